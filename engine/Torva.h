@@ -1,0 +1,374 @@
+// Torva engine: the public API.
+//
+// TTorva owns one open ZIP archive (a seekable stream) and an in-memory model of its
+// central directory: TTorvaEntries, an ordered collection of TTorvaEntriesEntry, one per
+// central directory record, in central directory order. It parses archives, extracts and
+// tests stored and deflated entries, rewrites archives compactly, and adds and removes
+// entries at once in the archive file, in place (FastSave) or through a temporary file
+// (RebuildAll). It reports back only through its events.
+//
+// Names, comments and extra fields are byte strings (no character-set conversion).
+// Positions and sizes are 64-bit inside the engine; the records keep the format's 16- and
+// 32-bit fields, and any operation whose result would not fit them is refused (EZipError)
+// before anything is written.
+#pragma once
+
+#include "TorvaClasses.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCustomZlibStream;
+class TTorva;
+class TTorvaEntries;
+
+// Days since 1899-12-30; the fraction is the time of day.
+using TDateTime = double;
+
+enum TZipSaveMethod { FastSave = 0, RebuildAll = 1 };
+enum TZipCompressionType { ctNormal = 0, ctMaximum = 1, ctFast = 2, ctSuperFast = 3, ctNone = 4, ctUnknown = 5 };
+
+// Change codes of OnZipChange.
+enum : int { zcClosed = 0, zcOpened = 1, zcAdded = 2, zcRemoved = 3, zcBatchRemoved = 4 };
+
+// ---------------------------------------------------------------------------------------
+// Records. The fixed parts are fields in disk order with the disk widths; Encode/Decode
+// translate them to and from the little-endian bytes of the archive.
+// ---------------------------------------------------------------------------------------
+
+constexpr uint32_t LocalFileSignature = 0x04034b50;
+constexpr uint32_t CentralFileSignature = 0x02014b50;
+constexpr uint32_t EndOfCentralDirSignature = 0x06054b50;
+constexpr uint32_t DataDescriptorSignature = 0x08074b50;
+
+struct TLocalFile {
+    static constexpr size_t FixedSize = 30;
+
+    uint32_t Signature = 0;
+    uint16_t VersionNeeded = 0;
+    uint16_t Flags = 0;
+    uint16_t Method = 0;
+    uint32_t DosDateTime = 0;
+    uint32_t Crc = 0;
+    uint32_t PackedSize = 0;
+    uint32_t UnpackedSize = 0;
+    uint16_t NameLength = 0;
+    uint16_t ExtraLength = 0;
+    std::string Name;
+    std::string Extra;
+    std::string Data;
+    // Not a disk field: the data descriptor (flag bit 3) began with its optional signature
+    // 50 4B 07 08, so it occupies 16 bytes and is written back the same way.
+    bool SignedDescriptor = false;
+
+    void Clear() { *this = TLocalFile(); }
+    std::array<uint8_t, FixedSize> Encode() const;
+    void Decode(const uint8_t* Bytes);  // FixedSize bytes
+};
+
+struct TCentralDirectoryFile {
+    static constexpr size_t FixedSize = 46;
+
+    uint32_t Signature = 0;
+    uint16_t VersionMadeBy = 0;
+    uint16_t VersionNeeded = 0;
+    uint16_t Flags = 0;
+    uint16_t Method = 0;
+    uint32_t DosDateTime = 0;
+    uint32_t Crc = 0;
+    uint32_t PackedSize = 0;
+    uint32_t UnpackedSize = 0;
+    uint16_t NameLength = 0;
+    uint16_t ExtraLength = 0;
+    uint16_t CommentLength = 0;
+    uint16_t DiskStart = 0;
+    uint16_t InternalAttributes = 0;
+    uint32_t ExternalAttributes = 0;
+    uint32_t HeaderOffset = 0;
+    std::string Name;
+    std::string Extra;
+    std::string Comment;
+
+    void Clear() { *this = TCentralDirectoryFile(); }
+    std::array<uint8_t, FixedSize> Encode() const;
+    void Decode(const uint8_t* Bytes);
+};
+
+struct TEndOfCentralDir {
+    static constexpr size_t FixedSize = 22;
+
+    uint32_t Signature = 0;
+    uint16_t DiskNumber = 0;
+    uint16_t CentralDirDisk = 0;
+    uint16_t EntriesOnDisk = 0;
+    uint16_t EntriesTotal = 0;
+    uint32_t CentralDirSize = 0;
+    uint32_t CentralDirOffset = 0;
+    uint16_t CommentLength = 0;
+
+    void Clear() { *this = TEndOfCentralDir(); }
+    std::array<uint8_t, FixedSize> Encode() const;
+    void Decode(const uint8_t* Bytes);
+};
+
+// ---------------------------------------------------------------------------------------
+// Free functions: names and dates.
+// ---------------------------------------------------------------------------------------
+
+// Stored form: "\" becomes "/", and a drive ("C:/") or a network host and share in front
+// (the first "//" and the two components after it) is removed.
+std::string ToZipName(const std::string& Name);
+// The same conversion with "\" as the separator of the result.
+std::string ToDosName(const std::string& Name);
+
+// DOS date-time (time in the low 16 bits, date in the high 16) to a date-time value.
+// Raises EConvertError "Invalid argument to date encode" / "... to time encode".
+TDateTime DosToDateTime(uint32_t Value);
+// 0 for a year before 1980 or after 2107; odd seconds round down, milliseconds drop.
+uint32_t DateTimeToDos(TDateTime Value);
+// The nearest valid DOS date-time: DateTimeToDos, clamped to 1980-01-01 00:00:00 ..
+// 2107-12-31 23:59:58. What the engine stores for new entries.
+uint32_t DateTimeToDosClamped(TDateTime Value);
+// Helpers for the date-time value (local calendar, no time zone).
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int Millisecond = 0);
+void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second,
+                    int& Millisecond);
+
+// Letter-case-insensitive equality that does not depend on the process locale: Unicode
+// simple case folding for valid UTF-8, ASCII folding for other bytes.
+bool SameTextIgnoringCase(std::string_view A, std::string_view B);
+std::string FoldCase(std::string_view Text);
+
+// String list text: every line followed by CR LF.
+std::string StringListText(const TStringList& Lines);
+// Splits at CR LF, lone CR or lone LF; a NUL byte ends the text.
+TStringList SplitStringListText(std::string_view Text);
+
+// ---------------------------------------------------------------------------------------
+// The entry
+// ---------------------------------------------------------------------------------------
+
+class TTorvaEntriesEntry {
+public:
+    explicit TTorvaEntriesEntry(TTorvaEntries& Collection);
+
+    TTorvaEntries& Collection() const { return *FCollection; }
+    int Index() const;  // position in the collection
+
+    const TCentralDirectoryFile& CentralRecord() const { return FCentralRecord; }
+    const TLocalFile& LocalRecord() const { return FLocalRecord; }
+    const std::string& FileName() const { return FCentralRecord.Name; }
+    const std::string& Comment() const { return FCentralRecord.Comment; }
+    uint32_t UnpackedSize() const { return FCentralRecord.UnpackedSize; }
+    uint32_t PackedSize() const { return FCentralRecord.PackedSize; }
+    uint32_t Crc() const { return FCentralRecord.Crc; }
+    uint32_t ExternalAttributes() const { return FCentralRecord.ExternalAttributes; }
+    uint32_t LocalOffset() const { return FCentralRecord.HeaderOffset; }
+    // 0 when the stored DOS date-time is impossible (the entry is still listed).
+    TDateTime LastModified() const { return FLastModified; }
+    bool Encrypted() const { return FEncrypted; }
+    bool IsDirectory() const { return FIsDirectory; }
+    TZipCompressionType CompressionKind() const { return FCompressionKind; }
+    bool Marked() const { return FMarked; }
+    void SetMarked(bool Value) { FMarked = Value; }
+
+    // Writes the zlib-framed compressed data (a two-byte zlib header for method 8, then the
+    // entry's PackedSize bytes) into Stream; returns the bytes written.
+    int32_t GetCompressedData(TStream& Stream);
+    void ExtractToStream(TStream& Stream);
+    void ExtractToFile(const std::string& FileName);
+    // True when the extracted data has the stored CRC-32; true at once for an encrypted entry.
+    // Raises what extraction raises.
+    bool Test();
+    // Bytes of the local record: header, name, extra, data and any data descriptor.
+    uint32_t LocalEntrySize() const;
+
+private:
+    friend class TTorvaEntries;
+    friend class TTorva;
+
+    TTorvaEntries* FCollection;
+    TCentralDirectoryFile FCentralRecord;
+    TLocalFile FLocalRecord;
+    TDateTime FLastModified = 0;
+    bool FEncrypted = false;
+    bool FIsDirectory = false;
+    TZipCompressionType FCompressionKind = ctUnknown;
+    bool FMarked = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// The collection
+// ---------------------------------------------------------------------------------------
+
+class TTorvaEntries {
+public:
+    explicit TTorvaEntries(TTorva& Archive);
+    TTorvaEntries(const TTorvaEntries&) = delete;
+    TTorvaEntries& operator=(const TTorvaEntries&) = delete;
+
+    TTorva& Archive() const { return *FArchive; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // EListError "List index out of bounds (%d)" outside 0..Count-1.
+    TTorvaEntriesEntry& Items(int Index) const;
+    TTorvaEntriesEntry& Add();  // a new, empty entry at the end
+    void Delete(int Index);     // frees the entry; the ones behind move up
+    void Clear();
+
+    // Result of the last parse: the end record was found and the directory read whole.
+    bool IsZipFile() const { return FIsZipFile; }
+    // Index of the first entry whose name (both through ToZipName) equals FileName
+    // ignoring case, or -1.
+    int IndexOf(const std::string& FileName) const;
+
+    // Parsing. Never raises for a stream that is no archive: the outcome is IsZipFile.
+    void ParseZip(TStream& Stream);
+    bool FindEndOfCentralDirectory(TStream& Stream);
+    bool ParseCentralDirectory(TStream& Stream);
+    void LoadLocalHeaders(TStream& Stream);
+    // Reads the local record at Offset. A missing signature leaves LocalRecord cleared.
+    void ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                       uint32_t PackedSize);
+
+    // Extraction. Refused entries: EZipError "Cannot process this file: NAME ".
+    void ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream);
+    void ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName);
+
+    static uint32_t CalculateCRCFromString(std::string_view Data);
+    static uint32_t CalculateCRCFromStream(TStream& Stream);
+
+    // Adding. Each returns the new entry (owned by the collection), or nullptr from AddFile
+    // when no file matches FileName. Replaces an entry of the same name ignoring case.
+    TTorvaEntriesEntry* AddFile(const std::string& FileName);
+    TTorvaEntriesEntry* AddFile(const std::string& FileName, const std::string& NewFileName);
+    // One batch; false when one add raised an error (the error is swallowed).
+    bool AddFiles(const TStringList& FileNames);
+    TTorvaEntriesEntry* AddStreamFast(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,
+                                      TDateTime LastModified);
+    TTorvaEntriesEntry* AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,
+                                         TDateTime LastModified);
+
+    // Removing. Index errors come before anything changes.
+    void Remove(int Index);
+    void RemoveBatch(std::vector<int>& IndexList);  // sorted in place
+    static void SortList(std::vector<int>& List);
+
+private:
+    friend class TTorva;
+    TTorva* FArchive;
+    std::vector<std::unique_ptr<TTorvaEntriesEntry>> FItems;
+    bool FIsZipFile = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// The component
+// ---------------------------------------------------------------------------------------
+
+class TTorva {
+public:
+    // The largest archive the engine opens or produces: every offset must fit 32 bits.
+    static constexpr int64_t MaxArchiveSize = 0xFFFFFFFFLL;
+    static constexpr int MaxEntries = 0xFFFF;
+
+    TTorva();
+    virtual ~TTorva();  // frees ZipStream without a change event
+    TTorva(const TTorva&) = delete;
+    TTorva& operator=(const TTorva&) = delete;
+
+    // Published properties.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& Value) { FFileName = Value; }
+    bool IsZipFile() const { return FIsZipFile; }
+    TZipSaveMethod SaveMethod() const { return FSaveMethod; }
+    void SetSaveMethod(TZipSaveMethod Value) { FSaveMethod = Value; }
+    bool StoreRelativePath() const { return FStoreRelativePath; }
+    void SetStoreRelativePath(bool Value) { FStoreRelativePath = Value; }
+    TZipCompressionType CompressionType() const { return FCompressionType; }
+    void SetCompressionType(TZipCompressionType Value);  // ctUnknown is stored as ctNormal
+    // The archive comment, read from the archive on every call.
+    const TStringList& Comment();
+    // Rewrites the comment in the archive, unless its text equals the cached one.
+    void SetComment(const TStringList& Value);
+    const TStringList& FileNames();  // DOS-form names of all entries
+    bool Active() const { return FIsZipFile; }
+    void SetActive(bool Value);
+
+    std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
+    std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
+    std::function<void(TTorva& Sender, int ChangeType)> OnZipChange;
+
+    TTorvaEntries& Entries() { return FEntries; }
+
+    // Close, then OpenFile, then FileName := FileName (also when it is no archive).
+    void Open(const std::string& FileName);
+    // Opens read-write and parses; EFOpenError when the file cannot be opened so.
+    void OpenFile(const std::string& FileName);
+    // Takes ownership of Stream and parses it; change code 1 in both outcomes.
+    void OpenStream(std::unique_ptr<TStream> Stream);
+    void Close();  // change code 0, also when nothing is open
+    virtual void DoChange(int ChangeType);
+
+    // Why the last parse found no archive ("" after a successful one): for example
+    // "Not a ZIP archive" or "Zip64 archives are not supported".
+    const std::string& LastParseError() const { return FLastParseError; }
+
+    void ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName);
+    void Remove(std::vector<int>& IndexList);
+
+    static std::string EntryFileName(const std::string& ZipName);
+    static std::string EntryFilePath(const std::string& ZipName);
+    // A new, empty file of mode 0600 with a unique name in $TMPDIR or /tmp.
+    static std::string NewTempFileName();
+
+    // Rewriting into another stream, from its current position; no event.
+    void SaveToStream(TStream& Stream);
+    static void WriteEmptyArchive(TStream& Stream);
+    void RebuildLocalFiles(TStream& Stream);
+    void RebuildCentralDirectory(TStream& Stream);
+    void RebuildEndOfCentralDirectory(TStream& Stream);
+
+    // Progress hooks of the compressor and the decompressor.
+    void CompressProgress(TCustomZlibStream& Sender);
+    void DecompressProgress(TCustomZlibStream& Sender);
+
+    // Engine state, readable for callers and tests.
+    TStream* ZipStream() const { return FZipStream.get(); }
+    const TEndOfCentralDir& EndOfCentralDir() const { return FEndOfCentralDir; }
+    uint32_t EndOfCentralDirOffset() const { return FEndOfCentralDirOffset; }
+    uint32_t ZipCommentOffset() const { return FZipCommentOffset; }
+    int32_t CurrentDataSize() const { return FCurrentDataSize; }
+    bool BatchMode() const { return FBatchMode; }
+    const std::vector<uint32_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
+    const TEndOfCentralDir& NewEndOfCentralDir() const { return FNewEndOfCentralDir; }
+    uint32_t NewEndOfCentralDirOffset() const { return FNewEndOfCentralDirOffset; }
+    uint32_t NewZipCommentOffset() const { return FNewZipCommentOffset; }
+
+private:
+    friend class TTorvaEntries;
+    friend class TTorvaEntriesEntry;
+
+    std::string FFileName;
+    bool FIsZipFile = false;
+    TZipSaveMethod FSaveMethod = FastSave;
+    bool FStoreRelativePath = true;
+    TZipCompressionType FCompressionType = ctMaximum;
+    TTorvaEntries FEntries;
+    std::unique_ptr<TStream> FZipStream;
+    uint32_t FEndOfCentralDirOffset = 0;
+    TEndOfCentralDir FEndOfCentralDir;
+    uint32_t FZipCommentOffset = 0;
+    TStringList FZipComment;
+    TStringList FFileNamesList;
+    int32_t FCurrentDataSize = 0;
+    bool FBatchMode = false;
+    std::vector<uint32_t> FLocalHeaderOffsets;
+    TEndOfCentralDir FNewEndOfCentralDir;
+    uint32_t FNewEndOfCentralDirOffset = 0;
+    uint32_t FNewZipCommentOffset = 0;
+    std::string FLastParseError;
+};

@@ -1,0 +1,67 @@
+// Torva engine: zlib stream wrappers.
+//
+// TCompressionStream deflates what is written to it into a destination stream (zlib format,
+// header and Adler-32 trailer included); TDecompressionStream inflates zlib-format data read
+// from a source stream. Both work through 65536-byte buffers and call OnProgress at the
+// moments the engine's progress events rely on.
+#pragma once
+
+#include "TorvaClasses.h"
+
+#include <functional>
+#include <memory>
+
+struct z_stream_s;
+
+class TCustomZlibStream : public TStream {
+public:
+    static constexpr int BufferSize = 65536;
+
+    ~TCustomZlibStream() override;
+    // Compressor: uncompressed bytes consumed so far. Decompressor: bytes produced so far.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;  // only (0, soCurrent) is valid
+    void SetSize(int64_t NewSize) override;                       // not supported: raises
+
+    std::function<void(TCustomZlibStream& Sender)> OnProgress;
+
+protected:
+    TCustomZlibStream();
+    std::unique_ptr<z_stream_s> FZ;
+    int64_t FTotal = 0;  // the count Position reports
+    std::vector<unsigned char> FBuffer;
+};
+
+// Levels are zlib's: -1 default (6), 0 none, 1 fastest ... 9 best.
+class TCompressionStream : public TCustomZlibStream {
+public:
+    TCompressionStream(int Level, TStream& Dest);
+    ~TCompressionStream() override;  // finishes the stream if Finish was not called
+
+    int64_t Read(void* Buffer, int64_t Count) override;  // not supported: raises
+    // Feeds Count bytes. Each time the 65536-byte output buffer fills it is written to Dest
+    // and OnProgress fires. Raises ECompressionError "Error" on a negative zlib result.
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    // Flushes what is left to Dest without progress calls. Idempotent.
+    void Finish();
+
+private:
+    TStream& FDest;
+    bool FFinished = false;
+};
+
+class TDecompressionStream : public TCustomZlibStream {
+public:
+    explicit TDecompressionStream(TStream& Source);
+    ~TDecompressionStream() override;
+
+    // Produces up to Count bytes. Input is read from Source in blocks of up to 65536 bytes;
+    // after each block is read and before it is inflated, OnProgress fires. Returns fewer
+    // bytes than asked when the data or the source ends first (no error then); raises
+    // EDecompressionError "Error" on corrupt data.
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;  // not supported: raises
+
+private:
+    TStream& FSource;
+    bool FStreamEnd = false;
+};

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Shared set-up for scripts/run and scripts/test: installs the Debian packages the project
+# needs when they are missing, then configures and builds the chosen preset.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Packages needed to build, test and run Torva (all from Debian's archive).
+TORVA_PACKAGES=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  zip unzip p7zip-full libarchive-tools python3
+  xvfb xauth x11-apps fonts-dejavu-core
+)
+
+torva_missing_packages() {
+  local missing=() p
+  for p in "${TORVA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]:-}"
+}
+
+torva_install_packages() {
+  local missing
+  missing="$(torva_missing_packages)"
+  [ -z "$missing" ] && return 0
+  echo "torva: installing missing packages: $missing"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "torva: these Debian packages are missing and I am neither root nor have sudo:" >&2
+      echo "  $missing" >&2
+      echo "torva: install them with: apt-get install $missing" >&2
+      exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  # shellcheck disable=SC2086
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
+}
+
+# torva_build PRESET: configure (once) and build the preset with all cores.
+torva_build() {
+  local preset="$1"
+  cd "$ROOT"
+  if [ ! -f "build/$preset/build.ninja" ]; then
+    echo "torva: configuring preset $preset"
+    cmake --preset "$preset"
+  fi
+  echo "torva: building preset $preset"
+  cmake --build --preset "$preset" -j "$(nproc)"
+}
