@@ -26,6 +26,9 @@
 class TCustomZlibStream;
 class TTorva;
 class TTorvaEntries;
+namespace torva {
+class TArchiveWriter;  // adds and removes entries (engine/internal/write_archive.h)
+}
 
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
@@ -191,6 +194,7 @@ public:
 private:
     friend class TTorvaEntries;
     friend class TTorva;
+    friend class torva::TArchiveWriter;
 
     TTorvaEntries* FCollection;
     TCentralDirectoryFile FCentralRecord;
@@ -260,6 +264,7 @@ public:
 
 private:
     friend class TTorva;
+    friend class torva::TArchiveWriter;
     TTorva* FArchive;
     std::vector<std::unique_ptr<TTorvaEntriesEntry>> FItems;
     bool FIsZipFile = false;
@@ -351,6 +356,7 @@ public:
 private:
     friend class TTorvaEntries;
     friend class TTorvaEntriesEntry;
+    friend class torva::TArchiveWriter;
 
     std::string FFileName;
     bool FIsZipFile = false;
