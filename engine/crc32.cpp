@@ -1,0 +1,37 @@
+// CRC-32 of the ZIP format (reflected polynomial 0xEDB88320), computed by zlib.
+#include "Torva.h"
+#include "internal/EngineInternal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace torva {
+
+uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size) {
+    const auto* Bytes = static_cast<const Bytef*>(Data);
+    while (Size > 0) {
+        const auto Chunk = static_cast<uInt>(std::min<size_t>(Size, 1u << 30));
+        Crc = static_cast<uint32_t>(crc32(Crc, Bytes, Chunk));
+        Bytes += Chunk;
+        Size -= Chunk;
+    }
+    return Crc;
+}
+
+}  // namespace torva
+
+uint32_t TTorvaEntries::CalculateCRCFromString(std::string_view Data) {
+    return torva::UpdateCrc32(0, Data.data(), Data.size());
+}
+
+uint32_t TTorvaEntries::CalculateCRCFromStream(TStream& Stream) {
+    char Buffer[8192];
+    uint32_t Crc = 0;
+    while (Stream.Position() != Stream.Size()) {
+        const int64_t Got = Stream.Read(Buffer, sizeof Buffer);
+        if (Got <= 0) break;
+        Crc = torva::UpdateCrc32(Crc, Buffer, static_cast<size_t>(Got));
+    }
+    return Crc;
+}

@@ -1,0 +1,103 @@
+// Date-time values (days since 1899-12-30, fraction = time of day) and DOS date-times.
+#include "Torva.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double MSecsPerDay = 86400000.0;
+
+bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
+
+int DaysInMonth(int Year, int Month) {
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+int64_t DaysFromCivil(int64_t Y, int M, int D) {
+    Y -= M <= 2;
+    const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+    const int64_t Yoe = Y - Era * 400;
+    const int64_t Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+    const int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+    return Era * 146097 + Doe - 719468;
+}
+
+void CivilFromDays(int64_t Z, int& Year, int& Month, int& Day) {
+    Z += 719468;
+    const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+    const int64_t Doe = Z - Era * 146097;
+    const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const int64_t Mp = (5 * Doy + 2) / 153;
+    Day = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
+    Month = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
+    Year = static_cast<int>(Yoe + Era * 400 + (Month <= 2));
+}
+
+const int64_t EpochOffset = DaysFromCivil(1899, 12, 30);  // day 0 of the date-time value
+
+double EncodeDateChecked(int Year, int Month, int Day) {
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+        throw EConvertError("Invalid argument to date encode");
+    return static_cast<double>(DaysFromCivil(Year, Month, Day) - EpochOffset);
+}
+
+double EncodeTimeChecked(int Hour, int Minute, int Second, int Millisecond) {
+    if (Hour < 0 || Hour > 23 || Minute < 0 || Minute > 59 || Second < 0 || Second > 59 || Millisecond < 0 ||
+        Millisecond > 999)
+        throw EConvertError("Invalid argument to time encode");
+    return (((Hour * 60.0 + Minute) * 60.0 + Second) * 1000.0 + Millisecond) / MSecsPerDay;
+}
+
+}  // namespace
+
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int Millisecond) {
+    const double Date = EncodeDateChecked(Year, Month, Day);
+    const double Time = EncodeTimeChecked(Hour, Minute, Second, Millisecond);
+    // Before day 0 the fraction still counts forward from midnight: -1.25 is 29 Dec 1899, 06:00.
+    return Date < 0 ? Date - Time : Date + Time;
+}
+
+void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second,
+                    int& Millisecond) {
+    double DayPart = std::trunc(Value);
+    int64_t Ms = std::llround(std::fabs(Value - DayPart) * MSecsPerDay);
+    if (Ms >= static_cast<int64_t>(MSecsPerDay)) {  // rounding reached the next midnight
+        Ms -= static_cast<int64_t>(MSecsPerDay);
+        DayPart += Value < 0 ? -1 : 1;
+    }
+    CivilFromDays(static_cast<int64_t>(DayPart) + EpochOffset, Year, Month, Day);
+    Hour = static_cast<int>(Ms / 3600000);
+    Minute = static_cast<int>(Ms / 60000 % 60);
+    Second = static_cast<int>(Ms / 1000 % 60);
+    Millisecond = static_cast<int>(Ms % 1000);
+}
+
+TDateTime DosToDateTime(uint32_t Value) {
+    const uint32_t Date = Value >> 16;
+    const uint32_t Time = Value & 0xFFFF;
+    const double D = EncodeDateChecked(static_cast<int>(1980 + (Date >> 9)), static_cast<int>((Date >> 5) & 15),
+                                       static_cast<int>(Date & 31));
+    const double T = EncodeTimeChecked(static_cast<int>(Time >> 11), static_cast<int>((Time >> 5) & 63),
+                                       static_cast<int>((Time & 31) * 2), 0);
+    return D + T;
+}
+
+uint32_t DateTimeToDos(TDateTime Value) {
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    if (Year < 1980 || Year > 2107) return 0;
+    const uint32_t Date = static_cast<uint32_t>((Year - 1980) * 512 + Month * 32 + Day);
+    const uint32_t Time = static_cast<uint32_t>(Hour * 2048 + Minute * 32 + Second / 2);
+    return (Date << 16) | Time;
+}
+
+uint32_t DateTimeToDosClamped(TDateTime Value) {
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    if (Year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);                                 // 1980-01-01 00:00:00
+    if (Year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;  // 2107-12-31 23:59:58
+    return DateTimeToDos(Value);
+}

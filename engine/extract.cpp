@@ -1,0 +1,225 @@
+// Extraction and the integrity test.
+//
+// Entry data streams from the archive through bounded buffers: compressed input is read in
+// 65536-byte blocks (the decompressor's progress cadence) and output leaves in blocks of the
+// same size. A deflated entry that inflates to fewer bytes than its stated size produces no
+// output at all: what was written is cut back.
+#include "Torva.h"
+#include "TorvaZlib.h"
+#include "internal/EngineInternal.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int64_t BlockSize = 65536;
+// Deflate expands at most about 1032:1; anything claiming more is a lie about its size.
+constexpr uint64_t MaxDeflateRatio = 1032;
+constexpr uint64_t DeflateSlack = 1024;
+
+using Sink = std::function<void(const char* Data, size_t Size)>;
+
+// The zlib-framed compressed data of an entry as a stream: the two header bytes, then a
+// window on the archive. Reads fill the whole request unless the window ends.
+class TEntrySource : public TStream {
+public:
+    TEntrySource(TStream& Archive, const uint8_t Header[2], int64_t Start, int64_t Length)
+        : FArchive(Archive), FStart(Start), FLength(Length) {
+        FHeader[0] = Header[0];
+        FHeader[1] = Header[1];
+    }
+    int64_t Read(void* Buffer, int64_t Count) override {
+        auto* Out = static_cast<char*>(Buffer);
+        int64_t Done = 0;
+        while (Done < Count && FPos < 2) Out[Done++] = static_cast<char>(FHeader[FPos++]);
+        const int64_t Want = std::min(Count - Done, FLength - (FPos - 2));
+        if (Want > 0) {
+            torva::ReadExactAt(FArchive, FStart + (FPos - 2), Out + Done, Want);
+            Done += Want;
+            FPos += Want;
+        }
+        return Done;
+    }
+    int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPos;
+        throw EStreamError("Invalid stream operation");
+    }
+    void SetSize(int64_t) override { throw EStreamError("Invalid stream operation"); }
+
+private:
+    TStream& FArchive;
+    uint8_t FHeader[2];
+    int64_t FStart, FLength;
+    int64_t FPos = 0;
+};
+
+// Checks that the engine can extract Item at all and that its sizes are possible, before
+// anything is read or allocated.
+void CheckExtractable(TTorvaEntriesEntry& Item) {
+    const TCentralDirectoryFile& C = Item.CentralRecord();
+    const bool Supported = (C.Method == 0 || C.Method == 8) && !Item.Encrypted();
+    const bool StoredSizesAgree = C.Method != 0 || C.PackedSize == C.UnpackedSize;
+    const bool DeflatePossible = C.Method != 8 || C.UnpackedSize <= uint64_t{C.PackedSize} * MaxDeflateRatio + DeflateSlack;
+    if (!Supported || !StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
+    if (!Item.Collection().Archive().ZipStream()) throw EZipError("No archive is open");
+}
+
+// Produces Item's uncompressed data into Out. False when deflate data ended before the
+// stated size came out (Out has then received a part).
+bool ExtractData(TTorvaEntriesEntry& Item, const Sink& Out, int32_t& CurrentDataSize) {
+    CheckExtractable(Item);
+    TTorva& Archive = Item.Collection().Archive();
+    TStream& Zip = *Archive.ZipStream();
+    const TCentralDirectoryFile& C = Item.CentralRecord();
+    const int64_t Start = C.PackedSize > 0 ? torva::EntryDataOffset(Item) : 0;
+
+    if (C.Method == 0) {
+        if (C.PackedSize == 0) return true;
+        CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
+        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.PackedSize, BlockSize)));
+        for (int64_t Done = 0; Done < C.PackedSize;) {
+            const int64_t Chunk = std::min<int64_t>(C.PackedSize - Done, BlockSize);
+            torva::ReadExactAt(Zip, Start + Done, Buffer.data(), Chunk);
+            Out(Buffer.data(), static_cast<size_t>(Chunk));
+            Done += Chunk;
+        }
+        return true;
+    }
+
+    uint8_t Header[2];
+    torva::ZlibHeaderFor(C.Flags, Header);
+    CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
+    TEntrySource Source(Zip, Header, Start, C.PackedSize);
+    TDecompressionStream Inflater(Source);
+    Inflater.OnProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
+    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.UnpackedSize, BlockSize)));
+    for (int64_t Left = C.UnpackedSize; Left > 0;) {
+        const int64_t Want = std::min(Left, BlockSize);
+        const int64_t Got = Inflater.Read(Buffer.data(), Want);
+        if (Got > 0) Out(Buffer.data(), static_cast<size_t>(Got));
+        if (Got < Want) return false;
+        Left -= Got;
+    }
+    return true;
+}
+
+void CutBack(TStream& Stream, int64_t Size) {
+    Stream.SetSize(Size);
+    Stream.SetPosition(Size);
+}
+
+void CreateFolders(const std::string& Path) {
+    for (size_t Pos = 1; Pos <= Path.size(); ++Pos) {
+        if (Pos == Path.size() || Path[Pos] == '/') {
+            const std::string Part = Path.substr(0, Pos);
+            ::mkdir(Part.c_str(), 0777);  // a folder that cannot be made is passed over
+        }
+    }
+}
+
+}  // namespace
+
+namespace torva {
+
+int64_t EntryDataOffset(TTorvaEntriesEntry& Item) {
+    TTorva& Archive = Item.Collection().Archive();
+    TStream& Zip = *Archive.ZipStream();
+    TLocalFile Local;
+    Archive.Entries().ReadLocalFile(Zip, Item.LocalOffset(), Local, true, Item.PackedSize());
+    if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
+    const int64_t Start = int64_t{Item.LocalOffset()} + 30 + Local.NameLength + Local.ExtraLength;
+    if (Start + Item.PackedSize() > Zip.Size())
+        throw EZipError("The archive ends inside the data of " + Item.FileName());
+    return Start;
+}
+
+}  // namespace torva
+
+int32_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
+    TTorva& Archive = FCollection->Archive();
+    if (!Archive.ZipStream()) throw EZipError("No archive is open");
+    int64_t Written = 0;
+    if (FCentralRecord.Method == 8) {
+        uint8_t Header[2];
+        torva::ZlibHeaderFor(FCentralRecord.Flags, Header);
+        Stream.WriteBuffer(Header, 2);
+        Written = 2;
+    }
+    if (FCentralRecord.PackedSize > 0) {
+        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), FCentralRecord.PackedSize, Stream);
+        Written += FCentralRecord.PackedSize;
+    }
+    return static_cast<int32_t>(Written);
+}
+
+void TTorvaEntriesEntry::ExtractToStream(TStream& Stream) { FCollection->ExtractToStream(*this, Stream); }
+
+void TTorvaEntriesEntry::ExtractToFile(const std::string& FileName) { FCollection->ExtractToFile(*this, FileName); }
+
+bool TTorvaEntriesEntry::Test() {
+    if (FEncrypted) return true;
+    uint32_t Crc = 0;
+    const bool Complete = ExtractData(
+        *this, [&Crc](const char* Data, size_t Size) { Crc = torva::UpdateCrc32(Crc, Data, Size); },
+        FCollection->Archive().FCurrentDataSize);
+    if (!Complete) Crc = 0;  // nothing counts as extracted
+    return Crc == FCentralRecord.Crc;
+}
+
+uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
+    uint32_t Size = 30u + FLocalRecord.NameLength + FLocalRecord.ExtraLength + PackedSize();
+    if (FLocalRecord.Flags & 8) Size += FLocalRecord.SignedDescriptor ? 16 : 12;
+    return Size;
+}
+
+void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {
+    int32_t& CurrentDataSize = FArchive->FCurrentDataSize;
+    // Streams that end where the data goes are written directly and cut back on failure;
+    // others receive the data only once it is complete.
+    bool Direct = false;
+    int64_t Start = 0;
+    try {
+        Start = Stream.Position();
+        Direct = Start == Stream.Size();
+    } catch (const EStreamError&) {
+        Direct = false;
+    }
+
+    if (!Direct) {
+        TMemoryStream Spool;
+        if (ExtractData(Item, [&Spool](const char* D, size_t N) { Spool.WriteBuffer(D, static_cast<int64_t>(N)); },
+                        CurrentDataSize))
+            Stream.WriteBuffer(Spool.Bytes().data(), static_cast<int64_t>(Spool.Bytes().size()));
+        return;
+    }
+
+    bool Complete;
+    try {
+        Complete = ExtractData(
+            Item, [&Stream](const char* D, size_t N) { Stream.WriteBuffer(D, static_cast<int64_t>(N)); }, CurrentDataSize);
+    } catch (...) {
+        try {
+            CutBack(Stream, Start);
+        } catch (const Exception&) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    if (!Complete) CutBack(Stream, Start);
+}
+
+void TTorvaEntries::ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName) {
+    if (Item.IsDirectory()) {
+        if (FileName.empty()) throw EInOutError("Unable to create directory");
+        CreateFolders(FileName);
+        return;
+    }
+    TFileStream File(FileName, fmCreate);
+    ExtractToStream(Item, File);
+}

@@ -1,0 +1,90 @@
+// Bounds-checked little-endian reading and writing of record bytes.
+//
+// ByteReader never reads past its buffer: a read that does not fit clears Ok() and yields
+// zeros (or an empty view), so a caller decodes a whole record and checks Ok() once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torva {
+
+class ByteReader {
+public:
+    ByteReader(const void* Data, size_t Size) : FData(static_cast<const uint8_t*>(Data)), FSize(Size) {}
+    explicit ByteReader(std::string_view Bytes) : ByteReader(Bytes.data(), Bytes.size()) {}
+
+    bool Ok() const { return FOk; }
+    size_t Position() const { return FPos; }
+    size_t Remaining() const { return FSize - FPos; }
+
+    uint8_t U8() { return static_cast<uint8_t>(Take(1)); }
+    uint16_t U16() { return static_cast<uint16_t>(Take(2)); }
+    uint32_t U32() { return static_cast<uint32_t>(Take(4)); }
+
+    // The next Count bytes, or an empty view (and Ok() false) when fewer remain.
+    std::string_view Bytes(size_t Count) {
+        if (!Fits(Count)) return {};
+        std::string_view Result(reinterpret_cast<const char*>(FData + FPos), Count);
+        FPos += Count;
+        return Result;
+    }
+    void Skip(size_t Count) {
+        if (Fits(Count)) FPos += Count;
+    }
+
+private:
+    bool Fits(size_t Count) {
+        if (!FOk || Count > FSize - FPos) {
+            FOk = false;
+            return false;
+        }
+        return true;
+    }
+    uint64_t Take(size_t Width) {
+        if (!Fits(Width)) return 0;
+        uint64_t Value = 0;
+        for (size_t i = 0; i < Width; ++i) Value |= static_cast<uint64_t>(FData[FPos + i]) << (8 * i);
+        FPos += Width;
+        return Value;
+    }
+
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FPos = 0;
+    bool FOk = true;
+};
+
+// Writes little-endian values into a fixed buffer of known size (the record encoders size
+// it exactly, so an overrun is a programming error caught by the bounds check).
+class ByteWriter {
+public:
+    ByteWriter(uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+
+    void U16(uint16_t Value) { Put(Value, 2); }
+    void U32(uint32_t Value) { Put(Value, 4); }
+    size_t Position() const { return FPos; }
+
+private:
+    void Put(uint64_t Value, size_t Width) {
+        if (Width > FSize - FPos) return;  // never past the buffer
+        for (size_t i = 0; i < Width; ++i) FData[FPos + i] = static_cast<uint8_t>(Value >> (8 * i));
+        FPos += Width;
+    }
+
+    uint8_t* FData;
+    size_t FSize;
+    size_t FPos = 0;
+};
+
+inline void AppendU16(std::string& Out, uint16_t Value) {
+    Out.push_back(static_cast<char>(Value & 0xFF));
+    Out.push_back(static_cast<char>(Value >> 8));
+}
+inline void AppendU32(std::string& Out, uint32_t Value) {
+    for (int i = 0; i < 4; ++i) Out.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace torva

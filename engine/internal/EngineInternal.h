@@ -1,0 +1,52 @@
+// Helpers shared by the engine's source files; not part of the public API.
+#pragma once
+
+#include "Torva.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torva {
+
+// "Cannot process this file: NAME ": the error for an entry the engine refuses to extract.
+std::string RefusedMessage(const std::string& Name);
+
+// Reads up to Count bytes at Offset and returns how many were read (fewer only at the end
+// of the stream). The stream's position is left unchanged (pread for file streams).
+int64_t ReadAtMost(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count);
+// Exactly Count bytes at Offset, or EReadError "Stream read error".
+void ReadExactAt(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count);
+// Copies Count bytes from Source at Offset to Dest's position through a bounded buffer.
+void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest);
+
+// Running CRC-32 of the ZIP format (start with 0).
+uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
+
+// The archive comment exactly as stored: CommentLength bytes at ZipCommentOffset, or the
+// bytes the stream still holds when it ends first; "" when no archive is open.
+std::string StoredCommentBytes(TTorva& Archive);
+
+// Writes a local header (30 fixed bytes, name, extra) or a central header (46 fixed bytes,
+// name, extra, comment); each variable part only when its length field is not zero.
+void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
+void WriteCentralHeader(TStream& Stream, const TCentralDirectoryFile& Record);
+
+// The two zlib header bytes for an entry's deflate option (flag bits 1-2).
+void ZlibHeaderFor(uint16_t Flags, uint8_t Header[2]);
+
+// Position of an entry's compressed data in the archive: after its local header, name and
+// extra field. EZipError when the local header is missing or the data runs past the end.
+int64_t EntryDataOffset(TTorvaEntriesEntry& Item);
+
+// EZipError unless Value fits the format's 32-bit offsets; What names the value.
+uint32_t CheckedOffset(int64_t Value);
+
+}  // namespace torva
+
+namespace torva {
+
+// Unicode simple case folding of one code point (casefold.cpp, generated).
+uint32_t FoldCodePoint(uint32_t CodePoint);
+
+}  // namespace torva

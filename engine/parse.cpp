@@ -1,0 +1,239 @@
+// Parsing: the end record, the central directory and the local headers.
+//
+// The end record is searched backwards from the end of the stream in three windows over one
+// read of the stream's tail; the central directory is read in one piece and decoded from
+// memory; each local header costs one small positioned read.
+#include "Torva.h"
+#include "internal/ByteCursor.h"
+#include "internal/EngineInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+using torva::ByteReader;
+
+namespace {
+
+constexpr uint8_t EndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+constexpr uint8_t Zip64LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
+constexpr uint8_t DescriptorSignature[4] = {0x50, 0x4B, 0x07, 0x08};
+constexpr size_t Zip64LocatorSize = 20;
+
+// A local record cut off by the end of the stream.
+[[noreturn]] void RaiseTruncatedLocal(const std::string& Name, uint32_t Offset) {
+    if (Name.empty())
+        throw EZipError("The archive ends inside the local record at offset " + std::to_string(Offset));
+    throw EZipError("The archive ends inside the local record of " + Name);
+}
+
+struct Window {
+    int64_t Budget;
+    int64_t First;
+    bool Searched;
+};
+
+}  // namespace
+
+void TTorvaEntries::ParseZip(TStream& Stream) {
+    FIsZipFile = false;
+    Clear();
+    FArchive->FLastParseError.clear();
+    if (!FindEndOfCentralDirectory(Stream)) {
+        if (FArchive->FLastParseError.empty()) FArchive->FLastParseError = "Not a ZIP archive";
+        return;
+    }
+    if (!ParseCentralDirectory(Stream)) {
+        if (FArchive->FLastParseError.empty()) FArchive->FLastParseError = "The central directory is damaged";
+        return;
+    }
+    FIsZipFile = true;
+    LoadLocalHeaders(Stream);
+}
+
+bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
+    const int64_t S = Stream.Size();
+    if (S < static_cast<int64_t>(TEndOfCentralDir::FixedSize)) return false;
+    if (S > TTorva::MaxArchiveSize) {
+        FArchive->FLastParseError = "Archive is larger than 4 GiB";
+        return false;
+    }
+
+    // Every position the windows can examine lies in the stream's last 66,6 KB; read them
+    // once. Positions below the start of the buffer are below 0 in the stream.
+    const int64_t Lowest = std::max<int64_t>(0, S - 1046 - 65536 - 8 - static_cast<int64_t>(Zip64LocatorSize));
+    std::string Tail(static_cast<size_t>(S - Lowest), '\0');
+    torva::ReadExactAt(Stream, Lowest, Tail.data(), static_cast<int64_t>(Tail.size()));
+    auto At = [&](int64_t P) { return reinterpret_cast<const uint8_t*>(Tail.data()) + (P - Lowest); };
+
+    const Window Windows[3] = {
+        {S < 256 ? S : 256, S - 22, true},
+        {1024, S - 278, S >= 1024},
+        {65536, S - 1046, S >= 65536},
+    };
+    int64_t Found = -1;
+    for (const Window& W : Windows) {
+        if (!W.Searched) continue;
+        int64_t P = W.First;
+        int64_t Budget = W.Budget;
+        while (Budget >= 0 && P >= 0) {
+            const uint8_t* B = At(P);
+            if (B[0] != 0x50) {
+                P -= 1;
+                Budget -= 1;
+            } else if (std::memcmp(B, EndSignature, 4) == 0) {
+                Found = P;
+                break;
+            } else {
+                P -= 4;
+                Budget -= 4;
+            }
+        }
+        if (Found >= 0) break;
+    }
+    if (Found < 0) return false;
+
+    if (Found >= static_cast<int64_t>(Zip64LocatorSize) && Found - static_cast<int64_t>(Zip64LocatorSize) >= Lowest &&
+        std::memcmp(At(Found - static_cast<int64_t>(Zip64LocatorSize)), Zip64LocatorSignature, 4) == 0) {
+        FArchive->FLastParseError = "Zip64 archives are not supported";
+        return false;
+    }
+
+    TTorva& A = *FArchive;
+    A.FEndOfCentralDirOffset = static_cast<uint32_t>(Found);
+    A.FEndOfCentralDir.Decode(At(Found));
+    A.FZipCommentOffset = static_cast<uint32_t>(Found + 22);
+    A.FZipComment.clear();
+    return true;
+}
+
+bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
+    TTorva& A = *FArchive;
+    const unsigned Wanted = A.FEndOfCentralDir.EntriesOnDisk;
+    try {
+        // The directory lies between its offset and the end record.
+        const int64_t Start = A.FEndOfCentralDir.CentralDirOffset;
+        const int64_t Limit = A.FEndOfCentralDirOffset;
+        std::string Buffer;
+        size_t Pos = 0;
+        // Makes Need bytes from Pos available; false when the directory's room holds fewer.
+        auto Ensure = [&](size_t Need) {
+            if (Buffer.size() - Pos >= Need) return true;
+            const int64_t Loaded = Start + static_cast<int64_t>(Buffer.size());
+            const int64_t Room = Limit - Loaded;
+            const int64_t Missing = static_cast<int64_t>(Need - (Buffer.size() - Pos));
+            if (Room < Missing) return false;
+            const int64_t More = std::min<int64_t>(Room, std::max<int64_t>(Missing, static_cast<int64_t>(Buffer.size())));
+            const size_t Old = Buffer.size();
+            Buffer.resize(Old + static_cast<size_t>(More));
+            torva::ReadExactAt(Stream, Loaded, Buffer.data() + Old, More);
+            return true;
+        };
+
+        if (Wanted > 0) {
+            if (Start >= Limit) return false;
+            // One read in the usual case: the stored size, when it is plausible.
+            const int64_t Stored = A.FEndOfCentralDir.CentralDirSize;
+            const int64_t Minimum = static_cast<int64_t>(Wanted) * 46;
+            const int64_t First = std::min<int64_t>(Limit - Start, std::max(Stored, Minimum));
+            Buffer.resize(static_cast<size_t>(First));
+            torva::ReadExactAt(Stream, Start, Buffer.data(), First);
+        }
+        FItems.reserve(Wanted);
+
+        for (unsigned i = 0; i < Wanted; ++i) {
+            if (!Ensure(TCentralDirectoryFile::FixedSize)) return false;
+            TCentralDirectoryFile Record;
+            Record.Decode(reinterpret_cast<const uint8_t*>(Buffer.data()) + Pos);
+            Pos += TCentralDirectoryFile::FixedSize;
+            const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength + Record.CommentLength;
+
+            TTorvaEntriesEntry& Entry = Add();
+            try {
+                Entry.FLastModified = DosToDateTime(Record.DosDateTime);
+            } catch (const EConvertError&) {
+                Entry.FLastModified = 0;  // listed all the same; the date is shown as unknown
+            }
+            Entry.FEncrypted = (Record.Flags & 1) != 0;
+            if (!Ensure(Variable)) return false;
+            ByteReader R(Buffer.data() + Pos, Variable);
+            Record.Name = R.Bytes(Record.NameLength);
+            Record.Extra = R.Bytes(Record.ExtraLength);
+            Record.Comment = R.Bytes(Record.CommentLength);
+            Pos += Variable;
+            Entry.FIsDirectory = (Record.ExternalAttributes & 0x10) != 0;
+            Entry.FCompressionKind = ctUnknown;
+            if (Record.Method == 8 || Record.Method == 9)
+                Entry.FCompressionKind = static_cast<TZipCompressionType>((Record.Flags >> 1) & 3);
+            Entry.FCentralRecord = std::move(Record);
+        }
+    } catch (const Exception& E) {
+        A.FLastParseError = E.Message();
+        return false;
+    }
+    return Count() == static_cast<int>(Wanted);
+}
+
+void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
+    for (auto& Entry : FItems) {
+        TLocalFile Record;
+        try {
+            ReadLocalFile(Stream, Entry->LocalOffset(), Record, true, Entry->PackedSize());
+        } catch (const EZipError&) {
+            // Cut off by the end of the stream: listed with a cleared local record; reading
+            // its data later raises the error.
+            Record.Clear();
+        }
+        Entry->FLocalRecord = std::move(Record);
+    }
+}
+
+void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                                  uint32_t PackedSize) {
+    LocalRecord.Clear();
+    // One read for the fixed part and, usually, the name and extra field behind it.
+    uint8_t Head[TLocalFile::FixedSize + 512];
+    const int64_t Got = torva::ReadAtMost(Stream, Offset, Head, sizeof Head);
+    if (Got < 4 || std::memcmp(Head, "PK\x03\x04", 4) != 0) return;
+    if (Got < static_cast<int64_t>(TLocalFile::FixedSize)) RaiseTruncatedLocal({}, Offset);
+
+    TLocalFile Record;
+    Record.Decode(Head);
+    const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength;
+    std::string Parts;
+    if (static_cast<int64_t>(TLocalFile::FixedSize + Variable) <= Got) {
+        Parts.assign(reinterpret_cast<const char*>(Head) + TLocalFile::FixedSize, Variable);
+    } else {
+        Parts.resize(Variable);
+        if (torva::ReadAtMost(Stream, int64_t{Offset} + 30, Parts.data(), static_cast<int64_t>(Variable)) !=
+            static_cast<int64_t>(Variable))
+            RaiseTruncatedLocal({}, Offset);
+    }
+    Record.Name = Parts.substr(0, Record.NameLength);
+    Record.Extra = Parts.substr(Record.NameLength);
+
+    // The central directory's compressed size governs how much data there is.
+    const int64_t DataStart = int64_t{Offset} + 30 + static_cast<int64_t>(Variable);
+    const int64_t DataEnd = DataStart + PackedSize;
+    if (!HeaderOnly) {
+        if (DataEnd > Stream.Size()) RaiseTruncatedLocal(Record.Name, Offset);
+        Record.Data.resize(PackedSize);
+        torva::ReadExactAt(Stream, DataStart, Record.Data.data(), PackedSize);
+    }
+    if (Record.Flags & 8) {
+        // The data descriptor, with or without its optional signature.
+        uint8_t D[16];
+        const int64_t DGot = torva::ReadAtMost(Stream, DataEnd, D, sizeof D);
+        const uint8_t* Values = D;
+        if (DGot >= 16 && std::memcmp(D, DescriptorSignature, 4) == 0) {
+            Record.SignedDescriptor = true;
+            Values = D + 4;
+        } else if (DGot < 12) {
+            RaiseTruncatedLocal(Record.Name, Offset);
+        }
+        ByteReader R(Values, 12);
+        Record.Crc = R.U32();
+        Record.PackedSize = R.U32();
+        Record.UnpackedSize = R.U32();
+    }
+    LocalRecord = std::move(Record);
+}

@@ -1,0 +1,270 @@
+// Streams: the abstract TStream, files through POSIX descriptors, and memory buffers.
+#include "TorvaClasses.h"
+#include "internal/EngineInternal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+
+constexpr int64_t CopyBufferSize = 65536;
+
+std::string SystemReason(int Error) { return std::strerror(Error); }
+
+std::string AbsolutePath(const std::string& FileName) {
+    if (!FileName.empty() && FileName[0] == '/') return FileName;
+    std::vector<char> Buffer(PATH_MAX + 1);
+    if (!::getcwd(Buffer.data(), Buffer.size())) return FileName;
+    std::string Dir(Buffer.data());
+    if (Dir.empty() || Dir.back() != '/') Dir += '/';
+    return Dir + FileName;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TStream
+// ---------------------------------------------------------------------------------------
+
+int64_t TStream::Size() {
+    const int64_t Saved = Position();
+    const int64_t End = Seek(0, TSeekOrigin::soEnd);
+    Seek(Saved, TSeekOrigin::soBeginning);
+    return End;
+}
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+    auto* Out = static_cast<char*>(Buffer);
+    while (Count > 0) {
+        const int64_t Got = Read(Out, Count);
+        if (Got <= 0) throw EReadError("Stream read error");
+        Out += Got;
+        Count -= Got;
+    }
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+    const auto* In = static_cast<const char*>(Buffer);
+    while (Count > 0) {
+        const int64_t Put = Write(In, Count);
+        if (Put <= 0) throw EWriteError("Stream write error");
+        In += Put;
+        Count -= Put;
+    }
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+    if (Count == 0) {
+        Source.SetPosition(0);
+        Count = Source.Size();
+    }
+    std::vector<char> Buffer(static_cast<size_t>(std::min(Count, CopyBufferSize)));
+    int64_t Left = Count;
+    while (Left > 0) {
+        const int64_t Chunk = std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size()));
+        Source.ReadBuffer(Buffer.data(), Chunk);
+        WriteBuffer(Buffer.data(), Chunk);
+        Left -= Chunk;
+    }
+    return Count;
+}
+
+// ---------------------------------------------------------------------------------------
+// TFileStream
+// ---------------------------------------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName(FileName) {
+    int Flags = O_CLOEXEC;
+    if (Mode == fmCreate)
+        Flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if ((Mode & 3) == fmOpenWrite)
+        Flags |= O_WRONLY;
+    else if ((Mode & 3) == fmOpenReadWrite)
+        Flags |= O_RDWR;
+    else
+        Flags |= O_RDONLY;
+
+    do {
+        FHandle = ::open(FileName.c_str(), Flags, 0666);
+    } while (FHandle < 0 && errno == EINTR);
+
+    int Error = FHandle < 0 ? errno : 0;
+    if (FHandle >= 0) {
+        // A folder opens read-only on Linux; it is no file to read or write.
+        struct stat St {};
+        if (::fstat(FHandle, &St) == 0 && S_ISDIR(St.st_mode)) {
+            ::close(FHandle);
+            FHandle = -1;
+            Error = EISDIR;
+        }
+    }
+    if (FHandle < 0) {
+        const std::string Full = AbsolutePath(FileName);
+        if (Mode == fmCreate)
+            throw EFCreateError("Cannot create file \"" + Full + "\". " + SystemReason(Error), Error);
+        throw EFOpenError("Cannot open file \"" + Full + "\". " + SystemReason(Error), Error);
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+    auto* Out = static_cast<char*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count) {
+        const ssize_t Got = ::read(FHandle, Out + Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)));
+        if (Got < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Stream read error", errno);
+        }
+        if (Got == 0) break;
+        Done += Got;
+    }
+    return Done;
+}
+
+int64_t TFileStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) const {
+    auto* Out = static_cast<char*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count) {
+        const ssize_t Got = ::pread(FHandle, Out + Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)),
+                                    static_cast<off_t>(Offset + Done));
+        if (Got < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Stream read error", errno);
+        }
+        if (Got == 0) break;
+        Done += Got;
+    }
+    return Done;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+    const auto* In = static_cast<const char*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count) {
+        const ssize_t Put = ::write(FHandle, In + Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)));
+        if (Put < 0) {
+            if (errno == EINTR) continue;
+            throw EWriteError("Stream write error", errno);
+        }
+        if (Put == 0) break;
+        Done += Put;
+    }
+    return Done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
+    if (Result < 0) throw EStreamError("Cannot seek in file \"" + FFileName + "\". " + SystemReason(errno), errno);
+    return Result;
+}
+
+int64_t TFileStream::Size() {
+    struct stat St {};
+    if (::fstat(FHandle, &St) != 0) throw EStreamError("Cannot read the size of file \"" + FFileName + "\". " + SystemReason(errno), errno);
+    return St.st_size;
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+    int Result;
+    do {
+        Result = ::ftruncate(FHandle, static_cast<off_t>(NewSize));
+    } while (Result != 0 && errno == EINTR);
+    if (Result != 0)
+        throw EStreamError("Cannot change the size of file \"" + FFileName + "\". " + SystemReason(errno), errno);
+    if (Position() > NewSize) SetPosition(NewSize);
+}
+
+void TFileStream::Flush() {
+    if (::fsync(FHandle) != 0) throw EWriteError("Stream write error", errno);
+}
+
+// ---------------------------------------------------------------------------------------
+// TMemoryStream
+// ---------------------------------------------------------------------------------------
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+    const int64_t Size = static_cast<int64_t>(FData.size());
+    if (Count <= 0 || FPosition >= Size) return 0;
+    const int64_t Got = std::min(Count, Size - FPosition);
+    std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(Got));
+    FPosition += Got;
+    return Got;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+    if (Count <= 0) return 0;
+    const auto End = static_cast<size_t>(FPosition + Count);
+    if (End > FData.size()) FData.resize(End);  // a gap behind the old end fills with zeros
+    std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+    FPosition += Count;
+    return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    int64_t Base = 0;
+    if (Origin == TSeekOrigin::soCurrent) Base = FPosition;
+    if (Origin == TSeekOrigin::soEnd) Base = static_cast<int64_t>(FData.size());
+    const int64_t Target = Base + Offset;
+    if (Target < 0) throw EStreamError("Invalid stream position");
+    FPosition = Target;
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+    if (NewSize < 0) throw EStreamError("Invalid stream size");
+    FData.resize(static_cast<size_t>(NewSize));
+    if (FPosition > NewSize) FPosition = NewSize;
+}
+
+// ---------------------------------------------------------------------------------------
+// Positioned reads and copies
+// ---------------------------------------------------------------------------------------
+
+namespace torva {
+
+int64_t ReadAtMost(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count) {
+    if (Count <= 0) return 0;
+    if (auto* File = dynamic_cast<TFileStream*>(&Stream)) return File->ReadAt(Offset, Buffer, Count);
+    // Other streams: seek, read, and put the position back, so that a positioned read
+    // leaves the stream where it stood, as pread does.
+    const int64_t Saved = Stream.Position();
+    Stream.SetPosition(Offset);
+    auto* Out = static_cast<char*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count) {
+        const int64_t Got = Stream.Read(Out + Done, Count - Done);
+        if (Got <= 0) break;
+        Done += Got;
+    }
+    Stream.SetPosition(Saved);
+    return Done;
+}
+
+void ReadExactAt(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count) {
+    if (ReadAtMost(Stream, Offset, Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest) {
+    std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Count, 1, CopyBufferSize)));
+    while (Count > 0) {
+        const int64_t Chunk = std::min<int64_t>(Count, static_cast<int64_t>(Buffer.size()));
+        ReadExactAt(Source, Offset, Buffer.data(), Chunk);
+        Dest.WriteBuffer(Buffer.data(), Chunk);
+        Offset += Chunk;
+        Count -= Chunk;
+    }
+}
+
+}  // namespace torva

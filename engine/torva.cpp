@@ -1,0 +1,124 @@
+// TTorva: the archive component. Properties, opening and closing, the archive comment, the
+// list of names, change events and progress hooks.
+#include "Torva.h"
+#include "TorvaZlib.h"
+#include "internal/EngineInternal.h"
+
+#include <algorithm>
+
+TTorva::TTorva() : FEntries(*this) {}
+
+TTorva::~TTorva() = default;  // the stream and the entries go without a change event
+
+void TTorva::SetCompressionType(TZipCompressionType Value) {
+    FCompressionType = Value == ctUnknown ? ctNormal : Value;
+}
+
+void TTorva::SetActive(bool Value) {
+    if (FFileName.empty()) return;
+    if (Value)
+        Open(FFileName);
+    else
+        Close();
+}
+
+void TTorva::Open(const std::string& FileName) {
+    Close();
+    OpenFile(FileName);
+    FFileName = FileName;
+}
+
+void TTorva::OpenFile(const std::string& FileName) {
+    OpenStream(std::make_unique<TFileStream>(FileName, fmOpenReadWrite));
+}
+
+void TTorva::OpenStream(std::unique_ptr<TStream> Stream) {
+    FZipStream = std::move(Stream);
+    try {
+        FEntries.ParseZip(*FZipStream);
+    } catch (...) {
+        // A read error behind a complete central directory: nothing half-open stays behind.
+        FEntries.Clear();
+        FEntries.FIsZipFile = false;
+        FZipStream.reset();
+        FIsZipFile = false;
+        throw;
+    }
+    FIsZipFile = FEntries.IsZipFile();
+    if (!FIsZipFile) Close();
+    if (OnZipChange) OnZipChange(*this, zcOpened);
+}
+
+void TTorva::Close() {
+    FEntries.Clear();
+    FEntries.FIsZipFile = false;
+    FZipStream.reset();
+    FIsZipFile = false;
+    if (OnZipChange) OnZipChange(*this, zcClosed);
+}
+
+void TTorva::DoChange(int ChangeType) {
+    if (OnZipChange) OnZipChange(*this, ChangeType);
+}
+
+void TTorva::ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName) {
+    FEntries.ExtractToFile(Item, FileName);
+}
+
+void TTorva::Remove(std::vector<int>& IndexList) { FEntries.RemoveBatch(IndexList); }
+
+const TStringList& TTorva::Comment() {
+    FZipComment.clear();
+    if (FIsZipFile && FEndOfCentralDir.CommentLength > 0)
+        FZipComment = SplitStringListText(torva::StoredCommentBytes(*this));
+    return FZipComment;
+}
+
+void TTorva::SetComment(const TStringList& Value) {
+    const std::string Text = StringListText(Value);
+    if (StringListText(FZipComment) == Text) return;
+    if (FIsZipFile && Text.size() > 0xFFFF)
+        throw EZipError("The archive comment is longer than 65535 bytes");
+    FZipComment.clear();
+    if (!FIsZipFile) return;
+    FZipComment = Value;
+
+    FEndOfCentralDir.CommentLength = static_cast<uint16_t>(Text.size());
+    const auto Fixed = FEndOfCentralDir.Encode();
+    FZipStream->SetPosition(FEndOfCentralDirOffset);
+    FZipStream->WriteBuffer(Fixed.data(), Fixed.size());
+    FZipCommentOffset = static_cast<uint32_t>(FZipStream->Position());
+    FZipStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+    FZipStream->SetSize(FZipStream->Position());
+}
+
+const TStringList& TTorva::FileNames() {
+    FFileNamesList.clear();
+    FFileNamesList.reserve(static_cast<size_t>(FEntries.Count()));
+    for (int i = 0; i < FEntries.Count(); ++i) {
+        const std::string& Name = FEntries.Items(i).FileName();
+        FFileNamesList.push_back(EntryFilePath(Name) + EntryFileName(Name));
+    }
+    return FFileNamesList;
+}
+
+void TTorva::CompressProgress(TCustomZlibStream& Sender) {
+    if (OnCompressFile) OnCompressFile(*this, static_cast<int32_t>(Sender.Position()), FCurrentDataSize);
+}
+
+void TTorva::DecompressProgress(TCustomZlibStream& Sender) {
+    if (OnDecompressFile) OnDecompressFile(*this, static_cast<int32_t>(Sender.Position()), FCurrentDataSize);
+}
+
+namespace torva {
+
+std::string StoredCommentBytes(TTorva& Archive) {
+    TStream* Stream = Archive.ZipStream();
+    const uint16_t Length = Archive.EndOfCentralDir().CommentLength;
+    if (!Archive.IsZipFile() || !Stream || Length == 0) return {};
+    std::string Bytes(Length, '\0');
+    Bytes.resize(static_cast<size_t>(ReadAtMost(*Stream, Archive.ZipCommentOffset(), Bytes.data(), Length)));
+    return Bytes;
+}
+
+}  // namespace torva

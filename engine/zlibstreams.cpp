@@ -1,0 +1,119 @@
+// zlib stream wrappers: a compressor writing into a stream, a decompressor reading from one.
+#include "TorvaZlib.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+TCustomZlibStream::TCustomZlibStream() : FZ(std::make_unique<z_stream_s>()), FBuffer(BufferSize) {}
+
+TCustomZlibStream::~TCustomZlibStream() = default;
+
+int64_t TCustomZlibStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FTotal;
+    throw EStreamError("Invalid stream operation");
+}
+
+void TCustomZlibStream::SetSize(int64_t) { throw EStreamError("Invalid stream operation"); }
+
+// ---------------------------------------------------------------------------------------
+// TCompressionStream
+// ---------------------------------------------------------------------------------------
+
+TCompressionStream::TCompressionStream(int Level, TStream& Dest) : FDest(Dest) {
+    if (deflateInit(FZ.get(), Level) != Z_OK) throw ECompressionError("Error");
+    FZ->next_out = FBuffer.data();
+    FZ->avail_out = BufferSize;
+}
+
+TCompressionStream::~TCompressionStream() {
+    if (!FFinished) {
+        try {
+            Finish();
+        } catch (...) {
+            // A destructor must not throw; the caller that wanted the data calls Finish.
+        }
+    }
+    deflateEnd(FZ.get());
+}
+
+int64_t TCompressionStream::Read(void*, int64_t) { throw EStreamError("Invalid stream operation"); }
+
+int64_t TCompressionStream::Write(const void* Buffer, int64_t Count) {
+    if (FFinished) throw EStreamError("Invalid stream operation");
+    const auto* In = static_cast<const Bytef*>(Buffer);
+    int64_t Left = Count;
+    while (Left > 0) {
+        const auto Chunk = static_cast<uInt>(std::min<int64_t>(Left, 1 << 30));
+        FZ->next_in = const_cast<Bytef*>(In);
+        FZ->avail_in = Chunk;
+        while (FZ->avail_in > 0) {
+            if (deflate(FZ.get(), Z_NO_FLUSH) < 0) throw ECompressionError("Error");
+            if (FZ->avail_out == 0) {
+                FDest.WriteBuffer(FBuffer.data(), BufferSize);
+                FZ->next_out = FBuffer.data();
+                FZ->avail_out = BufferSize;
+                FTotal = static_cast<int64_t>(FZ->total_in);
+                if (OnProgress) OnProgress(*this);
+            }
+        }
+        In += Chunk;
+        Left -= Chunk;
+    }
+    FTotal = static_cast<int64_t>(FZ->total_in);
+    return Count;
+}
+
+void TCompressionStream::Finish() {
+    if (FFinished) return;
+    FFinished = true;
+    FZ->next_in = nullptr;
+    FZ->avail_in = 0;
+    for (;;) {
+        const int Result = deflate(FZ.get(), Z_FINISH);
+        if (Result < 0 && Result != Z_BUF_ERROR) throw ECompressionError("Error");
+        const auto Produced = static_cast<int64_t>(BufferSize - FZ->avail_out);
+        if (Produced > 0) FDest.WriteBuffer(FBuffer.data(), Produced);
+        FZ->next_out = FBuffer.data();
+        FZ->avail_out = BufferSize;
+        if (Result == Z_STREAM_END) break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TDecompressionStream
+// ---------------------------------------------------------------------------------------
+
+TDecompressionStream::TDecompressionStream(TStream& Source) : FSource(Source) {
+    if (inflateInit(FZ.get()) != Z_OK) throw EDecompressionError("Error");
+}
+
+TDecompressionStream::~TDecompressionStream() { inflateEnd(FZ.get()); }
+
+int64_t TDecompressionStream::Write(const void*, int64_t) { throw EStreamError("Invalid stream operation"); }
+
+int64_t TDecompressionStream::Read(void* Buffer, int64_t Count) {
+    auto* Out = static_cast<Bytef*>(Buffer);
+    int64_t Done = 0;
+    while (Done < Count && !FStreamEnd) {
+        if (FZ->avail_in == 0) {
+            const int64_t Got = FSource.Read(FBuffer.data(), BufferSize);
+            if (Got <= 0) break;  // the source ran out: return what was produced
+            FZ->next_in = FBuffer.data();
+            FZ->avail_in = static_cast<uInt>(Got);
+            FTotal = static_cast<int64_t>(FZ->total_out);
+            if (OnProgress) OnProgress(*this);
+        }
+        const auto Want = static_cast<uInt>(std::min<int64_t>(Count - Done, 1 << 30));
+        FZ->next_out = Out + Done;
+        FZ->avail_out = Want;
+        const int Result = inflate(FZ.get(), Z_NO_FLUSH);
+        Done += Want - FZ->avail_out;
+        FTotal = static_cast<int64_t>(FZ->total_out);
+        if (Result == Z_STREAM_END)
+            FStreamEnd = true;
+        else if (Result == Z_NEED_DICT || (Result < 0 && Result != Z_BUF_ERROR))
+            throw EDecompressionError("Error");
+    }
+    return Done;
+}

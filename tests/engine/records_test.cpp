@@ -1,0 +1,142 @@
+// Record encoding, CRC-32 and DOS date-times.
+#include "Torva.h"
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(Records, RoundTripInDiskOrder) {
+    TCentralDirectoryFile C;
+    C.Signature = CentralFileSignature;
+    C.VersionMadeBy = 0x0314;
+    C.Flags = 0x0808;
+    C.Method = 8;
+    C.DosDateTime = 0x12345678;
+    C.Crc = 0xCAFEBABE;
+    C.PackedSize = 7;
+    C.UnpackedSize = 9;
+    C.NameLength = 3;
+    C.ExternalAttributes = 0x81A40010;
+    C.HeaderOffset = 0x01020304;
+    const auto Bytes = C.Encode();
+    EXPECT_EQ(Bytes[0], 0x50);
+    EXPECT_EQ(Bytes[3], 0x02);
+    EXPECT_EQ(Bytes[12], 0x78);  // time low byte at offset 12
+    EXPECT_EQ(Bytes[15], 0x12);  // date high byte at offset 15
+    EXPECT_EQ(Bytes[42], 0x04);
+    EXPECT_EQ(Bytes[45], 0x01);
+    TCentralDirectoryFile D;
+    D.Decode(Bytes.data());
+    EXPECT_EQ(D.Encode(), Bytes);
+
+    TEndOfCentralDir E;
+    E.Signature = EndOfCentralDirSignature;
+    E.EntriesOnDisk = 2;
+    E.CommentLength = 0xABCD;
+    const auto EB = E.Encode();
+    EXPECT_EQ(EB[8], 2);
+    EXPECT_EQ(EB[20], 0xCD);
+    EXPECT_EQ(EB[21], 0xAB);
+    TEndOfCentralDir F;
+    F.Decode(EB.data());
+    EXPECT_EQ(F.Encode(), EB);
+
+    TLocalFile L;
+    L.Signature = LocalFileSignature;
+    L.ExtraLength = 0x0102;
+    const auto LB = L.Encode();
+    EXPECT_EQ(LB.size(), 30u);
+    EXPECT_EQ(LB[28], 0x02);
+    EXPECT_EQ(LB[29], 0x01);
+}
+
+// The table-driven definition of the ZIP format's CRC-32, byte at a time.
+uint32_t TableCrc(std::string_view Data) {
+    uint32_t Table[256];
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        Table[n] = c;
+    }
+    uint32_t R = 0xFFFFFFFFu;
+    for (unsigned char b : Data) R = (R >> 8) ^ Table[(R ^ b) & 0xFF];
+    return ~R;
+}
+
+TEST(Crc32, MatchesTheTableDefinition) {
+    std::string Data;
+    for (int i = 0; i < 100000; ++i) Data.push_back(static_cast<char>((i * 7919) >> 3));
+    EXPECT_EQ(TTorvaEntries::CalculateCRCFromString(Data), TableCrc(Data));
+    EXPECT_EQ(TTorvaEntries::CalculateCRCFromString("123456789"), 0xCBF43926u);
+    EXPECT_EQ(TTorvaEntries::CalculateCRCFromString(""), 0u);
+}
+
+TEST(Crc32, FromStreamRunsFromThePositionToTheEnd) {
+    TMemoryStream S(std::string("0123456789abcdefghij"));
+    S.SetPosition(10);
+    EXPECT_EQ(TTorvaEntries::CalculateCRCFromStream(S), TTorvaEntries::CalculateCRCFromString("abcdefghij"));
+    EXPECT_EQ(S.Position(), 20);
+    EXPECT_EQ(TTorvaEntries::CalculateCRCFromStream(S), 0u);  // already at its end
+}
+
+TEST(DosTime, Conversions) {
+    EXPECT_DOUBLE_EQ(DosToDateTime(33u << 16), EncodeDateTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30, 0, 0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1, 12, 0, 0), 2.5);
+
+    const TDateTime May = EncodeDateTime(2004, 5, 17, 13, 45, 31, 900);
+    const uint32_t Dos = DateTimeToDos(May);
+    EXPECT_EQ(Dos >> 16, (2004u - 1980) * 512 + 5 * 32 + 17);
+    EXPECT_EQ(Dos & 0xFFFF, 13u * 2048 + 45 * 32 + 15);
+    EXPECT_NEAR(DosToDateTime(Dos), EncodeDateTime(2004, 5, 17, 13, 45, 30), 1e-9);
+
+    EXPECT_EQ(DateTimeToDos(EncodeDateTime(1979, 12, 31, 23, 59, 59)), 0u);
+    EXPECT_EQ(DateTimeToDos(EncodeDateTime(1979, 1, 1, 0, 0, 0)), 0u);
+    EXPECT_EQ(DateTimeToDos(EncodeDateTime(2108, 1, 1, 0, 0, 0)), 0u);
+    EXPECT_NE(DateTimeToDos(EncodeDateTime(2107, 12, 31, 23, 59, 58)), 0u);
+    EXPECT_EQ(DateTimeToDosClamped(EncodeDateTime(1970, 1, 1, 0, 0, 0)), 33u << 16);
+    EXPECT_EQ(DosToDateTime(DateTimeToDosClamped(EncodeDateTime(2200, 1, 1, 0, 0, 0))),
+              EncodeDateTime(2107, 12, 31, 23, 59, 58));
+    // Leap day of 2000 is valid, of 2100 not.
+    EXPECT_NO_THROW(DosToDateTime(((20u << 9) | (2 << 5) | 29) << 16));
+    EXPECT_THROW(DosToDateTime(((120u << 9) | (2 << 5) | 29) << 16), EConvertError);
+}
+
+TEST(DosTime, ImpossibleValuesFailWithTheirMessages) {
+    const struct {
+        uint32_t value;
+        const char* message;
+    } Cases[] = {
+        {0, "Invalid argument to date encode"},                          // month 0
+        {((1u << 5) | 0) << 16, "Invalid argument to date encode"},     // day 0
+        {((13u << 5) | 1) << 16, "Invalid argument to date encode"},    // month 13
+        {((4u << 5) | 31) << 16, "Invalid argument to date encode"},    // 31 April
+        {(33u << 16) | (24u << 11), "Invalid argument to time encode"}, // hour 24
+        {(33u << 16) | (60u << 5), "Invalid argument to time encode"},  // minute 60
+        {(33u << 16) | 30u, "Invalid argument to time encode"},         // 60 seconds
+    };
+    for (const auto& C : Cases) {
+        try {
+            DosToDateTime(C.value);
+            ADD_FAILURE() << std::hex << C.value << " converted";
+        } catch (const EConvertError& E) {
+            EXPECT_STREQ(E.what(), C.message) << std::hex << C.value;
+        }
+    }
+}
+
+TEST(DosTime, DecodeRoundsToTheMillisecond) {
+    int Y, M, D, h, m, s, ms;
+    DecodeDateTime(EncodeDateTime(2023, 8, 9, 23, 59, 59, 999), Y, M, D, h, m, s, ms);
+    EXPECT_EQ(Y * 10000 + M * 100 + D, 20230809);
+    EXPECT_EQ(h * 10000 + m * 100 + s, 235959);
+    EXPECT_EQ(ms, 999);
+    DecodeDateTime(-1.25, Y, M, D, h, m, s, ms);  // before day 0 the fraction still counts forward
+    EXPECT_EQ(Y * 10000 + M * 100 + D, 18991229);
+    EXPECT_EQ(h, 6);
+}
+
+}  // namespace
