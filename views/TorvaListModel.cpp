@@ -1,0 +1,76 @@
+#include "TorvaListModel.h"
+
+QVariant TTorvaListModel::data(const QModelIndex& Index, int Role) const {
+  if (!Index.isValid() || Index.row() >= int(FItems.size())) return {};
+  const TListItem& Item = FItems[Index.row()];
+  const int Column = Index.column();
+  switch (Role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      if (Column == 0) return Item.Caption;
+      return Column - 1 < Item.SubItems.size() ? Item.SubItems[Column - 1] : QString();
+    case Qt::DecorationRole:
+      if (Column == 0 && Item.Image >= 0 && ImageOf) {
+        QPixmap Image = ImageOf(Item.Image);
+        if (!Image.isNull()) return Image;
+      }
+      return {};
+    case Qt::TextAlignmentRole:
+      if (Column < FColumns.size()) return int(FColumns[Column].Alignment | Qt::AlignVCenter);
+      return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case ValueRole:
+      return Item.Value;
+    default:
+      return {};
+  }
+}
+
+QVariant TTorvaListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Orientation != Qt::Horizontal || Section < 0 || Section >= FColumns.size()) return {};
+  if (Role == Qt::DisplayRole) return FColumns[Section].Caption;
+  if (Role == Qt::TextAlignmentRole) return int(FColumns[Section].Alignment | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags TTorvaListModel::flags(const QModelIndex& Index) const {
+  return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void TTorvaListModel::SetItems(std::vector<TListItem> Items) {
+  beginResetModel();
+  FItems = std::move(Items);
+  endResetModel();
+}
+
+int TTorvaListModel::Append(TListItem Item) {
+  const int Row = int(FItems.size());
+  beginInsertRows({}, Row, Row);
+  FItems.push_back(std::move(Item));
+  endInsertRows();
+  return Row;
+}
+
+void TTorvaListModel::Reorder(const std::vector<int>& Order) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> NewRowOf(Order.size());
+  for (size_t K = 0; K < Order.size(); ++K) NewRowOf[Order[K]] = int(K);
+  std::vector<TListItem> Sorted;
+  Sorted.reserve(FItems.size());
+  for (int Old : Order) Sorted.push_back(std::move(FItems[Old]));
+  FItems.swap(Sorted);
+  const QModelIndexList From = persistentIndexList();
+  QModelIndexList To;
+  To.reserve(From.size());
+  for (const QModelIndex& I : From) To.push_back(index(NewRowOf[I.row()], I.column()));
+  changePersistentIndexList(From, To);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TTorvaListModel::ColumnsChanged() {
+  beginResetModel();
+  endResetModel();
+}
+
+void TTorvaListModel::ImagesChanged() {
+  if (!FItems.empty()) emit dataChanged(index(0, 0), index(int(FItems.size()) - 1, 0), {Qt::DecorationRole});
+}
