@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""Runs the archive scenarios with hyperfine against the peer tools and prints ratio tables.
+
+Called by bench/run, which installs the tools and builds torva-cli first. Every scenario
+times Torva's command and each peer's in the same run (hyperfine, warm page cache), then
+runs each command once more under /usr/bin/time for its peak memory.
+"""
+
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import platform
+import shlex
+import shutil
+import subprocess
+import sys
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GEN = os.path.join(os.path.dirname(HERE), "corpus", "gen.py")
+MIB = 1 << 20
+GIB = 1 << 30
+
+
+def log(msg):
+    print(f"bench: {msg}", file=sys.stderr, flush=True)
+
+
+def sh(cmd, cwd=None):
+    subprocess.run(cmd, shell=True, check=True, cwd=cwd)
+
+
+class Corpora:
+    """Generates each corpus once per scale; a stamp file remembers what was made."""
+
+    def __init__(self, root, scale):
+        self.root = root
+        self.scale = scale
+        with open(GEN, "rb") as f:
+            self.gen_hash = hashlib.sha256(f.read()).hexdigest()[:16]
+        os.makedirs(root, exist_ok=True)
+
+    def _ready(self, name, params, make):
+        stamp = os.path.join(self.root, f".stamp-{name}")
+        want = f"{self.gen_hash} {params}"
+        if os.path.exists(stamp) and open(stamp).read() == want:
+            return
+        log(f"generating {name} ({params})")
+        make()
+        with open(stamp, "w") as f:
+            f.write(want)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def small_zip(self):
+        files = max(10, int(65535 * self.scale))
+        folders = max(1, int(1000 * self.scale))
+
+        def make():
+            shutil.rmtree(self.path("small"), ignore_errors=True)
+            sh(f"python3 {shlex.quote(GEN)} small small/tree --files {files} --folders {folders}", cwd=self.root)
+            # -D: no folder entries, so 65535 files stay within the format's entry count.
+            sh("rm -f small.zip && cd small && zip -q -r -D -6 ../small.zip tree", cwd=self.root)
+
+        self._ready("small", f"{files} {folders}", make)
+        return self.path("small.zip")
+
+    def mixed_zip(self):
+        size = int(GIB * self.scale)
+
+        def make():
+            shutil.rmtree(self.path("mixed"), ignore_errors=True)
+            sh(f"python3 {shlex.quote(GEN)} mixed mixed/tree --bytes {size}", cwd=self.root)
+            sh("rm -f mixed.zip && cd mixed && zip -q -r -6 ../mixed.zip tree", cwd=self.root)
+
+        self._ready("mixed", str(size), make)
+        return self.path("mixed.zip")
+
+    def create_tree(self):
+        size = int(200 * MIB * self.scale)
+
+        def make():
+            shutil.rmtree(self.path("create"), ignore_errors=True)
+            sh(f"python3 {shlex.quote(GEN)} mixed create/tree --bytes {size} --seed 5", cwd=self.root)
+
+        self._ready("create", str(size), make)
+        return self.path("create")
+
+    def big_zip(self):
+        size = int(GIB * self.scale)
+
+        def make():
+            shutil.rmtree(self.path("big"), ignore_errors=True)
+            sh(f"python3 {shlex.quote(GEN)} single big/big.bin --bytes {size}", cwd=self.root)
+            sh("rm -f big.zip && cd big && zip -q -6 ../big.zip big.bin", cwd=self.root)
+
+        self._ready("big", str(size), make)
+        return self.path("big.zip")
+
+    def small_file(self):
+        def make():
+            sh(f"python3 {shlex.quote(GEN)} file addone/bench-add.txt --bytes 1024", cwd=self.root)
+
+        self._ready("addone", "1024", make)
+        return self.path("addone")
+
+
+class Command:
+    def __init__(self, name, argv, cwd=None, prepare=None):
+        self.name = name
+        self.argv = argv
+        self.cwd = cwd
+        self.prepare = prepare
+
+    def shell(self):
+        line = shlex.join(self.argv)
+        return f"cd {shlex.quote(self.cwd)} && {line}" if self.cwd else line
+
+
+def hyperfine(cmd, runs, warmup, out_json):
+    args = ["hyperfine", "--style", "basic", "--runs", str(runs), "--warmup", str(warmup),
+            "--export-json", out_json, "-n", cmd.name]
+    if cmd.prepare:
+        args += ["--prepare", cmd.prepare]
+    args.append(cmd.shell())
+    subprocess.run(args, check=True, stdout=sys.stderr)
+    with open(out_json) as f:
+        result = json.load(f)["results"][0]
+    return result["median"], result.get("stddev") or 0.0
+
+
+def peak_memory(cmd):
+    """Peak resident set size in bytes of one run (after its prepare step)."""
+    if cmd.prepare:
+        sh(cmd.prepare)
+    fmt_file = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"torva-bench-time-{os.getpid()}")
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", fmt_file] + cmd.argv, cwd=cmd.cwd, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(fmt_file) as f:
+        kib = int(f.read().strip().splitlines()[-1])
+    os.unlink(fmt_file)
+    return kib * 1024
+
+
+class Scenario:
+    def __init__(self, key, title, torva, peers, targets, runs, warmup=1, check=None, sizes=None, mem_limit=None):
+        self.key = key
+        self.title = title
+        self.torva = torva          # Command, or None when torva-cli is missing
+        self.peers = peers          # [Command]
+        self.targets = targets      # [(peer name or None for the fastest peer, factor)]
+        self.runs = runs
+        self.warmup = warmup
+        self.check = check          # callable run after Torva's timing: raises on a wrong result
+        self.sizes = sizes          # {command name: path of the archive it made}
+        self.mem_limit = mem_limit  # bytes: Torva's peak memory target
+
+
+SCENARIO_KEYS = ["list", "test", "extract", "create", "add", "delete", "big-extract", "big-test", "big-add"]
+
+
+def build_scenarios(c, cli, work, runs_override, wanted):
+    """The scenarios named in wanted, in their fixed order; only their corpora are made."""
+    def runs(n):
+        return runs_override or n
+
+    q = shlex.quote
+    needs_mixed = wanted & {"test", "extract", "add", "delete"}
+    needs_big = wanted & {"big-extract", "big-test", "big-add"}
+    small = c.small_zip() if "list" in wanted else None
+    mixed = c.mixed_zip() if needs_mixed else None
+    tree = c.create_tree() if "create" in wanted else None
+    big = c.big_zip() if needs_big else None
+    addone = c.small_file() if "add" in wanted else None
+    out = os.path.join(work, "out")
+    w = os.path.join(work, "w.zip")
+    fresh_out = f"rm -rf {q(out)} && mkdir -p {q(out)}"
+    fresh_copy = f"rm -f {q(w)} && cp --reflink=auto {q(mixed or '')} {q(w)}"
+
+    files, middle = [], ""
+    if mixed:
+        with zipfile.ZipFile(mixed) as z:
+            files = [i.filename for i in z.infolist() if not i.is_dir()]
+        middle = files[len(files) // 2]
+
+    def torva(*argv, **kw):
+        return Command("torva-cli", [cli] + list(argv), **kw) if cli else None
+
+    def check_extract(root):
+        def run():
+            sh(f"diff -r {q(root)} {q(os.path.join(out, 'tree'))} >/dev/null")
+        return run
+
+    def check_zip(path):
+        def run():
+            sh(f"unzip -tq {q(path)} >/dev/null")
+        return run
+
+    created = {name: os.path.join(work, f"create-{name}.zip") for name in ("torva-cli", "zip", "7z")}
+    s = []
+    if "list" in wanted:
+        s.append(Scenario(
+            "list", f"list {len(zipfile.ZipFile(small).namelist())} small files",
+            torva("list", small),
+            [Command("unzip -Z1", ["unzip", "-Z1", small]), Command("7z l", ["7z", "l", small]),
+             Command("bsdtar -tf", ["bsdtar", "-tf", small])],
+            [(None, 0.5)], runs(10)))
+    if "test" in wanted:
+        s.append(Scenario(
+            "test", f"test {os.path.getsize(mixed) / MIB:.0f} MiB archive ({len(files)} files)",
+            torva("test", mixed),
+            [Command("unzip -tq", ["unzip", "-tq", mixed]), Command("7z t", ["7z", "t", mixed]),
+             Command("python3 zipfile -t", ["python3", "-m", "zipfile", "-t", mixed])],
+            [(None, 0.5)], runs(3)))
+    if "extract" in wanted:
+        s.append(Scenario(
+            "extract", f"extract all of the {os.path.getsize(mixed) / MIB:.0f} MiB archive",
+            torva("extract", mixed, "-d", out, prepare=fresh_out),
+            [Command("unzip -q", ["unzip", "-q", mixed, "-d", out], prepare=fresh_out),
+             Command("7z x", ["7z", "x", "-y", f"-o{out}", mixed], prepare=fresh_out),
+             Command("bsdtar -xf", ["bsdtar", "-xf", mixed, "-C", out], prepare=fresh_out)],
+            [(None, 0.5)], runs(3), check=check_extract(os.path.join(c.root, "mixed", "tree"))))
+    if "create" in wanted:
+        # The folder "tree" inside the corpus folder: every tool stores the same relative names.
+        tree_size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(tree) for f in fs)
+        s.append(Scenario(
+            "create", f"create from {tree_size / MIB:.0f} MiB at maximum compression",
+            torva("add", created["torva-cli"], "-r", "-l", "maximum", "tree", cwd=tree,
+                  prepare=f"rm -f {q(created['torva-cli'])}"),
+            [Command("zip -9 -r", ["zip", "-q", "-9", "-r", created["zip"], "tree"], cwd=tree,
+                     prepare=f"rm -f {q(created['zip'])}"),
+             Command("7z a -tzip -mx=9", ["7z", "a", "-tzip", "-mx=9", created["7z"], "tree"], cwd=tree,
+                     prepare=f"rm -f {q(created['7z'])}")],
+            [(None, 0.5)], runs(3), warmup=0, check=check_zip(created["torva-cli"]),
+            sizes={"torva-cli": created["torva-cli"], "zip -9 -r": created["zip"],
+                   "7z a -tzip -mx=9": created["7z"]}))
+    if "add" in wanted:
+        s.append(Scenario(
+            "add", "add one 1 KiB file to that archive",
+            torva("add", w, "bench-add.txt", cwd=addone, prepare=fresh_copy),
+            [Command("zip -g", ["zip", "-q", "-g", w, "bench-add.txt"], cwd=addone, prepare=fresh_copy),
+             Command("7z u", ["7z", "u", w, "bench-add.txt"], cwd=addone, prepare=fresh_copy),
+             Command("python3 zipfile 'a'", ["python3", "-c",
+                     "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'a') as z: z.write(sys.argv[2])",
+                     w, "bench-add.txt"], cwd=addone, prepare=fresh_copy)],
+            [("zip -g", 1.0), ("7z u", 0.01)], runs(5), check=check_zip(w)))
+    if "delete" in wanted:
+        s.append(Scenario(
+            "delete", "delete one entry from the middle of that archive",
+            torva("delete", w, middle, prepare=fresh_copy),
+            [Command("zip -d", ["zip", "-q", "-d", w, middle], prepare=fresh_copy),
+             Command("7z d", ["7z", "d", w, middle], prepare=fresh_copy)],
+            [(None, 0.5)], runs(5), check=check_zip(w)))
+    if needs_big:
+        size = f"{zipfile.ZipFile(big).infolist()[0].file_size / MIB:.0f} MiB"
+        source = os.path.join(c.root, "big")
+        extracted = os.path.join(out, "big.bin")
+        bw = os.path.join(work, "big-add.zip")
+    if "big-extract" in wanted:
+        s.append(Scenario(
+            "big-extract", f"extract one {size} entry",
+            torva("extract", big, "-d", out, prepare=fresh_out),
+            [Command("unzip -q", ["unzip", "-q", big, "-d", out], prepare=fresh_out)],
+            [], runs(3), mem_limit=64 * MIB,
+            check=lambda: sh(f"cmp {q(os.path.join(source, 'big.bin'))} {q(extracted)}")))
+    if "big-test" in wanted:
+        s.append(Scenario(
+            "big-test", f"test one {size} entry",
+            torva("test", big), [Command("unzip -tq", ["unzip", "-tq", big])], [], runs(3), mem_limit=64 * MIB))
+    if "big-add" in wanted:
+        s.append(Scenario(
+            "big-add", f"add one {size} file at maximum compression",
+            torva("add", bw, "-l", "maximum", "big.bin", cwd=source, prepare=f"rm -f {q(bw)}"),
+            [Command("zip -9", ["zip", "-q", "-9", bw, "big.bin"], cwd=source, prepare=f"rm -f {q(bw)}")],
+            [], runs(1), warmup=0, mem_limit=100 * MIB, check=check_zip(bw)))
+    return s
+
+
+def fmt_time(t):
+    if t is None:
+        return "-"
+    if t < 1:
+        return f"{t * 1000:.0f} ms"
+    return f"{t:.2f} s"
+
+
+def fmt_mem(b):
+    if b is None:
+        return "-"
+    return f"{b / MIB:.0f} MiB" if b >= 10 * MIB else f"{b / MIB:.1f} MiB"
+
+
+def run_scenario(sc, work):
+    res = {"key": sc.key, "title": sc.title, "times": {}, "mem": {}, "sizes": {}, "errors": {}, "targets": [],
+           "mem_limit": sc.mem_limit}
+    commands = ([sc.torva] if sc.torva else []) + sc.peers
+    for cmd in commands:
+        log(f"{sc.key}: {cmd.name}")
+        try:
+            med, _ = hyperfine(cmd, sc.runs, sc.warmup, os.path.join(work, f"{sc.key}-{len(res['times'])}.json"))
+            res["times"][cmd.name] = med
+            if cmd is sc.torva and sc.check:
+                sc.check()
+            if sc.sizes and cmd.name in sc.sizes:
+                res["sizes"][cmd.name] = os.path.getsize(sc.sizes[cmd.name])
+            res["mem"][cmd.name] = peak_memory(cmd)
+        except (subprocess.CalledProcessError, OSError, ValueError) as e:
+            log(f"{sc.key}: {cmd.name} failed: {e}")
+            res["errors"][cmd.name] = str(e)
+            res["times"].pop(cmd.name, None)
+    peers = {p.name: res["times"][p.name] for p in sc.peers if p.name in res["times"]}
+    torva_t = res["times"].get("torva-cli")
+    for peer, factor in sc.targets:
+        if peer is None:
+            ref_name = min(peers, key=peers.get) if peers else None
+        else:
+            ref_name = peer if peer in peers else None
+        ratio = torva_t / peers[ref_name] if (torva_t and ref_name) else None
+        res["targets"].append({"peer": ref_name, "factor": factor, "ratio": ratio,
+                               "met": ratio is not None and ratio <= factor})
+    return res
+
+
+def render(results, scale, cli):
+    lines = []
+    cpu = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "")
+    except OSError:
+        pass
+    mem_total = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+    lines.append(f"Machine: {os.cpu_count()} cores ({cpu}), {mem_total / GIB:.0f} GiB memory, "
+                 f"{platform.system()} {platform.release()}.  ")
+    lines.append(f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, scale {scale}, "
+                 f"warm page cache, hyperfine medians.{'' if cli else ' torva-cli missing: peers only.'}")
+    lines.append("")
+    lines.append("| scenario | Torva | peers (median) | Torva / peer | target | met |")
+    lines.append("|---|---|---|---|---|---|")
+    for r in results:
+        peers = ", ".join(f"{n} {fmt_time(t)}" for n, t in r["times"].items() if n != "torva-cli")
+        for n, e in r["errors"].items():
+            if n != "torva-cli":
+                peers += f", {n} failed"
+        torva = fmt_time(r["times"].get("torva-cli")) if "torva-cli" not in r["errors"] else "failed"
+        if not r["targets"]:
+            lines.append(f"| {r['title']} | {torva} | {peers} | - | memory, below | - |")
+            continue
+        for i, t in enumerate(r["targets"]):
+            ratio = f"{t['ratio']:.2f} x {t['peer']}" if t["ratio"] is not None else "-"
+            target = f"<= {t['factor']} x {t['peer'] or 'fastest'}"
+            met = "yes" if t["met"] else ("no" if t["ratio"] is not None else "-")
+            if i == 0:
+                lines.append(f"| {r['title']} | {torva} | {peers} | {ratio} | {target} | {met} |")
+            else:
+                lines.append(f"| | | | {ratio} | {target} | {met} |")
+    lines.append("")
+    lines.append("Peak memory (maximum resident set size, one run each):")
+    lines.append("")
+    lines.append("| scenario | Torva | peers | target | met |")
+    lines.append("|---|---|---|---|---|")
+    for r in results:
+        peers = ", ".join(f"{n} {fmt_mem(m)}" for n, m in r["mem"].items() if n != "torva-cli")
+        mine = r["mem"].get("torva-cli")
+        limit = r.get("mem_limit")
+        target = f"< {fmt_mem(limit)}" if limit else "-"
+        met = ("yes" if mine < limit else "no") if (limit and mine) else "-"
+        lines.append(f"| {r['title']} | {fmt_mem(mine)} | {peers} | {target} | {met} |")
+    sized = [r for r in results if r["sizes"]]
+    if sized:
+        lines.append("")
+        lines.append("Archive sizes:")
+        lines.append("")
+        for r in sized:
+            ref = r["sizes"].get("zip -9 -r")
+            parts = []
+            for n, b in r["sizes"].items():
+                rel = f" ({(b / ref - 1) * 100:+.2f}% vs zip -9)" if ref and n != "zip -9 -r" else ""
+                parts.append(f"{n} {b:,} bytes{rel}")
+            lines.append(f"- {r['title']}: " + "; ".join(parts))
+    failures = [(r["key"], n, e) for r in results for n, e in r["errors"].items()]
+    if failures:
+        lines.append("")
+        lines.append("Failed runs:")
+        for k, n, e in failures:
+            lines.append(f"- {k}, {n}: {e}")
+    return "\n".join(lines) + "\n"
+
+
+def run_gbench(build_dir, work):
+    """Runs the Google Benchmark programs built under BUILD/bench; returns markdown."""
+    root = os.path.join(build_dir, "bench")
+    progs = []
+    for d, dirs, fs in os.walk(root):
+        dirs[:] = [x for x in dirs if x != "CMakeFiles"]
+        for f in fs:
+            p = os.path.join(d, f)
+            if os.access(p, os.X_OK) and not f.endswith((".so", ".a", ".sh")) and "." not in f:
+                progs.append(p)
+    if not progs:
+        return ""
+    lines = ["", "GUI benchmarks (Google Benchmark, real time per iteration):", "",
+             "| program | benchmark | time |", "|---|---|---|"]
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    for p in sorted(progs):
+        out = os.path.join(work, os.path.basename(p) + ".json")
+        log(f"gui benchmark {os.path.relpath(p, build_dir)}")
+        r = subprocess.run([p, "--benchmark_format=console", f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                           env=env, stdout=sys.stderr, stderr=sys.stderr)
+        if r.returncode != 0 or not os.path.exists(out):
+            lines.append(f"| {os.path.basename(p)} | (failed with exit code {r.returncode}) | |")
+            continue
+        with open(out) as f:
+            data = json.load(f)
+        for b in data.get("benchmarks", []):
+            unit = b.get("time_unit", "ns")
+            lines.append(f"| {os.path.basename(p)} | {b['name']} | {b['real_time']:.3g} {unit} |")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", default="")
+    ap.add_argument("--build-dir", default="")
+    ap.add_argument("--dir", required=True)
+    ap.add_argument("--scale", type=float, default=1.0)
+    ap.add_argument("--runs", type=int, default=0)
+    ap.add_argument("--record", default="")
+    ap.add_argument("scenarios", nargs="*")
+    args = ap.parse_args()
+
+    work = os.path.join(args.dir, "work")
+    os.makedirs(work, exist_ok=True)
+    c = Corpora(os.path.join(args.dir, "corpus"), args.scale)
+    unknown = set(args.scenarios) - set(SCENARIO_KEYS) - {"gui"}
+    if unknown:
+        ap.error(f"unknown scenario {', '.join(sorted(unknown))}; known: {' '.join(SCENARIO_KEYS)} gui")
+    wanted = set(args.scenarios or SCENARIO_KEYS)
+    chosen = build_scenarios(c, args.cli, work, args.runs, wanted)
+    results = [run_scenario(s, work) for s in chosen]
+    text = render(results, args.scale, args.cli)
+    if args.build_dir and (not args.scenarios or "gui" in args.scenarios):
+        text += run_gbench(args.build_dir, work)
+    print(text)
+    with open(os.path.join(args.dir, "results.md"), "w") as f:
+        f.write(text)
+    with open(os.path.join(args.dir, "results.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    if args.record:
+        with open(args.record, "w") as f:
+            f.write("# Benchmark results\n\nThe last full run of `bench/run --record` (see the README for its usage).\n\n")
+            f.write(text)
+        log(f"table written to {args.record}")
+
+
+if __name__ == "__main__":
+    main()
