@@ -1,0 +1,80 @@
+#include "QtInteraction.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+
+bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
+    QFileDialog Box(Owner, Dialog.Title);
+    Box.setNameFilter(QtFilterOf(Dialog.Filter));
+    Box.setOption(QFileDialog::DontConfirmOverwrite, !(Dialog.Options & ofOverwritePrompt));
+    Box.setOption(QFileDialog::ReadOnly, false);
+    if (Dialog.Kind == TFileDialog::dkSave) {
+        Box.setAcceptMode(QFileDialog::AcceptSave);
+        Box.setFileMode(QFileDialog::AnyFile);
+    } else {
+        Box.setAcceptMode(QFileDialog::AcceptOpen);
+        Box.setFileMode((Dialog.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                        : (Dialog.Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                                                              : QFileDialog::AnyFile);
+    }
+    if (!Dialog.DefaultExt.isEmpty()) Box.setDefaultSuffix(Dialog.DefaultExt);
+    if (!Dialog.FileName.isEmpty()) {
+        QFileInfo Preset(Dialog.FileName);
+        if (Preset.isAbsolute()) Box.setDirectory(Preset.absolutePath());
+        Box.selectFile(Preset.fileName());
+    }
+    if (Box.exec() != QDialog::Accepted) return false;
+    QStringList Files = Box.selectedFiles();
+    if (Files.isEmpty()) return false;
+    for (QString& f : Files) f = WithDefaultExt(f, Dialog.DefaultExt);
+    Dialog.Files = Files;
+    Dialog.FileName = Files.first();
+    return true;
+}
+
+QString TQtInteraction::BrowseForFolder(QWidget* Owner, const QString& Title, const QString& StartFolder) {
+    QFileDialog Box(Owner, Title);
+    Box.setFileMode(QFileDialog::Directory);
+    Box.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!StartFolder.isEmpty()) Box.setDirectory(StartFolder);
+    // Centre on the work area of the screen the window is on.
+    QScreen* Screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen();
+    if (Screen) {
+        const QRect Area = Screen->availableGeometry();
+        const QSize Size = Box.sizeHint().expandedTo(QSize(560, 400));
+        Box.resize(Size);
+        Box.move(Area.left() + Area.width() / 2 - Size.width() / 2, Area.top() + Area.height() / 2 - Size.height() / 2);
+    }
+    if (Box.exec() != QDialog::Accepted) return QString();
+    const QStringList Chosen = Box.selectedFiles();
+    return Chosen.isEmpty() ? QString() : QDir::cleanPath(Chosen.first());
+}
+
+QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QString& Text, const QString& Caption,
+                                                       QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) {
+    QMessageBox Box(Icon, Caption, Text, Buttons, Owner);
+    return static_cast<QMessageBox::StandardButton>(Box.exec());
+}
+
+bool TQtInteraction::OpenWithShell(const QString& Path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Path)); }
+
+QString TQtInteraction::FindTextEditor() {
+    static const char* const Editors[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma",
+                                          "xed", "featherpad", "leafpad", "geany", "xedit"};
+    for (const char* Name : Editors) {
+        const QString Found = QStandardPaths::findExecutable(QString::fromLatin1(Name));
+        if (!Found.isEmpty()) return Found;
+    }
+    return QString();
+}
+
+bool TQtInteraction::StartProgram(const QString& Program, const QStringList& Arguments) {
+    return QProcess::startDetached(Program, Arguments);
+}

@@ -1,0 +1,838 @@
+// The main window: start, the form's wiring, Open, New, Close, the refresh of both views,
+// the folder filter, tree icons, progress, view styles, and the commands that read entries
+// out of the archive (open, view, save, extract).
+#include "Unit1.h"
+
+#include "NameCodec.h"
+#include "QtInteraction.h"
+#include "SafeExtract.h"
+#include "TextViewer.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QThread>
+#include <QTreeView>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+TForm1* Form1 = nullptr;
+
+// The pictures are compiled into torva_app, a static library: register them explicitly.
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
+namespace {
+
+const QString Filter1 = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
+const QString Filter2 = QStringLiteral("All Files (*.*)|*.*");
+const QString ExtractTitle = QStringLiteral("Select Folder to extract files");
+
+std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
+
+// The file-name part of a name in backslash form: the text after its last "\" or ":".
+QString FileNamePart(const QString& Name) {
+    const qsizetype Cut = std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u':'));
+    return Name.mid(Cut + 1);
+}
+
+// The DOS form of a stored name, as the views show it: "//" becomes one "\", every other
+// "/" a "\", and everything up to and including the first ":\" is cut off.
+std::string ViewName(const std::string& Stored) {
+    std::string n;
+    n.reserve(Stored.size());
+    for (size_t i = 0; i < Stored.size(); ++i) {
+        if (Stored[i] == '/') {
+            if (i + 1 < Stored.size() && Stored[i + 1] == '/') ++i;
+            n += '\\';
+        } else {
+            n += Stored[i];
+        }
+    }
+    const size_t Drive = n.find(":\\");
+    if (Drive != std::string::npos) n.erase(0, Drive + 2);
+    return n;
+}
+
+// "%2.f" of (1 - Packed / Unpacked) * 100: rounded half away from zero, no negative zero,
+// padded to two characters.
+QString RatioText(uint32_t Unpacked, uint32_t Packed) {
+    if (Unpacked == 0) return QStringLiteral("0");
+    long double Ratio = (1.0L - static_cast<long double>(Packed) / static_cast<long double>(Unpacked)) * 100.0L;
+    long double Rounded = std::roundl(Ratio);
+    if (Rounded == 0) Rounded = 0;  // -0 prints as "-0"
+    char Buffer[32];
+    std::snprintf(Buffer, sizeof Buffer, "%2.0Lf", Rounded);
+    return QString::fromLatin1(Buffer);
+}
+
+// Dates as the system shows them: short date, then the long time unless it is midnight.
+class TDateFormatter {
+public:
+    TDateFormatter() : FLocale(QLocale::system()) {
+        // The long time format of a desktop is hours, minutes and seconds; Qt's also names
+        // the time zone, which an archive's local DOS times do not have.
+        FTimeFormat = FLocale.timeFormat(QLocale::LongFormat);
+        FTimeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+        FTimeFormat = FTimeFormat.trimmed();
+    }
+
+    const QString& Text(TDateTime Value) {
+        quint64 Key;
+        static_assert(sizeof Key == sizeof Value);
+        std::memcpy(&Key, &Value, sizeof Key);
+        auto It = FCache.constFind(Key);
+        if (It != FCache.constEnd()) return *It;
+        int Year, Month, Day, Hour, Minute, Second, Ms;
+        DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Ms);
+        QString Result = FLocale.toString(QDate(Year, Month, Day), QLocale::ShortFormat);
+        if (Hour != 0 || Minute != 0 || Second != 0 || Ms != 0)
+            Result += u' ' + FLocale.toString(QTime(Hour, Minute, Second, Ms), FTimeFormat);
+        return *FCache.insert(Key, Result);
+    }
+
+private:
+    QLocale FLocale;
+    QString FTimeFormat;
+    QHash<quint64, QString> FCache;
+};
+
+QIcon ThemeIcon(const char* ThemeName, const char* Fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(ThemeName), QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Fallback))));
+}
+
+QKeySequence SequenceOf(const QKeyEvent* Key) {
+    return QKeySequence(QKeyCombination(Key->modifiers() & ~Qt::KeypadModifier, Qt::Key(Key->key())));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Construction and the form's wiring
+// ---------------------------------------------------------------------------------------
+
+TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
+    : QMainWindow(Parent), FInteraction(Interaction ? std::move(Interaction) : std::make_unique<TQtInteraction>()) {
+    Form1 = this;
+    InitAppResources();
+    setupUi(this);
+    // The form lists separators as actions without text.
+    for (QAction* Action : findChildren<QAction*>())
+        if (Action->text().isEmpty() && !Action->menu()) Action->setSeparator(true);
+
+    Torva1.SetSaveMethod(FastSave);
+    Torva1.SetStoreRelativePath(true);
+    Torva1.SetCompressionType(ctMaximum);
+    Torva1.OnZipChange = [this](TTorva& Sender, int ChangeType) { Torva1ZipChange(Sender, ChangeType); };
+    Torva1.OnCompressFile = [this](TTorva& Sender, int32_t Current, int32_t Total) {
+        Torva1CompressFile(Sender, Current, Total);
+    };
+    Torva1.OnDecompressFile = [this](TTorva& Sender, int32_t Current, int32_t Total) {
+        Torva1DecompressFile(Sender, Current, Total);
+    };
+
+    OpenDialog1 = {TFileDialog::dkOpen, QStringLiteral("zip"), Filter1,
+                   ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing, QString(), QString(), {}};
+    SaveDialog1 = {TFileDialog::dkSave, QStringLiteral("zip"), Filter1, ofOverwritePrompt | ofHideReadOnly | ofEnableSizing,
+                   QString(), QString(), {}};
+    OpenDialog2 = {TFileDialog::dkOpen, QString(), Filter2,
+                   ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing, QString(),
+                   QString(), {}};
+
+    TorvaListView1->SetColumns({
+        {QStringLiteral("File Name"), 150, 0, Qt::AlignLeft},
+        {QStringLiteral("File Date"), 120, 2, Qt::AlignLeft},
+        {QStringLiteral("File Size"), 100, 3, Qt::AlignRight},
+        {QStringLiteral("Compressed Size"), 100, 4, Qt::AlignRight},
+        {QStringLiteral("Ratio"), 100, 5, Qt::AlignRight},
+        {QStringLiteral("Comment"), 100, 6, Qt::AlignLeft},
+        {QStringLiteral("CRC"), 100, 7, Qt::AlignLeft},
+        {QStringLiteral("Encrypted"), 100, 8, Qt::AlignLeft},
+        {QStringLiteral("Attr"), 50, 9, Qt::AlignRight},
+        {QStringLiteral("File Path"), 150, 1, Qt::AlignLeft},
+    });
+    TorvaListView1->SetShowColumns(TTorvaListView::AllColumns);
+    TorvaListView1->SetLargeImages(&ImageList1);
+    TorvaListView1->SetSmallImages(&ImageList1);
+    TorvaListView1->SetViewStyle(TTorvaListView::vsReport);
+    TorvaListView1->Loaded();
+
+    // The filter and find bar: white captions on the application-workspace grey.
+    QPalette Bar = Panel2->palette();
+    Bar.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    Panel2->setPalette(Bar);
+    for (QLabel* Label : {Label1, Label2}) {
+        QPalette White = Label->palette();
+        White.setColor(QPalette::WindowText, Qt::white);
+        Label->setPalette(White);
+    }
+    StatusBar1->setFixedHeight(19);
+
+    SetUpIcons();
+    ConnectCommands();
+    SetUpShortcutPrecedence();
+
+    resize(727, 551);
+    Splitter1->setSizes({242, 727 - 242});
+    RestoreSettings();
+    if (QScreen* Screen = QGuiApplication::primaryScreen()) {
+        const QRect Area = Screen->availableGeometry();
+        move(Area.center() - rect().center());
+    }
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FDestroyed = true;
+    // The children are destroyed after this body; nothing may reach the window from them.
+    TorvaTreeView1->disconnect(this);
+    TorvaListView1->disconnect(this);
+    Torva1.OnZipChange = nullptr;
+    Torva1.OnCompressFile = nullptr;
+    Torva1.OnDecompressFile = nullptr;
+    FormDestroy();
+    if (Form1 == this) Form1 = nullptr;
+}
+
+template <typename Sender, typename Signal>
+void TForm1::OnCommand(Sender* Object, Signal Event, void (TForm1::*Handler)()) {
+    connect(Object, Event, this, [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); });
+}
+
+void TForm1::ConnectCommands() {
+    struct TItem {
+        QAction* Action;
+        void (TForm1::*Handler)();
+    };
+    const TItem Items[] = {
+        {NewZipArchive1, &TForm1::NewZipArchive1Click},
+        {OpenZipArchive1, &TForm1::OpenZipArchive1Click},
+        {Saveas1, &TForm1::Saveas1Click},
+        {TestZipIntegrity1, &TForm1::TestZipIntegrity1Click},
+        {CloseZipArchive1, &TForm1::CloseZipArchive1Click},
+        {SelectAll1, &TForm1::SelectAll1Click},
+        {DelesectAll1, &TForm1::DelesectAll1Click},
+        {InvertSelection1, &TForm1::InvertSelection1Click},
+        {AddFiletoZip1, &TForm1::AddFiletoZip1Click},
+        {SaveSelectedFileas1, &TForm1::SaveSelectedFileas1Click},
+        {ExtractSelectedFiles1, &TForm1::ExtractSelectedFiles1Click},
+        {ExtractAllFiles1, &TForm1::ExtractAllFiles1Click},
+        {DeleteSelectedFilesfrpmZip1, &TForm1::DeleteSelectedFilesfrpmZip1Click},
+        {Find1, &TForm1::Find1Click},
+        {Open1, &TForm1::TorvaListView1DblClick},
+        {ViewwithNotepad1, &TForm1::ViewwithNotepad1Click},
+        {MenuItem11, &TForm1::SelectAll1Click},
+        {MenuItem12, &TForm1::DelesectAll1Click},
+        {MenuItem13, &TForm1::InvertSelection1Click},
+        {MenuItem15, &TForm1::AddFiletoZip1Click},
+        {MenuItem17, &TForm1::SaveSelectedFileas1Click},
+        {MenuItem19, &TForm1::ExtractSelectedFiles1Click},
+        // The list's own "Extract All Files" extracts the selected files.
+        {MenuItem20, &TForm1::ExtractSelectedFiles1Click},
+        {MenuItem22, &TForm1::DeleteSelectedFilesfrpmZip1Click},
+        {LargeIcons1, &TForm1::LargeIcons1Click},
+        {SmallIcons1, &TForm1::SmallIcons1Click},
+        {List1, &TForm1::List1Click},
+        {Report1, &TForm1::Report1Click},
+        {Insertfileinselectedfolder1, &TForm1::Insertfileinselectedfolder1Click},
+        {Deletefolder1, &TForm1::Deletefolder1Click},
+    };
+    for (const TItem& Item : Items) OnCommand(Item.Action, &QAction::triggered, Item.Handler);
+
+    struct TButton {
+        QAbstractButton* Button;
+        void (TForm1::*Handler)();
+    };
+    const TButton Buttons[] = {
+        {ToolButton1, &TForm1::NewZipArchive1Click},
+        {ToolButton2, &TForm1::OpenZipArchive1Click},
+        {ToolButton10, &TForm1::Saveas1Click},
+        {ToolButton3, &TForm1::AddFiletoZip1Click},
+        {ToolButton4, &TForm1::ExtractSelectedFiles1Click},
+        {ToolButton5, &TForm1::TorvaListView1DblClick},
+        {ToolButton6, &TForm1::ViewwithNotepad1Click},
+        {ToolButton7, &TForm1::TestZipIntegrity1Click},
+        {ToolButton8, &TForm1::DeleteSelectedFilesfrpmZip1Click},
+        {Button1, &TForm1::Button1Click},
+        {Button2, &TForm1::Button2Click},
+        {Button3, &TForm1::Button3Click},
+        {Button4, &TForm1::Button4Click},
+    };
+    for (const TButton& Button : Buttons) OnCommand(Button.Button, &QAbstractButton::clicked, Button.Handler);
+
+    connect(TorvaTreeView1, &TTorvaTreeView::Change, this,
+            [this](QTreeWidgetItem* Node) { RunCommand([this, Node] { TorvaTreeView1Change(Node); }); });
+    connect(TorvaTreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* Node) { UpdateTreeIcon(Node); });
+    connect(TorvaTreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* Node) { UpdateTreeIcon(Node); });
+    OnCommand(TorvaTreeView1, &QTreeWidget::itemDoubleClicked, &TForm1::TorvaTreeView1DblClick);
+    connect(TorvaTreeView1, &QWidget::customContextMenuRequested, this, &TForm1::ShowTreeMenu);
+
+    connect(TorvaListView1, &TTorvaListView::Change, this,
+            [this](int Item) { RunCommand([this, Item] { TorvaListView1Change(Item); }); });
+    OnCommand(TorvaListView1, &TTorvaListView::DblClick, &TForm1::TorvaListView1DblClick);
+    connect(TorvaListView1, &TTorvaListView::KeyPress, this, [this](QKeyEvent* Event) {
+        int Key = Event->key();
+        RunCommand([this, &Key] { TorvaListView1KeyPress(Key); });
+        if (Key == 0) Event->accept();
+    });
+    connect(TorvaListView1, &TTorvaListView::ErrorRaised, this, &TForm1::ShowError);
+    connect(TorvaListView1, &QWidget::customContextMenuRequested, this, &TForm1::ShowListMenu);
+
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+}
+
+void TForm1::SetUpIcons() {
+    struct TPicture {
+        int Index;
+        const char* Theme;
+        const char* Fallback;
+    };
+    // The toolbar's icon numbers; the pictures between them are not used by any button.
+    const TPicture Pictures[] = {
+        {0, "document-new", "new"},   {1, "document-open", "open"}, {7, "archive-extract", "extract"},
+        {8, "edit-delete", "delete"}, {9, "document-preview", "view"}, {11, "emblem-default", "test"},
+        {12, "archive-insert", "add"}, {13, "document-save-as", "saveas"},
+    };
+    ImageList3 = QList<QIcon>(14);
+    for (const TPicture& Picture : Pictures) ImageList3[Picture.Index] = ThemeIcon(Picture.Theme, Picture.Fallback);
+    const std::pair<QToolButton*, int> Buttons[] = {
+        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton4, 7},
+        {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},   {ToolButton8, 8},
+    };
+    for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);
+
+    ImageList2 = {ThemeIcon("folder", "folder"), ThemeIcon("folder-open", "folder-open"),
+                  ThemeIcon("package-x-generic", "archive"), ThemeIcon("text-x-generic", "file")};
+}
+
+void TForm1::SetUpShortcutPrecedence() {
+    // The list's own menu wins over the main menu for the keys both carry while the list has
+    // the keyboard focus: its views see the key first and claim it (ShortcutOverride).
+    for (QWidget* View : {static_cast<QWidget*>(TorvaListView1->ReportView()), static_cast<QWidget*>(TorvaListView1->IconView())})
+        if (View) View->installEventFilter(this);
+}
+
+QAction* TForm1::ListShortcutAction(const QKeySequence& Key) const {
+    std::function<QAction*(const QMenu*)> Find = [&](const QMenu* Menu) -> QAction* {
+        for (QAction* Action : Menu->actions()) {
+            if (Action->menu()) {
+                if (QAction* Found = Find(Action->menu())) return Found;
+            } else if (!Action->isSeparator() && Action->isEnabled() && !Action->shortcut().isEmpty() &&
+                       Action->shortcut() == Key) {
+                return Action;
+            }
+        }
+        return nullptr;
+    };
+    return Find(PopupMenu2);
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
+        auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Watched == Edit1 || Watched == Edit2) {
+            if (Event->type() == QEvent::KeyPress && (Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter)) {
+                int Code = Key->key();
+                RunCommand([&] {
+                    if (Watched == Edit1)
+                        Edit1KeyPress(Code);
+                    else
+                        Edit2KeyPress(Code);
+                });
+                return Code == 0;
+            }
+        } else if (QAction* Action = ListShortcutAction(SequenceOf(Key))) {
+            Event->accept();
+            if (Event->type() == QEvent::KeyPress) Action->trigger();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TForm1::ShowListMenu(const QPoint& Pos) { PopupMenu2->popup(TorvaListView1->mapToGlobal(Pos)); }
+
+void TForm1::ShowTreeMenu(const QPoint& Pos) {
+    // A right click selects the node under the mouse first.
+    if (QTreeWidgetItem* Node = TorvaTreeView1->itemAt(Pos))
+        RunCommand([this, Node] { TorvaTreeView1->SelectNode(Node); });
+    PopupMenu3->popup(TorvaTreeView1->viewport()->mapToGlobal(Pos));
+}
+
+void TForm1::RunCommand(const std::function<void()>& Command) {
+    if (FDestroyed) return;
+    // Inside a running command (the same event-loop level), errors end that command and
+    // are shown once, by its own wrapper.
+    const int Level = QThread::currentThread()->loopLevel();
+    if (!FCommandLevels.isEmpty() && FCommandLevels.last() == Level) {
+        Command();
+        return;
+    }
+    FCommandLevels.append(Level);
+    try {
+        Command();
+    } catch (const std::exception& Error) {
+        FCommandLevels.removeLast();
+        ShowError(DecodeName(Error.what()));
+        return;
+    } catch (...) {
+        FCommandLevels.removeLast();
+        ShowError(QStringLiteral("Unknown error"));
+        return;
+    }
+    FCommandLevels.removeLast();
+}
+
+void TForm1::ShowError(const QString& Message) {
+    Interaction().MessageBox(this, Message, QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+}
+
+void TForm1::RestoreSettings() {
+    QSettings Settings;
+    const QSize Size = Settings.value(QStringLiteral("MainWindow/Size")).toSize();
+    if (Size.isValid()) resize(Size);
+    const QByteArray Splitter = Settings.value(QStringLiteral("MainWindow/Splitter")).toByteArray();
+    if (!Splitter.isEmpty()) Splitter1->restoreState(Splitter);
+}
+
+void TForm1::SaveSettings() {
+    QSettings Settings;
+    Settings.setValue(QStringLiteral("MainWindow/Size"), size());
+    Settings.setValue(QStringLiteral("MainWindow/Splitter"), Splitter1->saveState());
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    SaveSettings();
+    QMainWindow::closeEvent(Event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start, Open, New, Close
+// ---------------------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    TempFiles.clear();
+    ProgressBar = new QProgressBar(StatusBar1);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    // The two panels, 404 and 400 wide; the progress bar lies over the first.
+    auto* Panel0 = new QWidget(StatusBar1);
+    Panel0->setObjectName(QStringLiteral("StatusPanel0"));
+    Panel0->setFixedWidth(404);
+    StatusBar1->addWidget(Panel0);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setFixedWidth(400);
+    StatusBar1->addWidget(StatusPanel1);
+    ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
+    ProgressBar->raise();
+}
+
+void TForm1::FormDestroy() {
+    for (const QString& Path : TempFiles) QFile::remove(Path);
+    TempFiles.clear();
+    if (!FTempFolder.isEmpty()) QDir().rmdir(FTempFolder);  // only when nothing else is left in it
+}
+
+void TForm1::OpenArchive(const QString& Path) {
+    Torva1.Open(Native(Path));
+    setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
+}
+
+void TForm1::OpenZipArchive1Click() {
+    if (!Interaction().ExecuteFileDialog(this, OpenDialog1)) return;
+    OpenArchive(OpenDialog1.FileName);
+}
+
+void TForm1::NewZipArchive1Click() {
+    if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
+    const std::string Path = Native(SaveDialog1.FileName);
+    Torva1.Close();
+    {
+        TFileStream File(Path, fmCreate);
+        TTorva::WriteEmptyArchive(File);
+    }
+    Torva1.Open(Path);
+}
+
+void TForm1::CloseZipArchive1Click() {
+    TorvaListView1->Clear();
+    TorvaTreeView1->clear();
+    Torva1.Close();
+    setWindowTitle(QStringLiteral("Torva Demo"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Refresh after every change, folder filter, icons, progress, view styles
+// ---------------------------------------------------------------------------------------
+
+void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
+    TorvaListView1->Clear();
+    TorvaTreeView1->clear();
+    if (!Torva1.IsZipFile()) {
+        if (ChangeType == zcOpened && !Torva1.LastParseError().empty())
+            StatusPanel1->setText(QStringLiteral(" ") + QFileInfo(QFile::decodeName(Torva1.FileName().c_str())).fileName() +
+                                  QStringLiteral(": ") + DecodeName(Torva1.LastParseError()));
+        else
+            StatusPanel1->clear();
+        return;
+    }
+    StatusPanel1->clear();
+
+    TTorvaEntries& Entries = Torva1.Entries();
+    const int Count = Entries.Count();
+    TTreeInputList Names;
+    Names.reserve(Count);
+    QStringList Rows;
+    Rows.reserve(Count);
+    TDateFormatter Dates;
+    const QChar Tab = u'\t';
+    char Crc[9];
+    for (int i = 0; i < Count; ++i) {
+        const TTorvaEntriesEntry& Entry = Entries.Items(i);
+        const QString n = DecodeName(ViewName(Entry.FileName()));
+        Names.append({n, i});
+        const qsizetype Cut = std::max(n.lastIndexOf(u'\\'), n.lastIndexOf(u':'));
+        const QStringView Folder = QStringView(n).left(Cut + 1);
+        const QStringView File = QStringView(n).mid(Cut + 1);
+        std::snprintf(Crc, sizeof Crc, "%08X", static_cast<unsigned>(Entry.Crc()));
+        QString Row;
+        Row.reserve(n.size() * 2 + 64);
+        Row += Folder;
+        Row += u'=';
+        Row += File;
+        Row += Tab;
+        Row += Folder;
+        Row += Tab;
+        Row += Dates.Text(Entry.LastModified());
+        Row += Tab;
+        Row += QString::number(Entry.UnpackedSize());
+        Row += Tab;
+        Row += QString::number(Entry.PackedSize());
+        Row += Tab;
+        Row += RatioText(Entry.UnpackedSize(), Entry.PackedSize());
+        Row += Tab;
+        if (!Entry.Comment().empty()) Row += DecodeName(Entry.Comment());
+        Row += Tab;
+        Row += QLatin1String(Crc, 8);
+        Row += Tab;
+        if (Entry.Encrypted()) Row += QLatin1String("Encrypted");
+        Row += Tab;
+        Row += QString::number(static_cast<int32_t>(Entry.ExternalAttributes()));
+        Rows.append(std::move(Row));
+    }
+    TorvaTreeView1->BuildTree(Names);
+    UpdateTreeIcons();
+    TorvaListView1->LoadRows(Rows);
+}
+
+void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
+    QString Path;
+    for (QTreeWidgetItem* p = Node; p && p->parent(); p = p->parent())
+        if (TTorvaTreeView::NodeValue(p) < 0) Path = p->text(0) + u'\\' + Path;
+    TorvaListView1->SetFilterFolder(Path);
+}
+
+int TForm1::TorvaTreeView1GetImageIndex(QTreeWidgetItem* Node) const {
+    if (!Node) return -1;
+    if (!Node->parent()) return 2;
+    const qint32 Value = TTorvaTreeView::NodeValue(Node);
+    if (Value == -1) return Node->isExpanded() ? 1 : 0;
+    if (Value >= 0) return 3;
+    return -1;
+}
+
+int TForm1::TorvaTreeView1GetSelectedIndex(QTreeWidgetItem* Node) const {
+    if (!Node) return -1;
+    if (!Node->parent()) return 2;
+    const qint32 Value = TTorvaTreeView::NodeValue(Node);
+    if (Value == -1) return 1;
+    if (Value >= 0) return 3;
+    return -1;
+}
+
+void TForm1::UpdateTreeIcon(QTreeWidgetItem* Node) {
+    const int Normal = TorvaTreeView1GetImageIndex(Node);
+    const int Selected = TorvaTreeView1GetSelectedIndex(Node);
+    QIcon Icon;
+    if (Normal >= 0 && Normal < ImageList2.size()) {
+        const QSize Size = TorvaTreeView1->iconSize().isValid() ? TorvaTreeView1->iconSize() : QSize(16, 16);
+        Icon.addPixmap(ImageList2[Normal].pixmap(Size), QIcon::Normal);
+        if (Selected >= 0 && Selected < ImageList2.size()) Icon.addPixmap(ImageList2[Selected].pixmap(Size), QIcon::Selected);
+    }
+    Node->setIcon(0, Icon);
+}
+
+void TForm1::UpdateTreeIcons() {
+    std::function<void(QTreeWidgetItem*)> Walk = [&](QTreeWidgetItem* Node) {
+        UpdateTreeIcon(Node);
+        for (int i = 0; i < Node->childCount(); ++i) Walk(Node->child(i));
+    };
+    for (int i = 0; i < TorvaTreeView1->topLevelItemCount(); ++i) Walk(TorvaTreeView1->topLevelItem(i));
+}
+
+void TForm1::Torva1CompressFile(TTorva&, int32_t Current, int32_t Total) {
+    if (Total != ProgressBar->maximum()) {
+        ProgressBar->setValue(0);
+        ProgressBar->setMaximum(Total);
+        ProgressBar->setMinimum(0);
+    }
+    ProgressBar->setValue(Current);
+    // Commands run on the UI thread; paint now so the bar moves during a long operation.
+    ProgressBar->repaint();
+}
+
+void TForm1::Torva1DecompressFile(TTorva& Sender, int32_t Current, int32_t Total) {
+    Torva1CompressFile(Sender, Current, Total);
+}
+
+void TForm1::LargeIcons1Click() { TorvaListView1->SetViewStyle(TTorvaListView::vsIcon); }
+void TForm1::SmallIcons1Click() { TorvaListView1->SetViewStyle(TTorvaListView::vsSmallIcon); }
+void TForm1::List1Click() { TorvaListView1->SetViewStyle(TTorvaListView::vsList); }
+void TForm1::Report1Click() { TorvaListView1->SetViewStyle(TTorvaListView::vsReport); }
+
+void TForm1::TorvaListView1Change(int Item) {
+    QString Text;
+    if (Item >= 0 && Item < TorvaListView1->Count()) {
+        if (IsFolderItem(Item)) {
+            Text = u' ' + TorvaListView1->Caption(Item);
+        } else {
+            const qint32 Index = TorvaListView1->Value(Item);
+            if (Index >= 0 && Index < Torva1.Entries().Count())
+                Text = u' ' + DecodeName(Torva1.Entries().Items(Index).FileName());
+        }
+    }
+    StatusSimpleText = Text;
+    StatusPanel1->setText(Text);
+}
+
+bool TForm1::IsFolderItem(int Row) const { return TorvaListView1->Value(Row) == -1; }
+
+QString TForm1::FolderPrefix(const QString& FolderPath) { return FolderPath.toLower(); }
+
+// ---------------------------------------------------------------------------------------
+// Temporary copies, opening and viewing entries
+// ---------------------------------------------------------------------------------------
+
+QString TForm1::PrivateTempFolder() {
+    if (!FTempFolder.isEmpty() && QFileInfo(FTempFolder).isDir()) return FTempFolder;
+    // The system's temporary folder is where NewTempFileName puts its files; this run's
+    // copies go into a private folder there (mode 0700), so no other user can swap them.
+    const QFileInfo Probe(QFile::decodeName(TTorva::NewTempFileName().c_str()));
+    QString Base;
+    if (Probe.isDir()) {
+        Base = Probe.absoluteFilePath();
+    } else {
+        QFile::remove(Probe.absoluteFilePath());
+        Base = Probe.absolutePath();
+    }
+    QByteArray Template = QFile::encodeName(Base + QStringLiteral("/torva-XXXXXX"));
+    if (!::mkdtemp(Template.data())) {
+        const int Error = errno;
+        throw EInOutError("Cannot create a temporary folder in \"" + Native(Base) + "\". " + std::strerror(Error), Error);
+    }
+    FTempFolder = QFile::decodeName(Template);
+    return FTempFolder;
+}
+
+QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption) {
+    TTorvaEntriesEntry& Entry = Torva1.Entries().Items(EntryIndex);
+    const QString Name = FileNamePart(Caption);
+    const auto Path = TFolderWriter::ResolveInside(Name);
+    if (!Path || Path->size() != 1 || Path->first() != Name)
+        throw EZipError("Cannot process this file: " + Native(Name) + " ");
+    TFolderWriter Folder(PrivateTempFolder());
+    if (!Folder.ExtractEntry(Entry, *Path)) throw EZipError("Cannot process this file: " + Native(Name) + " ");
+    ProgressBar->setValue(0);
+    return Folder.PathOf(*Path);
+}
+
+bool TForm1::OpenEntryWithShell(int EntryIndex, const QString& Caption) {
+    const QString Target = MakeTemporaryCopy(EntryIndex, Caption);
+    if (!Interaction().OpenWithShell(Target)) {
+        Interaction().MessageBox(this, QStringLiteral("Cannot run the selected file!"), QStringLiteral("Stop"),
+                                 QMessageBox::Warning, QMessageBox::Ok);
+        QFile::remove(Target);
+        return false;
+    }
+    if (!TempFiles.contains(Target)) TempFiles.append(Target);
+    return true;
+}
+
+void TForm1::TorvaListView1DblClick() {
+    const int Item = TorvaListView1->Selected();
+    if (Item >= 0) {
+        if (IsFolderItem(Item)) {
+            if (TorvaListView1->Filtered()) {
+                QString Folder = TorvaListView1->FilterFolder();
+                const QString Caption = TorvaListView1->Caption(Item);
+                if (Caption == QStringLiteral("..")) {
+                    if (!Folder.isEmpty()) {
+                        Folder.chop(1);
+                        Folder = Folder.left(Folder.lastIndexOf(u'\\') + 1);
+                    }
+                } else {
+                    Folder += Caption + u'\\';
+                }
+                TorvaListView1->SetFilterFolder(Folder);
+                TorvaTreeView1->SelectFolder(Folder);
+                if (TorvaListView1->Count() > 0) TorvaListView1->SetItemFocused(0);
+            }
+        } else if (!OpenEntryWithShell(TorvaListView1->Value(Item), TorvaListView1->Caption(Item))) {
+            return;
+        }
+    }
+    TorvaListView1->setFocus();
+}
+
+void TForm1::TorvaListView1KeyPress(int& Key) {
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        Key = 0;
+        TorvaListView1DblClick();
+    }
+}
+
+void TForm1::ViewwithNotepad1Click() {
+    const int Item = TorvaListView1->Selected();
+    if (Item >= 0 && !IsFolderItem(Item)) {
+        const QString Target = MakeTemporaryCopy(TorvaListView1->Value(Item), TorvaListView1->Caption(Item));
+        const QString Editor = Interaction().FindTextEditor();
+        if (Editor.isEmpty())
+            ShowTextViewer(this, Target);
+        else
+            Interaction().StartProgram(Editor, {Target});
+        if (!TempFiles.contains(Target)) TempFiles.append(Target);
+    }
+    TorvaListView1->setFocus();
+}
+
+void TForm1::TorvaTreeView1DblClick() {
+    QTreeWidgetItem* Node = TorvaTreeView1->Selected();
+    if (Node && TTorvaTreeView::NodeValue(Node) >= 0) OpenEntryWithShell(TTorvaTreeView::NodeValue(Node), Node->text(0));
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving and extracting
+// ---------------------------------------------------------------------------------------
+
+void TForm1::SaveSelectedFileas1Click() {
+    if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
+    const int Item = TorvaListView1->Selected();
+    SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
+    if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item))
+        Torva1.ExtractToFile(Torva1.Entries().Items(TorvaListView1->Value(Item)), Native(SaveDialog1.FileName));
+    ProgressBar->setValue(0);
+}
+
+void TForm1::TellSkipped(int Skipped) {
+    if (Skipped == 0) return;
+    const QString Text =
+        Skipped == 1
+            ? QStringLiteral("1 entry was not extracted: its name leads outside the chosen folder or through a symbolic link.")
+            : QStringLiteral("%1 entries were not extracted: their names lead outside the chosen folder or through a symbolic "
+                             "link.")
+                  .arg(Skipped);
+    Interaction().MessageBox(this, Text, QStringLiteral("Warning"), QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void TForm1::ExtractSelectedFiles1Click() {
+    if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
+    if (TorvaListView1->SelCount() == 1) {
+        SaveSelectedFileas1Click();
+        return;
+    }
+    const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
+    if (!Target.isEmpty()) {
+        TFolderWriter Folder(Target);
+        int Skipped = 0;
+        TTorvaEntries& Entries = Torva1.Entries();
+        const QString SelectedFolder = TorvaTreeView1->GetSelectedFolder();
+        for (int Item = 0; Item < TorvaListView1->Count(); ++Item) {
+            if (!TorvaListView1->IsSelected(Item)) continue;
+            const QString Caption = TorvaListView1->Caption(Item);
+            if (!IsFolderItem(Item)) {
+                const auto Path = TFolderWriter::ResolveInside(Caption);
+                if (!Path || Path->isEmpty() ||
+                    !Folder.ExtractEntry(Entries.Items(TorvaListView1->Value(Item)), *Path))
+                    ++Skipped;
+                continue;
+            }
+            if (Caption == QStringLiteral("..")) continue;
+            // The folder's entries: those whose folder path begins with the prefix, compared
+            // folder by folder with letter case ignored.
+            const QStringList Prefix = (SelectedFolder + Caption + u'\\').split(u'\\');  // ends with ""
+            for (int i = 0; i < Entries.Count(); ++i) {
+                TTorvaEntriesEntry& Entry = Entries.Items(i);
+                const QString P = DecodeName(TTorva::EntryFilePath(Entry.FileName()));
+                const QString N = DecodeName(TTorva::EntryFileName(Entry.FileName()));
+                const QStringList Parts = P.split(u'\\');
+                if (Parts.size() < Prefix.size()) continue;
+                bool Inside = true;
+                for (qsizetype k = 0; k + 1 < Prefix.size() && Inside; ++k)
+                    Inside = Parts[k].compare(Prefix[k], Qt::CaseInsensitive) == 0;
+                if (!Inside) continue;
+                const QString Rest = Parts.mid(Prefix.size() - 1).join(u'\\');
+                const auto Path = TFolderWriter::ResolveInside(Caption + u'\\' + Rest);
+                if (!Path || N == u"." || N == u".." || !Folder.MakeFolders(*Path)) {
+                    ++Skipped;
+                    continue;
+                }
+                if (!N.isEmpty() && !Folder.ExtractEntry(Entry, *Path + QStringList{N})) ++Skipped;
+            }
+        }
+        TellSkipped(Skipped);
+    }
+    ProgressBar->setValue(0);
+}
+
+void TForm1::ExtractAllFiles1Click() {
+    const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
+    if (!Target.isEmpty()) {
+        TFolderWriter Folder(Target);
+        int Skipped = 0;
+        TTorvaEntries& Entries = Torva1.Entries();
+        for (int i = 0; i < Entries.Count(); ++i) {
+            TTorvaEntriesEntry& Entry = Entries.Items(i);
+            if (Entry.ExternalAttributes() & 0x10) continue;
+            std::string Stored = Entry.FileName();
+            std::replace(Stored.begin(), Stored.end(), '/', '\\');
+            const QString Name = DecodeName(Stored);
+            const qsizetype Cut = std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u':'));
+            const QString P = Name.left(Cut + 1);
+            const QString N = Name.mid(Cut + 1);
+            const auto Path = TFolderWriter::ResolveInside(P);
+            if (!Path || N == u"." || N == u"..") {
+                ++Skipped;
+                continue;
+            }
+            const bool Done = N.isEmpty() ? Folder.MakeFolders(*Path) : Folder.ExtractEntry(Entry, *Path + QStringList{N});
+            if (!Done) ++Skipped;
+        }
+        TellSkipped(Skipped);
+    }
+    ProgressBar->setValue(0);
+}
+
+QString TForm1::BrowseForFolder(const QString& Title, unsigned /*Flags: only file-system folders exist here*/) {
+    const QString Chosen = Interaction().BrowseForFolder(this, Title, LastFolder);
+    if (!Chosen.isEmpty()) LastFolder = Chosen;
+    return Chosen;
+}

@@ -1,0 +1,173 @@
+// TForm1: the main window. It owns the archive component Torva1, the folder tree
+// TorvaTreeView1 and the file list TorvaListView1, with the toolbar, the filter and find bar,
+// the menus and the status bar of its form (resources/Unit1.ui).
+//
+// Every change of the archive reaches the window through Torva1.OnZipChange, and
+// Torva1ZipChange refills both views from the whole entry collection; commands never refresh
+// the views themselves. Every command runs through RunCommand, which shows any error in an
+// error box so that no exception crosses Qt's event loop.
+//
+// The commands live in three files: Unit1.cpp (start, open, new, close, refresh, opening,
+// viewing and extracting entries), Unit1Edit.cpp (adding, inserting, deleting, saving the
+// archive under another name, the integrity test) and Unit1Find.cpp (selection, filter, find).
+#pragma once
+
+#include "Interaction.h"
+#include "Torva.h"
+#include "ui_Unit1.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QProgressBar;
+class QLabel;
+class QLineEdit;
+class QTreeWidgetItem;
+
+// BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
+constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
+
+class TForm1 : public QMainWindow, public Ui_TForm1 {
+    Q_OBJECT
+
+public:
+    // Builds the window from its form and runs FormCreate. Interaction answers every dialog
+    // and message; nullptr installs the program's own (Qt dialogs and the desktop).
+    explicit TForm1(std::unique_ptr<TInteraction> Interaction = nullptr, QWidget* Parent = nullptr);
+    // Runs FormDestroy (the temporary copies are deleted).
+    ~TForm1() override;
+
+    // ---- Components and run-time state -------------------------------------------------
+    TTorva Torva1;
+    QProgressBar* ProgressBar = nullptr;  // created by FormCreate, lies over the first panel
+    QLabel* StatusPanel1 = nullptr;       // the status bar's second panel: the focused entry's name
+    QString StatusSimpleText;             // the text TorvaListView1Change composed last
+    QStringList TempFiles;                // temporary copies handed to other programs
+    QString LastFolder;                   // the folder chosen last in the folder browser
+    TFileDialog OpenDialog1;              // open an archive
+    TFileDialog SaveDialog1;              // new archive, save as, save an entry
+    TFileDialog OpenDialog2;              // files to add or insert
+    TImageList ImageList1;                // list: folder and file-type images (both sizes)
+    QList<QIcon> ImageList2;              // tree: 0 folder, 1 open folder, 2 archive, 3 file
+    QList<QIcon> ImageList3;              // toolbar pictures, by the toolbar's icon numbers
+
+    TInteraction& Interaction() { return *FInteraction; }
+    void SetInteraction(std::unique_ptr<TInteraction> Value) { FInteraction = std::move(Value); }
+
+    // Runs Command; an error it raises is shown in an error box (caption "Error") and the
+    // program goes on. Every menu item, button, key and view event runs through here.
+    void RunCommand(const std::function<void()>& Command);
+
+    // Opens Path as Open does after its dialog (used for the program's archive argument).
+    void OpenArchive(const QString& Path);
+
+    // ---- Program start, window and refresh ---------------------------------------------
+    void FormCreate();
+    void FormDestroy();
+    void OpenZipArchive1Click();
+    void NewZipArchive1Click();
+    void CloseZipArchive1Click();
+    void Torva1ZipChange(TTorva& Sender, int ChangeType);
+    void TorvaTreeView1Change(QTreeWidgetItem* Node);
+    int TorvaTreeView1GetImageIndex(QTreeWidgetItem* Node) const;
+    int TorvaTreeView1GetSelectedIndex(QTreeWidgetItem* Node) const;
+    void Torva1CompressFile(TTorva& Sender, int32_t Current, int32_t Total);
+    void Torva1DecompressFile(TTorva& Sender, int32_t Current, int32_t Total);
+    void LargeIcons1Click();
+    void SmallIcons1Click();
+    void List1Click();
+    void Report1Click();
+    // An item of the list changed its state (Item: the focused item, -1 for none): composes
+    // the status text of that item and shows it in the status bar's second panel.
+    void TorvaListView1Change(int Item);
+
+    // ---- Opening, viewing, extracting (Unit1.cpp) ---------------------------------------
+    void TorvaListView1DblClick();
+    // Key is a Qt::Key; Enter is swallowed (Key set to 0) and runs TorvaListView1DblClick.
+    void TorvaListView1KeyPress(int& Key);
+    void ViewwithNotepad1Click();
+    void TorvaTreeView1DblClick();
+    void SaveSelectedFileas1Click();
+    void ExtractSelectedFiles1Click();
+    void ExtractAllFiles1Click();
+    // The chosen folder, or "" when cancelled; remembers it in LastFolder.
+    QString BrowseForFolder(const QString& Title, unsigned Flags);
+
+    // ---- Editing and the integrity test (Unit1Edit.cpp) ---------------------------------
+    void AddFiletoZip1Click();
+    void Insertfileinselectedfolder1Click();
+    void DeleteSelectedFilesfrpmZip1Click();
+    void Deletefolder1Click();
+    void Saveas1Click();
+    void TestZipIntegrity1Click();
+    // Drag and drop on the file list: files dropped from outside are added into the shown
+    // folder (DropFiles); selected entries dragged out are extracted to temporary copies that
+    // the drop target receives as file URLs (DragSelectedOut). FormCreate sets it up.
+    void SetUpDragAndDrop();
+    void DropFiles(const QStringList& Paths);
+    void DragSelectedOut(QWidget* Source);
+
+    // ---- Selection, filter and find (Unit1Find.cpp) -------------------------------------
+    void SelectAll1Click();
+    void DelesectAll1Click();
+    void InvertSelection1Click();
+    void Button1Click();
+    void Edit1KeyPress(int& Key);  // Enter: swallowed, presses Button1
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Edit2KeyPress(int& Key);  // Enter: swallowed, presses Button4
+    void Find1Click();
+    // The search of Find and of the find window's Find Next, with MaskField the field the
+    // mask came from (it gets the keyboard focus at the end).
+    void FindNext(QLineEdit& MaskField);
+    // False for an empty Name; true for the mask "*.*"; otherwise the wildcard match.
+    static bool NameMatches(const QString& Name, const QString& Mask);
+
+    // ---- Helpers shared by the commands -------------------------------------------------
+    // True when the list item at Row (display order) is a folder item or "..".
+    bool IsFolderItem(int Row) const;
+    // The folder path in the lower case that prefixes are compared in.
+    static QString FolderPrefix(const QString& FolderPath);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void ConnectCommands();
+    void SetUpIcons();
+    void SetUpShortcutPrecedence();
+    void RestoreSettings();
+    void SaveSettings();
+    void UpdateTreeIcons();
+    void UpdateTreeIcon(QTreeWidgetItem* Node);
+    void ShowListMenu(const QPoint& Pos);
+    void ShowTreeMenu(const QPoint& Pos);
+    void ShowError(const QString& Message);
+    // Connects Signal of Sender to Handler, run through RunCommand.
+    template <typename Sender, typename Signal>
+    void OnCommand(Sender* Object, Signal Event, void (TForm1::*Handler)());
+    // The PopupMenu2 item that carries Key, or nullptr.
+    QAction* ListShortcutAction(const QKeySequence& Key) const;
+
+    // Opening, viewing: the private temporary folder of this run and the copy of an entry.
+    QString PrivateTempFolder();
+    QString MakeTemporaryCopy(int EntryIndex, const QString& Caption);
+    // Copies the entry and hands it to the desktop; false when that failed (reported).
+    bool OpenEntryWithShell(int EntryIndex, const QString& Caption);
+    void TellSkipped(int Skipped);
+
+    std::unique_ptr<TInteraction> FInteraction;
+    QString FTempFolder;                  // private folder of this run's temporary copies
+    QList<int> FCommandLevels;            // event-loop levels of the commands running now
+    bool FDestroyed = false;
+};
+
+extern TForm1* Form1;

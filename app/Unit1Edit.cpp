@@ -1,0 +1,521 @@
+// The main window's editing commands: adding files (from the add dialog and by dropping them
+// on the list), inserting a file into the selected folder, deleting selected items or a
+// whole folder, saving the archive under another name, and the integrity test. Dragging
+// list items out onto a file manager extracts them there.
+#include "Unit1.h"
+
+#include "NameCodec.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+const QString QuestionCaption = QStringLiteral("Question");
+
+// File-system paths reach the engine in the local 8-bit encoding; entry names the window
+// makes itself are UTF-8, which is how the views decode them again.
+std::string FilePathBytes(const QString& Path)
+{
+    return QFile::encodeName(Path).toStdString();
+}
+
+std::string NameBytes(const QString& Name)
+{
+    return Name.toUtf8().toStdString();
+}
+
+// The folder part of an entry name the way the views show it: decoded with the whole name
+// (UTF-8 when the whole name is valid UTF-8, otherwise code page 437 byte by byte).
+QString DecodedFolderPart(const std::string& Folder, const std::string& File)
+{
+    return IsValidUtf8(Folder + File) ? QString::fromUtf8(Folder.data(), qsizetype(Folder.size()))
+                                      : DecodeCp437(Folder);
+}
+
+// Every regular file at or below Path: Path itself when it is a file, the files inside it
+// (sorted, recursively) when it is a folder. Each comes with its path relative to the
+// folder's parent ("docs/a/b.txt" for the folder "docs"), or its bare name for a file.
+struct TFoundFile {
+    QString Path;
+    QString Relative;
+};
+
+QList<TFoundFile> FilesAt(const QString& Path)
+{
+    const QFileInfo Info(Path);
+    if (!Info.isDir())
+        return {{Path, Info.fileName()}};
+    QList<TFoundFile> Found;
+    const QDir Base = Info.absoluteDir();
+    QDirIterator It(Path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (It.hasNext()) {
+        const QString File = It.next();
+        Found.append({File, Base.relativeFilePath(File)});
+    }
+    std::sort(Found.begin(), Found.end(),
+              [](const TFoundFile& A, const TFoundFile& B) { return A.Relative < B.Relative; });
+    return Found;
+}
+
+// True when Path names the very file the archive is open from (same device and inode).
+bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path)
+{
+    auto* Stream = dynamic_cast<TFileStream*>(Archive.ZipStream());
+    struct stat Target {};
+    struct stat Open {};
+    if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0)
+        return false;
+    return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
+}
+
+// Runs a series of adds with the archive's change notification held back, then refreshes
+// the views once: dropping many files costs one refresh, not one per file.
+class THeldChanges {
+public:
+    explicit THeldChanges(TForm1& Form) : FForm(Form), FSaved(std::move(Form.Torva1.OnZipChange))
+    {
+        FForm.Torva1.OnZipChange = [this](TTorva&, int Change) { FChange = Change; };
+    }
+    ~THeldChanges()
+    {
+        FForm.Torva1.OnZipChange = std::move(FSaved);
+        if (FChange >= 0 && FForm.Torva1.OnZipChange)
+            FForm.Torva1.OnZipChange(FForm.Torva1, FChange);
+    }
+    THeldChanges(const THeldChanges&) = delete;
+    THeldChanges& operator=(const THeldChanges&) = delete;
+
+private:
+    TForm1& FForm;
+    std::function<void(TTorva&, int)> FSaved;
+    int FChange = -1;
+};
+
+// The stored form of a name for comparing: the engine's form, without a leading "/".
+std::string ComparableName(const std::string& Name)
+{
+    std::string Result = ToZipName(Name);
+    Result.erase(0, Result.find_first_not_of('/'));
+    return Result;
+}
+
+// How many of the files handed to AddFiles did not reach the archive. The batch adds its
+// files in order and appends each new entry at the end of the collection; a failure stops
+// it there. So the files that made it are the first ones of the list (less those that did
+// not exist), and their entries end the collection in the same order.
+int CountNotAdded(TTorva& Archive, const TStringList& Paths, bool AllProcessed)
+{
+    std::vector<std::string> Names;  // stored names of the files that exist, in order
+    for (const std::string& Path : Paths) {
+        struct stat Info {};
+        if (::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode))
+            Names.push_back(ComparableName(Path));
+    }
+    if (AllProcessed)
+        return int(Paths.size() - Names.size());
+    TTorvaEntries& Entries = Archive.Entries();
+    const size_t Count = size_t(Entries.Count());
+    auto TailMatches = [&](size_t Added) {
+        if (Added > Count)
+            return false;
+        for (size_t j = 0; j < Added; ++j)
+            if (!SameTextIgnoringCase(ComparableName(Entries.Items(int(Count - Added + j)).FileName()), Names[j]))
+                return false;
+        return true;
+    };
+    size_t Added = Names.size();
+    while (Added > 0 && !TailMatches(Added))
+        --Added;
+    return int(Paths.size() - Added);
+}
+
+void TellNotAdded(TForm1& Form, int NotAdded)
+{
+    if (NotAdded <= 0)
+        return;
+    Form.statusBar()->showMessage(NotAdded == 1 ? QStringLiteral("1 file was not added to the archive.")
+                                                : QString::number(NotAdded) +
+                                                      QStringLiteral(" files were not added to the archive."),
+                                  15000);
+}
+
+// Watches the file list's viewports for files dragged in from outside and for a drag of
+// selected items out of the list.
+class TListDragDrop : public QObject {
+public:
+    explicit TListDragDrop(TForm1& Form) : QObject(&Form), FForm(Form) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TForm1& FForm;
+    QPoint FPressPos{-1, -1};
+    bool FPressOnSelected = false;
+};
+
+}  // namespace
+
+// ---- Add Files ---------------------------------------------------------------------------
+
+void TForm1::AddFiletoZip1Click()
+{
+    if (!Torva1.IsZipFile())
+        return;
+    struct TResetProgress {
+        QProgressBar* Bar;
+        ~TResetProgress() { if (Bar) Bar->setValue(0); }
+    } Reset{ProgressBar};
+
+    if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
+        return;
+
+    // A chosen folder stands for the files inside it, recursively.
+    TStringList Paths;
+    for (const QString& Chosen : OpenDialog2.Files)
+        for (const TFoundFile& File : FilesAt(Chosen))
+            Paths.push_back(FilePathBytes(File.Path));
+    if (Paths.empty())
+        return;
+
+    if (Paths.size() == 1) {
+        if (!Torva1.Entries().AddFile(Paths.front()))
+            TellNotAdded(*this, 1);
+        return;
+    }
+    const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
+    TellNotAdded(*this, CountNotAdded(Torva1, Paths, AllProcessed));
+}
+
+// ---- Insert file in selected folder ------------------------------------------------------
+
+void TForm1::Insertfileinselectedfolder1Click()
+{
+    QTreeWidgetItem* Node = TorvaTreeView1->Selected();
+    if (!Node)
+        return;
+    struct TResetProgress {
+        QProgressBar* Bar;
+        ~TResetProgress() { if (Bar) Bar->setValue(0); }
+    } Reset{ProgressBar};
+
+    const QString Folder = TorvaTreeView1->GetSelectedFolder();
+    if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
+        return;
+    const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
+    if (File.isEmpty())
+        return;
+    Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+    TorvaTreeView1->SelectFolder(Folder);
+}
+
+// ---- Delete Selected Files ---------------------------------------------------------------
+
+void TForm1::DeleteSelectedFilesfrpmZip1Click()
+{
+    if (!Torva1.IsZipFile())
+        return;
+    if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected files from archive?"),
+                                 QuestionCaption, QMessageBox::Question,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    if (TorvaListView1->SelCount() == 0)
+        return;
+
+    TTorvaEntries& Entries = Torva1.Entries();
+    std::vector<int> IndexList;
+    std::set<int> Taken;
+    auto Take = [&](int Index) {
+        if (Index >= 0 && Index < Entries.Count() && Taken.insert(Index).second)
+            IndexList.push_back(Index);
+    };
+    const QString Shown = TorvaTreeView1->GetSelectedFolder();
+    for (int Item : TorvaListView1->SelectedItems()) {
+        if (!IsFolderItem(Item)) {
+            Take(TorvaListView1->Value(Item));
+            continue;
+        }
+        const QString Caption = TorvaListView1->Caption(Item);
+        if (Caption == QLatin1String(".."))
+            continue;
+        const QString Prefix = FolderPrefix(Shown + Caption + QLatin1Char('\\'));
+        for (int i = 0; i < Entries.Count(); ++i) {
+            const std::string& Name = Entries.Items(i).FileName();
+            const QString Folder =
+                DecodedFolderPart(TTorva::EntryFilePath(Name), TTorva::EntryFileName(Name));
+            if (FolderPrefix(Folder).startsWith(Prefix))
+                Take(i);
+        }
+    }
+
+    // The refresh clears the tree; the list goes back to the folder it showed.
+    const bool WasFiltered = TorvaListView1->Filtered();
+    const QString Folder = TorvaListView1->FilterFolder();
+    if (!IndexList.empty())
+        Torva1.Remove(IndexList);
+    if (WasFiltered && TorvaListView1->Filtered())
+        TorvaTreeView1->SelectFolder(Folder);
+}
+
+// ---- Delete folder -----------------------------------------------------------------------
+
+void TForm1::Deletefolder1Click()
+{
+    if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected folder from archive?"),
+                                 QuestionCaption, QMessageBox::Question,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    QTreeWidgetItem* Node = TorvaTreeView1->Selected();
+    if (!Node || TTorvaTreeView::NodeValue(Node) == -2 || !Node->parent())
+        return;
+    const QString Prefix = FolderPrefix(TorvaTreeView1->GetSelectedFolder());
+
+    const bool WasFiltered = TorvaListView1->Filtered();
+    TorvaListView1->hide();
+    {
+        struct TRestoreList {
+            TTorvaListView* List;
+            bool Filtered;
+            ~TRestoreList()
+            {
+                try {
+                    List->SetFiltered(Filtered);
+                } catch (...) {
+                    // An invalid filter wildcard: the next refresh reports it again.
+                }
+                List->show();
+            }
+        } Restore{TorvaListView1, WasFiltered};
+        TorvaListView1->SetFiltered(false);
+
+        TTorvaEntries& Entries = Torva1.Entries();
+        std::vector<int> IndexList;
+        for (int i = 0; i < Entries.Count(); ++i)
+            if (FolderPrefix(DecodeName(ToDosName(Entries.Items(i).FileName()))).startsWith(Prefix))
+                IndexList.push_back(i);
+        if (!IndexList.empty())
+            Torva1.Remove(IndexList);
+    }
+
+    QTreeWidgetItem* Now = TorvaTreeView1->Selected();
+    TorvaTreeView1->SelectNode(nullptr);
+    if (!Now && TorvaTreeView1->topLevelItemCount() > 0)
+        Now = TorvaTreeView1->topLevelItem(0);
+    if (Now)
+        TorvaTreeView1->SelectNode(Now);
+}
+
+// ---- Save Zip Archive as -----------------------------------------------------------------
+
+void TForm1::Saveas1Click()
+{
+    if (!Interaction().ExecuteFileDialog(this, SaveDialog1))
+        return;
+    const QString Target = SaveDialog1.FileName;
+    const std::string Path = FilePathBytes(Target);
+    // Creating the file truncates it: the archive would be lost before it is read.
+    if (IsOpenArchiveFile(Torva1, Path))
+        throw EFCreateError("Cannot create file \"" + Path +
+                            "\". It is the archive that is open now; choose another name.");
+    {
+        TFileStream Stream(Path, fmCreate);
+        if (Torva1.IsZipFile()) {
+            Stream.SetPosition(0);
+            Torva1.SaveToStream(Stream);
+        } else {
+            TTorva::WriteEmptyArchive(Stream);
+        }
+    }
+    Torva1.Open(Path);
+    setWindowTitle(QStringLiteral("Torva Demo   ") + Target);
+}
+
+// ---- Test Zip Archive Integrity ----------------------------------------------------------
+
+void TForm1::TestZipIntegrity1Click()
+{
+    if (!Torva1.IsZipFile())
+        return;
+    auto Window = std::make_unique<TForm2>(this);
+    Form2 = Window.get();
+    Window->OnError = [this](const std::exception& Error) {
+        const std::string Message = Error.what();
+        RunCommand([&] { throw Exception(Message); });
+    };
+    struct TForget {
+        ~TForget() { Form2 = nullptr; }
+    } Forget;
+    Window->TestArchive(Torva1);
+    if (ProgressBar)
+        ProgressBar->setValue(0);
+}
+
+// ---- Drag and drop -----------------------------------------------------------------------
+
+void TForm1::SetUpDragAndDrop()
+{
+    auto* Filter = new TListDragDrop(*this);
+    for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(TorvaListView1->ReportView()),
+                                    static_cast<QAbstractItemView*>(TorvaListView1->IconView())}) {
+        if (!View)
+            continue;
+        View->setAcceptDrops(true);
+        View->viewport()->setAcceptDrops(true);
+        View->viewport()->installEventFilter(Filter);
+    }
+}
+
+// Files dropped from outside go into the folder the list shows, as Insert puts them, and a
+// dropped folder brings its files with their paths below it. With no archive open, a single
+// dropped file is opened as the archive.
+void TForm1::DropFiles(const QStringList& Paths)
+{
+    if (Paths.isEmpty())
+        return;
+    if (!Torva1.IsZipFile()) {
+        if (Paths.size() == 1 && QFileInfo(Paths.first()).isFile())
+            OpenArchive(Paths.first());
+        return;
+    }
+    struct TResetProgress {
+        QProgressBar* Bar;
+        ~TResetProgress() { if (Bar) Bar->setValue(0); }
+    } Reset{ProgressBar};
+
+    const QString Folder = TorvaListView1->Filtered() ? TorvaListView1->FilterFolder() : QString();
+    int NotAdded = 0;
+    {
+        THeldChanges Hold(*this);
+        for (const QString& Dropped : Paths)
+            for (const TFoundFile& File : FilesAt(Dropped)) {
+                QString Name = Folder + File.Relative;
+                Name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+                if (!Torva1.Entries().AddFile(FilePathBytes(File.Path), NameBytes(Name)))
+                    ++NotAdded;
+            }
+    }
+    if (TorvaListView1->Filtered())
+        TorvaTreeView1->SelectFolder(Folder);
+    TellNotAdded(*this, NotAdded);
+}
+
+// Extracts the selected file items into a fresh temporary folder and hands them to the drag
+// as file URLs; a drop target (a file manager) copies them from there. The copies are
+// deleted with the window's other temporary files.
+void TForm1::DragSelectedOut(QWidget* Source)
+{
+    if (!Torva1.IsZipFile())
+        return;
+    QList<QUrl> Urls;
+    for (int Item : TorvaListView1->SelectedItems()) {
+        if (IsFolderItem(Item))
+            continue;
+        const int Index = TorvaListView1->Value(Item);
+        if (Index < 0 || Index >= Torva1.Entries().Count())
+            continue;
+        const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item));
+        if (Copy.isEmpty())
+            continue;
+        if (!TempFiles.contains(Copy))
+            TempFiles.append(Copy);
+        Urls.append(QUrl::fromLocalFile(Copy));
+    }
+    if (ProgressBar)
+        ProgressBar->setValue(0);
+    if (Urls.isEmpty())
+        return;
+    auto* Data = new QMimeData;
+    Data->setUrls(Urls);
+    auto* Drag = new QDrag(Source);
+    Drag->setMimeData(Data);
+    Drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+bool TListDragDrop::eventFilter(QObject* Watched, QEvent* Event)
+{
+    auto* Viewport = qobject_cast<QWidget*>(Watched);
+    if (!Viewport)
+        return false;
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* Drag = static_cast<QDragMoveEvent*>(Event);
+        auto* Source = qobject_cast<QWidget*>(Drag->source());
+        const bool FromOutside = !Source || !FForm.TorvaListView1->isAncestorOf(Source);
+        bool Files = FromOutside && Drag->mimeData()->hasUrls();
+        if (Files) {
+            Files = false;
+            for (const QUrl& Url : Drag->mimeData()->urls())
+                Files = Files || Url.isLocalFile();
+        }
+        if (Files) {
+            Drag->setDropAction(Qt::CopyAction);
+            Drag->accept();
+        } else {
+            Drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* Drop = static_cast<QDropEvent*>(Event);
+        QStringList Paths;
+        for (const QUrl& Url : Drop->mimeData()->urls())
+            if (Url.isLocalFile())
+                Paths.append(Url.toLocalFile());
+        Drop->setDropAction(Qt::CopyAction);
+        Drop->accept();
+        FForm.RunCommand([this, Paths] { FForm.DropFiles(Paths); });
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* Press = static_cast<QMouseEvent*>(Event);
+        FPressPos = Press->button() == Qt::LeftButton ? Press->position().toPoint() : QPoint(-1, -1);
+        FPressOnSelected = false;
+        if (Press->button() == Qt::LeftButton)
+            if (auto* View = qobject_cast<QAbstractItemView*>(Viewport->parentWidget())) {
+                const QModelIndex At = View->indexAt(FPressPos);
+                FPressOnSelected = At.isValid() && View->selectionModel() &&
+                                   View->selectionModel()->isSelected(At.siblingAtColumn(0));
+            }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* Move = static_cast<QMouseEvent*>(Event);
+        if (!(Move->buttons() & Qt::LeftButton) || FPressPos.x() < 0)
+            return false;
+        if (!FPressOnSelected)
+            return false;  // a rubber band or a new selection, as the list handles it
+        if ((Move->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance())
+            return true;  // keeps the selection whole until the drag starts
+        FPressPos = QPoint(-1, -1);
+        FForm.RunCommand([this, Viewport] { FForm.DragSelectedOut(Viewport); });
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        FPressPos = QPoint(-1, -1);
+        return false;
+    default:
+        return false;
+    }
+}

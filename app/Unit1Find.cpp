@@ -1,0 +1,181 @@
+// The main window's selection, filter and find commands, and the find window's search.
+#include "Unit1.h"
+
+#include "MatchesMask.h"
+#include "NameCodec.h"
+#include "Unit3.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+const QString AllFiles = QStringLiteral("*.*");
+
+// Splits a DOS-form name after its last backslash or colon: the folder part keeps that
+// character ("" for a top-level entry), the file-name part is the rest.
+void SplitDosName(const QString& Name, QString& Folder, QString& File)
+{
+    const qsizetype Cut = std::max(Name.lastIndexOf(QLatin1Char('\\')), Name.lastIndexOf(QLatin1Char(':')));
+    Folder = Name.left(Cut + 1);
+    File = Name.mid(Cut + 1);
+}
+
+bool IsEnter(int Key)
+{
+    return Key == Qt::Key_Return || Key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+bool TForm1::NameMatches(const QString& Name, const QString& Mask)
+{
+    if (Name.isEmpty())
+        return false;
+    if (Mask == AllFiles)
+        return true;
+    return MatchesMask(Name.toUtf8().toStdString(), Mask.toUtf8().toStdString());
+}
+
+// ---- Select All, Delesect All, Invert Selection ------------------------------------------
+
+void TForm1::SelectAll1Click()
+{
+    for (int i = 0; i < TorvaListView1->Count(); ++i)
+        TorvaListView1->SetSelected(i, true);
+}
+
+void TForm1::DelesectAll1Click()
+{
+    for (int i = 0; i < TorvaListView1->Count(); ++i)
+        TorvaListView1->SetSelected(i, false);
+}
+
+void TForm1::InvertSelection1Click()
+{
+    for (int i = 0; i < TorvaListView1->Count(); ++i)
+        TorvaListView1->SetSelected(i, !TorvaListView1->IsSelected(i));
+}
+
+// ---- Filter, Select and Deselect by mask -------------------------------------------------
+
+void TForm1::Button1Click()
+{
+    TorvaListView1->SetFilterWildcard(Edit1->text());
+}
+
+void TForm1::Edit1KeyPress(int& Key)
+{
+    if (!IsEnter(Key))
+        return;
+    Key = 0;
+    Button1->click();
+}
+
+namespace {
+
+void SetSelectedByMask(TTorvaListView& List, const QString& Mask, bool Selected)
+{
+    if (Mask == AllFiles) {
+        for (int i = 0; i < List.Count(); ++i)
+            List.SetSelected(i, Selected);
+        return;
+    }
+    const TMask Compiled(Mask.toUtf8().toStdString());  // an invalid mask fails before any change
+    for (int i = 0; i < List.Count(); ++i)
+        if (Compiled.Matches(List.Caption(i).toUtf8().toStdString()))
+            List.SetSelected(i, Selected);
+}
+
+}  // namespace
+
+void TForm1::Button2Click()
+{
+    SetSelectedByMask(*TorvaListView1, Edit1->text(), true);
+}
+
+void TForm1::Button3Click()
+{
+    SetSelectedByMask(*TorvaListView1, Edit1->text(), false);
+}
+
+// ---- Find --------------------------------------------------------------------------------
+
+void TForm1::Button4Click()
+{
+    FindNext(*Edit2);
+}
+
+void TForm1::Edit2KeyPress(int& Key)
+{
+    if (!IsEnter(Key))
+        return;
+    Key = 0;
+    Button4->click();
+}
+
+void TForm1::Find1Click()
+{
+    Form3 = new TForm3(this);
+    Form3->OnFindNext = [this](QLineEdit& MaskField) { RunCommand([&] { FindNext(MaskField); }); };
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
+}
+
+// Walks the matching items of the shown folder in list order; after the last one it moves to
+// the folder of the next matching entry in archive order (wrapping to the first entry) and
+// selects the first matching item there.
+void TForm1::FindNext(QLineEdit& MaskField)
+{
+    const QString Mask = MaskField.text();
+    if (Mask.isEmpty())
+        return;
+    TTorvaListView& List = *TorvaListView1;
+    auto Show = [&List](int Item) {
+        List.SetItemFocused(Item);
+        List.SetSelected(Item, true);
+        List.MakeVisible(Item);
+        if (QWidget* View = List.ActiveView())
+            View->setFocus();
+    };
+
+    int Start = 0;
+    const int Current = List.Selected();
+    if (Current >= 0) {
+        List.ClearSelection();
+        for (int i = Current + 1; i < List.Count(); ++i)
+            if (NameMatches(List.Caption(i), Mask)) {
+                Show(i);
+                MaskField.setFocus();
+                return;
+            }
+        if (NameMatches(List.Caption(Current), Mask)) {
+            const int Value = List.Value(Current);
+            Start = Value < Torva1.Entries().Count() - 1 ? Value + 1 : 0;
+        }
+    }
+
+    static const TStringList NoNames;
+    const TStringList& Names = Torva1.IsZipFile() ? Torva1.FileNames() : NoNames;
+    auto SelectFolderOfFirstMatch = [&](int From) {
+        QString Folder, File;
+        for (int i = std::max(From, 0); i < int(Names.size()); ++i) {
+            SplitDosName(DecodeName(Names[size_t(i)]), Folder, File);
+            if (NameMatches(File, Mask)) {
+                TorvaTreeView1->SelectFolder(Folder);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!SelectFolderOfFirstMatch(Start))
+        SelectFolderOfFirstMatch(0);
+
+    for (int i = 0; i < List.Count(); ++i)
+        if (NameMatches(List.Caption(i), Mask)) {
+            Show(i);
+            break;
+        }
+    MaskField.setFocus();
+}
