@@ -1,0 +1,321 @@
+// Parsing: the end record windows, the central directory, local headers and damaged input.
+#include "EngineTestSupport.h"
+#include "Torva.h"
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using enginetest::OpenMemory;
+using zipbuilder::Build;
+using zipbuilder::Entry;
+
+// An archive of exactly Total bytes whose comment is CommentLength bytes long.
+std::string ArchiveOfSize(size_t Total, size_t CommentLength) {
+    const std::string Comment(CommentLength, 'c');
+    const size_t Fixed = Build({Entry{"f.txt", ""}}, Comment).bytes.size();
+    return Build({Entry{"f.txt", std::string(Total - Fixed, 'x')}}, Comment).bytes;
+}
+
+TEST(Parse, SmallestStreams) {
+    TTorva Zip;
+    OpenMemory(Zip, std::string(21, '\0'));
+    EXPECT_FALSE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.LastParseError(), "Not a ZIP archive");
+
+    OpenMemory(Zip, zipbuilder::EmptyArchive());
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 0);
+    EXPECT_TRUE(Zip.Comment().empty());
+    EXPECT_EQ(Zip.LastParseError(), "");
+}
+
+TEST(Parse, EndRecordSearchWindows) {
+    const struct {
+        size_t total, comment;
+        bool found;
+    } Cases[] = {
+        {900, 300, false}, {1100, 300, true},  {1100, 256, true},   {1023, 257, false},
+        {5000, 1280, true}, {5000, 1281, false}, {65535, 2000, false}, {65536, 2000, true},
+        {70000, 65535, true},
+    };
+    for (const auto& C : Cases) {
+        const std::string Bytes = ArchiveOfSize(C.total, C.comment);
+        ASSERT_EQ(Bytes.size(), C.total);
+        TTorva Zip;
+        OpenMemory(Zip, Bytes);
+        EXPECT_EQ(Zip.IsZipFile(), C.found) << C.total << " bytes, comment " << C.comment;
+        if (C.found) {
+            EXPECT_EQ(Zip.Entries().Count(), 1);
+            EXPECT_EQ(Zip.EndOfCentralDirOffset(), C.total - 22 - C.comment);
+            EXPECT_EQ(Zip.ZipCommentOffset(), C.total - C.comment);
+        }
+    }
+}
+
+TEST(Parse, SignatureInsideTheCommentIsTakenForTheEndRecord) {
+    // The comment holds a complete end record of an empty archive 40 bytes before the end.
+    const std::string Fake = zipbuilder::EmptyArchive();
+    const std::string Comment = "start " + Fake + std::string(18, '.');
+    const auto A = Build({Entry{"real.txt", "data"}}, Comment);
+    TTorva Zip;
+    OpenMemory(Zip, A.bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 0);
+    EXPECT_EQ(Zip.EndOfCentralDirOffset(), A.bytes.size() - 40);
+}
+
+TEST(Parse, EntryFieldsAndDerivedProperties) {
+    Entry Dir{"docs/", ""};
+    Dir.externalAttributes = 0x10;
+    Entry Max{"docs/max.txt", std::string(1000, 'm')};
+    Max.method = 8;
+    Max.flags = 2;  // deflate option "maximum"
+    Max.dosDateTime = DateTimeToDos(EncodeDateTime(2004, 5, 17, 13, 45, 30));
+    Max.comment = "an entry comment";
+    Max.centralExtra = std::string(8, 'e');
+    Entry Fast{"fast.txt", "f"};
+    Fast.method = 8;
+    Fast.flags = 4 | 1;  // fast, encrypted
+    Entry Nine{"nine.bin", "n"};
+    Nine.method = 9;
+    Nine.flags = 6;
+    Entry Stored{"stored.txt", "s"};
+    TTorva Zip;
+    OpenMemory(Zip, Build({Dir, Max, Fast, Nine, Stored}).bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    ASSERT_EQ(Zip.Entries().Count(), 5);
+    TTorvaEntries& E = Zip.Entries();
+    EXPECT_TRUE(E.Items(0).IsDirectory());
+    EXPECT_FALSE(E.Items(1).IsDirectory());
+    EXPECT_EQ(E.Items(1).CompressionKind(), ctMaximum);
+    EXPECT_EQ(E.Items(1).Comment(), "an entry comment");
+    EXPECT_EQ(E.Items(1).CentralRecord().Extra, std::string(8, 'e'));
+    EXPECT_DOUBLE_EQ(E.Items(1).LastModified(), EncodeDateTime(2004, 5, 17, 13, 45, 30));
+    EXPECT_EQ(E.Items(1).UnpackedSize(), 1000u);
+    EXPECT_EQ(E.Items(1).Crc(), zipbuilder::Crc32(std::string(1000, 'm')));
+    EXPECT_EQ(E.Items(2).CompressionKind(), ctFast);
+    EXPECT_TRUE(E.Items(2).Encrypted());
+    EXPECT_EQ(E.Items(3).CompressionKind(), ctSuperFast);
+    EXPECT_EQ(E.Items(4).CompressionKind(), ctUnknown);
+    EXPECT_FALSE(E.Items(4).Marked());
+    EXPECT_EQ(E.Items(4).Index(), 4);
+    EXPECT_EQ(E.Items(4).LocalRecord().Name, "stored.txt");
+    EXPECT_TRUE(E.Items(4).LocalRecord().Data.empty());
+}
+
+TEST(Parse, ImpossibleDateListsTheEntryWithoutADate) {
+    Entry Bad{"bad-date.txt", "x"};
+    Bad.dosDateTime = 0;
+    Entry Good{"good.txt", "y"};
+    TTorva Zip;
+    OpenMemory(Zip, Build({Bad, Good}).bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    ASSERT_EQ(Zip.Entries().Count(), 2);
+    EXPECT_EQ(Zip.Entries().Items(0).LastModified(), 0.0);
+    EXPECT_DOUBLE_EQ(Zip.Entries().Items(1).LastModified(), EncodeDateTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_TRUE(Zip.Entries().Items(0).Test());
+}
+
+TEST(Parse, CountOnThisDiskGoverns) {
+    zipbuilder::EndOptions End;
+    End.entriesTotal = 7;
+    TTorva Zip;
+    OpenMemory(Zip, Build({Entry{"a", "1"}, Entry{"b", "2"}}, {}, {}, End).bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 2);
+    EXPECT_EQ(Zip.EndOfCentralDir().EntriesTotal, 7);
+
+    End = {};
+    End.entriesOnDisk = 1;
+    OpenMemory(Zip, Build({Entry{"a", "1"}, Entry{"b", "2"}}, {}, {}, End).bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 1);
+}
+
+TEST(Parse, DataDescriptorsInBothForms) {
+    for (auto Form : {zipbuilder::Descriptor::Unsigned, zipbuilder::Descriptor::Signed}) {
+        Entry D{"streamed.txt", std::string(5000, 'z')};
+        D.method = 8;
+        D.descriptor = Form;
+        Entry After{"after.txt", "after"};
+        TTorva Zip;
+        OpenMemory(Zip, Build({D, After}).bytes);
+        ASSERT_TRUE(Zip.IsZipFile());
+        TTorvaEntriesEntry& E = Zip.Entries().Items(0);
+        const TLocalFile& L = E.LocalRecord();
+        const bool Signed = Form == zipbuilder::Descriptor::Signed;
+        EXPECT_EQ(L.Crc, E.Crc());
+        EXPECT_EQ(L.PackedSize, E.PackedSize());
+        EXPECT_EQ(L.UnpackedSize, 5000u);
+        EXPECT_TRUE(L.Data.empty());
+        EXPECT_EQ(L.SignedDescriptor, Signed);
+        EXPECT_EQ(E.LocalEntrySize(), 30 + 12 + E.PackedSize() + (Signed ? 16 : 12));
+        EXPECT_EQ(E.LocalEntrySize(), Zip.Entries().Items(1).LocalOffset());
+        EXPECT_EQ(enginetest::Extract(E), std::string(5000, 'z'));
+        EXPECT_TRUE(E.Test());
+    }
+}
+
+TEST(Parse, MissingLocalSignatureLeavesAClearedRecord) {
+    Entry Lost{"lost.txt", "data"};
+    Lost.omitLocalSignature = true;
+    TTorva Zip;
+    OpenMemory(Zip, Build({Lost, Entry{"ok.txt", "ok"}}).bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    ASSERT_EQ(Zip.Entries().Count(), 2);
+    const TLocalFile& L = Zip.Entries().Items(0).LocalRecord();
+    EXPECT_EQ(L.Signature, 0u);
+    EXPECT_EQ(L.NameLength, 0);
+    EXPECT_TRUE(L.Name.empty());
+    EXPECT_EQ(Zip.Entries().Items(1).LocalRecord().Name, "ok.txt");
+    try {
+        enginetest::Extract(Zip.Entries().Items(0));
+        ADD_FAILURE() << "extracted without a local header";
+    } catch (const EZipError& E) {
+        EXPECT_STREQ(E.what(), "The local header of lost.txt is missing");
+    }
+}
+
+TEST(Parse, StubInFrontCountedByTheOffsets) {
+    const std::string Stub(100, '\x7f');
+    Entry A{"a.txt", std::string(3000, 'a')};
+    A.method = 8;
+    const auto Z = Build({A, Entry{"b.txt", "bee"}}, "note", Stub);
+    TTorva Zip;
+    OpenMemory(Zip, Z.bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Items(0).LocalOffset(), 100u);
+    EXPECT_EQ(enginetest::Extract(Zip.Entries().Items(0)), std::string(3000, 'a'));
+    EXPECT_EQ(enginetest::Extract(Zip.Entries().Items(1)), "bee");
+    EXPECT_EQ(Zip.Comment(), TStringList{"note"});
+}
+
+TEST(Parse, Zip64EndRecordsAreRefusedWithAReason) {
+    auto Z = Build({Entry{"a", "1"}});
+    // A Zip64 end-of-central-directory locator right before the end record.
+    zipbuilder::Bytes Locator;
+    Locator.U32(0x07064b50).U32(0).U32(0).U32(0).U32(1);
+    std::string Bytes = Z.bytes.substr(0, Z.endOffset) + Locator.s + Z.bytes.substr(Z.endOffset);
+    TTorva Zip;
+    OpenMemory(Zip, Bytes);
+    EXPECT_FALSE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.LastParseError(), "Zip64 archives are not supported");
+}
+
+// A stream that claims 5 GiB of zero bytes.
+class HugeStream : public TStream {
+public:
+    int64_t Read(void* Buffer, int64_t Count) override {
+        const int64_t N = std::max<int64_t>(0, std::min(Count, Size() - Pos));
+        std::memset(Buffer, 0, static_cast<size_t>(N));
+        Pos += N;
+        return N;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        Pos = (Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? Pos : Size()) + Offset;
+        return Pos;
+    }
+    int64_t Size() override { return 5LL << 30; }
+    void SetSize(int64_t) override {}
+    int64_t Pos = 0;
+};
+
+TEST(Parse, ArchivesAbove4GiBAreRefused) {
+    TTorva Zip;
+    Zip.OpenStream(std::make_unique<HugeStream>());
+    EXPECT_FALSE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.LastParseError(), "Archive is larger than 4 GiB");
+}
+
+TEST(Parse, ManyEntriesWithoutZip64) {
+    std::vector<Entry> Entries;
+    for (int i = 0; i < 65535; ++i) Entries.push_back(Entry{"dir/file-" + std::to_string(i) + ".txt", ""});
+    TTorva Zip;
+    OpenMemory(Zip, Build(Entries).bytes);
+    ASSERT_TRUE(Zip.IsZipFile()) << Zip.LastParseError();
+    ASSERT_EQ(Zip.Entries().Count(), 65535);
+    EXPECT_EQ(Zip.Entries().Items(65534).FileName(), "dir/file-65534.txt");
+    EXPECT_EQ(Zip.Entries().Items(65534).LocalRecord().Name, "dir/file-65534.txt");
+    EXPECT_EQ(Zip.Entries().IndexOf("DIR\\FILE-65534.TXT"), 65534);
+}
+
+TEST(Parse, LyingDirectoriesAreNoArchive) {
+    const auto Good = Build({Entry{"a.txt", "alpha"}, Entry{"b.txt", "beta"}});
+    const struct {
+        const char* what;
+        zipbuilder::EndOptions end;
+    } Cases[] = {
+        {"more records than there are", {.entriesOnDisk = 3}},
+        {"directory beyond the end record", {.centralOffset = Good.endOffset + 1}},
+        {"directory far beyond the stream", {.centralOffset = 0xFFFFFF00u}},
+    };
+    for (const auto& C : Cases) {
+        TTorva Zip;
+        OpenMemory(Zip, Build({Entry{"a.txt", "alpha"}, Entry{"b.txt", "beta"}}, {}, {}, C.end).bytes);
+        EXPECT_FALSE(Zip.IsZipFile()) << C.what;
+        EXPECT_EQ(Zip.LastParseError(), "The central directory is damaged") << C.what;
+        EXPECT_EQ(Zip.Entries().Count(), 0) << C.what;
+    }
+}
+
+TEST(Parse, TruncatedArchivesNeverCrash) {
+    Entry Deflated{"big.txt", std::string(20000, 'q') + "tail"};
+    Deflated.method = 8;
+    Entry Streamed{"streamed.bin", std::string(700, 's')};
+    Streamed.method = 8;
+    Streamed.descriptor = zipbuilder::Descriptor::Signed;
+    const std::string Bytes = Build({Deflated, Streamed, Entry{"s.txt", "stored"}}, "comment").bytes;
+    for (size_t Cut = 0; Cut <= Bytes.size(); ++Cut) {
+        for (bool Tail : {false, true}) {
+            // Cut the end off, or the front (the offsets then all point wrong).
+            const std::string Part = Tail ? Bytes.substr(Cut) : Bytes.substr(0, Cut);
+            TTorva Zip;
+            OpenMemory(Zip, Part);
+            if (!Zip.IsZipFile()) {
+                EXPECT_FALSE(Zip.LastParseError().empty());
+                continue;
+            }
+            for (int i = 0; i < Zip.Entries().Count(); ++i) {
+                try {
+                    enginetest::Extract(Zip.Entries().Items(i));
+                    Zip.Entries().Items(i).Test();
+                } catch (const Exception& E) {
+                    EXPECT_NE(std::string(E.what()), "");
+                }
+            }
+        }
+    }
+}
+
+TEST(Parse, LocalRecordPastTheEndRaisesWhenItsDataIsNeeded) {
+    const auto Z = Build({Entry{"a.txt", std::string(100, 'a')}});
+    // Keep the whole directory but point the entry at the last bytes of the stream.
+    std::string Bytes = Z.bytes;
+    const uint32_t Late = static_cast<uint32_t>(Bytes.size() - 10);
+    for (int i = 0; i < 4; ++i) Bytes[Z.centralOffset + 42 + i] = static_cast<char>(Late >> (8 * i));
+    TTorva Zip;
+    OpenMemory(Zip, Bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Items(0).LocalRecord().Signature, 0u);
+    EXPECT_THROW(enginetest::Extract(Zip.Entries().Items(0)), EZipError);
+
+    // A real local header whose data runs past the end of the stream.
+    Entry Long{"long.txt", std::string(100, 'l')};
+    Long.packedSize = Long.unpackedSize = 5000;
+    OpenMemory(Zip, Build({Long}).bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
+    try {
+        enginetest::Extract(Zip.Entries().Items(0));
+        ADD_FAILURE() << "read past the end";
+    } catch (const EZipError& E) {
+        EXPECT_STREQ(E.what(), "The archive ends inside the data of long.txt");
+    }
+}
+
+}  // namespace
