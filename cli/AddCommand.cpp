@@ -1,0 +1,252 @@
+// add: files into an archive, which is created when it does not exist.
+#include "CliCommon.h"
+#include "Commands.h"
+#include "FdStream.h"
+#include "Format.h"
+#include "Progress.h"
+#include "Torva.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+TZipCompressionType ParseLevel(const std::string& Level)
+{
+    if (Level == "normal") return ctNormal;
+    if (Level == "maximum") return ctMaximum;
+    if (Level == "fast") return ctFast;
+    if (Level == "superfast") return ctSuperFast;
+    if (Level == "none") return ctNone;
+    throw UsageError("unknown level '" + Level + "' (normal, maximum, fast, superfast or none)");
+}
+
+// The stored name of a file given on the command line: its path with "." components and a
+// leading "/" dropped, and ".." resolved where it can be and dropped where it climbs above
+// the start, so that no stored name is absolute or leaves the folder it is extracted into.
+std::string StoredNameOf(const std::string& Path)
+{
+    std::vector<std::string> Parts;
+    size_t Start = 0;
+    while (Start <= Path.size()) {
+        size_t End = Path.find('/', Start);
+        if (End == std::string::npos) End = Path.size();
+        std::string Part = Path.substr(Start, End - Start);
+        if (Part == "..") {
+            if (!Parts.empty()) Parts.pop_back();
+        } else if (!Part.empty() && Part != ".") {
+            Parts.push_back(std::move(Part));
+        }
+        Start = End + 1;
+    }
+    std::string Name;
+    for (const auto& P : Parts) Name += (Name.empty() ? "" : "/") + P;
+    return Name;
+}
+
+// A name given with --as must be usable as it stands.
+void CheckExplicitName(const std::string& Name)
+{
+    if (Name.empty()) throw UsageError("the name given with --as is empty");
+    if (Name.find('\0') != std::string::npos) throw UsageError("the name given with --as holds a NUL byte");
+    if (Name[0] == '/' || Name[0] == '\\') throw UsageError("the name given with --as is an absolute path: " + Name);
+    std::string Part;
+    for (size_t I = 0; I <= Name.size(); ++I) {
+        if (I == Name.size() || Name[I] == '/' || Name[I] == '\\') {
+            if (Part == "..") throw UsageError("the name given with --as climbs out with '..': " + Name);
+            Part.clear();
+        } else {
+            Part += Name[I];
+        }
+    }
+    if (Name.back() == '/' || Name.back() == '\\') throw UsageError("the name given with --as names a folder: " + Name);
+}
+
+// One file to add: where it is and the name it gets.
+struct TSource {
+    std::string Path;
+    std::string Name;
+};
+
+class TAdder {
+public:
+    TAdder(TTorva& Zip, const struct stat& ArchiveStat, bool Junk) : FZip(Zip), FArchive(ArchiveStat), FJunk(Junk)
+    {
+        FProgress.Attach(Zip);
+    }
+
+    bool Failed() const { return FFailed; }
+    bool Stopped() const { return FStopped; }
+    int Added() const { return FAdded; }
+
+    // Expands one command-line argument into the files to add.
+    void Collect(const std::string& Arg, bool Recursive, const std::optional<std::string>& As,
+                 std::vector<TSource>& Sources)
+    {
+        struct stat St {};
+        if (::stat(Arg.c_str(), &St) != 0) return Fail(Arg + ": " + SystemError(errno));
+        if (S_ISDIR(St.st_mode)) {
+            if (As) return Fail(Arg + ": --as takes a file, not a folder");
+            if (!Recursive) return Fail(Arg + ": is a folder (use -r to add the files inside it)");
+            CollectFolder(Arg, Sources);
+            return;
+        }
+        if (!S_ISREG(St.st_mode)) return Fail(Arg + ": not a regular file");
+        Sources.push_back({Arg, As ? *As : NameFor(Arg)});
+    }
+
+    void Add(const TSource& Source)
+    {
+        if (FStopped) return;
+        struct stat St {};
+        if (::stat(Source.Path.c_str(), &St) != 0) return Fail(Source.Path + ": " + SystemError(errno));
+        if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
+            return Fail(Source.Path + ": skipped, it is the archive itself");
+        // Found unreadable here, the file is refused before the engine touches the archive.
+        int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno));
+        ::close(Fd);
+        if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under");
+
+        FProgress.SetLabel("adding " + Source.Name);
+        try {
+            TTorvaEntriesEntry* Entry = FZip.Entries().AddFile(Source.Path, Source.Name);
+            FProgress.Clear();
+            if (!Entry) return Fail(Source.Path + ": " + SystemError(ENOENT));
+            std::printf("added: %s (%u -> %u bytes, %s)\n", DisplayName(Entry->FileName()).c_str(),
+                        Entry->UnpackedSize(), Entry->PackedSize(), MethodName(*Entry).c_str());
+            std::fflush(stdout);
+            ++FAdded;
+        } catch (const std::exception& Error) {
+            FProgress.Clear();
+            // The archive may be half-written now; no further file is added to it.
+            Fail(Source.Path + ": " + Error.what());
+            FStopped = true;
+        }
+    }
+
+private:
+    std::string NameFor(const std::string& Path) const
+    {
+        std::string Name = StoredNameOf(Path);
+        if (FJunk) {
+            size_t Slash = Name.rfind('/');
+            if (Slash != std::string::npos) Name = Name.substr(Slash + 1);
+        }
+        return Name;
+    }
+
+    void CollectFolder(const std::string& Folder, std::vector<TSource>& Sources)
+    {
+        std::vector<std::string> Files;
+        std::error_code Error;
+        fs::recursive_directory_iterator It(Folder, fs::directory_options::none, Error), End;
+        if (Error) return Fail(Folder + ": " + Error.message());
+        for (; It != End; It.increment(Error)) {
+            if (Error) break;
+            std::error_code TypeError;
+            // Links to files are added as the files they point to; links to folders are
+            // not walked into (the walk could loop).
+            if (It->is_regular_file(TypeError)) Files.push_back(It->path().string());
+        }
+        if (Error) Fail(Folder + ": " + Error.message());
+        std::sort(Files.begin(), Files.end());
+        for (auto& F : Files) Sources.push_back({F, NameFor(F)});
+    }
+
+    void Fail(const std::string& Message)
+    {
+        PrintError(Message);
+        FFailed = true;
+    }
+
+    TTorva& FZip;
+    struct stat FArchive;
+    bool FJunk;
+    bool FFailed = false;
+    bool FStopped = false;
+    int FAdded = 0;
+    TProgressLine FProgress;
+};
+
+// Writes a new, empty archive (a lone end record) at Path; refuses to replace a file.
+void CreateEmptyArchive(const std::string& Path, bool Replace)
+{
+    int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | (Replace ? O_TRUNC : O_EXCL);
+    int Fd = ::open(Path.c_str(), Flags, 0666);
+    if (Fd < 0) throw CliError(Path + ": " + SystemError(errno));
+    TFdStream Stream(Fd, Path, true);
+    try {
+        TTorva::WriteEmptyArchive(Stream);
+        Stream.Close();
+    } catch (...) {
+        ::unlink(Path.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+// Shared with `new`.
+void WriteNewArchive(const std::string& Path, bool Replace)
+{
+    CreateEmptyArchive(Path, Replace);
+}
+
+int CmdAdd(const TArgs& Args)
+{
+    ParsedArgs Parsed = ParseArgs(Args, {{"-l", "--level", true},
+                                         {"--rebuild", "", false},
+                                         {"-j", "--junk-paths", false},
+                                         {"-r", "--recursive", false},
+                                         {"--as", "", true}});
+    if (Parsed.Positional.empty()) throw UsageError("no archive given");
+    if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
+    const std::string Path = Parsed.Positional[0];
+    const std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
+    const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
+    const std::optional<std::string> As = Parsed.Value("--as");
+    if (As) {
+        if (Files.size() != 1) throw UsageError("--as needs exactly one file");
+        CheckExplicitName(*As);
+    }
+
+    struct stat St {};
+    bool Created = false;
+    if (::stat(Path.c_str(), &St) != 0) {
+        if (errno != ENOENT) throw CliError(Path + ": " + SystemError(errno));
+        CreateEmptyArchive(Path, false);
+        Created = true;
+    }
+    std::unique_ptr<TTorva> Zip;
+    try {
+        Zip = OpenArchive(Path, true);
+    } catch (...) {
+        if (Created) ::unlink(Path.c_str());
+        throw;
+    }
+    if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
+    // The main window's settings: maximum compression, in place.
+    Zip->SetCompressionType(Level);
+    Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
+    Zip->SetStoreRelativePath(!Parsed.Has("-j"));
+
+    TAdder Adder(*Zip, St, Parsed.Has("-j"));
+    std::vector<TSource> Sources;
+    for (const auto& F : Files) Adder.Collect(F, Parsed.Has("-r"), As, Sources);
+    for (const auto& S : Sources) Adder.Add(S);
+    Zip.reset();
+    // An archive this command created and nothing went into is not left behind.
+    if (Created && Adder.Added() == 0) ::unlink(Path.c_str());
+    return Adder.Failed() ? ExitSomeFailed : ExitOk;
+}
+
+}  // namespace cli

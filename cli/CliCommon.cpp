@@ -1,0 +1,123 @@
+#include "CliCommon.h"
+
+#include "MatchesMask.h"
+#include "Torva.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace cli {
+
+void PrintError(const std::string& Message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", ProgramName, Message.c_str());
+}
+
+std::string SystemError(int Errno)
+{
+    return std::strerror(Errno);
+}
+
+bool ParsedArgs::Has(const std::string& Name) const
+{
+    for (const auto& [Key, Value] : Options)
+        if (Key == Name) return true;
+    return false;
+}
+
+std::optional<std::string> ParsedArgs::Value(const std::string& Name) const
+{
+    std::optional<std::string> Result;
+    for (const auto& [Key, Value] : Options)
+        if (Key == Name) Result = Value;
+    return Result;
+}
+
+ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs)
+{
+    ParsedArgs Result;
+    bool OptionsEnded = false;
+    for (size_t I = 0; I < Args.size(); ++I) {
+        const std::string& Arg = Args[I];
+        if (OptionsEnded || Arg.size() < 2 || Arg[0] != '-') {
+            Result.Positional.push_back(Arg);
+            continue;
+        }
+        if (Arg == "--") {
+            OptionsEnded = true;
+            continue;
+        }
+        // "--name=value" for long options.
+        std::string Name = Arg;
+        std::optional<std::string> Inline;
+        if (Arg.rfind("--", 0) == 0) {
+            size_t Eq = Arg.find('=');
+            if (Eq != std::string::npos) {
+                Name = Arg.substr(0, Eq);
+                Inline = Arg.substr(Eq + 1);
+            }
+        }
+        const OptionSpec* Spec = nullptr;
+        for (const auto& S : Specs)
+            if (S.Name == Name || (!S.Alias.empty() && S.Alias == Name)) Spec = &S;
+        if (!Spec) throw UsageError("unknown option '" + Arg + "'");
+        if (!Spec->TakesValue) {
+            if (Inline) throw UsageError("option '" + Name + "' takes no value");
+            Result.Options.emplace_back(Spec->Name, "");
+        } else if (Inline) {
+            Result.Options.emplace_back(Spec->Name, *Inline);
+        } else {
+            if (I + 1 >= Args.size()) throw UsageError("option '" + Name + "' needs a value");
+            Result.Options.emplace_back(Spec->Name, Args[++I]);
+        }
+    }
+    return Result;
+}
+
+std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable)
+{
+    struct stat St {};
+    if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
+    // A folder, a pipe or a device is never an archive, and reading a pipe could block.
+    if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
+    if (!S_ISREG(St.st_mode)) throw CliError(Path + ": not a regular file");
+
+    std::unique_ptr<TFileStream> Stream;
+    try {
+        Stream = std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
+    } catch (const Exception& E) {
+        throw CliError(E.what());
+    }
+    auto Zip = std::make_unique<TTorva>();
+    Zip->OpenStream(std::move(Stream));
+    Zip->SetFileName(Path);
+    if (!Zip->IsZipFile()) {
+        std::string Reason = Zip->LastParseError();
+        if (Reason.empty()) Reason = "Not a ZIP archive";
+        throw CliError(Path + ": " + Reason);
+    }
+    return Zip;
+}
+
+bool NameMatchesPattern(const std::string& Name, const std::string& Pattern)
+{
+    if (Pattern == "*.*") return true;
+    return MatchesMask(Name, Pattern);
+}
+
+void CheckPatterns(const std::vector<std::string>& Patterns)
+{
+    for (const auto& P : Patterns) {
+        if (P == "*.*") continue;
+        try {
+            TMask Compiled(P);
+        } catch (const EMaskError& E) {
+            throw UsageError(E.what());
+        }
+    }
+}
+
+}  // namespace cli

@@ -1,0 +1,76 @@
+// Shared pieces of the torva-cli commands: exit codes, errors, argument parsing, opening
+// archives and matching entry names against patterns.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TTorva;
+
+namespace cli {
+
+constexpr const char* ProgramName = "torva-cli";
+
+// Exit codes, as Unix tools use them.
+enum : int {
+    ExitOk = 0,
+    ExitSomeFailed = 1,  // the command ran, but some entries or files failed
+    ExitUsage = 2,       // bad arguments, missing or unreadable files, no ZIP archive
+};
+
+// An error that ends the command: the message goes to stderr, the code is the exit code.
+class CliError : public std::runtime_error {
+public:
+    explicit CliError(const std::string& Message, int Code = ExitUsage) : std::runtime_error(Message), FCode(Code) {}
+    int Code() const { return FCode; }
+
+private:
+    int FCode;
+};
+
+// A mistake in the command line; main adds a hint to the command's --help.
+class UsageError : public CliError {
+public:
+    explicit UsageError(const std::string& Message) : CliError(Message, ExitUsage) {}
+};
+
+// Writes "torva-cli: MESSAGE" and a line break to stderr.
+void PrintError(const std::string& Message);
+
+// The command-line arguments of one command, split into options and the rest.
+struct OptionSpec {
+    std::string Name;         // "-d", "--as", "--json"
+    std::string Alias;        // a second spelling, or ""
+    bool TakesValue = false;  // "-d DIR", "--as NAME", "--as=NAME"
+};
+
+struct ParsedArgs {
+    std::vector<std::string> Positional;
+    std::vector<std::pair<std::string, std::string>> Options;  // (Name, value) in command-line order
+
+    bool Has(const std::string& Name) const;
+    // The last value given for Name.
+    std::optional<std::string> Value(const std::string& Name) const;
+};
+
+// Options may stand anywhere; "--" ends them. Unknown options raise UsageError.
+ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs);
+
+// Opens an existing archive read-only (Writable false) or for reading and writing.
+// A missing, unreadable or non-regular file, or one that is no ZIP archive, raises
+// CliError with exit code 2 and the reason (for a non-archive, the engine's).
+std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable);
+
+// True when the stored name matches the pattern: "*.*" matches every name, as everywhere
+// in Torva; any other pattern goes through the wildcard matcher.
+bool NameMatchesPattern(const std::string& Name, const std::string& Pattern);
+// Raises UsageError for a pattern that the wildcard matcher rejects, before any work.
+void CheckPatterns(const std::vector<std::string>& Patterns);
+
+// The text of errno as the C library words it.
+std::string SystemError(int Errno);
+
+}  // namespace cli

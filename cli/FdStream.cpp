@@ -1,0 +1,90 @@
+#include "FdStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace cli {
+
+TFdStream::TFdStream(int Fd, std::string Name, bool OwnsFd) : FFd(Fd), FName(std::move(Name)), FOwnsFd(OwnsFd)
+{
+    off_t Pos = ::lseek(FFd, 0, SEEK_CUR);
+    FPosition = Pos < 0 ? 0 : Pos;
+}
+
+TFdStream::~TFdStream()
+{
+    if (FOwnsFd && FFd >= 0) ::close(FFd);
+}
+
+void TFdStream::Close()
+{
+    if (!FOwnsFd || FFd < 0) return;
+    int Fd = FFd;
+    FFd = -1;
+    if (::close(Fd) != 0) throw EWriteError("Cannot write \"" + FName + "\". " + std::strerror(errno), errno);
+}
+
+int64_t TFdStream::Read(void* Buffer, int64_t Count)
+{
+    int64_t Done = 0;
+    auto* Bytes = static_cast<char*>(Buffer);
+    while (Done < Count) {
+        ssize_t N = ::read(FFd, Bytes + Done, static_cast<size_t>(Count - Done));
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0) throw EReadError("Cannot read \"" + FName + "\". " + std::strerror(errno), errno);
+        if (N == 0) break;
+        Done += N;
+    }
+    FPosition += Done;
+    return Done;
+}
+
+int64_t TFdStream::Write(const void* Buffer, int64_t Count)
+{
+    int64_t Done = 0;
+    const auto* Bytes = static_cast<const char*>(Buffer);
+    while (Done < Count) {
+        ssize_t N = ::write(FFd, Bytes + Done, static_cast<size_t>(Count - Done));
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0) throw EWriteError("Cannot write \"" + FName + "\". " + std::strerror(errno), errno);
+        Done += N;
+    }
+    // zlib's crc32 takes at most 4 GiB - 1 per call.
+    for (int64_t Pos = 0; Pos < Done;) {
+        uInt Chunk = static_cast<uInt>(std::min<int64_t>(Done - Pos, 1 << 30));
+        FCrc = static_cast<uint32_t>(::crc32(FCrc, reinterpret_cast<const Bytef*>(Bytes + Pos), Chunk));
+        Pos += Chunk;
+    }
+    FPosition += Done;
+    FBytesWritten += Done;
+    return Done;
+}
+
+int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin)
+{
+    if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPosition;
+    int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    off_t Pos = ::lseek(FFd, Offset, Whence);
+    if (Pos < 0) throw EStreamError("Cannot seek in \"" + FName + "\". " + std::strerror(errno), errno);
+    FPosition = Pos;
+    return FPosition;
+}
+
+int64_t TFdStream::Size()
+{
+    struct stat St {};
+    if (::fstat(FFd, &St) != 0 || !S_ISREG(St.st_mode)) return FPosition;
+    return St.st_size;
+}
+
+void TFdStream::SetSize(int64_t NewSize)
+{
+    if (::ftruncate(FFd, NewSize) != 0)
+        throw EStreamError("Cannot resize \"" + FName + "\". " + std::strerror(errno), errno);
+}
+
+}  // namespace cli

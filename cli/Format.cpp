@@ -1,0 +1,59 @@
+#include "Format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+std::string FormatDateTime(TDateTime Value, char Separator)
+{
+    if (Value == 0) return "";
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    char Buffer[64];
+    std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d%c%02d:%02d:%02d", Year, Month, Day, Separator, Hour, Minute,
+                  Second);
+    return Buffer;
+}
+
+std::string FormatCrc(uint32_t Crc)
+{
+    char Buffer[16];
+    std::snprintf(Buffer, sizeof Buffer, "%08X", static_cast<unsigned>(Crc));
+    return Buffer;
+}
+
+int CompressionRatio(uint64_t Size, uint64_t Packed)
+{
+    if (Size == 0) return 0;
+    double Saved = (1.0 - static_cast<double>(Packed) / static_cast<double>(Size)) * 100.0;
+    return static_cast<int>(std::lround(Saved));
+}
+
+std::string MethodName(const TTorvaEntriesEntry& Entry)
+{
+    const uint16_t Method = Entry.CentralRecord().Method;
+    if (Method == 0) return "Stored";
+    if (Method == 8) {
+        static const char* const Levels[] = {"Defl:N", "Defl:X", "Defl:F", "Defl:S"};
+        return Levels[(Entry.CentralRecord().Flags >> 1) & 3];
+    }
+    char Buffer[16];
+    std::snprintf(Buffer, sizeof Buffer, "Unk:%03u", static_cast<unsigned>(Method));
+    return Buffer;
+}
+
+std::string DisplayName(const std::string& Name)
+{
+    static const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (!Terminal) return Name;
+    std::string Result = Name;
+    for (char& C : Result) {
+        unsigned char U = static_cast<unsigned char>(C);
+        if (U < 0x20 || U == 0x7F) C = '?';
+    }
+    return Result;
+}
+
+}  // namespace cli

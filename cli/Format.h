@@ -1,0 +1,26 @@
+// Text forms of entry fields for the human-readable and the JSON output.
+#pragma once
+
+#include "Torva.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// "YYYY-MM-DD HH:MM:SS" with Separator between date and time; "" for 0 (an impossible
+// stored date).
+std::string FormatDateTime(TDateTime Value, char Separator = ' ');
+// Eight upper-case hex digits.
+std::string FormatCrc(uint32_t Crc);
+// Space saved by compression, in whole percent (negative when the data grew), as unzip -v
+// shows it; 0 for empty data.
+int CompressionRatio(uint64_t Size, uint64_t Packed);
+// "Stored", "Defl:N" (normal), "Defl:X" (maximum), "Defl:F" (fast), "Defl:S" (super fast),
+// or "Unk:NNN" for any other method.
+std::string MethodName(const TTorvaEntriesEntry& Entry);
+// The name for a person's screen: when stdout is a terminal, control characters become
+// "?" so that a hostile name cannot send escape sequences; otherwise the bytes unchanged.
+std::string DisplayName(const std::string& Name);
+
+}  // namespace cli

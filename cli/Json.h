@@ -1,0 +1,14 @@
+// JSON text for byte strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Bytes as a quoted JSON string. Valid UTF-8 sequences pass through; every byte that is not
+// part of a valid UTF-8 sequence stands for the code point of the same value (0x80-0xFF),
+// written as a \u escape. Quotes, backslashes and control characters are escaped.
+std::string JsonString(std::string_view Bytes);
+
+}  // namespace cli

@@ -1,0 +1,135 @@
+// torva-cli: the command-line companion of Torva. Lists, tests, extracts and edits ZIP
+// archives with the same engine as the desktop program.
+#include "CliCommon.h"
+#include "Commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cli;
+
+struct TCommand {
+    const char* Name;
+    int (*Run)(const TArgs&);
+    const char* Usage;
+    const char* Summary;
+    const char* Details;
+};
+
+const TCommand Commands[] = {
+    {"list", CmdList, "list [--json] ARCHIVE", "list the entries",
+     "One line per entry in central directory order: size, packed size, ratio, method,\n"
+     "modification time, CRC-32 and stored name.\n"
+     "  --json   one JSON object with the archive comment and every entry's fields\n"},
+    {"info", CmdInfo, "info ARCHIVE", "show entry count, sizes, comment and layout", ""},
+    {"test", CmdTest, "test ARCHIVE", "check every entry against its CRC-32",
+     "Prints OK or ERROR, a tab and the stored name for each entry, then a summary.\n"
+     "Exits with 1 when any entry failed.\n"},
+    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [PATTERN...]", "extract entries with their folders",
+     "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
+     "below DIR (default: the current folder). Entries whose target would lie outside DIR\n"
+     "are skipped. Existing files are replaced.\n"
+     "  -d DIR   the folder to extract into (created when missing)\n"},
+    {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
+    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME]", "add files (creates the archive)",
+     "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
+     "is replaced. The archive is created when it does not exist.\n"
+     "  -l LEVEL   normal, maximum (default), fast, superfast or none\n"
+     "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
+     "  -j         store bare file names, without their folders\n"
+     "  -r         add the files inside folders, recursively\n"
+     "  --as NAME  store the single FILE under NAME\n"},
+    {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild]", "remove the entries whose stored name matches",
+     "  --rebuild  rewrite the archive through a temporary file instead of in place\n"},
+    {"comment", CmdComment, "comment ARCHIVE [--set TEXT | --file PATH | --clear]", "show or set the archive comment",
+     "Without an option the comment is printed.\n"
+     "  --set TEXT   set the comment; \\n in TEXT separates lines\n"
+     "  --file PATH  set the comment to the text of a file\n"
+     "  --clear      remove the comment\n"},
+    {"new", CmdNew, "new ARCHIVE [--force]", "create an empty archive",
+     "  --force  replace an existing file\n"},
+    {"copy", CmdCopy, "copy ARCHIVE TARGET", "write a compact copy of the archive to TARGET",
+     "TARGET is replaced when it exists; it may not be the archive itself.\n"},
+};
+
+void PrintMainHelp()
+{
+    std::printf("Usage: %s COMMAND [OPTIONS] ARGUMENTS\n\nList, test, extract and edit ZIP archives.\n\nCommands:\n",
+                ProgramName);
+    for (const auto& C : Commands) std::printf("  %-9s %s\n", C.Name, C.Summary);
+    std::printf("\nRun '%s COMMAND --help' for the options of a command.\n"
+                "  --help     show this help\n  --version  show the version\n",
+                ProgramName);
+}
+
+void PrintCommandHelp(const TCommand& C)
+{
+    std::printf("Usage: %s %s\n\n%s.\n", ProgramName, C.Usage, C.Summary);
+    if (*C.Details) std::printf("\n%s", C.Details);
+}
+
+bool AsksForHelp(const TArgs& Args)
+{
+    for (const auto& A : Args) {
+        if (A == "--") return false;
+        if (A == "--help" || A == "-h") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TArgs Args(argv + 1, argv + argc);
+    if (Args.empty()) {
+        PrintError("no command given");
+        std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
+        return ExitUsage;
+    }
+    const std::string Name = Args.front();
+    if (Name == "--help" || Name == "-h" || Name == "help") {
+        PrintMainHelp();
+        return ExitOk;
+    }
+    if (Name == "--version") {
+        std::printf("%s %s\n", ProgramName, TORVA_VERSION);
+        return ExitOk;
+    }
+    const TCommand* Command = nullptr;
+    for (const auto& C : Commands)
+        if (Name == C.Name) Command = &C;
+    if (!Command) {
+        PrintError("unknown command '" + Name + "'");
+        std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
+        return ExitUsage;
+    }
+    Args.erase(Args.begin());
+    if (AsksForHelp(Args)) {
+        PrintCommandHelp(*Command);
+        return ExitOk;
+    }
+    try {
+        return Command->Run(Args);
+    } catch (const UsageError& E) {
+        PrintError(E.what());
+        std::fprintf(stderr, "Usage: %s %s\nTry '%s %s --help'.\n", ProgramName, Command->Usage, ProgramName,
+                     Command->Name);
+        return E.Code();
+    } catch (const CliError& E) {
+        PrintError(E.what());
+        return E.Code();
+    } catch (const std::bad_alloc&) {
+        PrintError("out of memory");
+        return ExitSomeFailed;
+    } catch (const std::exception& E) {
+        // An engine error that ended the command (I/O, a ZIP format limit, ...).
+        PrintError(E.what());
+        return ExitSomeFailed;
+    }
+}

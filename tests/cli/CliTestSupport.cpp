@@ -1,0 +1,104 @@
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace clitest {
+
+TRunResult Run(const std::string& Program, const std::vector<std::string>& Args, const std::string& Cwd,
+               const std::string& Input)
+{
+    TTempDir Scratch;
+    const std::string InPath = Scratch / "in", OutPath = Scratch / "out", ErrPath = Scratch / "err";
+    WriteFile(InPath, Input);
+    std::vector<char*> Argv;
+    Argv.push_back(const_cast<char*>(Program.c_str()));
+    for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+
+    pid_t Pid = ::fork();
+    if (Pid == 0) {
+        int In = ::open(InPath.c_str(), O_RDONLY);
+        int Out = ::open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int Err = ::open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (In < 0 || Out < 0 || Err < 0) ::_exit(126);
+        ::dup2(In, 0);
+        ::dup2(Out, 1);
+        ::dup2(Err, 2);
+        if (!Cwd.empty() && ::chdir(Cwd.c_str()) != 0) ::_exit(126);
+        ::execvp(Program.c_str(), Argv.data());
+        ::_exit(127);
+    }
+    TRunResult Result;
+    int Status = 0;
+    if (Pid > 0 && ::waitpid(Pid, &Status, 0) == Pid)
+        Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    Result.Out = ReadFile(OutPath);
+    Result.Err = ReadFile(ErrPath);
+    return Result;
+}
+
+TRunResult RunCli(const std::vector<std::string>& Args, const std::string& Cwd, const std::string& Input)
+{
+    return Run(TORVA_CLI, Args, Cwd, Input);
+}
+
+std::string Python(const std::string& Script, const std::vector<std::string>& Args)
+{
+    std::vector<std::string> All = {"-c", Script};
+    All.insert(All.end(), Args.begin(), Args.end());
+    TRunResult R = Run("python3", All);
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    return R.Out;
+}
+
+std::string Fixture(const TTempDir& Dir, const std::string& Name)
+{
+    const std::string Path = Dir / (Name + ".zip");
+    TRunResult R = Run("python3", {TORVA_FIXTURES, Name, Path});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    return Path;
+}
+
+TTempDir::TTempDir()
+{
+    const char* Base = std::getenv("TMPDIR");
+    std::string Template = std::string(Base && *Base ? Base : "/tmp") + "/torva-cli-test-XXXXXX";
+    if (!::mkdtemp(Template.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = Template;
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code Ignored;
+    std::filesystem::remove_all(FPath, Ignored);
+}
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream In(Path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& Path, const std::string& Bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+bool Exists(const std::string& Path)
+{
+    struct stat St {};
+    return ::lstat(Path.c_str(), &St) == 0;
+}
+
+}  // namespace clitest

@@ -1,0 +1,235 @@
+// list, info, test, cat, and the conventions every command follows (usage errors, files
+// that are missing or no archive), through the real binary.
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace clitest;
+
+namespace {
+
+bool Contains(const std::string& Text, const std::string& Part)
+{
+    return Text.find(Part) != std::string::npos;
+}
+
+TEST(CliList, ShowsEveryEntryInCentralDirectoryOrder)
+{
+    TTempDir Dir;
+    TRunResult R = RunCli({"list", Fixture(Dir, "basic")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(Contains(R.Out, "         5          5    0%  Stored  2021-03-04 05:06:08  8F2890A2  b.txt\n")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "      1200         25   98%  Defl:N  2021-03-04 05:06:08  5DB0F92E  docs/a.txt\n"))
+        << R.Out;
+    const size_t Docs = R.Out.find(" docs/\n"), A = R.Out.find(" docs/a.txt\n"), B = R.Out.find(" b.txt\n");
+    ASSERT_NE(Docs, std::string::npos);
+    EXPECT_LT(Docs, A);
+    EXPECT_LT(A, B);
+    EXPECT_TRUE(Contains(R.Out, "3 entries\n")) << R.Out;
+}
+
+// The JSON is checked against Python's own reading of the same archive.
+TEST(CliList, JsonAgreesWithPythonZipfile)
+{
+    TTempDir Dir;
+    const std::string Archive = Fixture(Dir, "basic");
+    TRunResult R = RunCli({"list", "--json", Archive});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    WriteFile(Dir / "out.json", R.Out);
+    EXPECT_EQ(Python(R"(
+import json, sys, zipfile
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+z = zipfile.ZipFile(sys.argv[2])
+assert doc["archive"] == sys.argv[2], doc["archive"]
+assert doc["comment"] == "first line\nsecond line", doc["comment"]
+assert len(doc["entries"]) == len(z.infolist())
+for i, (e, info) in enumerate(zip(doc["entries"], z.infolist())):
+    assert e["index"] == i
+    assert e["name"] == info.filename, e
+    assert e["size"] == info.file_size and e["packed"] == info.compress_size, e
+    assert e["method"] == info.compress_type, e
+    assert e["crc"] == "%08X" % info.CRC, e
+    assert e["modified"] == "%04d-%02d-%02dT%02d:%02d:%02d" % info.date_time, e
+    assert e["attributes"] == info.external_attr, e
+    assert e["encrypted"] is False
+    assert e["directory"] == info.is_dir(), e
+    assert e["comment"] == info.comment.decode(), e
+    assert e["offset"] == info.header_offset, e
+print("ok")
+)",
+                     {Dir / "out.json", Archive}),
+              "ok\n");
+}
+
+TEST(CliList, JsonEscapesNamesAndKeepsBytesThatAreNoUtf8)
+{
+    TTempDir Dir;
+    TRunResult R = RunCli({"list", "--json", Fixture(Dir, "oddnames")});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(Contains(R.Out, R"("name": "caf\u00e9.txt")")) << R.Out;  // byte E9 as U+00E9
+    EXPECT_TRUE(Contains(R.Out, "\"name\": \"\xC3\xBC.txt\"")) << R.Out;   // valid UTF-8 unchanged
+    EXPECT_TRUE(Contains(R.Out, R"("name": "say \"hi\"\t.txt")")) << R.Out;
+    WriteFile(Dir / "out.json", R.Out);
+    EXPECT_EQ(Python("import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
+                     "print([e['name'] for e in d['entries']] == ['caf\\u00e9.txt', '\\u00fc.txt', 'say \"hi\"\\t.txt'])",
+                     {Dir / "out.json"}),
+              "True\n");
+}
+
+TEST(CliList, ImpossibleStoredDateIsNullInJsonAndMarkedInText)
+{
+    TTempDir Dir;
+    const std::string Archive = Fixture(Dir, "baddate");
+    TRunResult Json = RunCli({"list", "--json", Archive});
+    ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
+    EXPECT_TRUE(Contains(Json.Out, R"("modified": null)")) << Json.Out;
+    TRunResult Text = RunCli({"list", Archive});
+    ASSERT_EQ(Text.ExitCode, 0) << Text.Err;
+    EXPECT_TRUE(Contains(Text.Out, "(invalid date)")) << Text.Out;
+}
+
+TEST(CliInfo, ShowsCountsSizesCommentAndCentralDirectory)
+{
+    TTempDir Dir;
+    const std::string Archive = Fixture(Dir, "basic");
+    TRunResult R = RunCli({"info", Archive});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const std::string Layout = Python(R"(
+import sys, struct
+d = open(sys.argv[1], "rb").read()
+e = d.rfind(b"PK\x05\x06")
+size, offset = struct.unpack_from("<II", d, e + 12)
+print("Central directory: %d bytes at offset %d" % (size, offset))
+print("End of central directory: at offset %d" % e)
+)",
+                                      {Archive});
+    EXPECT_TRUE(Contains(R.Out, Layout)) << R.Out << Layout;
+    EXPECT_TRUE(Contains(R.Out, "Entries: 3 (2 files, 1 folder)\n")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "Total size: 1205 bytes\n")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "Total packed size: 30 bytes")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "  first line\n  second line\n")) << R.Out;
+}
+
+TEST(CliTest, ReportsEachEntryAndTheSummary)
+{
+    TTempDir Dir;
+    TRunResult Damaged = RunCli({"test", Fixture(Dir, "damaged")});
+    EXPECT_EQ(Damaged.ExitCode, 1);
+    EXPECT_EQ(Damaged.Out, "OK\tone.txt\nERROR\ttwo.txt\nOK\tthree.txt\n1 errors detected on this zip file.\n");
+    EXPECT_TRUE(Contains(Damaged.Err, "torva-cli: two.txt: ")) << Damaged.Err;
+
+    TRunResult Good = RunCli({"test", Fixture(Dir, "basic")});
+    EXPECT_EQ(Good.ExitCode, 0) << Good.Err;
+    EXPECT_EQ(Good.Out, "OK\tdocs/\nOK\tdocs/a.txt\nOK\tb.txt\nNo errors detected on this zip file.\n");
+
+    TRunResult Empty = RunCli({"test", Fixture(Dir, "empty")});
+    EXPECT_EQ(Empty.ExitCode, 0);
+    EXPECT_EQ(Empty.Out, "No errors detected on this zip file.\n");
+}
+
+// An encrypted entry passes as in the integrity window; one whose test raises (an
+// unsupported method) is an ERROR, and the others go on.
+TEST(CliTest, EncryptedPassesAndRaisingEntryIsAnError)
+{
+    TTempDir Dir;
+    TRunResult R = RunCli({"test", Fixture(Dir, "refused")});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Out, "OK\tplain.txt\nOK\tsecret.txt\nERROR\tbzip.txt\n1 errors detected on this zip file.\n");
+    EXPECT_TRUE(Contains(R.Err, "Cannot process this file: bzip.txt")) << R.Err;
+}
+
+TEST(CliCat, WritesTheEntryDataBinarySafe)
+{
+    TTempDir Dir;
+    const std::string Binary = std::string("\0\x01\xff\r\n\x1a tail", 10) + std::string(70000, 'z');
+    WriteFile(Dir / "bin.dat", Binary);
+    Python("import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2],'d/bin.dat')",
+           {Dir / "b.zip", Dir / "bin.dat"});
+    TRunResult R = RunCli({"cat", Dir / "b.zip", "d/bin.dat"});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Out, Binary);
+    // The engine's lookup: either separator, letter case ignored.
+    EXPECT_EQ(RunCli({"cat", Dir / "b.zip", "D\\BIN.DAT"}).Out, Binary);
+
+    TRunResult Missing = RunCli({"cat", Dir / "b.zip", "nope.txt"});
+    EXPECT_EQ(Missing.ExitCode, 2);
+    EXPECT_TRUE(Contains(Missing.Err, "torva-cli: nope.txt: no such entry")) << Missing.Err;
+}
+
+TEST(CliCat, DamagedOrRefusedEntryFails)
+{
+    TTempDir Dir;
+    TRunResult Damaged = RunCli({"cat", Fixture(Dir, "damaged"), "two.txt"});
+    EXPECT_EQ(Damaged.ExitCode, 1);
+    EXPECT_TRUE(Contains(Damaged.Err, "damaged")) << Damaged.Err;
+    TRunResult Secret = RunCli({"cat", Fixture(Dir, "refused"), "secret.txt"});
+    EXPECT_EQ(Secret.ExitCode, 1);
+    EXPECT_EQ(Secret.Out, "");
+    EXPECT_TRUE(Contains(Secret.Err, "torva-cli: Cannot process this file: secret.txt ")) << Secret.Err;
+}
+
+struct TUsageCase {
+    const char* Title;
+    std::vector<std::string> Args;
+    const char* ErrPart;
+};
+
+TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2)
+{
+    TTempDir Dir;
+    const std::string Basic = Fixture(Dir, "basic");
+    const std::string NotZip = Fixture(Dir, "notzip");
+    const std::vector<TUsageCase> Cases = {
+        {"no command", {}, "torva-cli: no command given"},
+        {"unknown command", {"frobnicate"}, "torva-cli: unknown command 'frobnicate'"},
+        {"unknown option", {"list", "--bogus", Basic}, "torva-cli: unknown option '--bogus'"},
+        {"missing archive argument", {"list"}, "torva-cli: no archive given"},
+        {"missing value", {"extract", Basic, "-d"}, "torva-cli: option '-d' needs a value"},
+        {"missing file", {"list", Dir / "missing.zip"}, "missing.zip: No such file or directory"},
+        {"a folder", {"test", Dir.Path()}, "Is a directory"},
+        {"not a zip", {"list", NotZip}, "notzip.zip: Not a ZIP archive"},
+        {"not a zip, writing", {"delete", NotZip, "*"}, "notzip.zip: Not a ZIP archive"},
+        {"invalid mask", {"extract", Basic, "-d", Dir / "out", "[a"}, "'[a' is an invalid mask at (3)"},
+        {"unknown level", {"add", Basic, Basic, "-l", "ultra"}, "unknown level 'ultra'"},
+    };
+    for (const auto& C : Cases) {
+        TRunResult R = RunCli(C.Args);
+        EXPECT_EQ(R.ExitCode, 2) << C.Title << "\n" << R.Err;
+        EXPECT_TRUE(Contains(R.Err, C.ErrPart)) << C.Title << "\n" << R.Err;
+        EXPECT_EQ(R.Out, "") << C.Title;
+    }
+    EXPECT_FALSE(Exists(Dir / "out")) << "nothing is done after an invalid mask";
+}
+
+TEST(CliConventions, HelpAndVersion)
+{
+    TRunResult Help = RunCli({"--help"});
+    EXPECT_EQ(Help.ExitCode, 0);
+    for (const char* Command : {"list", "info", "test", "extract", "cat", "add", "delete", "comment", "new", "copy"})
+        EXPECT_TRUE(Contains(Help.Out, std::string("  ") + Command + " ")) << Command;
+    TRunResult AddHelp = RunCli({"add", "--help"});
+    EXPECT_EQ(AddHelp.ExitCode, 0);
+    EXPECT_TRUE(Contains(AddHelp.Out, "Usage: torva-cli add ARCHIVE FILE...")) << AddHelp.Out;
+    TRunResult Version = RunCli({"--version"});
+    EXPECT_EQ(Version.ExitCode, 0);
+    EXPECT_EQ(Version.Out.rfind("torva-cli ", 0), 0u) << Version.Out;
+}
+
+// Truncated archives and random bytes: a clear message, never a crash.
+TEST(CliConventions, HostileBytesNeverCrash)
+{
+    TTempDir Dir;
+    const std::string Basic = ReadFile(Fixture(Dir, "basic"));
+    for (size_t Cut : {size_t(0), size_t(10), Basic.size() / 2, Basic.size() - 10, Basic.size() - 1}) {
+        WriteFile(Dir / "cut.zip", Basic.substr(0, Cut));
+        for (const char* Command : {"list", "test", "info"}) {
+            TRunResult R = RunCli({Command, Dir / "cut.zip"});
+            EXPECT_LT(R.ExitCode, 3) << Command << " cut at " << Cut << "\n" << R.Err;
+            if (R.ExitCode == 2) {
+                EXPECT_TRUE(Contains(R.Err, "torva-cli: ")) << R.Err;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// add, delete, comment, new, copy: the archives they leave are checked with unzip -t and
+// Python's zipfile.
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace clitest;
+
+namespace {
+
+bool Contains(const std::string& Text, const std::string& Part)
+{
+    return Text.find(Part) != std::string::npos;
+}
+
+// unzip -t must pass.
+void ExpectUnzipTestPasses(const std::string& Archive)
+{
+    TRunResult R = Run("unzip", {"-t", Archive});
+    EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+    EXPECT_TRUE(Contains(R.Out, "No errors detected")) << R.Out;
+}
+
+// "name=data|name=data|..." as Python's zipfile reads the archive, in directory order;
+// data longer than 40 bytes is shown as its length.
+std::string Contents(const std::string& Archive)
+{
+    return Python(R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+out = []
+for i in z.infolist():
+    d = z.read(i)
+    out.append(i.filename + "=" + (d.decode("latin-1") if len(d) <= 40 else "<%d bytes>" % len(d)))
+sys.stdout.write("|".join(out))
+)",
+                  {Archive});
+}
+
+class CliWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(Dir / "src/a.txt", "alpha");
+        WriteFile(Dir / "src/sub/b.txt", std::string(100000, 'b'));
+        WriteFile(Dir / "src/sub/deeper/c.txt", "gamma");
+    }
+    TTempDir Dir;
+};
+
+TEST_F(CliWrite, AddCreatesTheArchiveWithRelativeNames)
+{
+    TRunResult R = RunCli({"add", "new.zip", "src/a.txt", "src/sub/b.txt"}, Dir.Path());
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(Contains(R.Out, "added: src/a.txt (5 -> ")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "added: src/sub/b.txt (100000 -> ")) << R.Out;
+    ExpectUnzipTestPasses(Dir / "new.zip");
+    EXPECT_EQ(Contents(Dir / "new.zip"), "src/a.txt=alpha|src/sub/b.txt=<100000 bytes>");
+}
+
+TEST_F(CliWrite, AddJunkPathsAsNameAndRecursion)
+{
+    TRunResult Junk = RunCli({"add", "j.zip", "-j", "src/sub/b.txt", "src/a.txt"}, Dir.Path());
+    ASSERT_EQ(Junk.ExitCode, 0) << Junk.Err;
+    EXPECT_EQ(Contents(Dir / "j.zip"), "b.txt=<100000 bytes>|a.txt=alpha");
+
+    TRunResult As = RunCli({"add", Dir / "as.zip", Dir / "src/a.txt", "--as", "docs/renamed.txt"});
+    ASSERT_EQ(As.ExitCode, 0) << As.Err;
+    EXPECT_EQ(Contents(Dir / "as.zip"), "docs/renamed.txt=alpha");
+
+    TRunResult Recursive = RunCli({"add", "r.zip", "-r", "src/sub", "-l", "fast"}, Dir.Path());
+    ASSERT_EQ(Recursive.ExitCode, 0) << Recursive.Err;
+    EXPECT_EQ(Contents(Dir / "r.zip"), "src/sub/b.txt=<100000 bytes>|src/sub/deeper/c.txt=gamma");
+    ExpectUnzipTestPasses(Dir / "r.zip");
+}
+
+// An absolute path or one that climbs with ".." gives a stored name that stays inside.
+TEST_F(CliWrite, AddNeverStoresAbsoluteOrClimbingNames)
+{
+    TRunResult R = RunCli({"add", "x.zip", Dir / "src/a.txt", "src/sub/../../src/sub/deeper/c.txt"}, Dir.Path());
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    std::string Expected = (Dir / "src/a.txt").substr(1) + "=alpha|src/sub/deeper/c.txt=gamma";
+    EXPECT_EQ(Contents(Dir / "x.zip"), Expected);
+    TRunResult Bad = RunCli({"add", "y.zip", "src/a.txt", "--as", "../up.txt"}, Dir.Path());
+    EXPECT_EQ(Bad.ExitCode, 2);
+    EXPECT_FALSE(Exists(Dir / "y.zip"));
+}
+
+TEST_F(CliWrite, AddReportsFilesThatCannotBeAddedAndGoesOn)
+{
+    TRunResult R = RunCli({"add", "m.zip", "src/missing.txt", "src/sub", "src/a.txt"}, Dir.Path());
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_TRUE(Contains(R.Err, "torva-cli: src/missing.txt: No such file or directory")) << R.Err;
+    EXPECT_TRUE(Contains(R.Err, "torva-cli: src/sub: is a folder")) << R.Err;
+    EXPECT_EQ(Contents(Dir / "m.zip"), "src/a.txt=alpha");
+
+    // Nothing added to an archive the command would have created: no archive is left.
+    TRunResult None = RunCli({"add", "none.zip", "src/missing.txt"}, Dir.Path());
+    EXPECT_EQ(None.ExitCode, 1);
+    EXPECT_FALSE(Exists(Dir / "none.zip"));
+    // An existing file that is no archive is never written to.
+    WriteFile(Dir / "text.zip", "plain text");
+    EXPECT_EQ(RunCli({"add", "text.zip", "src/a.txt"}, Dir.Path()).ExitCode, 2);
+    EXPECT_EQ(ReadFile(Dir / "text.zip"), "plain text");
+}
+
+// Both save methods replace an entry of the same name, ignoring case, and keep the others.
+TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods)
+{
+    for (const char* Method : {"", "--rebuild"}) {
+        SCOPED_TRACE(Method);
+        const std::string Archive = Dir / (std::string("rep") + Method + ".zip");
+        std::filesystem::create_directories(Dir / "SRC");
+        WriteFile(Dir / "SRC/A.TXT", "replacement");
+        ASSERT_EQ(RunCli({"add", Archive, "src/a.txt", "src/sub/deeper/c.txt"}, Dir.Path()).ExitCode, 0);
+        std::vector<std::string> Args = {"add", Archive, "SRC/A.TXT", "-l", "none"};
+        if (*Method) Args.push_back(Method);
+        TRunResult R = RunCli(Args, Dir.Path());
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(Contents(Archive), "src/sub/deeper/c.txt=gamma|SRC/A.TXT=replacement");
+        ExpectUnzipTestPasses(Archive);
+    }
+}
+
+TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch)
+{
+    for (const char* Method : {"", "--rebuild"}) {
+        SCOPED_TRACE(Method);
+        const std::string Archive = Dir / (std::string("del") + Method + ".zip");
+        ASSERT_EQ(RunCli({"add", Archive, "-r", "src"}, Dir.Path()).ExitCode, 0);
+        std::vector<std::string> Args = {"delete", Archive, "src/sub/*", "*.png"};
+        if (*Method) Args.push_back(Method);
+        TRunResult R = RunCli(Args);
+        EXPECT_EQ(R.ExitCode, 1) << "a pattern matched nothing";
+        EXPECT_TRUE(Contains(R.Err, "torva-cli: no entry matches '*.png'")) << R.Err;
+        EXPECT_EQ(R.Out, "deleted: src/sub/b.txt\ndeleted: src/sub/deeper/c.txt\n");
+        EXPECT_EQ(Contents(Archive), "src/a.txt=alpha");
+        ExpectUnzipTestPasses(Archive);
+    }
+}
+
+TEST_F(CliWrite, DeleteOfEveryEntryLeavesAnEmptyArchive)
+{
+    ASSERT_EQ(RunCli({"add", "e.zip", "src/a.txt", "src/sub/b.txt"}, Dir.Path()).ExitCode, 0);
+    TRunResult R = RunCli({"delete", Dir / "e.zip", "*"});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(ReadFile(Dir / "e.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+TEST_F(CliWrite, CommentIsPrintedSetAndCleared)
+{
+    const std::string Archive = Fixture(Dir, "basic");
+    TRunResult Shown = RunCli({"comment", Archive});
+    EXPECT_EQ(Shown.ExitCode, 0) << Shown.Err;
+    EXPECT_EQ(Shown.Out, "first line\nsecond line\n");
+
+    ASSERT_EQ(RunCli({"comment", Archive, "--set", "one\ntwo"}).ExitCode, 0);
+    EXPECT_EQ(Python("import zipfile,sys; print(repr(zipfile.ZipFile(sys.argv[1]).comment))", {Archive}),
+              "b'one\\r\\ntwo\\r\\n'\n");
+    EXPECT_EQ(RunCli({"comment", Archive}).Out, "one\ntwo\n");
+
+    WriteFile(Dir / "c.txt", "from a file\r\n");
+    ASSERT_EQ(RunCli({"comment", Archive, "--file", Dir / "c.txt"}).ExitCode, 0);
+    EXPECT_EQ(RunCli({"comment", Archive}).Out, "from a file\n");
+
+    ASSERT_EQ(RunCli({"comment", Archive, "--clear"}).ExitCode, 0);
+    EXPECT_EQ(RunCli({"comment", Archive}).Out, "");
+    ExpectUnzipTestPasses(Archive);
+    EXPECT_EQ(Contents(Archive), "docs/=|docs/a.txt=<1200 bytes>|b.txt=short");
+
+    EXPECT_EQ(RunCli({"comment", Archive, "--set", std::string(70000, 'x')}).ExitCode, 2);
+    EXPECT_EQ(RunCli({"comment", Archive, "--set", "a", "--clear"}).ExitCode, 2);
+}
+
+TEST_F(CliWrite, NewWritesAnEmptyArchiveAndRefusesToReplace)
+{
+    const std::string Empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    ASSERT_EQ(RunCli({"new", Dir / "n.zip"}).ExitCode, 0);
+    EXPECT_EQ(ReadFile(Dir / "n.zip"), Empty);
+    EXPECT_EQ(Contents(Dir / "n.zip"), "");
+
+    WriteFile(Dir / "keep.zip", "precious");
+    TRunResult Refused = RunCli({"new", Dir / "keep.zip"});
+    EXPECT_EQ(Refused.ExitCode, 2);
+    EXPECT_TRUE(Contains(Refused.Err, "--force")) << Refused.Err;
+    EXPECT_EQ(ReadFile(Dir / "keep.zip"), "precious");
+    ASSERT_EQ(RunCli({"new", Dir / "keep.zip", "--force"}).ExitCode, 0);
+    EXPECT_EQ(ReadFile(Dir / "keep.zip"), Empty);
+}
+
+TEST_F(CliWrite, CopyWritesACompactArchive)
+{
+    ASSERT_EQ(RunCli({"add", "c.zip", "src/a.txt", "src/sub/b.txt", "src/sub/deeper/c.txt"}, Dir.Path()).ExitCode, 0);
+    ASSERT_EQ(RunCli({"delete", "c.zip", "src/a.txt"}, Dir.Path()).ExitCode, 0);
+    WriteFile(Dir / "target.zip", "an old target");
+    TRunResult R = RunCli({"copy", Dir / "c.zip", Dir / "target.zip"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    ExpectUnzipTestPasses(Dir / "target.zip");
+    EXPECT_EQ(Contents(Dir / "target.zip"), Contents(Dir / "c.zip"));
+    // Compact: the first local record at offset 0, the central directory right behind the last.
+    EXPECT_EQ(Python(R"(
+import sys, zipfile, os
+z = zipfile.ZipFile(sys.argv[1])
+infos = z.infolist()
+print(infos[0].header_offset == 0 and z.start_dir == sum(
+    30 + len(i.filename) + i.compress_size for i in infos))
+)",
+                     {Dir / "target.zip"}),
+              "True\n");
+}
+
+// The target is the archive itself under its own name, a hard link or a symbolic link:
+// refused before anything is written.
+TEST_F(CliWrite, CopyOntoTheArchiveItselfIsRefused)
+{
+    const std::string Archive = Fixture(Dir, "basic");
+    const std::string Before = ReadFile(Archive);
+    ASSERT_EQ(::link(Archive.c_str(), (Dir / "hard.zip").c_str()), 0);
+    ASSERT_EQ(::symlink(Archive.c_str(), (Dir / "soft.zip").c_str()), 0);
+    for (const std::string& Target : {Archive, Dir / "hard.zip", Dir / "soft.zip", Dir / "./basic.zip"}) {
+        TRunResult R = RunCli({"copy", Archive, Target});
+        EXPECT_EQ(R.ExitCode, 2) << Target;
+        EXPECT_TRUE(Contains(R.Err, "is the archive itself")) << R.Err;
+        EXPECT_EQ(ReadFile(Archive), Before);
+    }
+    std::vector<std::string> Left;
+    for (auto& E : std::filesystem::directory_iterator(Dir.Path())) Left.push_back(E.path().filename().string());
+    std::sort(Left.begin(), Left.end());
+    EXPECT_EQ(Left, (std::vector<std::string>{"basic.zip", "hard.zip", "soft.zip", "src"})) << "no temporary file left";
+}
+
+}  // namespace
