@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -128,6 +129,154 @@ TEST_F(PeerArchives, InfoZipAtSeveralLevels) {
         ASSERT_EQ(Shell(InSrc("zip -q -r -X " + std::string(Level) + " " + Quote(Out) + " .")), 0);
         CheckArchive(Out);
     }
+}
+
+
+TEST_F(PeerArchives, SevenZip) {
+    for (const char* Level : {"-mx=0", "-mx=1", "-mx=5", "-mx=9"}) {
+        const std::string Out = Path(std::string("7z") + Level + ".zip");
+        ASSERT_EQ(Shell(InSrc("7z a -tzip -bd -bso0 " + std::string(Level) + " " + Quote(Out) + " .")), 0);
+        CheckArchive(Out);
+    }
+}
+
+TEST_F(PeerArchives, PythonZipfileWithCommentsAndDescriptors) {
+    // Seekable output at several levels with an archive comment; then a non-seekable output,
+    // which makes zipfile write signed data descriptors.
+    const std::string Script =
+        "import os, sys, zipfile\n"
+        "src, out = sys.argv[1], sys.argv[2]\n"
+        "def fill(z, **kw):\n"
+        "    for root, dirs, files in sorted(os.walk(src)):\n"
+        "        for d in sorted(dirs):\n"
+        "            z.write(os.path.join(root, d), os.path.relpath(os.path.join(root, d), src))\n"
+        "        for f in sorted(files):\n"
+        "            z.write(os.path.join(root, f), os.path.relpath(os.path.join(root, f), src), **kw)\n"
+        "for i, (method, level) in enumerate([(zipfile.ZIP_STORED, None), (zipfile.ZIP_DEFLATED, 1),"
+        " (zipfile.ZIP_DEFLATED, 6), (zipfile.ZIP_DEFLATED, 9)]):\n"
+        "    with zipfile.ZipFile(out + str(i) + '.zip', 'w', method, compresslevel=level) as z:\n"
+        "        z.comment = b'made by python\\r\\nsecond line'\n"
+        "        fill(z)\n"
+        "class Pipe:\n"
+        "    def __init__(self, f): self.f = f\n"
+        "    def write(self, b): return self.f.write(b)\n"
+        "    def flush(self): pass\n"
+        "with open(out + 'stream.zip', 'wb') as f:\n"
+        "    with zipfile.ZipFile(Pipe(f), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "        fill(z)\n";
+    std::string Output;
+    ASSERT_EQ(Shell("python3 -c " + Quote(Script) + " " + Quote(Src.string()) + " " + Quote(Path("py")), &Output), 0)
+        << Output;
+    for (const char* Name : {"py0.zip", "py1.zip", "py2.zip", "py3.zip"}) {
+        CheckArchive(Path(Name));
+        TTorva Zip;
+        Zip.Open(Path(Name));
+        EXPECT_EQ(Zip.Comment(), (TStringList{"made by python", "second line"}));
+    }
+    CheckArchive(Path("pystream.zip"));
+    TTorva Zip;
+    Zip.Open(Path("pystream.zip"));
+    int Described = 0;
+    for (int i = 0; i < Zip.Entries().Count(); ++i)
+        if (Zip.Entries().Items(i).LocalRecord().Flags & 8) {
+            ++Described;
+            EXPECT_TRUE(Zip.Entries().Items(i).LocalRecord().SignedDescriptor);
+        }
+    EXPECT_GT(Described, 0);
+}
+
+TEST_F(PeerArchives, InfoZipStreamedFromStandardInput) {
+    const std::string Out = Path("stdin.zip");
+    ASSERT_EQ(Shell(InSrc("cat text.txt | zip -q -fz- - - | cat > " + Quote(Out))), 0);
+    Files["-"] = Files["text.txt"];
+    CheckArchive(Out);
+    TTorva Zip;
+    Zip.Open(Out);
+    ASSERT_EQ(Zip.Entries().Count(), 1);
+    EXPECT_TRUE(Zip.Entries().Items(0).LocalRecord().Flags & 8);
+}
+
+TEST_F(PeerArchives, InfoZipEncryptedEntryAndArchiveComment) {
+    const std::string Out = Path("secret.zip");
+    ASSERT_EQ(Shell(InSrc("zip -q -X -P pass " + Quote(Out) + " folder/small.txt")), 0);
+    ASSERT_EQ(Shell(InSrc("zip -q -X " + Quote(Out) + " text.txt")), 0);
+    ASSERT_EQ(Shell("printf 'zip comment\\nline 2\\n' | zip -q -z " + Quote(Out)), 0);
+    CheckArchive(Out, true);
+    TTorva Zip;
+    Zip.Open(Out);
+    EXPECT_EQ(Zip.Comment(), (TStringList{"zip comment", "line 2"}));
+    try {
+        enginetest::Extract(Zip.Entries().Items(0));
+        ADD_FAILURE() << "extracted an encrypted entry";
+    } catch (const EZipError& E) {
+        EXPECT_STREQ(E.what(), "Cannot process this file: folder/small.txt ");
+    }
+}
+
+TEST_F(PeerArchives, SelfExtractorStubInFront) {
+    const std::string Plain = Path("plain.zip"), Sfx = Path("sfx.zip");
+    ASSERT_EQ(Shell(InSrc("zip -q -r -X " + Quote(Plain) + " .")), 0);
+    enginetest::WriteFile(Sfx, std::string(4096, '\x90') + enginetest::ReadFile(Plain));
+    ASSERT_EQ(Shell("zip -q -A " + Quote(Sfx)), 0);  // adjusts the offsets for the stub
+    CheckArchive(Sfx);
+    TTorva Zip;
+    Zip.Open(Sfx);
+    EXPECT_GE(Zip.Entries().Items(0).LocalOffset(), 4096u);
+}
+
+// Archives this engine writes pass the peers' own tests.
+class WrittenArchives : public PeerArchives {
+protected:
+    void ExpectPeersAccept(const std::string& Archive) {
+        std::string Out;
+        EXPECT_EQ(Shell("unzip -t " + Quote(Archive), &Out), 0) << Out;
+        EXPECT_EQ(Shell("7z t -bd " + Quote(Archive), &Out), 0) << Out;
+        const std::string Script =
+            "import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "bad = z.testzip()\n"
+            "sys.exit(1 if bad else 0)\n";
+        EXPECT_EQ(Shell("python3 -c " + Quote(Script) + " " + Quote(Archive), &Out), 0) << Out;
+    }
+};
+
+TEST_F(WrittenArchives, SaveToStreamOfPeerArchives) {
+    const std::string Source = Path("source.zip");
+    ASSERT_EQ(Shell(InSrc("zip -q -r -X -9 " + Quote(Source) + " .")), 0);
+    ASSERT_EQ(Shell("printf 'a comment' | zip -q -z " + Quote(Source)), 0);
+    const std::string Streamed = Path("streamed.zip");
+    ASSERT_EQ(Shell(InSrc("cat noise.bin | zip -q -fz- - - | cat > " + Quote(Streamed))), 0);
+    for (const std::string& In : {Source, Streamed}) {
+        TTorva Zip;
+        Zip.Open(In);
+        ASSERT_TRUE(Zip.IsZipFile());
+        const std::string Out = In + ".saved.zip";
+        {
+            TFileStream File(Out, fmCreate);
+            Zip.SaveToStream(File);
+        }
+        ExpectPeersAccept(Out);
+        TTorva Saved;
+        Saved.Open(Out);
+        ASSERT_EQ(Saved.Entries().Count(), Zip.Entries().Count());
+        for (int i = 0; i < Saved.Entries().Count(); ++i) EXPECT_TRUE(Saved.Entries().Items(i).Test());
+    }
+}
+
+TEST_F(WrittenArchives, EmptyArchive) {
+    const std::string Out = Path("empty.zip");
+    {
+        TFileStream File(Out, fmCreate);
+        TTorva::WriteEmptyArchive(File);
+    }
+    std::string Output;
+    // unzip reports an empty archive with status 1 and a warning; 7z and Python accept it.
+    EXPECT_LE(WEXITSTATUS(Shell("unzip -t " + Quote(Out), &Output)), 1) << Output;
+    EXPECT_NE(Output.find("empty"), std::string::npos) << Output;
+    EXPECT_EQ(Shell("7z t -bd " + Quote(Out), &Output), 0) << Output;
+    EXPECT_EQ(Shell("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                    "sys.exit(1 if z.testzip() or z.namelist() else 0)' " + Quote(Out), &Output), 0)
+        << Output;
 }
 
 }  // namespace
