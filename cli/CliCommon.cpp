@@ -7,13 +7,20 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
 void PrintError(const std::string& Message)
 {
+    // Messages carry entry names: on a terminal no control character gets through.
+    static const bool Terminal = ::isatty(STDERR_FILENO) == 1;
+    std::string Text = Message;
+    if (Terminal)
+        for (char& C : Text)
+            if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) C = '?';
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", ProgramName, Message.c_str());
+    std::fprintf(stderr, "%s: %s\n", ProgramName, Text.c_str());
 }
 
 std::string SystemError(int Errno)

@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "Commands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -48,7 +49,7 @@ const TCommand Commands[] = {
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"},
     {"comment", CmdComment, "comment ARCHIVE [--set TEXT | --file PATH | --clear]", "show or set the archive comment",
      "Without an option the comment is printed.\n"
-     "  --set TEXT   set the comment; \\n in TEXT separates lines\n"
+     "  --set TEXT   set the comment; line breaks in TEXT separate its lines\n"
      "  --file PATH  set the comment to the text of a file\n"
      "  --clear      remove the comment\n"},
     {"new", CmdNew, "new ARCHIVE [--force]", "create an empty archive",
@@ -69,7 +70,9 @@ void PrintMainHelp()
 
 void PrintCommandHelp(const TCommand& C)
 {
-    std::printf("Usage: %s %s\n\n%s.\n", ProgramName, C.Usage, C.Summary);
+    std::string Summary = C.Summary;
+    Summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Summary[0])));
+    std::printf("Usage: %s %s\n\n%s.\n", ProgramName, C.Usage, Summary.c_str());
     if (*C.Details) std::printf("\n%s", C.Details);
 }
 

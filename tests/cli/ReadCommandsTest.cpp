@@ -233,3 +233,25 @@ TEST(CliConventions, HostileBytesNeverCrash)
 }
 
 }  // namespace
+
+namespace {
+
+// The progress line appears on a terminal (script gives the program one) and never in a
+// pipe or a file.
+TEST(CliProgress, ShownOnlyWhenStderrIsATerminal)
+{
+    TTempDir Dir;
+    Python("import os,sys,zipfile\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: "
+           "z.writestr('big.bin', os.urandom(3 << 20))",
+           {Dir / "big.zip"});
+    TRunResult Piped = RunCli({"test", Dir / "big.zip"});
+    EXPECT_EQ(Piped.ExitCode, 0) << Piped.Err;
+    EXPECT_EQ(Piped.Err, "");
+    TRunResult Terminal = clitest::Run("script", {"-qec", std::string(TORVA_CLI) + " test " + (Dir / "big.zip"), "/dev/null"});
+    EXPECT_EQ(Terminal.ExitCode, 0) << Terminal.Out;
+    EXPECT_TRUE(Contains(Terminal.Out, "\rtesting big.bin") || Contains(Terminal.Out, "\r\x1b[Ktesting big.bin"))
+        << Terminal.Out;
+    EXPECT_TRUE(Contains(Terminal.Out, "OK\tbig.bin")) << Terminal.Out;
+}
+
+}  // namespace
