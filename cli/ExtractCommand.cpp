@@ -47,7 +47,7 @@ std::string RefusalReason(const TTorvaEntriesEntry& E)
 
 class TExtractor {
 public:
-    TExtractor(TTorva& Zip, TExtractionFolder& Folder) : FZip(Zip), FFolder(Folder) { FProgress.Attach(Zip); }
+    TExtractor(TTorva& Zip, TExtractionFolder& Folder) : FFolder(Folder) { FProgress.Attach(Zip); }
 
     // Extracts one entry; false when it failed (the message is printed).
     bool Extract(TTorvaEntriesEntry& E)
@@ -106,7 +106,6 @@ private:
         return false;
     }
 
-    TTorva& FZip;
     TExtractionFolder& FFolder;
     TProgressLine FProgress;
 };
