@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Every seed is built here: archives with Python's zipfile and Info-ZIP's zip, and byte
+builders for the records those tools never write (data descriptors, encrypted flags, odd
+methods, prefixes, comments). Nothing is downloaded. Run it again after changing a seed;
+the files are small and committed.
+"""
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+
+
+def dos_time(y=2004, mo=5, d=17, h=13, mi=45, s=30):
+    return ((y - 1980) << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | (s // 2)
+
+
+def raw_deflate(data, level=6):
+    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def build(entries, comment=b"", prefix=b"", descriptor=False, signed_descriptor=False):
+    """entries: (name, data, method, flags, external attributes)."""
+    out = bytearray(prefix)
+    central = bytearray()
+    for name, data, method, flags, ext in entries:
+        packed = raw_deflate(data) if method == 8 else data
+        crc = zlib.crc32(data) & 0xFFFFFFFF
+        if descriptor:
+            flags |= 8
+        offset = len(out)
+        lcrc, lp, lu = (0, 0, 0) if descriptor else (crc, len(packed), len(data))
+        out += struct.pack("<IHHHIIIIHH", 0x04034B50, 20, flags, method, dos_time(), lcrc, lp, lu, len(name), 0)
+        out += name + packed
+        if descriptor:
+            if signed_descriptor:
+                out += struct.pack("<I", 0x08074B50)
+            out += struct.pack("<III", crc, len(packed), len(data))
+        central += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 20, 20, flags, method, dos_time(), crc,
+                               len(packed), len(data), len(name), 0, 0, 0, 0, ext, offset)
+        central += name
+    cd_offset = len(out)
+    out += central
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), cd_offset,
+                       len(comment))
+    out += comment
+    return bytes(out)
+
+
+class NoSeek(io.RawIOBase):
+    """A write-only stream without seek: zipfile then writes data descriptors."""
+
+    def __init__(self):
+        self.buf = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.buf += b
+        return len(b)
+
+
+def pyzip(files, compression=zipfile.ZIP_DEFLATED, level=None, comment=b"", stream=False):
+    target = NoSeek() if stream else io.BytesIO()
+    with zipfile.ZipFile(target, "w", compression=compression, compresslevel=level) as z:
+        for name, data in files:
+            if name.endswith("/"):
+                z.writestr(zipfile.ZipInfo(name, (2004, 5, 17, 13, 45, 30)), b"")
+            else:
+                z.writestr(zipfile.ZipInfo(name, (2004, 5, 17, 13, 45, 30)), data, compress_type=compression)
+        z.comment = comment
+    return bytes(target.buf) if stream else target.getvalue()
+
+
+def infozip():
+    if not shutil.which("zip"):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        os.makedirs(os.path.join(tmp, "in", "docs", "old"))
+        with open(os.path.join(tmp, "in", "docs", "a.txt"), "wb") as f:
+            f.write(b"hello hello hello\n" * 4)
+        with open(os.path.join(tmp, "in", "docs", "old", "b.bin"), "wb") as f:
+            f.write(bytes(range(64)))
+        subprocess.run(["zip", "-q", "-r", "-X", os.path.join(tmp, "out.zip"), "docs"], cwd=os.path.join(tmp, "in"),
+                       check=True)
+        with open(os.path.join(tmp, "out.zip"), "rb") as f:
+            return f.read()
+
+
+def archives():
+    text = b"The quick brown fox jumps over the lazy dog.\n" * 3
+    seeds = {
+        "empty": b"PK\x05\x06" + b"\0" * 18,
+        "stored": pyzip([("a.txt", b"hello")], zipfile.ZIP_STORED),
+        "deflated": pyzip([("docs/readme.txt", text)]),
+        "deflated_max": pyzip([("m.txt", text)], level=9),
+        "deflated_fast": pyzip([("f.txt", text)], level=1),
+        "folders": pyzip([("docs/", b""), ("docs/old/", b""), ("docs/old/x.txt", b"x" * 40), ("b.txt", b"b")]),
+        "comment": pyzip([("c.txt", b"c")], comment=b"first line\r\nsecond\nthird\rend"),
+        "descriptor_zipfile": pyzip([("s.txt", text), ("t.txt", b"")], stream=True),
+        "descriptor": build([(b"d.txt", text, 8, 0, 0x20)], descriptor=True),
+        "descriptor_signed": build([(b"e.txt", text, 8, 2, 0x20)], descriptor=True, signed_descriptor=True),
+        "encrypted_flag": build([(b"secret.txt", b"abc", 0, 1, 0x20)]),
+        "method12": build([(b"z.bz2", b"BZh9", 12, 0, 0x20)]),
+        "prefix": build([(b"p.txt", text, 8, 0, 0x20)], prefix=b"#!/bin/sh\nexit 0\n" * 4),
+        "names": build([(b"../evil.txt", b"e", 0, 0, 0x20), (b"/abs.txt", b"a", 0, 0, 0x20),
+                        (b"C:\\win\\x.txt", b"w", 0, 0, 0x20), (b"a//b.txt", b"b", 0, 0, 0x20)]),
+        "signature_in_comment": build([(b"q.txt", b"q", 0, 0, 0x20)], comment=b"xx PK\x05\x06" + b"\0" * 30),
+    }
+    seeds["nested"] = pyzip([("inner.zip", seeds["deflated"]), ("x.txt", b"x")], zipfile.ZIP_STORED)
+    z = infozip()
+    if z is not None:
+        seeds["infozip"] = z
+    return seeds
+
+
+def wildcard_seeds():
+    pairs = [("*.txt", "a.txt"), ("*.TXT", "B.TxT"), ("a?c", "abc"), ("*?", ""), ("[!a-c]*", "dog"),
+             ("[c-a]", "C"), ("*.*", "readme"), ("[a", "a"), ("*a*b*c", "xaybzc"), ("d*s\\*.t?t", "docs\\x.txt"),
+             ("[a-]", "-"), ("*" * 31, "x"), ("\u00e9*", "\u00e9t\u00e9")]
+    return {"w%02d" % i: (m + "\n" + n).encode() for i, (m, n) in enumerate(pairs)}
+
+
+def views_seeds():
+    # First line: the control flags (see fuzz_views.cpp); then the rows, one per line.
+    rows = ["=a.txt\ta.txt\t17.05.2004\t5\t5\t0%\t\t1234ABCD\t\tA",
+            "docs\\=readme.txt\tdocs\\readme.txt\t17.05.2004\t100\t60\t40%\tnote\tDEADBEEF\t*\tA",
+            "docs\\old\\=b.bin\tdocs\\old\\b.bin\t\t64\t64\t0%\t\t0\t\t",
+            "Docs\\new\\x\\=\t\t\t\t\t\t\t\t\t",
+            "other\\=tab\tin\tcomment\t1\t2\t3\t4\t5\t6\t7\t8",
+            "no equals sign", "="]
+    return {
+        "all": ("FFdocs\\\n*.txt\n" + "\n".join(rows)).encode(),
+        "root": ("FT\n\n" + "\n".join(rows)).encode(),
+        "badmask": ("TT\n[a\n" + "\n".join(rows)).encode(),
+        "empty": b"\x00\x00\n\n",
+    }
+
+
+def write(target, seeds):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def main():
+    zips = archives()
+    for target in ("fuzz_open", "fuzz_extract", "fuzz_rewrite"):
+        write(target, zips)
+    write("fuzz_wildcard", wildcard_seeds())
+    write("fuzz_views", views_seeds())
+    print("seeds written to", CORPUS)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
