@@ -166,7 +166,8 @@ TTorvaListView::TTorvaListView(QWidget* Parent) : QWidget(Parent) {
   FReportView->setItemsExpandable(false);
   FReportView->setUniformRowHeights(true);
   FReportView->setAllColumnsShowFocus(true);
-  FReportView->setSortingEnabled(false);
+  FReportView->setSortingEnabled(false);  // the list sorts itself; this also made the header unclickable
+  FHeader->setSectionsClickable(true);
   FIconView->setUniformItemSizes(true);
   FIconView->setMovement(QListView::Static);
   FIconView->setResizeMode(QListView::Adjust);
@@ -187,7 +188,13 @@ TTorvaListView::TTorvaListView(QWidget* Parent) : QWidget(Parent) {
   ApplyViewStyle();
 }
 
-TTorvaListView::~TTorvaListView() = default;
+TTorvaListView::~TTorvaListView() {
+  // The views and the model read members of this object: they go before the members do.
+  delete FIconView;
+  delete FReportView;
+  delete FSelection;
+  delete FModel;
+}
 
 QAbstractItemModel* TTorvaListView::Model() const { return FModel; }
 QItemSelectionModel* TTorvaListView::SelectionModel() const { return FSelection; }
