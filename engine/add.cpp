@@ -1,0 +1,300 @@
+// Adding entries: a file from disk, a list of files, or the rest of any stream, written in
+// place (FastSave) or through a rebuilt copy (RebuildAll). An entry of the same name,
+// ignoring case, is replaced.
+#include "TorvaZlib.h"
+#include "internal/EngineInternal.h"
+#include "internal/write_archive.h"
+#include "internal/write_filesearch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t ReadChunkSize = 1 << 20;
+
+std::string FullPath(const std::string& FileName) {
+    if (!FileName.empty() && FileName[0] == '/') return FileName;
+    char Buffer[PATH_MAX + 1];
+    if (!::getcwd(Buffer, sizeof Buffer)) return FileName;
+    std::string Dir(Buffer);
+    if (Dir.back() != '/') Dir += '/';
+    return Dir + FileName;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TTorvaEntries: the public calls
+// ---------------------------------------------------------------------------------------
+
+TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName) { return AddFile(FileName, FileName); }
+
+TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const std::string& NewFileName) {
+    torva::TSearchRec Found;
+    if (!torva::FindFirst(FileName, torva::faAnyFile, Found)) return nullptr;
+    // A pipe or a device would block the read or never end; folders are refused by the
+    // file stream itself.
+    if (!Found.Regular && !(Found.Attr & torva::faDirectory))
+        throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". Not a regular file", EINVAL);
+
+    TFileStream File(FileName, fmOpenRead);
+    File.SetPosition(0);
+    const TDateTime Date = DosToDateTime(Found.Time);
+    if (FArchive->SaveMethod() == FastSave) return AddStreamFast(NewFileName, Found.Attr, File, Date);
+    return AddStreamRebuild(NewFileName, Found.Attr, File, Date);
+}
+
+bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
+    TTorva& Archive = *FArchive;
+    Archive.FBatchMode = true;
+    bool AllDone = true;
+    try {
+        for (const std::string& Name : FileNames) AddFile(Name);
+    } catch (...) {
+        AllDone = false;  // the caller learns of it from the result; the entries added so far stay
+    }
+    Archive.FBatchMode = false;
+    Archive.DoChange(zcAdded);
+    return AllDone;
+}
+
+TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
+                                                 TStream& Stream, TDateTime LastModified) {
+    return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, FastSave);
+}
+
+TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes,
+                                                    TStream& Stream, TDateTime LastModified) {
+    return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, RebuildAll);
+}
+
+// ---------------------------------------------------------------------------------------
+// The writer
+// ---------------------------------------------------------------------------------------
+
+namespace torva {
+
+TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
+                                              TDateTime LastModified, TZipSaveMethod Method) {
+    RequireOpen();
+    const std::string StoredName = NewEntryName(Name, FArchive.FStoreRelativePath);
+
+    // Everything that can fail on the source's side, or on the format's limits, happens
+    // before the archive is touched: a replaced entry is removed only after that.
+    const TPreparedData Data = Prepare(Source, StoredName);
+    const int Replaced = FEntries.IndexOf(StoredName);
+    CheckLimits(StoredName, Data, Replaced, Method);
+    if (Replaced >= 0) FEntries.Remove(Replaced);
+
+    TTorvaEntriesEntry* Entry;
+    if (Method == FastSave && RecordsLieApart())
+        Entry = &AddInPlace(StoredName, ExternalAttributes, Data, LastModified);
+    else
+        Entry = &AddByRebuild(StoredName, ExternalAttributes, Data, LastModified);
+
+    if (!FArchive.FBatchMode) FArchive.DoChange(zcAdded);
+    return Entry;
+}
+
+TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName) {
+    const int64_t Count = std::max<int64_t>(0, Source.Size() - Source.Position());
+    if (Count > 0xFFFFFFFFLL)
+        throw EZipError("Cannot add \"" + StoredName +
+                        "\": files of 4 GiB or more do not fit a ZIP archive without Zip64");
+
+    TPreparedData Data;
+    Data.UnpackedSize = static_cast<uint32_t>(Count);
+    FArchive.FCurrentDataSize = static_cast<int32_t>(std::min<int64_t>(Count, INT32_MAX));
+    if (Count == 0) return Data;  // stored, no data, CRC-32 0
+
+    Data.Method = 8;
+    Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
+    TStream& Out = Data.Scratch->Stream();
+    {
+        TCompressionStream Compressor(ZlibLevelFor(FArchive.FCompressionType), Out);
+        Compressor.OnProgress = [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); };
+        std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));
+        uint32_t Crc = 0;
+        for (int64_t Left = Count; Left > 0;) {
+            const int64_t Chunk = std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size()));
+            Source.ReadBuffer(Buffer.data(), Chunk);
+            Crc = UpdateCrc32(Crc, Buffer.data(), static_cast<size_t>(Chunk));
+            Compressor.Write(Buffer.data(), Chunk);
+            Left -= Chunk;
+        }
+        Compressor.Finish();
+        Data.Crc = Crc;
+    }
+    // A zlib stream: two header bytes, the raw deflate data, four bytes of Adler-32.
+    const int64_t Packed = Out.Size() - 6;
+    if (Packed <= 0) throw ECompressionError("Error");
+    if (Packed > 0xFFFFFFFFLL)
+        throw EZipError("Cannot add \"" + StoredName +
+                        "\": its compressed data would reach 4 GiB, more than a ZIP archive without Zip64 holds");
+    Data.PackedSize = static_cast<uint32_t>(Packed);
+    return Data;
+}
+
+void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced,
+                                 TZipSaveMethod Method) {
+    const int Remaining = FEntries.Count() - (Replaced >= 0 ? 1 : 0);
+    if (Remaining + 1 > TTorva::MaxEntries)
+        throw EZipError("Cannot add \"" + StoredName + "\": a ZIP archive holds at most 65535 entries");
+
+    // The size the archive will have: records, directory, end record and comment.
+    int64_t Records = 0, Directory = 0;
+    for (int i = 0; i < FEntries.Count(); ++i) {
+        if (i == Replaced) continue;
+        const TTorvaEntriesEntry& Item = *FEntries.FItems[static_cast<size_t>(i)];
+        const TCentralDirectoryFile& Record = Item.FCentralRecord;
+        Directory += static_cast<int64_t>(TCentralDirectoryFile::FixedSize) + Record.NameLength + Record.ExtraLength +
+                     Record.CommentLength;
+        Records += RecordSize(Item);
+    }
+    if (Method == FastSave) {
+        // In place the records keep their places; a removal closes at least its own gap.
+        Records = FArchive.FEndOfCentralDir.CentralDirOffset;
+        if (Replaced >= 0) Records -= RecordSize(*FEntries.FItems[static_cast<size_t>(Replaced)]);
+    }
+    const auto NameLength = static_cast<int64_t>(StoredName.size());
+    const int64_t Projected = Records + static_cast<int64_t>(TLocalFile::FixedSize) + NameLength +
+                              Data.PackedSize + Directory + static_cast<int64_t>(TCentralDirectoryFile::FixedSize) +
+                              NameLength + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
+                              FArchive.FEndOfCentralDir.CommentLength;
+    if (Projected > TTorva::MaxArchiveSize)
+        throw EZipError("Cannot add \"" + StoredName +
+                        "\": the archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+}
+
+TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
+                                                const TPreparedData& Data, uint32_t DosDateTime,
+                                                uint32_t HeaderOffset) {
+    const uint16_t Flags = IsNonAsciiUtf8(StoredName) ? 0x0800 : 0;
+    const auto NameLength = static_cast<uint16_t>(StoredName.size());
+    TTorvaEntriesEntry& Entry = FEntries.Add();
+
+    TLocalFile& Local = Entry.FLocalRecord;
+    Local.Signature = LocalFileSignature;
+    Local.VersionNeeded = 20;
+    Local.Flags = Flags;
+    Local.Method = Data.Method;
+    Local.DosDateTime = DosDateTime;
+    Local.Crc = Data.Crc;
+    Local.PackedSize = Data.PackedSize;
+    Local.UnpackedSize = Data.UnpackedSize;
+    Local.NameLength = NameLength;
+    Local.ExtraLength = 0;
+    Local.Name = StoredName;
+
+    TCentralDirectoryFile& Central = Entry.FCentralRecord;
+    Central.Signature = CentralFileSignature;
+    Central.VersionMadeBy = 20;
+    Central.VersionNeeded = 20;
+    Central.Flags = Flags;
+    Central.Method = Data.Method;
+    Central.DosDateTime = DosDateTime;
+    Central.Crc = Data.Crc;
+    Central.PackedSize = Data.PackedSize;
+    Central.UnpackedSize = Data.UnpackedSize;
+    Central.NameLength = NameLength;
+    Central.ExternalAttributes = ExternalAttributes;
+    Central.HeaderOffset = HeaderOffset;
+    Central.Name = StoredName;
+
+    Entry.FEncrypted = false;
+    Entry.FIsDirectory = (ExternalAttributes & 0x10) != 0;
+    Entry.FCompressionKind = Data.Method == 8 ? ctNormal : ctUnknown;
+    Entry.FMarked = false;
+    return Entry;
+}
+
+void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data) {
+    WriteLocalHeader(Dest, Entry.FLocalRecord);
+    if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 2, Data.PackedSize, Dest);
+}
+
+TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes,
+                                               const TPreparedData& Data, TDateTime LastModified) {
+    const TSnapshot Old = Snapshot();
+    const uint32_t Offset = Old.EndOfCentralDir.CentralDirOffset;  // the new record replaces the old directory
+    TTorvaEntriesEntry& Entry =
+        AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified), Offset);
+
+    TTail Tail;
+    try {
+        Tail = BuildTail(Offset + RecordSize(Entry), +1, Old.Comment);
+        // The whole size first: a full disk shows up before the old directory is overwritten.
+        if (Tail.End > Old.Size) GrowStream(Zip(), Old.Size, Tail.End);
+    } catch (...) {
+        FEntries.FItems.pop_back();
+        throw;
+    }
+    try {
+        Zip().SetPosition(Offset);
+        WriteLocalRecord(Zip(), Entry, Data);
+        WriteTail(Tail);
+        if (Tail.End < Old.Size) Zip().SetSize(Tail.End);
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        FEntries.FItems.pop_back();
+        try {
+            WriteOldTail(Old);  // the records ahead of the old directory were never touched
+        } catch (const std::exception& Second) {
+            FailUnrestored(Original, Second);
+        }
+        std::rethrow_exception(Original);
+    }
+    CommitTail(Tail);
+    Entry.FLastModified = LastModified;
+    return Entry;
+}
+
+TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes,
+                                                 const TPreparedData& Data, TDateTime LastModified) {
+    const TSnapshot Old = Snapshot();
+    TScratchFile Temp;
+    TStream& Out = Temp.Stream();
+    FArchive.RebuildLocalFiles(Out);  // sizes LocalHeaderOffsets with a spare slot for the new entry
+    const int64_t Offset = Out.Position();
+    if (Offset > TTorva::MaxArchiveSize)
+        throw EZipError("Cannot add \"" + StoredName +
+                        "\": the archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+
+    TTorvaEntriesEntry& Entry = AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified),
+                                            static_cast<uint32_t>(Offset));
+    const int Count = FEntries.Count();
+    try {
+        WriteLocalRecord(Out, Entry, Data);
+        FArchive.FLocalHeaderOffsets.at(static_cast<size_t>(Count - 1)) = static_cast<uint32_t>(Offset);
+        FArchive.RebuildCentralDirectory(Out);
+        FArchive.RebuildEndOfCentralDirectory(Out);
+
+        // Should the copy-back fail: the old entries, from their copies in the temporary file.
+        std::vector<TSpan> Fallback;
+        const std::vector<uint32_t>& Offsets = FArchive.FLocalHeaderOffsets;
+        for (int i = 0; i + 1 < Count; ++i)
+            Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(), Offsets[static_cast<size_t>(i)],
+                                static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1]) -
+                                    Offsets[static_cast<size_t>(i)]});
+        CopyBack(Out, Out.Position(), Fallback, Old);
+    } catch (...) {
+        if (!FReparsed) FEntries.FItems.pop_back();
+        throw;
+    }
+
+    for (int i = 0; i < Count; ++i)
+        FEntries.FItems[static_cast<size_t>(i)]->FCentralRecord.HeaderOffset =
+            FArchive.FLocalHeaderOffsets[static_cast<size_t>(i)];
+    FArchive.FEndOfCentralDir = FArchive.FNewEndOfCentralDir;
+    FArchive.FEndOfCentralDirOffset = FArchive.FNewEndOfCentralDirOffset;
+    FArchive.FZipCommentOffset = FArchive.FNewZipCommentOffset;
+    Entry.FLastModified = DosToDateTime(Entry.FCentralRecord.DosDateTime);  // even seconds, as stored
+    return Entry;
+}
+
+}  // namespace torva

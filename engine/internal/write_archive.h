@@ -1,0 +1,159 @@
+// Adding and removing entries: the writer behind TTorvaEntries::AddStream*, Remove and
+// RemoveBatch. Not part of the public API.
+//
+// Every change keeps the archive file readable with a known set of entries when a step
+// fails (a read, a write, a size change, zlib, a full disk):
+//
+// - The source is read, checksummed and compressed into a scratch buffer (memory for small
+//   data, a temporary file otherwise) before the archive is touched, and the limits of the
+//   format are checked then, so a bad source or an add that does not fit changes nothing.
+// - FastSave add: the file is extended to its final size first; then the new local record
+//   overwrites the old central directory. If a later step fails, the old central directory
+//   (still in memory), end record and comment are written back and the old size restored.
+// - Compaction: the bytes of the removed record that the moves will overwrite are saved
+//   first; records move toward lower offsets in ascending order through a bounded buffer,
+//   with a journal of what has moved. If a step fails, the moves are undone in reverse
+//   order, the saved bytes put back and the old directory rewritten.
+// - Rebuild (RebuildAll, or the last entry removed): the new archive is built in a
+//   temporary file; the archive is extended (when it grows) before the copy-back starts and
+//   cut only after it. If the copy-back fails, an archive with exactly the old entries is
+//   written from the records in the temporary file (which also holds a spare copy of a
+//   removed record).
+//
+// Each undo is itself a series of writes; should one of those fail too, the error says so
+// and the collection is read again from whatever the file then holds.
+#pragma once
+
+#include "Torva.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace torva {
+
+// zlib level for a compression type: normal -1, maximum 9, fast and super fast 1, none 0.
+int ZlibLevelFor(TZipCompressionType Type);
+
+// True when Text is valid UTF-8 and holds at least one byte above 0x7F: the name then gets
+// general purpose flag bit 11 ("name is UTF-8").
+bool IsNonAsciiUtf8(std::string_view Text);
+
+// The stored name of a new entry: with StoreRelativePath false only the part after the last
+// backslash or colon is kept; then ToZipName, and leading "/" are dropped. EZipError when the
+// result is empty or longer than 65535 bytes.
+std::string NewEntryName(const std::string& Name, bool StoreRelativePath);
+
+// A new temporary file (TTorva::NewTempFileName), open for reading and writing, deleted
+// when the object goes.
+class TScratchFile {
+public:
+    TScratchFile();
+    ~TScratchFile();
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+    TFileStream& Stream() { return *FStream; }
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+    std::unique_ptr<TFileStream> FStream;
+};
+
+// Scratch space for ExpectedSize bytes: memory up to MemoryLimit, a temporary file above.
+class TScratch {
+public:
+    static constexpr int64_t MemoryLimit = 1 << 20;
+    explicit TScratch(int64_t ExpectedSize);
+    TStream& Stream();
+
+private:
+    std::unique_ptr<TMemoryStream> FMemory;
+    std::unique_ptr<TScratchFile> FFile;
+};
+
+// Compressed data of a new entry, ready to be copied into an archive.
+struct TPreparedData {
+    uint16_t Method = 0;  // 8, or 0 for empty data
+    uint32_t Crc = 0;
+    uint32_t UnpackedSize = 0;
+    uint32_t PackedSize = 0;
+    std::unique_ptr<TScratch> Scratch;  // zlib stream: raw deflate data from offset 2
+};
+
+// Sets the size of Stream to NewSize (larger than OldSize) and, for a file, reserves the
+// disk blocks so that a full disk shows up here and not in a later write. On failure the
+// old size is restored and the error passed on.
+void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize);
+
+class TArchiveWriter {
+public:
+    explicit TArchiveWriter(TTorvaEntries& Entries);
+
+    TTorvaEntriesEntry* AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
+                                  TDateTime LastModified, TZipSaveMethod Method);
+    void Remove(int Index);
+
+private:
+    // A central directory, end record and comment, encoded and ready to be written.
+    struct TTail {
+        std::string Bytes;
+        TEndOfCentralDir EndOfCentralDir;
+        int64_t CentralDirOffset = 0;
+        int64_t EndOfCentralDirOffset = 0;
+        int64_t End = 0;  // position after the comment
+    };
+    // What describes the open archive besides the entries: enough to write its tail again.
+    struct TSnapshot {
+        int64_t Size = 0;
+        TEndOfCentralDir EndOfCentralDir;
+        uint32_t EndOfCentralDirOffset = 0;
+        uint32_t ZipCommentOffset = 0;
+        std::string Comment;  // the stored bytes
+    };
+    // One local record inside a temporary file, and the entry it belongs to.
+    struct TSpan {
+        TTorvaEntriesEntry* Entry = nullptr;
+        int64_t Offset = 0;
+        int64_t Length = 0;
+    };
+
+    TStream& Zip();
+    void RequireOpen() const;
+    TSnapshot Snapshot();
+    void Restore(const TSnapshot& Old);
+    std::string EncodeDirectory() const;  // the central headers of the collection, in order
+    TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment) const;
+    void WriteTail(const TTail& Tail);
+    void CommitTail(const TTail& Tail);
+    // Record spans of every entry lie apart, in the file, and ahead of the central directory.
+    bool RecordsLieApart();
+    static int64_t RecordSize(const TTorvaEntriesEntry& Entry);
+
+    TPreparedData Prepare(TStream& Source, const std::string& StoredName);
+    void CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced, TZipSaveMethod Method);
+    TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
+                                    const TPreparedData& Data, uint32_t DosDateTime, uint32_t HeaderOffset);
+    void WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data);
+    TTorvaEntriesEntry& AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
+                    TDateTime LastModified);
+    TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
+                      TDateTime LastModified);
+
+    void Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);
+    void RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);
+
+    // Copies the first NewSize bytes of Temp over the archive. If that fails, writes an
+    // archive of the given records (taken from Temp, in this order) and passes the error on.
+    void CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
+    void WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
+    void WriteOldTail(const TSnapshot& Old);
+    [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
+
+    TTorvaEntries& FEntries;
+    TTorva& FArchive;
+    bool FReparsed = false;  // an undo failed and the collection was read again from the file
+};
+
+}  // namespace torva

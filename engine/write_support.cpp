@@ -1,0 +1,338 @@
+// Shared parts of adding and removing entries: names and levels of new entries, scratch
+// space, growing the archive file, the central directory tail, and the copy-back of a
+// rebuilt archive with its fallback. See internal/write_archive.h for the failure scheme.
+#include "internal/EngineInternal.h"
+#include "internal/write_archive.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace torva {
+
+int ZlibLevelFor(TZipCompressionType Type) {
+    switch (Type) {
+        case ctMaximum: return 9;
+        case ctFast:
+        case ctSuperFast: return 1;
+        case ctNone: return 0;
+        case ctNormal:
+        case ctUnknown: break;
+    }
+    return -1;
+}
+
+bool IsNonAsciiUtf8(std::string_view Text) {
+    bool NonAscii = false;
+    for (size_t Pos = 0; Pos < Text.size();) {
+        const auto B0 = static_cast<uint8_t>(Text[Pos]);
+        if (B0 < 0x80) {
+            ++Pos;
+            continue;
+        }
+        NonAscii = true;
+        size_t Length;
+        uint32_t CodePoint, Minimum;
+        if ((B0 & 0xE0) == 0xC0)
+            Length = 2, Minimum = 0x80, CodePoint = B0 & 0x1F;
+        else if ((B0 & 0xF0) == 0xE0)
+            Length = 3, Minimum = 0x800, CodePoint = B0 & 0x0F;
+        else if ((B0 & 0xF8) == 0xF0)
+            Length = 4, Minimum = 0x10000, CodePoint = B0 & 0x07;
+        else
+            return false;
+        if (Text.size() - Pos < Length) return false;
+        for (size_t i = 1; i < Length; ++i) {
+            const auto B = static_cast<uint8_t>(Text[Pos + i]);
+            if ((B & 0xC0) != 0x80) return false;
+            CodePoint = (CodePoint << 6) | (B & 0x3F);
+        }
+        if (CodePoint < Minimum || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) return false;
+        Pos += Length;
+    }
+    return NonAscii;
+}
+
+namespace {
+
+std::string Shortened(const std::string& Name) {
+    return Name.size() <= 80 ? Name : Name.substr(0, 77) + "...";
+}
+
+}  // namespace
+
+std::string NewEntryName(const std::string& Name, bool StoreRelativePath) {
+    std::string Result = Name;
+    if (!StoreRelativePath) {
+        const auto Cut = Result.find_last_of("\\:");
+        if (Cut != std::string::npos) Result.erase(0, Cut + 1);
+    }
+    Result = ToZipName(Result);
+    // A stored name never begins with "/": the ZIP format forbids absolute paths, and a
+    // file added by its full path on this system is stored under that path less the "/",
+    // as a drive is dropped elsewhere.
+    const auto First = Result.find_first_not_of('/');
+    Result.erase(0, First == std::string::npos ? Result.size() : First);
+    if (Result.empty()) throw EZipError("Cannot add \"" + Shortened(Name) + "\": the entry would have no name");
+    if (Result.size() > 0xFFFF)
+        throw EZipError("Cannot add \"" + Shortened(Name) + "\": the name is longer than 65535 bytes");
+    return Result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scratch space
+// ---------------------------------------------------------------------------------------
+
+TScratchFile::TScratchFile() : FFileName(TTorva::NewTempFileName()) {
+    try {
+        FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
+    } catch (...) {
+        ::unlink(FFileName.c_str());  // the empty file NewTempFileName made (a folder stays)
+        throw;
+    }
+}
+
+TScratchFile::~TScratchFile() {
+    FStream.reset();
+    ::unlink(FFileName.c_str());
+}
+
+TScratch::TScratch(int64_t ExpectedSize) {
+    if (ExpectedSize <= MemoryLimit)
+        FMemory = std::make_unique<TMemoryStream>();
+    else
+        FFile = std::make_unique<TScratchFile>();
+}
+
+TStream& TScratch::Stream() {
+    if (FMemory) return *FMemory;
+    return FFile->Stream();
+}
+
+void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize) {
+    try {
+        Stream.SetSize(NewSize);
+        if (auto* File = dynamic_cast<TFileStream*>(&Stream)) {
+            // Extending a file only marks its size; reserve the blocks too, so that a full
+            // disk fails here rather than in the middle of the writes that follow.
+            const int Error = ::posix_fallocate(File->Handle(), OldSize, NewSize - OldSize);
+            if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG)
+                throw EStreamError("Cannot change the size of file \"" + File->FileName() + "\". " +
+                                       std::strerror(Error),
+                                   Error);
+        }
+    } catch (...) {
+        try {
+            Stream.SetSize(OldSize);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TArchiveWriter: state, tails and layout
+// ---------------------------------------------------------------------------------------
+
+TArchiveWriter::TArchiveWriter(TTorvaEntries& Entries) : FEntries(Entries), FArchive(Entries.Archive()) {}
+
+TStream& TArchiveWriter::Zip() { return *FArchive.FZipStream; }
+
+void TArchiveWriter::RequireOpen() const {
+    if (!FArchive.FIsZipFile || !FArchive.FZipStream) throw EZipError("No archive is open");
+}
+
+TArchiveWriter::TSnapshot TArchiveWriter::Snapshot() {
+    TSnapshot Result;
+    Result.Size = Zip().Size();
+    Result.EndOfCentralDir = FArchive.FEndOfCentralDir;
+    Result.EndOfCentralDirOffset = FArchive.FEndOfCentralDirOffset;
+    Result.ZipCommentOffset = FArchive.FZipCommentOffset;
+    Result.Comment = StoredCommentBytes(FArchive);
+    return Result;
+}
+
+void TArchiveWriter::Restore(const TSnapshot& Old) {
+    FArchive.FEndOfCentralDir = Old.EndOfCentralDir;
+    FArchive.FEndOfCentralDirOffset = Old.EndOfCentralDirOffset;
+    FArchive.FZipCommentOffset = Old.ZipCommentOffset;
+}
+
+std::string TArchiveWriter::EncodeDirectory() const {
+    std::string Bytes;
+    for (const auto& Item : FEntries.FItems) {
+        const TCentralDirectoryFile& Record = Item->FCentralRecord;
+        const auto Fixed = Record.Encode();
+        Bytes.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+        if (Record.NameLength != 0) Bytes += Record.Name;
+        if (Record.ExtraLength != 0) Bytes += Record.Extra;
+        if (Record.CommentLength != 0) Bytes += Record.Comment;
+    }
+    return Bytes;
+}
+
+TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta,
+                                                const std::string& Comment) const {
+    TTail Tail;
+    Tail.Bytes = EncodeDirectory();
+    const auto DirectorySize = static_cast<int64_t>(Tail.Bytes.size());
+    Tail.CentralDirOffset = CentralDirOffset;
+    Tail.EndOfCentralDirOffset = CentralDirOffset + DirectorySize;
+    Tail.End = Tail.EndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize + Comment.size());
+    if (Tail.End > TTorva::MaxArchiveSize)
+        throw EZipError("The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+
+    TEndOfCentralDir& End = Tail.EndOfCentralDir;
+    End = FArchive.FEndOfCentralDir;
+    End.EntriesOnDisk = static_cast<uint16_t>(FEntries.Count());
+    End.EntriesTotal = static_cast<uint16_t>(End.EntriesTotal + EntriesDelta);
+    End.CentralDirSize = static_cast<uint32_t>(DirectorySize);
+    End.CentralDirOffset = static_cast<uint32_t>(CentralDirOffset);
+    End.CommentLength = static_cast<uint16_t>(Comment.size());
+    const auto Fixed = End.Encode();
+    Tail.Bytes.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+    Tail.Bytes += Comment;
+    return Tail;
+}
+
+void TArchiveWriter::WriteTail(const TTail& Tail) {
+    Zip().SetPosition(Tail.CentralDirOffset);
+    Zip().WriteBuffer(Tail.Bytes.data(), static_cast<int64_t>(Tail.Bytes.size()));
+}
+
+void TArchiveWriter::CommitTail(const TTail& Tail) {
+    FArchive.FEndOfCentralDir = Tail.EndOfCentralDir;
+    FArchive.FEndOfCentralDirOffset = static_cast<uint32_t>(Tail.EndOfCentralDirOffset);
+    FArchive.FZipCommentOffset = static_cast<uint32_t>(Tail.EndOfCentralDirOffset + TEndOfCentralDir::FixedSize);
+}
+
+int64_t TArchiveWriter::RecordSize(const TTorvaEntriesEntry& Entry) {
+    const TLocalFile& Local = Entry.FLocalRecord;
+    int64_t Size = static_cast<int64_t>(TLocalFile::FixedSize) + Local.NameLength + Local.ExtraLength +
+                   static_cast<int64_t>(Entry.PackedSize());
+    if (Local.Flags & 0x0008) Size += Local.SignedDescriptor ? 16 : 12;
+    return Size;
+}
+
+bool TArchiveWriter::RecordsLieApart() {
+    const int64_t Limit = FArchive.FEndOfCentralDir.CentralDirOffset;
+    std::vector<std::pair<int64_t, int64_t>> Ranges;
+    Ranges.reserve(FEntries.FItems.size());
+    for (const auto& Item : FEntries.FItems) {
+        if (Item->FLocalRecord.Signature != LocalFileSignature) return false;
+        const int64_t Start = Item->LocalOffset();
+        Ranges.emplace_back(Start, Start + RecordSize(*Item));
+    }
+    std::sort(Ranges.begin(), Ranges.end());
+    int64_t PreviousEnd = 0;
+    for (const auto& [Start, End] : Ranges) {
+        if (Start < PreviousEnd || End > Limit) return false;
+        PreviousEnd = End;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Undo
+// ---------------------------------------------------------------------------------------
+
+void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
+    const std::string Directory = EncodeDirectory();
+    Zip().SetPosition(Old.EndOfCentralDir.CentralDirOffset);
+    Zip().WriteBuffer(Directory.data(), static_cast<int64_t>(Directory.size()));
+    std::string End;
+    const auto Fixed = Old.EndOfCentralDir.Encode();
+    End.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+    End += Old.Comment;
+    Zip().SetPosition(Old.EndOfCentralDirOffset);
+    Zip().WriteBuffer(End.data(), static_cast<int64_t>(End.size()));
+    Zip().SetSize(Old.Size);
+    Restore(Old);
+}
+
+void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exception& Second) {
+    std::string Message = "Unknown error";
+    try {
+        std::rethrow_exception(Original);
+    } catch (const std::exception& Error) {
+        Message = Error.what();
+    } catch (...) {
+    }
+    // Whatever the file holds now is what the collection must describe.
+    FReparsed = true;
+    try {
+        FEntries.ParseZip(Zip());
+        FArchive.FIsZipFile = FEntries.IsZipFile();
+    } catch (...) {
+        FEntries.Clear();
+        FEntries.FIsZipFile = false;
+        FArchive.FIsZipFile = false;
+    }
+    throw EZipError(Message + ". Restoring the archive failed too: " + Second.what());
+}
+
+void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old) {
+    std::vector<uint32_t> Offsets;
+    Offsets.reserve(Fallback.size());
+    Zip().SetPosition(0);
+    int64_t Position = 0;
+    for (const TSpan& Span : Fallback) {
+        Offsets.push_back(static_cast<uint32_t>(Position));
+        CopyRange(Temp, Span.Offset, Span.Length, Zip());
+        Position += Span.Length;
+    }
+    std::string Tail;
+    for (size_t i = 0; i < Fallback.size(); ++i) {
+        TCentralDirectoryFile Record = Fallback[i].Entry->FCentralRecord;
+        Record.HeaderOffset = Offsets[i];
+        const auto Fixed = Record.Encode();
+        Tail.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+        if (Record.NameLength != 0) Tail += Record.Name;
+        if (Record.ExtraLength != 0) Tail += Record.Extra;
+        if (Record.CommentLength != 0) Tail += Record.Comment;
+    }
+    TEndOfCentralDir End = Old.EndOfCentralDir;
+    End.EntriesOnDisk = static_cast<uint16_t>(Fallback.size());
+    End.CentralDirOffset = static_cast<uint32_t>(Position);
+    End.CentralDirSize = static_cast<uint32_t>(Tail.size());
+    End.CommentLength = static_cast<uint16_t>(Old.Comment.size());
+    const int64_t EndOffset = Position + static_cast<int64_t>(Tail.size());
+    const auto Fixed = End.Encode();
+    Tail.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+    Tail += Old.Comment;
+    Zip().WriteBuffer(Tail.data(), static_cast<int64_t>(Tail.size()));
+    Zip().SetSize(Zip().Position());
+
+    for (size_t i = 0; i < Fallback.size(); ++i) Fallback[i].Entry->FCentralRecord.HeaderOffset = Offsets[i];
+    FArchive.FEndOfCentralDir = End;
+    FArchive.FEndOfCentralDirOffset = static_cast<uint32_t>(EndOffset);
+    FArchive.FZipCommentOffset = static_cast<uint32_t>(EndOffset + TEndOfCentralDir::FixedSize);
+}
+
+void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
+                              const TSnapshot& Old) {
+    if (NewSize > TTorva::MaxArchiveSize)
+        throw EZipError("The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+    // Grow first (a full disk fails here, with the archive untouched); shrink only once the
+    // new bytes are in place, so the fallback below always has the old room to work in.
+    if (NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
+    try {
+        Zip().SetPosition(0);
+        CopyRange(Temp, 0, NewSize, Zip());
+        if (NewSize < Old.Size) Zip().SetSize(NewSize);
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        try {
+            WriteFallback(Temp, Fallback, Old);
+        } catch (const std::exception& Second) {
+            FailUnrestored(Original, Second);
+        }
+        std::rethrow_exception(Original);
+    }
+}
+
+}  // namespace torva
