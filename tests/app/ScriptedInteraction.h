@@ -1,0 +1,114 @@
+// A TInteraction for tests: dialogs and message boxes answer from queues the test fills,
+// and every call is recorded, so a test drives the main window's commands end to end.
+#pragma once
+
+#include "Interaction.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class TScriptedInteraction : public TInteraction {
+public:
+    // ---- answers ------------------------------------------------------------------------
+    // Each file dialog takes the next answer: the chosen paths, or none for Cancel. With no
+    // answer queued the dialog is cancelled.
+    std::deque<std::optional<QStringList>> FileAnswers;
+    // Each folder browser takes the next folder ("" for Cancel); none queued: cancelled.
+    std::deque<QString> FolderAnswers;
+    // Each message box takes the next button; none queued: the first of its buttons
+    // (Yes for Yes/No/Cancel, OK for OK).
+    std::deque<QMessageBox::StandardButton> MessageAnswers;
+    bool ShellSucceeds = true;
+    QString TextEditor = QStringLiteral("/usr/bin/test-editor");  // "" : no editor installed
+
+    // ---- records ------------------------------------------------------------------------
+    struct TDialogCall {
+        TFileDialog Dialog;  // as it was when the dialog was run
+    };
+    struct TMessage {
+        QString Text, Caption;
+        QMessageBox::Icon Icon;
+        QMessageBox::StandardButtons Buttons;
+    };
+    struct TShellCall {
+        QString Path;
+        QByteArray Content;  // the file's bytes at the moment it was handed over
+    };
+    struct TProgram {
+        QString Program;
+        QStringList Arguments;
+        QByteArray Content;  // of the first argument, at the moment of the call
+    };
+    struct TBrowse {
+        QString Title, StartFolder;
+    };
+    std::vector<TDialogCall> Dialogs;
+    std::vector<TBrowse> Browses;
+    std::vector<TMessage> Messages;
+    std::vector<TShellCall> ShellCalls;
+    std::vector<TProgram> Programs;
+
+    bool ExecuteFileDialog(QWidget*, TFileDialog& Dialog) override {
+        Dialogs.push_back({Dialog});
+        if (FileAnswers.empty()) return false;
+        std::optional<QStringList> Answer = FileAnswers.front();
+        FileAnswers.pop_front();
+        if (!Answer || Answer->isEmpty()) return false;
+        Dialog.Files.clear();
+        for (const QString& f : *Answer) Dialog.Files.append(WithDefaultExt(f, Dialog.DefaultExt));
+        Dialog.FileName = Dialog.Files.first();
+        return true;
+    }
+
+    QString BrowseForFolder(QWidget*, const QString& Title, const QString& StartFolder) override {
+        Browses.push_back({Title, StartFolder});
+        if (FolderAnswers.empty()) return QString();
+        QString Answer = FolderAnswers.front();
+        FolderAnswers.pop_front();
+        return Answer;
+    }
+
+    QMessageBox::StandardButton MessageBox(QWidget*, const QString& Text, const QString& Caption, QMessageBox::Icon Icon,
+                                           QMessageBox::StandardButtons Buttons) override {
+        Messages.push_back({Text, Caption, Icon, Buttons});
+        if (!MessageAnswers.empty()) {
+            QMessageBox::StandardButton Answer = MessageAnswers.front();
+            MessageAnswers.pop_front();
+            return Answer;
+        }
+        for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel})
+            if (Buttons & b) return b;
+        return QMessageBox::NoButton;
+    }
+
+    bool OpenWithShell(const QString& Path) override {
+        ShellCalls.push_back({Path, ReadAll(Path)});
+        return ShellSucceeds;
+    }
+
+    QString FindTextEditor() override { return TextEditor; }
+
+    bool StartProgram(const QString& Program, const QStringList& Arguments) override {
+        Programs.push_back({Program, Arguments, Arguments.isEmpty() ? QByteArray() : ReadAll(Arguments.first())});
+        return true;
+    }
+
+    // The messages shown with this caption.
+    std::vector<TMessage> MessagesWithCaption(const QString& Caption) const {
+        std::vector<TMessage> Result;
+        for (const TMessage& m : Messages)
+            if (m.Caption == Caption) Result.push_back(m);
+        return Result;
+    }
+
+private:
+    static QByteArray ReadAll(const QString& Path) {
+        QFile File(Path);
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    }
+};
