@@ -15,7 +15,7 @@ int DaysInMonth(int Year, int Month) {
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t Y, int M, int D) {
+constexpr int64_t DaysFromCivil(int64_t Y, int M, int D) {
     Y -= M <= 2;
     const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
     const int64_t Yoe = Y - Era * 400;
@@ -36,7 +36,7 @@ void CivilFromDays(int64_t Z, int& Year, int& Month, int& Day) {
     Year = static_cast<int>(Yoe + Era * 400 + (Month <= 2));
 }
 
-const int64_t EpochOffset = DaysFromCivil(1899, 12, 30);  // day 0 of the date-time value
+constexpr int64_t EpochOffset = DaysFromCivil(1899, 12, 30);  // day 0 of the date-time value; constant, so usable during static initialisation
 
 double EncodeDateChecked(int Year, int Month, int Day) {
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using torva::ByteReader;
 
@@ -25,6 +26,43 @@ constexpr size_t Zip64LocatorSize = 20;
         throw EZipError("The archive ends inside the local record at offset " + std::to_string(Offset));
     throw EZipError("The archive ends inside the local record of " + Name);
 }
+
+// Positioned reads for local headers, served from one block of the archive when they fall
+// inside it (the headers of many small entries lie close together), else from the stream.
+class HeaderReader {
+public:
+    explicit HeaderReader(TStream& Stream) : FStream(Stream) {}
+    void Load(int64_t Start, int64_t End, int64_t StreamSize) {
+        FBlock.resize(static_cast<size_t>(End - Start));
+        FBlock.resize(static_cast<size_t>(torva::ReadAtMost(FStream, Start, FBlock.data(), End - Start)));
+        FStart = Start;
+        FAtEnd = Start + static_cast<int64_t>(FBlock.size()) >= StreamSize;
+    }
+    bool Holds(int64_t Offset, int64_t Count) const {
+        return Offset >= FStart && Offset + Count <= FStart + static_cast<int64_t>(FBlock.size());
+    }
+    int64_t Read(int64_t Offset, void* Buffer, int64_t Count) const {
+        const int64_t End = FStart + static_cast<int64_t>(FBlock.size());
+        if (Offset >= FStart && (Offset + Count <= End || (FAtEnd && Offset <= End))) {
+            const int64_t N = std::min(Count, End - Offset);
+            std::memcpy(Buffer, FBlock.data() + (Offset - FStart), static_cast<size_t>(N));
+            return N;
+        }
+        return torva::ReadAtMost(FStream, Offset, Buffer, Count);
+    }
+    TStream& Stream() const { return FStream; }
+
+private:
+    TStream& FStream;
+    std::string FBlock;
+    int64_t FStart = 0;
+    bool FAtEnd = false;
+};
+
+constexpr int64_t HeaderProbe = TLocalFile::FixedSize + 512;  // fixed part plus a usual name and extra
+
+void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                     uint32_t PackedSize);
 
 struct Window {
     int64_t Budget;
@@ -92,15 +130,22 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     }
     if (Found < 0) return false;
 
-    if (Found >= static_cast<int64_t>(Zip64LocatorSize) && Found - static_cast<int64_t>(Zip64LocatorSize) >= Lowest &&
-        std::memcmp(At(Found - static_cast<int64_t>(Zip64LocatorSize)), Zip64LocatorSignature, 4) == 0) {
+    TEndOfCentralDir End;
+    End.Decode(At(Found));
+    // A Zip64 locator sits right before the end record, behind the central directory; the
+    // same four bytes inside the directory (a name, an attribute word) are no locator.
+    const int64_t LocatorAt = Found - static_cast<int64_t>(Zip64LocatorSize);
+    const bool Zip64Markers =
+        End.EntriesOnDisk == 0xFFFF || End.CentralDirSize == 0xFFFFFFFF || End.CentralDirOffset == 0xFFFFFFFF;
+    if (LocatorAt >= Lowest && std::memcmp(At(LocatorAt), Zip64LocatorSignature, 4) == 0 &&
+        (Zip64Markers || int64_t{End.CentralDirOffset} + End.CentralDirSize <= LocatorAt)) {
         FArchive->FLastParseError = "Zip64 archives are not supported";
         return false;
     }
 
     TTorva& A = *FArchive;
     A.FEndOfCentralDirOffset = static_cast<uint32_t>(Found);
-    A.FEndOfCentralDir.Decode(At(Found));
+    A.FEndOfCentralDir = End;
     A.FZipCommentOffset = static_cast<uint32_t>(Found + 22);
     A.FZipComment.clear();
     return true;
@@ -174,10 +219,31 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
 }
 
 void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
-    for (auto& Entry : FItems) {
+    // Visit the headers in the order they lie in the file and read them in blocks of up to
+    // 256 KiB: one read serves every header that lies close to the ones before it.
+    constexpr int64_t BlockLimit = 256 * 1024;
+    const int64_t StreamSize = Stream.Size();
+    std::vector<TTorvaEntriesEntry*> Order;
+    Order.reserve(FItems.size());
+    for (auto& Entry : FItems) Order.push_back(Entry.get());
+    std::stable_sort(Order.begin(), Order.end(),
+                     [](const TTorvaEntriesEntry* A, const TTorvaEntriesEntry* B) { return A->LocalOffset() < B->LocalOffset(); });
+    HeaderReader Reader(Stream);
+    for (size_t i = 0; i < Order.size(); ++i) {
+        TTorvaEntriesEntry* Entry = Order[i];
+        const int64_t Offset = Entry->LocalOffset();
+        if (!Reader.Holds(Offset, HeaderProbe) && Offset < StreamSize) {
+            int64_t End = Offset + HeaderProbe;
+            for (size_t j = i + 1; j < Order.size(); ++j) {
+                const int64_t Next = int64_t{Order[j]->LocalOffset()} + HeaderProbe;
+                if (Next - Offset > BlockLimit) break;
+                End = std::max(End, Next);
+            }
+            Reader.Load(Offset, std::min(End, StreamSize), StreamSize);
+        }
         TLocalFile Record;
         try {
-            ReadLocalFile(Stream, Entry->LocalOffset(), Record, true, Entry->PackedSize());
+            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize());
         } catch (const EZipError&) {
             // Cut off by the end of the stream: listed with a cleared local record; reading
             // its data later raises the error.
@@ -189,27 +255,36 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
 
 void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
                                   uint32_t PackedSize) {
+    ReadLocalRecord(HeaderReader(Stream), Offset, LocalRecord, HeaderOnly, PackedSize);
+}
+
+namespace {
+
+void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                     uint32_t PackedSize) {
+    TStream& Stream = Reader.Stream();
     LocalRecord.Clear();
     // One read for the fixed part and, usually, the name and extra field behind it.
-    uint8_t Head[TLocalFile::FixedSize + 512];
-    const int64_t Got = torva::ReadAtMost(Stream, Offset, Head, sizeof Head);
+    uint8_t Head[HeaderProbe];
+    const int64_t Got = Reader.Read(Offset, Head, sizeof Head);
     if (Got < 4 || std::memcmp(Head, "PK\x03\x04", 4) != 0) return;
     if (Got < static_cast<int64_t>(TLocalFile::FixedSize)) RaiseTruncatedLocal({}, Offset);
 
     TLocalFile Record;
     Record.Decode(Head);
     const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength;
-    std::string Parts;
     if (static_cast<int64_t>(TLocalFile::FixedSize + Variable) <= Got) {
-        Parts.assign(reinterpret_cast<const char*>(Head) + TLocalFile::FixedSize, Variable);
+        const char* Parts = reinterpret_cast<const char*>(Head) + TLocalFile::FixedSize;
+        Record.Name.assign(Parts, Record.NameLength);
+        Record.Extra.assign(Parts + Record.NameLength, Record.ExtraLength);
     } else {
-        Parts.resize(Variable);
-        if (torva::ReadAtMost(Stream, int64_t{Offset} + 30, Parts.data(), static_cast<int64_t>(Variable)) !=
+        std::string Parts(Variable, '\0');
+        if (Reader.Read(int64_t{Offset} + 30, Parts.data(), static_cast<int64_t>(Variable)) !=
             static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
+        Record.Name = Parts.substr(0, Record.NameLength);
+        Record.Extra = Parts.substr(Record.NameLength);
     }
-    Record.Name = Parts.substr(0, Record.NameLength);
-    Record.Extra = Parts.substr(Record.NameLength);
 
     // The central directory's compressed size governs how much data there is.
     const int64_t DataStart = int64_t{Offset} + 30 + static_cast<int64_t>(Variable);
@@ -222,7 +297,7 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& 
     if (Record.Flags & 8) {
         // The data descriptor, with or without its optional signature.
         uint8_t D[16];
-        const int64_t DGot = torva::ReadAtMost(Stream, DataEnd, D, sizeof D);
+        const int64_t DGot = Reader.Read(DataEnd, D, sizeof D);
         const uint8_t* Values = D;
         if (DGot >= 16 && std::memcmp(D, DescriptorSignature, 4) == 0) {
             Record.SignedDescriptor = true;
@@ -237,3 +312,5 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& 
     }
     LocalRecord = std::move(Record);
 }
+
+}  // namespace

@@ -247,13 +247,18 @@ TEST(Parse, ManyEntriesWithoutZip64) {
 
 TEST(Parse, LyingDirectoriesAreNoArchive) {
     const auto Good = Build({Entry{"a.txt", "alpha"}, Entry{"b.txt", "beta"}});
+    auto With = [](auto Set) {
+        zipbuilder::EndOptions End;
+        Set(End);
+        return End;
+    };
     const struct {
         const char* what;
         zipbuilder::EndOptions end;
     } Cases[] = {
-        {"more records than there are", {.entriesOnDisk = 3}},
-        {"directory beyond the end record", {.centralOffset = Good.endOffset + 1}},
-        {"directory far beyond the stream", {.centralOffset = 0xFFFFFF00u}},
+        {"more records than there are", With([](auto& E) { E.entriesOnDisk = 3; })},
+        {"directory beyond the end record", With([&](auto& E) { E.centralOffset = Good.endOffset + 1; })},
+        {"directory far beyond the stream", With([](auto& E) { E.centralOffset = 0xFFFFFF00u; })},
     };
     for (const auto& C : Cases) {
         TTorva Zip;

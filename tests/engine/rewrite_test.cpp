@@ -116,7 +116,9 @@ TEST(Rewrite, DataDescriptorsAreWrittenBackInTheirForm) {
         const bool Signed = Form == zipbuilder::Descriptor::Signed;
         const size_t After = 30 + 5 + E.PackedSize();
         torva::ByteReader R(std::string_view(Bytes).substr(After));
-        if (Signed) EXPECT_EQ(R.U32(), DataDescriptorSignature);
+        if (Signed) {
+            EXPECT_EQ(R.U32(), DataDescriptorSignature);
+        }
         EXPECT_EQ(R.U32(), E.Crc());
         EXPECT_EQ(R.U32(), E.PackedSize());
         EXPECT_EQ(R.U32(), 3000u);
@@ -133,7 +135,7 @@ TEST(Rewrite, DataDescriptorsAreWrittenBackInTheirForm) {
 }
 
 TEST(Rewrite, StoredCommentBytesAreCopiedUnchanged) {
-    for (const std::string Comment : {std::string("a\nb"), std::string(""), std::string("x\0y", 3)}) {
+    for (const std::string& Comment : {std::string("a\nb"), std::string(""), std::string("x\0y", 3)}) {
         TTorva Zip;
         OpenMemory(Zip, Build({Entry{"a", "1"}}, Comment).bytes);
         TMemoryStream Out;

@@ -61,6 +61,9 @@ struct Bytes {
 enum class Descriptor { None, Unsigned, Signed };
 
 struct Entry {
+    Entry() = default;
+    Entry(std::string Name, std::string Content = {}) : name(std::move(Name)), content(std::move(Content)) {}
+
     std::string name;
     std::string content;                 // uncompressed bytes
     uint16_t method = 0;                 // 0 stored, 8 deflated (content is deflated); others: content as is
