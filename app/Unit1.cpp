@@ -444,6 +444,7 @@ void TForm1::FormCreate() {
     StatusBar1->addWidget(StatusPanel1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
     ProgressBar->raise();
+    SetUpDragAndDrop();
 }
 
 void TForm1::FormDestroy() {

@@ -19,7 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QStatusBar>
+#include <QLabel>
 #include <QTreeView>
 #include <QUrl>
 
@@ -150,15 +150,35 @@ int CountNotAdded(TTorva& Archive, const TStringList& Paths, bool AllProcessed)
     return int(Paths.size() - Added);
 }
 
+// Shown in the status bar's second panel, where it stays until the list's focus moves.
 void TellNotAdded(TForm1& Form, int NotAdded)
 {
     if (NotAdded <= 0)
         return;
-    Form.statusBar()->showMessage(NotAdded == 1 ? QStringLiteral("1 file was not added to the archive.")
-                                                : QString::number(NotAdded) +
-                                                      QStringLiteral(" files were not added to the archive."),
-                                  15000);
+    Form.StatusPanel1->setText(NotAdded == 1 ? QStringLiteral(" 1 file was not added to the archive.")
+                                             : QStringLiteral(" %1 files were not added to the archive.").arg(NotAdded));
 }
+
+// The refresh after a change clears the tree, which takes the list back to the top folder;
+// this puts the list back on the folder it showed before.
+class TKeepShownFolder {
+public:
+    explicit TKeepShownFolder(TForm1& Form)
+        : FForm(Form), FFiltered(Form.TorvaListView1->Filtered()), FFolder(Form.TorvaListView1->FilterFolder())
+    {
+    }
+    void Restore()
+    {
+        if (FFiltered && FForm.TorvaListView1->Filtered() && FForm.Torva1.IsZipFile())
+            FForm.TorvaTreeView1->SelectFolder(FFolder);
+    }
+    const QString& Folder() const { return FFolder; }
+
+private:
+    TForm1& FForm;
+    bool FFiltered;
+    QString FFolder;
+};
 
 // Watches the file list's viewports for files dragged in from outside and for a drag of
 // selected items out of the list.
@@ -199,13 +219,16 @@ void TForm1::AddFiletoZip1Click()
     if (Paths.empty())
         return;
 
+    TKeepShownFolder Shown(*this);
+    int NotAdded = 0;
     if (Paths.size() == 1) {
-        if (!Torva1.Entries().AddFile(Paths.front()))
-            TellNotAdded(*this, 1);
-        return;
+        NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
+    } else {
+        const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
+        NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
     }
-    const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
-    TellNotAdded(*this, CountNotAdded(Torva1, Paths, AllProcessed));
+    Shown.Restore();
+    TellNotAdded(*this, NotAdded);
 }
 
 // ---- Insert file in selected folder ------------------------------------------------------
@@ -227,7 +250,9 @@ void TForm1::Insertfileinselectedfolder1Click()
     if (File.isEmpty())
         return;
     Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
-    TorvaTreeView1->SelectFolder(Folder);
+    // Show the folder the file went into.
+    if (Torva1.IsZipFile())
+        TorvaTreeView1->SelectFolder(Folder);
 }
 
 // ---- Delete Selected Files ---------------------------------------------------------------
@@ -250,7 +275,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click()
         if (Index >= 0 && Index < Entries.Count() && Taken.insert(Index).second)
             IndexList.push_back(Index);
     };
-    const QString Shown = TorvaTreeView1->GetSelectedFolder();
+    const QString TreeFolder = TorvaTreeView1->GetSelectedFolder();
     for (int Item : TorvaListView1->SelectedItems()) {
         if (!IsFolderItem(Item)) {
             Take(TorvaListView1->Value(Item));
@@ -259,7 +284,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click()
         const QString Caption = TorvaListView1->Caption(Item);
         if (Caption == QLatin1String(".."))
             continue;
-        const QString Prefix = FolderPrefix(Shown + Caption + QLatin1Char('\\'));
+        const QString Prefix = FolderPrefix(TreeFolder + Caption + QLatin1Char('\\'));
         for (int i = 0; i < Entries.Count(); ++i) {
             const std::string& Name = Entries.Items(i).FileName();
             const QString Folder =
@@ -269,13 +294,10 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click()
         }
     }
 
-    // The refresh clears the tree; the list goes back to the folder it showed.
-    const bool WasFiltered = TorvaListView1->Filtered();
-    const QString Folder = TorvaListView1->FilterFolder();
+    TKeepShownFolder Shown(*this);
     if (!IndexList.empty())
         Torva1.Remove(IndexList);
-    if (WasFiltered && TorvaListView1->Filtered())
-        TorvaTreeView1->SelectFolder(Folder);
+    Shown.Restore();
 }
 
 // ---- Delete folder -----------------------------------------------------------------------
@@ -403,7 +425,8 @@ void TForm1::DropFiles(const QStringList& Paths)
         ~TResetProgress() { if (Bar) Bar->setValue(0); }
     } Reset{ProgressBar};
 
-    const QString Folder = TorvaListView1->Filtered() ? TorvaListView1->FilterFolder() : QString();
+    TKeepShownFolder Shown(*this);
+    const QString Folder = TorvaListView1->Filtered() ? Shown.Folder() : QString();
     int NotAdded = 0;
     {
         THeldChanges Hold(*this);
@@ -415,8 +438,7 @@ void TForm1::DropFiles(const QStringList& Paths)
                     ++NotAdded;
             }
     }
-    if (TorvaListView1->Filtered())
-        TorvaTreeView1->SelectFolder(Folder);
+    Shown.Restore();
     TellNotAdded(*this, NotAdded);
 }
 

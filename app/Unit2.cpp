@@ -1,0 +1,157 @@
+#include "Unit2.h"
+
+#include "ui_Unit2.h"
+
+#include "NameCodec.h"
+#include "Torva.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+void SetCell(QTableWidget& Grid, int Row, int Column, const QString& Text)
+{
+    if (QTableWidgetItem* Item = Grid.item(Row, Column)) {
+        Item->setText(Text);
+        return;
+    }
+    Grid.setItem(Row, Column, new QTableWidgetItem(Text));
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* Owner)
+    : QDialog(Owner), FUi(std::make_unique<Ui::TForm2>())
+{
+    FUi->setupUi(this);
+    StringGrid1 = FUi->StringGrid1;
+    Button1 = FUi->Button1;
+    StaticText1 = FUi->StaticText1;
+
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(size());
+    StringGrid1->setColumnWidth(0, 480);
+    StringGrid1->setColumnWidth(1, 70);
+
+    QFont SummaryFont(QStringLiteral("Arial"));
+    SummaryFont.setPixelSize(16);
+    SummaryFont.setBold(true);
+    SummaryFont.setItalic(true);
+    StaticText1->setFont(SummaryFont);
+    StaticText1->hide();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    Button1->setFocus();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::TestArchive(TTorva& Archive)
+{
+    StringGrid1->clearContents();
+    StringGrid1->setRowCount(1);
+    SetCell(*StringGrid1, 0, 0, QString());
+    SetCell(*StringGrid1, 0, 1, QString());
+    Zip = &Archive;
+    FActivated = false;
+
+    // The test runs once, as soon as the modal loop has shown the window.
+    QTimer::singleShot(0, this, [this] {
+        if (FActivated)
+            return;
+        FActivated = true;
+        try {
+            FormActivate();
+        } catch (const std::exception& Error) {
+            FTesting = false;
+            if (OnError)
+                OnError(Error);
+            else
+                QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromUtf8(Error.what()));
+        }
+    });
+    Button1->setFocus();
+    exec();
+}
+
+void TForm2::FormActivate()
+{
+    FErrorCount = 0;
+    FTesting = true;
+    StaticText1->hide();
+    TTorvaEntries& Entries = Zip->Entries();
+    for (int i = 0; i < Entries.Count(); ++i) {
+        if (i > 0)
+            StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+        TTorvaEntriesEntry& Entry = Entries.Items(i);
+        SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
+        bool Passed = false;
+        try {
+            Passed = Entry.Test();
+        } catch (const std::exception&) {
+            Passed = false;  // an entry that cannot be read counts as damaged; the test goes on
+        }
+        if (!Passed)
+            ++FErrorCount;
+        SetCell(*StringGrid1, i, 1, Passed ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+
+        StringGrid1->setCurrentCell(i, 0);
+        StringGrid1->scrollToItem(StringGrid1->item(i, 0));
+        StringGrid1->repaint();
+        QCoreApplication::processEvents();
+    }
+    FTesting = false;
+
+    if (QWidget* Owner = parentWidget())
+        if (auto* Progress = Owner->findChild<QProgressBar*>(QStringLiteral("ProgressBar")))
+            Progress->setValue(0);
+
+    QPalette Colours = StaticText1->palette();
+    if (FErrorCount == 0) {
+        StaticText1->setText(QStringLiteral("No errors detected on this zip file."));
+        Colours.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x80));
+    } else {
+        StaticText1->setText(QString::number(FErrorCount) + QStringLiteral(" errors detected on this zip file."));
+        Colours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+    }
+    StaticText1->setPalette(Colours);
+    StaticText1->show();
+}
+
+void TForm2::Button1Click()
+{
+    if (FTesting)
+        return;  // the test cannot be interrupted; the window stays open with its summary
+    StaticText1->hide();
+    done(QDialog::Accepted);
+}
+
+void TForm2::reject()
+{
+    Button1Click();
+}
+
+void TForm2::done(int Result)
+{
+    if (FTesting)
+        return;
+    QDialog::done(Result);
+}
+
+void TForm2::closeEvent(QCloseEvent* Event)
+{
+    if (FTesting) {
+        Event->ignore();
+        return;
+    }
+    QDialog::closeEvent(Event);
+}

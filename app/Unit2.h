@@ -1,0 +1,64 @@
+// TForm2: the integrity test window. Tests every entry of an archive against its stored
+// CRC-32 and shows the outcome entry by entry, with a one-line summary under the grid.
+#pragma once
+
+#include <QDialog>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class TTorva;
+
+namespace Ui {
+class TForm2;
+}
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    // Owner is the main window; its progress bar (objectName "ProgressBar") is reset when
+    // the test ends.
+    explicit TForm2(QWidget* Owner);
+    ~TForm2() override;
+
+    // Prepares the grid, remembers Zip, shows the window modally and runs the test right
+    // after it is shown; returns when the window is closed.
+    void TestArchive(TTorva& Zip);
+
+    // The test itself: one row per entry, results appear one by one while events are let
+    // through to this window.
+    void FormActivate();
+    void Button1Click();
+
+    // True while FormActivate runs; Close and Esc have no lasting effect then.
+    bool Testing() const { return FTesting; }
+    int ErrorCount() const { return FErrorCount; }
+
+    QTableWidget* StringGrid1;
+    QPushButton* Button1;
+    QLabel* StaticText1;
+    TTorva* Zip = nullptr;
+
+    // Shows an error that ended the test outside an entry (the main window routes it to
+    // its error box); a plain message box when unset.
+    std::function<void(const std::exception&)> OnError;
+
+protected:
+    void reject() override;
+    void done(int Result) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    std::unique_ptr<Ui::TForm2> FUi;
+    bool FTesting = false;
+    bool FActivated = false;
+    int FErrorCount = 0;
+};
+
+extern TForm2* Form2;

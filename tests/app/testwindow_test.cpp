@@ -1,0 +1,172 @@
+// The integrity test window, run from the main window's command on real archives: one row
+// per entry in archive order, "OK" or "ERROR", the summary line, and a Close button that has
+// no effect while the test runs.
+#include "AppTestSupport.h"
+
+#include "Unit2.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+struct TTestWindowView {
+    bool Shown = false;
+    QString Caption;
+    QStringList Header;
+    std::vector<std::pair<QString, QString>> Rows;
+    QString Summary;
+    QColor SummaryColour;
+    bool SummaryVisible = false;
+    int CloseClicksDuringTest = 0;
+    bool StillOpenAfterTest = false;
+};
+
+class TestWindow : public AppTest {
+protected:
+    // Runs Test Zip Archive Integrity. While it runs, a timer looks at the modal window:
+    // with PressCloseDuringTest it presses Close while entries are still being tested;
+    // once the summary shows, it records the window and presses Close.
+    TTestWindowView RunTest(bool PressCloseDuringTest = false) {
+        TTestWindowView View;
+        QTimer Poll;
+        Poll.setInterval(0);
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            auto* Window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!Window) return;
+            if (Window->Testing()) {
+                if (PressCloseDuringTest) {
+                    Window->Button1->click();
+                    ++View.CloseClicksDuringTest;
+                }
+                return;
+            }
+            if (!Window->StaticText1->isVisible()) return;
+            View.Shown = true;
+            View.StillOpenAfterTest = Window->isVisible();
+            View.Caption = Window->windowTitle();
+            QTableWidget& Grid = *Window->StringGrid1;
+            for (int c = 0; c < Grid.columnCount(); ++c) View.Header << Grid.horizontalHeaderItem(c)->text();
+            for (int r = 0; r < Grid.rowCount(); ++r) {
+                auto Text = [&](int c) { return Grid.item(r, c) ? Grid.item(r, c)->text() : QString(); };
+                View.Rows.emplace_back(Text(0), Text(1));
+            }
+            View.Summary = Window->StaticText1->text();
+            View.SummaryColour = Window->StaticText1->palette().color(QPalette::WindowText);
+            View.SummaryVisible = true;
+            Poll.stop();
+            Window->Button1->click();
+        });
+        Poll.start();
+        Form->TestZipIntegrity1->trigger();
+        Poll.stop();
+        return View;
+    }
+};
+
+const QColor Teal(0x00, 0x80, 0x80);
+const QColor Red(0xFF, 0x00, 0x00);
+
+TEST_F(TestWindow, OneDamagedEntryAmongThreeIsReportedInArchiveOrder) {
+    zipbuilder::Entry Good1{"first.txt", std::string(3000, 'x')};
+    Good1.method = 8;
+    zipbuilder::Entry Bad{"docs/damaged.txt", "these bytes do not have the stored checksum"};
+    Bad.crc = 0x12345678;
+    zipbuilder::Entry Good2{"docs/last.txt", "last"};
+    const QString Archive = BuildZip(QStringLiteral("three.zip"), {Good1, Bad, Good2});
+    Open(Archive);
+    ASSERT_TRUE(Form->Torva1.IsZipFile());
+    Form->ProgressBar->setValue(17);
+
+    const TTestWindowView View = RunTest();
+    ASSERT_TRUE(View.Shown);
+    EXPECT_EQ(View.Caption, QStringLiteral("Testing ..."));
+    EXPECT_EQ(View.Header, (QStringList{"File", "Status"}));
+    const std::vector<std::pair<QString, QString>> Expected{
+        {"first.txt", "OK"}, {"docs/damaged.txt", "ERROR"}, {"docs/last.txt", "OK"}};
+    EXPECT_EQ(View.Rows, Expected);
+    EXPECT_EQ(View.Summary, QStringLiteral("1 errors detected on this zip file."));
+    EXPECT_EQ(View.SummaryColour, Red);
+    EXPECT_EQ(Form->ProgressBar->value(), 0);
+    EXPECT_EQ(Form2, nullptr);  // freed after the command
+    // The archive is only read.
+    EXPECT_EQ(Form->Torva1.Entries().Count(), 3);
+}
+
+TEST_F(TestWindow, AnEntryThatCannotBeReadCountsAsAnErrorAndTheTestGoesOn) {
+    zipbuilder::Entry Garbage{"broken.bin", "plain"};
+    Garbage.method = 8;
+    Garbage.packed = std::string("\xff\xff\xff\xff\xff\xff", 6);  // no valid deflate stream
+    zipbuilder::Entry Good{"fine.txt", "fine"};
+    Open(BuildZip(QStringLiteral("garbage.zip"), {Garbage, Good}));
+    const TTestWindowView View = RunTest();
+    const std::vector<std::pair<QString, QString>> Expected{{"broken.bin", "ERROR"}, {"fine.txt", "OK"}};
+    EXPECT_EQ(View.Rows, Expected);
+    EXPECT_EQ(View.Summary, QStringLiteral("1 errors detected on this zip file."));
+    EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());  // not shown
+}
+
+TEST_F(TestWindow, AnEmptyArchiveShowsOneEmptyRowAndTheTealSummary) {
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("empty.zip"))});
+    Form->NewZipArchive1->trigger();
+    ASSERT_TRUE(Form->Torva1.IsZipFile());
+    const TTestWindowView View = RunTest();
+    ASSERT_TRUE(View.Shown);
+    const std::vector<std::pair<QString, QString>> Expected{{"", ""}};
+    EXPECT_EQ(View.Rows, Expected);
+    EXPECT_EQ(View.Summary, QStringLiteral("No errors detected on this zip file."));
+    EXPECT_EQ(View.SummaryColour, Teal);
+}
+
+TEST_F(TestWindow, AnEncryptedEntryPassesAndNamesAreShownDecoded) {
+    WriteFile(QStringLiteral("src/secret.txt"), "classified");
+    WriteFile(QStringLiteral("src/caf\u00e9.txt"), "coffee");
+    QProcess Zip;
+    Zip.setWorkingDirectory(Path(QStringLiteral("src")));
+    Zip.start(QStringLiteral("zip"), {"-q", "-P", "pw", Path(QStringLiteral("enc.zip")), "secret.txt"});
+    ASSERT_TRUE(Zip.waitForFinished(30000));
+    ASSERT_EQ(Zip.exitCode(), 0);
+    Zip.start(QStringLiteral("zip"), {"-q", Path(QStringLiteral("enc.zip")), QStringLiteral("caf\u00e9.txt")});
+    ASSERT_TRUE(Zip.waitForFinished(30000));
+    ASSERT_EQ(Zip.exitCode(), 0);
+    Open(Path(QStringLiteral("enc.zip")));
+    ASSERT_TRUE(Form->Torva1.Entries().Items(0).Encrypted());
+
+    const TTestWindowView View = RunTest();
+    const std::vector<std::pair<QString, QString>> Expected{{"secret.txt", "OK"}, {QStringLiteral("caf\u00e9.txt"), "OK"}};
+    EXPECT_EQ(View.Rows, Expected);
+    EXPECT_EQ(View.SummaryColour, Teal);
+}
+
+TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {
+    std::vector<zipbuilder::Entry> Entries;
+    for (int i = 0; i < 6; ++i) Entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, char('a' + i))});
+    Open(BuildZip(QStringLiteral("six.zip"), Entries));
+    const TTestWindowView View = RunTest(/*PressCloseDuringTest=*/true);
+    EXPECT_GT(View.CloseClicksDuringTest, 0);
+    ASSERT_TRUE(View.Shown);
+    EXPECT_TRUE(View.StillOpenAfterTest);
+    EXPECT_EQ(View.Rows.size(), 6u);
+    for (const auto& Row : View.Rows) EXPECT_EQ(Row.second, QStringLiteral("OK"));
+    EXPECT_EQ(View.Summary, QStringLiteral("No errors detected on this zip file."));
+}
+
+TEST_F(TestWindow, DoesNothingWithoutAnArchive) {
+    QTimer Guard;  // closes a window that should not have been shown
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] {
+        if (QWidget* Modal = QApplication::activeModalWidget()) Modal->close();
+    });
+    Guard.start(2000);
+    Form->TestZipIntegrity1->trigger();  // no archive open
+    WriteFile(QStringLiteral("plain.txt"), "not a zip");
+    Open(Path(QStringLiteral("plain.txt")));
+    ASSERT_FALSE(Form->Torva1.IsZipFile());
+    Form->TestZipIntegrity1->trigger();
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());
+}
+
+}  // namespace
