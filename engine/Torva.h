@@ -236,10 +236,17 @@ public:
     bool ParseCentralDirectory(TStream& Stream);
     void LoadLocalHeaders(TStream& Stream);
     // Reads the local record at Offset. A missing signature leaves LocalRecord cleared.
+    // PackedSize (the central directory's) is the length of the data, with or without flag
+    // bit 3; with bit 3 the data descriptor's values (signed or unsigned form) replace Crc,
+    // PackedSize and UnpackedSize. EZipError when the record runs past the end of the stream.
     void ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
                        uint32_t PackedSize);
 
-    // Extraction. Refused entries: EZipError "Cannot process this file: NAME ".
+    // Extraction. Refused entries: EZipError "Cannot process this file: NAME " (encrypted, a
+    // method other than 0 and 8, stored sizes that differ, a deflated size beyond what deflate
+    // can expand to). Data streams through 65536-byte blocks. Deflate data that ends early
+    // writes nothing (a stream that ends at its position is written and cut back; others
+    // receive the data once complete); corrupt data raises EDecompressionError "Error".
     void ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream);
     void ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName);
 
