@@ -1,0 +1,111 @@
+// Open of an archive with 65535 entries in 1000 folders through Torva1ZipChange to the
+// filled views, and the refresh after a single change, under the offscreen platform.
+// Peak memory of the process is reported as the counter PeakRSS_MB.
+#include "ScriptedInteraction.h"
+#include "Unit1.h"
+#include "ZipBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+namespace {
+
+QApplication& App() {
+    static int Argc = 1;
+    static char Name[] = "torva_app_bench";
+    static char* Argv[] = {Name, nullptr};
+    static QApplication* Instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(Argc, Argv);
+    }();
+    return *Instance;
+}
+
+QTemporaryDir& Scratch() {
+    static QTemporaryDir Dir;
+    return Dir;
+}
+
+// 65535 stored entries, 65 or 66 in each of 1000 folders.
+const QString& BigArchive() {
+    static const QString Path = [] {
+        std::vector<zipbuilder::Entry> Entries;
+        Entries.reserve(65535);
+        char Name[64];
+        for (int i = 0; i < 65535; ++i) {
+            std::snprintf(Name, sizeof Name, "folder%03d/file%05d.txt", i % 1000, i);
+            zipbuilder::Entry e{Name, "x"};
+            e.dosDateTime = 0x5A6B1234u + uint32_t(i % 7);
+            Entries.push_back(std::move(e));
+        }
+        const zipbuilder::Archive A = zipbuilder::Build(Entries);
+        const QString File = Scratch().path() + QStringLiteral("/big.zip");
+        QFile Out(File);
+        Out.open(QIODevice::WriteOnly);
+        Out.write(A.bytes.data(), qint64(A.bytes.size()));
+        return File;
+    }();
+    return Path;
+}
+
+double PeakRssMb() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return double(Usage.ru_maxrss) / 1024.0;
+}
+
+TForm1& Window() {
+    App();
+    static TForm1* Form = new TForm1(std::make_unique<TScriptedInteraction>());
+    return *Form;
+}
+
+void BM_OpenToFilledViews(benchmark::State& State) {
+    TForm1& Form = Window();
+    const QString Path = BigArchive();
+    for (auto _ : State) {
+        Form.OpenArchive(Path);
+        benchmark::DoNotOptimize(Form.TorvaListView1->Count());
+    }
+    if (Form.Torva1.Entries().Count() != 65535) State.SkipWithError("the archive did not open");
+    State.counters["PeakRSS_MB"] = PeakRssMb();
+}
+BENCHMARK(BM_OpenToFilledViews)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The refresh alone, as every change notification runs it, with the list in a folder.
+void BM_RefreshAfterChange(benchmark::State& State) {
+    TForm1& Form = Window();
+    Form.OpenArchive(BigArchive());
+    Form.TorvaTreeView1->SelectFolder(QStringLiteral("folder500\\"));
+    for (auto _ : State) {
+        Form.Torva1ZipChange(Form.Torva1, zcAdded);
+        benchmark::DoNotOptimize(Form.TorvaListView1->Count());
+    }
+    State.counters["PeakRSS_MB"] = PeakRssMb();
+}
+BENCHMARK(BM_RefreshAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A real single change: one entry removed from the archive (compacted in place) and the
+// refresh its notification triggers.
+void BM_RemoveOneEntryAndRefresh(benchmark::State& State) {
+    TForm1& Form = Window();
+    const QString Copy = Scratch().path() + QStringLiteral("/big-remove.zip");
+    QFile::remove(Copy);
+    QFile::copy(BigArchive(), Copy);
+    Form.OpenArchive(Copy);
+    for (auto _ : State) {
+        std::vector<int> One{Form.Torva1.Entries().Count() / 2};
+        Form.Torva1.Remove(One);
+    }
+    State.counters["PeakRSS_MB"] = PeakRssMb();
+}
+BENCHMARK(BM_RemoveOneEntryAndRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
