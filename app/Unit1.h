@@ -28,6 +28,7 @@
 class QProgressBar;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QTreeWidgetItem;
 
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
@@ -112,6 +113,7 @@ public:
     void SetUpDragAndDrop();
     void DropFiles(const QStringList& Paths);
     void DragSelectedOut(QWidget* Source);
+    QMimeData* SelectedAsFileUrls();  // the selected files as temporary copies; nullptr: none
 
     // ---- Selection, filter and find (Unit1Find.cpp) -------------------------------------
     void SelectAll1Click();

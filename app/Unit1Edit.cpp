@@ -67,7 +67,7 @@ QList<TFoundFile> FilesAt(const QString& Path)
         return {{Path, Info.fileName()}};
     QList<TFoundFile> Found;
     const QDir Base = Info.absoluteDir();
-    QDirIterator It(Path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator It(Path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (It.hasNext()) {
         const QString File = It.next();
@@ -442,13 +442,13 @@ void TForm1::DropFiles(const QStringList& Paths)
     TellNotAdded(*this, NotAdded);
 }
 
-// Extracts the selected file items into a fresh temporary folder and hands them to the drag
-// as file URLs; a drop target (a file manager) copies them from there. The copies are
-// deleted with the window's other temporary files.
-void TForm1::DragSelectedOut(QWidget* Source)
+// The selected file items as temporary copies, handed to a drag as file URLs; a drop target
+// (a file manager) copies them from there. The copies are deleted with the window's other
+// temporary files. nullptr when no file item is selected.
+QMimeData* TForm1::SelectedAsFileUrls()
 {
     if (!Torva1.IsZipFile())
-        return;
+        return nullptr;
     QList<QUrl> Urls;
     for (int Item : TorvaListView1->SelectedItems()) {
         if (IsFolderItem(Item))
@@ -457,8 +457,6 @@ void TForm1::DragSelectedOut(QWidget* Source)
         if (Index < 0 || Index >= Torva1.Entries().Count())
             continue;
         const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item));
-        if (Copy.isEmpty())
-            continue;
         if (!TempFiles.contains(Copy))
             TempFiles.append(Copy);
         Urls.append(QUrl::fromLocalFile(Copy));
@@ -466,9 +464,17 @@ void TForm1::DragSelectedOut(QWidget* Source)
     if (ProgressBar)
         ProgressBar->setValue(0);
     if (Urls.isEmpty())
-        return;
+        return nullptr;
     auto* Data = new QMimeData;
     Data->setUrls(Urls);
+    return Data;
+}
+
+void TForm1::DragSelectedOut(QWidget* Source)
+{
+    QMimeData* Data = SelectedAsFileUrls();
+    if (!Data)
+        return;
     auto* Drag = new QDrag(Source);
     Drag->setMimeData(Data);
     Drag->exec(Qt::CopyAction, Qt::CopyAction);
