@@ -35,8 +35,12 @@ void TTorvaHeaderView::paintSection(QPainter* Painter, const QRect& Rect, int Lo
   QHeaderView::paintSection(Painter, Rect, LogicalIndex);
   const QRect Place = GlyphRectIn(Rect, LogicalIndex);
   if (Place.isNull()) return;
-  // Copied opaquely, its grey background included.
+  // Copied opaquely, its grey background included. The base painting can leave an empty
+  // clip behind, so the section's own rectangle is the clip here.
+  Painter->save();
+  Painter->setClipRect(Rect, Qt::ReplaceClip);
   Painter->drawPixmap(Place.topLeft(), FList->SortDescending() ? FList->UpGlyph() : FList->DownGlyph());
+  Painter->restore();
 }
 
 void TTorvaHeaderView::mousePressEvent(QMouseEvent* Event) {
