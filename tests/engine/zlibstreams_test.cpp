@@ -1,0 +1,90 @@
+// The zlib stream wrappers: framing, positions and when progress is reported.
+#include "Torva.h"
+#include "TorvaZlib.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Noise(size_t Size) {
+    std::string S;
+    uint32_t X = 7;
+    for (size_t i = 0; i < Size; ++i) {
+        X = X * 1664525u + 1013904223u;
+        S.push_back(static_cast<char>(X >> 24));
+    }
+    return S;
+}
+
+TEST(ZlibStreams, CompressorReportsEachFullOutputBufferWhileFed) {
+    const std::string Data = Noise(300000);
+    TMemoryStream Out;
+    std::vector<int64_t> Positions;
+    {
+        TCompressionStream Z(0, Out);
+        Z.OnProgress = [&](TCustomZlibStream& S) {
+            Positions.push_back(S.Position());
+            EXPECT_EQ(Out.Size() % 65536, 0);  // called right after a full buffer went out
+        };
+        Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
+        EXPECT_EQ(Z.Position(), 300000);
+        const size_t Fed = Positions.size();
+        Z.Finish();
+        EXPECT_EQ(Positions.size(), Fed);  // the final flush reports nothing
+    }
+    // Level 0 output is a little larger than the input: about four full buffers while fed.
+    EXPECT_GE(Positions.size(), 3u);
+    EXPECT_LE(Positions.size(), static_cast<size_t>(Out.Size() / 65536));
+    for (size_t i = 1; i < Positions.size(); ++i) EXPECT_GE(Positions[i], Positions[i - 1]);
+    EXPECT_LE(Positions.back(), 300000);
+    EXPECT_EQ(static_cast<uint8_t>(Out.Bytes()[0]), 0x78);
+
+    Out.SetPosition(0);
+    TDecompressionStream In(Out);
+    std::string Back(300000, '\0');
+    EXPECT_EQ(In.Read(Back.data(), 300000), 300000);
+    EXPECT_EQ(Back, Data);
+    EXPECT_EQ(In.Position(), 300000);
+}
+
+TEST(ZlibStreams, SmallDataReportsNothing) {
+    TMemoryStream Out;
+    int Calls = 0;
+    TCompressionStream Z(9, Out);
+    Z.OnProgress = [&](TCustomZlibStream&) { ++Calls; };
+    const std::string Data(100000, 'a');
+    Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
+    Z.Finish();
+    EXPECT_EQ(Calls, 0);
+    EXPECT_LT(Out.Size(), 65536);
+}
+
+TEST(ZlibStreams, DecompressorReturnsShortWhenTheSourceEnds) {
+    TMemoryStream Full;
+    {
+        TCompressionStream Z(6, Full);
+        const std::string Data = Noise(1000);
+        Z.Write(Data.data(), 1000);
+    }
+    TMemoryStream Cut(Full.Bytes().substr(0, Full.Bytes().size() / 2));
+    TDecompressionStream In(Cut);
+    int Calls = 0;
+    In.OnProgress = [&](TCustomZlibStream& S) {
+        EXPECT_EQ(S.Position(), 0);
+        ++Calls;
+    };
+    std::string Back(1000, '\0');
+    EXPECT_LT(In.Read(Back.data(), 1000), 1000);
+    EXPECT_EQ(Calls, 1);
+
+    TMemoryStream Garbage(std::string("\x78\x9c\xff\xff\xff\xff", 6));
+    TDecompressionStream Bad(Garbage);
+    try {
+        Bad.Read(Back.data(), 10);
+        ADD_FAILURE() << "corrupt data inflated";
+    } catch (const EDecompressionError& E) {
+        EXPECT_STREQ(E.what(), "Error");
+    }
+}
+
+}  // namespace
