@@ -65,12 +65,14 @@ bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
                                                  TStream& Stream, TDateTime LastModified) {
-    return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, FastSave);
+    return torva::WithSystemReason(
+        [&] { return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, FastSave); });
 }
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes,
                                                     TStream& Stream, TDateTime LastModified) {
-    return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, RebuildAll);
+    return torva::WithSystemReason(
+        [&] { return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, RebuildAll); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 // TTorvaEntries: the public calls
 // ---------------------------------------------------------------------------------------
 
-void TTorvaEntries::Remove(int Index) { torva::TArchiveWriter(*this).Remove(Index); }
+void TTorvaEntries::Remove(int Index) {
+    torva::WithSystemReason([&] { torva::TArchiveWriter(*this).Remove(Index); });
+}
 
 void TTorvaEntries::RemoveBatch(std::vector<int>& IndexList) {
     if (IndexList.size() == 1) {

@@ -13,6 +13,8 @@
 
 namespace torva {
 
+std::string SystemReason(int Error) { return std::strerror(Error); }
+
 int ZlibLevelFor(TZipCompressionType Type) {
     switch (Type) {
         case ctMaximum: return 9;

@@ -33,6 +33,9 @@
 
 namespace torva {
 
+// The system's text for an errno value.
+std::string SystemReason(int Error);
+
 // zlib level for a compression type: normal -1, maximum 9, fast and super fast 1, none 0.
 int ZlibLevelFor(TZipCompressionType Type);
 
@@ -86,6 +89,21 @@ struct TPreparedData {
 // disk blocks so that a full disk shows up here and not in a later write. On failure the
 // old size is restored and the error passed on.
 void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize);
+
+// Runs Body. A read or write error that carries only the generic text ("Stream read error",
+// "Stream write error") gets the system's reason added, such as "No space left on device".
+template <class F>
+decltype(auto) WithSystemReason(F&& Body) {
+    try {
+        return Body();
+    } catch (const EWriteError& Error) {
+        if (Error.SysError() == 0 || Error.Message() != "Stream write error") throw;
+        throw EWriteError(Error.Message() + " (" + SystemReason(Error.SysError()) + ")", Error.SysError());
+    } catch (const EReadError& Error) {
+        if (Error.SysError() == 0 || Error.Message() != "Stream read error") throw;
+        throw EReadError(Error.Message() + " (" + SystemReason(Error.SysError()) + ")", Error.SysError());
+    }
+}
 
 class TArchiveWriter {
 public:

@@ -19,12 +19,14 @@ class FaultyStream : public TStream {
 public:
     explicit FaultyStream(std::unique_ptr<TStream> Inner) : FInner(std::move(Inner)) {}
 
-    // Fails the N-th (1-based) write or size change from now on; 0 disarms.
+    // Fails the N-th (1-based) write or size change from now on.
     void FailAt(int N) {
         FFailAt = N;
         FCount = 0;
         FFailed = false;
     }
+    // Lets every call through again; Failed() still tells whether the fault struck.
+    void Disarm() { FFailAt = 0; }
     int Count() const { return FCount; }  // writes and size changes since FailAt
     bool Failed() const { return FFailed; }
     TStream& Inner() { return *FInner; }

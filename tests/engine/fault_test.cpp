@@ -1,0 +1,267 @@
+// Failures in the middle of an add or a removal: every write and size change of the archive
+// stream fails once in turn (a torn write, or a size change refused), and a real file size
+// limit stands in for a full disk. After each failure the archive opens with the entries it
+// had before the failed step, with their data intact, and the collection matches the file.
+#include "ArchiveCheck.h"
+#include "EngineTestSupport.h"
+#include "FaultyStream.h"
+#include "Torva.h"
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+using archivecheck::Contents;
+using archivecheck::ExpectCollectionMatchesFile;
+using archivecheck::ExpectHolds;
+using archivecheck::StreamBytes;
+
+namespace {
+
+std::string RandomBytes(size_t Size, uint32_t Seed) {
+    std::mt19937 Gen(Seed);
+    std::string S(Size, '\0');
+    for (auto& C : S) C = static_cast<char>(Gen());
+    return S;
+}
+
+zipbuilder::Entry Entry(const std::string& Name, const std::string& Content, uint16_t Method) {
+    zipbuilder::Entry E;
+    E.name = Name;
+    E.content = Content;
+    E.method = Method;
+    return E;
+}
+
+const TDateTime When = EncodeDateTime(2022, 2, 2, 12, 0, 0);
+
+void AddBytes(TTorva& Zip, const std::string& Name, const std::string& Data) {
+    TMemoryStream Source(Data);
+    if (Zip.SaveMethod() == FastSave)
+        Zip.Entries().AddStreamFast(Name, 0x20, Source, When);
+    else
+        Zip.Entries().AddStreamRebuild(Name, 0x20, Source, When);
+}
+
+Contents Without(Contents C, const std::string& Name) {
+    std::erase_if(C, [&](const auto& E) { return E.first == Name; });
+    return C;
+}
+
+Contents With(Contents C, const std::string& Name, const std::string& Data) {
+    C.emplace_back(Name, Data);
+    return C;
+}
+
+struct Scenario {
+    std::string Title;
+    std::vector<zipbuilder::Entry> Entries;
+    std::string Comment;
+    std::function<void(TTorva&)> Change;
+    Contents After;
+    std::string Replaced;  // an entry whose completed removal may stand after a failure
+};
+
+// Runs the change with the n-th write or size change failing, for n = 1, 2, ... until the
+// change gets through without one.
+void RunEveryFault(const Scenario& S, TZipSaveMethod Method) {
+    SCOPED_TRACE(S.Title + (Method == FastSave ? " / FastSave" : " / RebuildAll"));
+    const auto Built = zipbuilder::Build(S.Entries, S.Comment);
+    Contents Before;
+    for (const auto& E : S.Entries) Before.emplace_back(E.name, E.content);
+
+    int Faults = 0;
+    for (int N = 1;; ++N) {
+        SCOPED_TRACE("failing operation " + std::to_string(N));
+        TTorva Zip;
+        auto Owned = std::make_unique<faulty::FaultyStream>(std::make_unique<TMemoryStream>(Built.bytes));
+        faulty::FaultyStream& Faulty = *Owned;
+        Zip.OpenStream(std::move(Owned));
+        ASSERT_TRUE(Zip.IsZipFile());
+        Zip.SetSaveMethod(Method);
+
+        Faulty.FailAt(N);
+        std::string Error;
+        try {
+            S.Change(Zip);
+        } catch (const std::exception& E) {
+            Error = E.what();
+        }
+        Faulty.Disarm();
+        const std::string Now = StreamBytes(Faulty.Inner());
+
+        if (!Faulty.Failed()) {
+            EXPECT_EQ(Error, "");
+            ExpectHolds(Now, S.After, "after the change went through");
+            ExpectCollectionMatchesFile(Zip);
+            break;
+        }
+        ++Faults;
+        ASSERT_FALSE(Error.empty()) << "a failed step was reported as success";
+        ASSERT_EQ(Error.find("Restoring the archive failed"), std::string::npos) << Error;
+        ASSERT_TRUE(Zip.IsZipFile());
+        // The old entries, unless a replaced entry's removal had completed.
+        const bool ReplacedGone = !S.Replaced.empty() && Zip.Entries().IndexOf(S.Replaced) < 0;
+        const Contents Expected = ReplacedGone ? Without(Before, S.Replaced) : Before;
+        ExpectHolds(Now, Expected, "after the failure: " + Error);
+        ExpectCollectionMatchesFile(Zip, "after the failure");
+        // The component goes on from there.
+        AddBytes(Zip, "later.txt", "written after the failure");
+        ExpectHolds(StreamBytes(Faulty.Inner()), With(Expected, "later.txt", "written after the failure"),
+                    "a later add");
+        if (::testing::Test::HasFatalFailure() || N > 400) break;
+    }
+    EXPECT_GT(Faults, 0);
+}
+
+std::vector<Scenario> Scenarios() {
+    const std::string Text(3000, 't');
+    const std::string Random = RandomBytes(150000, 1);
+    const std::string Big = RandomBytes(2500000, 2);  // longer than the 1 MiB move buffer
+    const std::vector<zipbuilder::Entry> Three = {Entry("one.txt", "first entry", 0), Entry("two.bin", Random, 8),
+                                                  Entry("three.txt", Text, 8)};
+    const Contents ThreeContents = {{"one.txt", "first entry"}, {"two.bin", Random}, {"three.txt", Text}};
+    const std::string NewData = RandomBytes(70000, 3);
+    return {
+        {"add", Three, "comment\r\n", [NewData](TTorva& Z) { AddBytes(Z, "new.bin", NewData); },
+         With(ThreeContents, "new.bin", NewData), ""},
+        {"add replacing", Three, "", [NewData](TTorva& Z) { AddBytes(Z, "TWO.BIN", NewData); },
+         With(Without(ThreeContents, "two.bin"), "TWO.BIN", NewData), "two.bin"},
+        {"remove the middle entry", Three, "c", [](TTorva& Z) { Z.Entries().Remove(1); },
+         Without(ThreeContents, "two.bin"), ""},
+        {"remove the only entry", {Entry("only.bin", Random, 8)}, "", [](TTorva& Z) { Z.Entries().Remove(0); }, {}, ""},
+        // Records moved over themselves through several buffers (a small gap ahead of a big
+        // record), and a batch.
+        {"remove ahead of a big record",
+         {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("tail.txt", Text, 8)}, "",
+         [](TTorva& Z) { Z.Entries().Remove(0); }, {{"big.bin", Big}, {"tail.txt", Text}}, ""},
+        {"remove a batch", Three, "",
+         [](TTorva& Z) {
+             std::vector<int> List{2, 0};
+             Z.Remove(List);
+         },
+         {{"two.bin", Random}}, ""},
+    };
+}
+
+class FaultTest : public ::testing::TestWithParam<TZipSaveMethod> {};
+
+}  // namespace
+
+TEST_P(FaultTest, EveryFailingWriteOrSizeChangeLeavesTheOldEntries) {
+    for (const Scenario& S : Scenarios()) {
+        if (S.Title == "remove a batch") {
+            // A batch is a series of removals: a failure in the second leaves the first done.
+            continue;
+        }
+        RunEveryFault(S, GetParam());
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// In a batch, the removals before the failing one stay done; the failing one is undone.
+TEST_P(FaultTest, AFailureInABatchKeepsTheRemovalsBeforeIt) {
+    const Scenario S = Scenarios().back();
+    const auto Built = zipbuilder::Build(S.Entries);
+    for (int N = 1; N < 200; ++N) {
+        TTorva Zip;
+        auto Owned = std::make_unique<faulty::FaultyStream>(std::make_unique<TMemoryStream>(Built.bytes));
+        faulty::FaultyStream& Faulty = *Owned;
+        Zip.OpenStream(std::move(Owned));
+        Zip.SetSaveMethod(GetParam());
+        std::vector<int> Events;
+        Zip.OnZipChange = [&](TTorva&, int Code) { Events.push_back(Code); };
+        Faulty.FailAt(N);
+        bool Raised = false;
+        try {
+            S.Change(Zip);
+        } catch (const std::exception&) {
+            Raised = true;
+        }
+        Faulty.Disarm();
+        if (!Faulty.Failed()) {
+            EXPECT_FALSE(Raised);
+            EXPECT_EQ(Events, std::vector<int>{zcBatchRemoved});
+            break;
+        }
+        SCOPED_TRACE(N);
+        ASSERT_TRUE(Raised);
+        EXPECT_TRUE(Events.empty());
+        EXPECT_FALSE(Zip.BatchMode());
+        // Index 2 goes first; if that went through, only index 0 may still be there.
+        Contents Expected;
+        for (const auto& E : S.Entries)
+            if (Zip.Entries().IndexOf(E.name) >= 0) Expected.emplace_back(E.name, E.content);
+        ASSERT_TRUE(Expected.size() == 3 || (Expected.size() == 2 && Zip.Entries().IndexOf("three.txt") < 0));
+        ExpectHolds(StreamBytes(Faulty.Inner()), Expected);
+        ExpectCollectionMatchesFile(Zip);
+    }
+}
+
+// A real limit on the file size (as a full disk would refuse growth): the add fails with a
+// clear message and the archive is as it was; a removal, which needs no room, goes through.
+TEST_P(FaultTest, AFileSizeLimitRefusesTheAddAndLeavesTheArchive) {
+    enginetest::ScratchDir Dir;
+    const std::string Path = Dir.File("limited.zip");
+    const std::string Random = RandomBytes(150000, 5);
+    const auto Built = zipbuilder::Build({Entry("a.txt", "alpha", 0), Entry("b.bin", Random, 8)}, "note");
+    enginetest::WriteFile(Path, Built.bytes);
+    const auto Limit = static_cast<rlim_t>(Built.bytes.size() + 100);
+
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Cap{Limit, Limit};
+        ::setrlimit(RLIMIT_FSIZE, &Cap);
+        int Code = 0;
+        std::string Message;
+        try {
+            TTorva Zip;
+            Zip.Open(Path);
+            Zip.SetSaveMethod(GetParam());
+            try {
+                AddBytes(Zip, "c.bin", RandomBytes(400000, 6));
+                Code = 1;  // the add should not have fitted
+            } catch (const std::exception& E) {
+                Message = E.what();
+                Code = 2;
+            }
+            if (Code == 2) {
+                Zip.Entries().Remove(0);  // shrinks: needs no room
+                Code = 3;
+            }
+        } catch (const std::exception& E) {
+            Message += std::string(" / ") + E.what();
+        }
+        (void)!::write(Pipe[1], Message.data(), Message.size());
+        ::_exit(Code);
+    }
+    ::close(Pipe[1]);
+    std::string Message;
+    char Buffer[512];
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Message.append(Buffer, static_cast<size_t>(Got));
+    ::close(Pipe[0]);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 3) << Message;
+    EXPECT_NE(Message.find("File too large"), std::string::npos) << Message;
+
+    ExpectHolds(enginetest::ReadFile(Path), {{"b.bin", Random}});
+    TTorva Zip;
+    Zip.Open(Path);
+    EXPECT_EQ(Zip.Comment(), TStringList{"note"});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, FaultTest, ::testing::Values(FastSave, RebuildAll),
+                         [](const auto& Info) { return Info.param == FastSave ? "FastSave" : "RebuildAll"; });

@@ -1,0 +1,285 @@
+// Removing entries: compaction in place, the rebuild path, batches and their events, the
+// index list order, and archives whose layout is not the usual one.
+#include "ArchiveCheck.h"
+#include "EngineTestSupport.h"
+#include "Torva.h"
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using archivecheck::ExpectCollectionMatchesFile;
+using archivecheck::ExpectHolds;
+using archivecheck::StreamBytes;
+
+namespace {
+
+zipbuilder::Entry Stored(const std::string& Name, const std::string& Content) {
+    zipbuilder::Entry E;
+    E.name = Name;
+    E.content = Content;
+    return E;
+}
+
+uint32_t U32At(const std::string& B, size_t At) {
+    uint32_t V = 0;
+    for (int i = 3; i >= 0; --i) V = V << 8 | static_cast<uint8_t>(B[At + static_cast<size_t>(i)]);
+    return V;
+}
+
+void PutU32(std::string& B, size_t At, uint32_t V) {
+    for (int i = 0; i < 4; ++i) B[At + static_cast<size_t>(i)] = static_cast<char>(V >> (8 * i));
+}
+
+// An archive laid out by hand: Gaps[i] bytes of filler before local record i, and the
+// central directory listing the entries in DirectoryOrder.
+std::string Layout(const std::vector<zipbuilder::Entry>& Entries, const std::vector<size_t>& Gaps,
+                   const std::vector<size_t>& DirectoryOrder, const std::string& Comment = "") {
+    std::string Out;
+    std::vector<std::string> Headers(Entries.size());
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        const auto One = zipbuilder::Build({Entries[i]});
+        Out += std::string(Gaps[i], '\xEE');
+        Headers[i] = One.bytes.substr(One.centralOffset, One.centralSize);
+        PutU32(Headers[i], 42, static_cast<uint32_t>(Out.size()));
+        Out += One.bytes.substr(0, One.centralOffset);
+    }
+    const size_t Central = Out.size();
+    for (size_t i : DirectoryOrder) Out += Headers[i];
+    const auto Count = static_cast<uint16_t>(DirectoryOrder.size());
+    Out += zipbuilder::EndRecord(Count, Count, static_cast<uint32_t>(Out.size() - Central),
+                                 static_cast<uint32_t>(Central), Comment);
+    return Out;
+}
+
+struct Recorder {
+    std::vector<int> Changes;
+    void Attach(TTorva& Zip) {
+        Zip.OnZipChange = [this](TTorva&, int Code) { Changes.push_back(Code); };
+    }
+};
+
+class RemoveTest : public ::testing::TestWithParam<TZipSaveMethod> {
+protected:
+    void Open(std::string Bytes) {
+        enginetest::OpenMemory(Zip, std::move(Bytes));
+        Zip.SetSaveMethod(GetParam());
+        ASSERT_TRUE(Zip.IsZipFile()) << Zip.LastParseError();
+    }
+    std::string Bytes() { return StreamBytes(*Zip.ZipStream()); }
+    TTorva Zip;
+};
+
+// Local records of 100, 200 and 300 bytes at offsets 0, 100 and 300.
+std::vector<zipbuilder::Entry> ThreeRecords() {
+    return {Stored("a", std::string(69, 'a')), Stored("b", std::string(169, 'b')), Stored("c", std::string(269, 'c'))};
+}
+
+}  // namespace
+
+TEST(RemoveCompaction, ClosesTheGapOfTheFirstOfThreeRecords) {
+    TTorva Zip;
+    const auto Built = zipbuilder::Build(ThreeRecords());
+    ASSERT_EQ(Built.localOffsets, (std::vector<uint32_t>{0, 100, 300}));
+    enginetest::OpenMemory(Zip, Built.bytes);
+    TTorvaEntriesEntry* B = &Zip.Entries().Items(1);
+    Recorder Events;
+    Events.Attach(Zip);
+
+    Zip.Entries().Remove(0);
+    EXPECT_EQ(Events.Changes, std::vector<int>{zcRemoved});
+    ASSERT_EQ(Zip.Entries().Count(), 2);
+    EXPECT_EQ(&Zip.Entries().Items(0), B);  // compaction keeps the entry objects
+    EXPECT_EQ(Zip.Entries().Items(0).LocalOffset(), 0u);
+    EXPECT_EQ(Zip.Entries().Items(1).LocalOffset(), 200u);
+    EXPECT_EQ(Zip.EndOfCentralDir().CentralDirOffset, 500u);
+    EXPECT_EQ(Zip.EndOfCentralDir().EntriesOnDisk, 2);
+    EXPECT_EQ(Zip.EndOfCentralDir().EntriesTotal, 2);
+    const std::string After = StreamBytes(*Zip.ZipStream());
+    EXPECT_EQ(After.size(), Built.bytes.size() - 100 - (46 + 1));
+    EXPECT_EQ(U32At(After, Zip.EndOfCentralDirOffset() + 16), 500u);
+    ExpectHolds(After, {{"b", std::string(169, 'b')}, {"c", std::string(269, 'c')}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
+TEST(RemoveCompaction, RemovingTheLastRecordMovesNothing) {
+    TTorva Zip;
+    const auto Built = zipbuilder::Build(ThreeRecords(), "note\r\n");
+    enginetest::OpenMemory(Zip, Built.bytes);
+    Zip.Entries().Remove(2);
+    const std::string After = StreamBytes(*Zip.ZipStream());
+    EXPECT_EQ(Zip.EndOfCentralDir().CentralDirOffset, 300u);
+    EXPECT_EQ(After.substr(0, 300), Built.bytes.substr(0, 300));
+    EXPECT_EQ(After.substr(After.size() - 6), "note\r\n");
+    ExpectHolds(After, {{"a", std::string(69, 'a')}, {"b", std::string(169, 'b')}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
+TEST(RemoveCompaction, GapsBehindTheRemovedRecordGoGapsAheadStay) {
+    TTorva Zip;
+    const auto Entries = ThreeRecords();
+    enginetest::OpenMemory(Zip, Layout(Entries, {0, 50, 50}, {0, 1, 2}));
+    ASSERT_EQ(Zip.Entries().Items(1).LocalOffset(), 150u);
+    ASSERT_EQ(Zip.Entries().Items(2).LocalOffset(), 400u);
+    Zip.Entries().Remove(1);
+    EXPECT_EQ(Zip.Entries().Items(0).LocalOffset(), 0u);
+    EXPECT_EQ(Zip.Entries().Items(1).LocalOffset(), 150u);  // the gap ahead (100..150) remains
+    EXPECT_EQ(Zip.EndOfCentralDir().CentralDirOffset, 450u);
+    const std::string After = StreamBytes(*Zip.ZipStream());
+    EXPECT_EQ(After.substr(100, 50), std::string(50, '\xEE'));
+    ExpectHolds(After, {{"a", Entries[0].content}, {"c", Entries[2].content}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
+// A directory that lists the records out of file order: they move in ascending order of
+// their offsets, so none is overwritten before it has moved.
+TEST(RemoveCompaction, MovesRecordsInFileOrderWhateverTheDirectoryOrder) {
+    std::vector<zipbuilder::Entry> Entries;
+    for (int i = 0; i < 5; ++i) Entries.push_back(Stored("e" + std::to_string(i), std::string(300 + 150 * i, 'p' + i)));
+    for (size_t Removed : {0, 2}) {
+        SCOPED_TRACE(Removed);
+        TTorva Zip;
+        enginetest::OpenMemory(Zip, Layout(Entries, {0, 0, 0, 0, 0}, {4, 2, 0, 3, 1}));
+        const int Index = Zip.Entries().IndexOf("e" + std::to_string(Removed));
+        Zip.Entries().Remove(Index);
+        archivecheck::Contents Expected;
+        for (size_t i : {4, 2, 0, 3, 1})
+            if (i != Removed) Expected.emplace_back(Entries[i].name, Entries[i].content);
+        ExpectHolds(StreamBytes(*Zip.ZipStream()), Expected);
+        ExpectCollectionMatchesFile(Zip);
+    }
+}
+
+// Records with data descriptors, the 12-byte and the signed 16-byte form, move whole.
+TEST(RemoveCompaction, MovesRecordsWithDataDescriptors) {
+    auto Plain = Stored("first.txt", std::string(500, 'f'));
+    auto Unsigned = Stored("unsigned.txt", std::string(3000, 'u'));
+    Unsigned.method = 8;
+    Unsigned.descriptor = zipbuilder::Descriptor::Unsigned;
+    auto Signed = Stored("signed.txt", std::string(2000, 's'));
+    Signed.descriptor = zipbuilder::Descriptor::Signed;
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, zipbuilder::Build({Plain, Unsigned, Signed}).bytes);
+    Zip.Entries().Remove(0);
+    ExpectHolds(StreamBytes(*Zip.ZipStream()), {{"unsigned.txt", Unsigned.content}, {"signed.txt", Signed.content}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
+// Two directory records sharing one local record cannot be compacted byte-wise: such an
+// archive is rebuilt instead, which copies each entry on its own.
+TEST(RemoveCompaction, OverlappingRecordsAreRebuiltInstead) {
+    auto Entries = ThreeRecords();
+    Entries[1].content = Entries[0].content;  // same data, so the directory record of "b" fits the record of "a"
+    std::string Bytes = Layout(Entries, {0, 0, 0}, {0, 1, 2});
+    TTorva Probe;
+    enginetest::OpenMemory(Probe, Bytes);
+    const uint32_t Central = Probe.EndOfCentralDir().CentralDirOffset;
+    PutU32(Bytes, Central + 46 + 1 + 42, 0);  // entry "b" now points at the record of "a"
+    Probe.Close();
+
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, Bytes);
+    Zip.Entries().Remove(2);
+    ExpectHolds(StreamBytes(*Zip.ZipStream()), {{"a", Entries[0].content}, {"b", Entries[0].content}});
+    ExpectCollectionMatchesFile(Zip);
+    // Adding in place would overwrite nothing here, but the layout check sends it down the
+    // rebuild path too; either way the result holds everything.
+    TMemoryStream Source(std::string("new"));
+    Zip.Entries().AddStreamFast("n.txt", 0x20, Source, EncodeDateTime(2020, 1, 1, 0, 0, 0));
+    ExpectHolds(StreamBytes(*Zip.ZipStream()),
+                {{"a", Entries[0].content}, {"b", Entries[0].content}, {"n.txt", "new"}});
+}
+
+TEST_P(RemoveTest, RemovingTheOnlyEntryLeavesTheEndRecordAndComment) {
+    Open(zipbuilder::Build({Stored("only.txt", "data")}, "kept\r\n", "STUB").bytes);
+    Recorder Events;
+    Events.Attach(Zip);
+    Zip.Entries().Remove(0);
+    EXPECT_EQ(Events.Changes, std::vector<int>{zcRemoved});
+    EXPECT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 0);
+    EXPECT_EQ(Bytes(), zipbuilder::EmptyArchive("kept\r\n"));
+    EXPECT_EQ(Zip.EndOfCentralDirOffset(), 0u);
+    EXPECT_EQ(Zip.Comment(), TStringList{"kept"});
+}
+
+TEST_P(RemoveTest, RebuildReplacesEveryEntryObjectUnmarked) {
+    Open(zipbuilder::Build(ThreeRecords(), "", std::string(100, 'S')).bytes);
+    for (int i = 0; i < 3; ++i) Zip.Entries().Items(i).SetMarked(true);
+    Zip.Entries().Remove(1);
+    ASSERT_EQ(Zip.Entries().Count(), 2);
+    if (GetParam() == RebuildAll) {
+        EXPECT_FALSE(Zip.Entries().Items(0).Marked());
+        EXPECT_FALSE(Zip.Entries().Items(1).Marked());
+        EXPECT_EQ(Zip.Entries().Items(0).LocalOffset(), 0u);  // the leading bytes are gone
+    } else {
+        EXPECT_TRUE(Zip.Entries().Items(0).Marked());  // same objects after compaction
+        EXPECT_EQ(Zip.Entries().Items(0).LocalOffset(), 100u);
+    }
+    ExpectHolds(Bytes(), {{"a", std::string(69, 'a')}, {"c", std::string(269, 'c')}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
+TEST_P(RemoveTest, BatchesFireOneEventAndRemoveLargestIndexFirst) {
+    struct Case {
+        std::vector<int> Indexes;
+        std::vector<int> Events;
+        std::vector<std::string> Left;
+        std::vector<int> Sorted;
+    };
+    const std::vector<Case> Cases = {
+        {{2, 0, 1}, {zcBatchRemoved}, {}, {0, 1, 2}},
+        {{1}, {zcRemoved}, {"a", "c"}, {1}},
+        {{}, {zcBatchRemoved}, {"a", "b", "c"}, {}},
+        {{2, 0}, {zcBatchRemoved}, {"b"}, {0, 2}},
+    };
+    Recorder Events;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(C.Indexes));
+        Open(zipbuilder::Build(ThreeRecords()).bytes);
+        Events.Changes.clear();
+        Events.Attach(Zip);
+        std::vector<int> List = C.Indexes;
+        Zip.Remove(List);
+        EXPECT_EQ(Events.Changes, C.Events);
+        EXPECT_EQ(List, C.Sorted);
+        EXPECT_FALSE(Zip.BatchMode());
+        std::vector<std::string> Left;
+        for (int i = 0; i < Zip.Entries().Count(); ++i) Left.push_back(Zip.Entries().Items(i).FileName());
+        EXPECT_EQ(Left, C.Left);
+        ExpectCollectionMatchesFile(Zip);
+    }
+}
+
+TEST_P(RemoveTest, AnIndexOutsideTheCollectionChangesNothing) {
+    Open(zipbuilder::Build(ThreeRecords()).bytes);
+    const std::string Before = Bytes();
+    Recorder Events;
+    Events.Attach(Zip);
+    try {
+        Zip.Entries().Remove(3);
+        FAIL() << "no error";
+    } catch (const EListError& Error) {
+        EXPECT_STREQ(Error.what(), "List index out of bounds (3)");
+    }
+    // In a batch a negative index sorts behind the valid ones, so it goes first.
+    std::vector<int> List{0, -1};
+    EXPECT_THROW(Zip.Remove(List), EListError);
+    EXPECT_FALSE(Zip.BatchMode());
+    EXPECT_TRUE(Events.Changes.empty());
+    EXPECT_EQ(Bytes(), Before);
+    EXPECT_EQ(Zip.Entries().Count(), 3);
+}
+
+TEST(RemoveSortList, SortsAsUnsignedKeepingEqualItemsTogether) {
+    const struct {
+        std::vector<int> In, Out;
+    } Cases[] = {{{3, 1, 2}, {1, 2, 3}}, {{5}, {5}}, {{}, {}}, {{2, -1, 0}, {0, 2, -1}}, {{1, 0, 1}, {0, 1, 1}}};
+    for (const auto& C : Cases) {
+        std::vector<int> List = C.In;
+        TTorvaEntries::SortList(List);
+        EXPECT_EQ(List, C.Out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, RemoveTest, ::testing::Values(FastSave, RebuildAll),
+                         [](const auto& Info) { return Info.param == FastSave ? "FastSave" : "RebuildAll"; });
