@@ -7,8 +7,8 @@ QVariant TTorvaListModel::data(const QModelIndex& Index, int Role) const {
   switch (Role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      if (Column == 0) return Item.Caption;
-      return Column - 1 < Item.SubItems.size() ? Item.SubItems[Column - 1] : QString();
+      if (Column == 0) return CaptionOf(Item).toString();
+      return SubItemOf(Item, Column - 1).toString();
     case Qt::DecorationRole:
       if (Column == 0 && Item.Image >= 0 && ImageOf) {
         QPixmap Image = ImageOf(Item.Image);
@@ -36,13 +36,24 @@ Qt::ItemFlags TTorvaListModel::flags(const QModelIndex& Index) const {
   return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
-void TTorvaListModel::SetItems(std::vector<TListItem> Items) {
+void TTorvaListModel::SetItems(std::vector<TListItem> Items, std::vector<TTextSpan> Spans) {
   beginResetModel();
   FItems = std::move(Items);
+  FSpans = std::move(Spans);
   endResetModel();
 }
 
-int TTorvaListModel::Append(TListItem Item) {
+int TTorvaListModel::Append(const QString& Caption, qint32 Value, const QStringList& SubItems) {
+  TListItem Item;
+  Item.Text = Caption;
+  Item.Caption = {0, qint32(Caption.size())};
+  Item.Value = Value;
+  Item.FirstSpan = qint32(FSpans.size());
+  Item.SubCount = qint32(SubItems.size());
+  for (const QString& Sub : SubItems) {
+    FSpans.push_back({qint32(Item.Text.size()), qint32(Sub.size())});
+    Item.Text += Sub;
+  }
   const int Row = int(FItems.size());
   beginInsertRows({}, Row, Row);
   FItems.push_back(std::move(Item));

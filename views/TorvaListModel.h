@@ -8,11 +8,21 @@
 #include <functional>
 #include <vector>
 
+// An item keeps its texts as places in one string: for a loaded item that string is its view
+// row, shared with the list's stored rows, so loading copies no text and an item costs no
+// allocation of its own.
+struct TTextSpan {
+  qint32 Pos = 0;
+  qint32 Len = 0;
+};
+
 struct TListItem {
-  QString Caption;
-  QStringList SubItems;
-  qint32 Value = 0;
-  int Image = -1;
+  QString Text;           // the texts of the item
+  TTextSpan Caption;      // the caption's place in Text
+  qint32 Value = 0;       // the data value
+  qint32 Image = -1;      // the image index, -1 for none
+  qint32 FirstSpan = 0;   // its sub-items: the model's spans FirstSpan .. FirstSpan + SubCount - 1
+  qint32 SubCount = 0;
 };
 
 class TTorvaListModel : public QAbstractTableModel {
@@ -39,9 +49,19 @@ public:
 
   const std::vector<TListItem>& Items() const { return FItems; }
   std::vector<TListItem>& MutableItems() { return FItems; }
-  // Replaces every item (the views drop selection and focus).
-  void SetItems(std::vector<TListItem> Items);
-  int Append(TListItem Item);
+  QStringView CaptionOf(const TListItem& Item) const {
+    return QStringView(Item.Text).mid(Item.Caption.Pos, Item.Caption.Len);
+  }
+  // Sub-item Index of Item; empty when the item has no such sub-item.
+  QStringView SubItemOf(const TListItem& Item, int Index) const {
+    if (Index < 0 || Index >= Item.SubCount) return {};
+    const TTextSpan& S = FSpans[Item.FirstSpan + Index];
+    return QStringView(Item.Text).mid(S.Pos, S.Len);
+  }
+  // Replaces every item and the spans they refer to (the views drop selection and focus).
+  void SetItems(std::vector<TListItem> Items, std::vector<TTextSpan> Spans);
+  // Appends an item made of these texts; returns its position.
+  int Append(const QString& Caption, qint32 Value, const QStringList& SubItems);
   // Puts the items in the order Order (Order[k] = old position of the item now at k);
   // selection and focus follow their items.
   void Reorder(const std::vector<int>& Order);
@@ -53,4 +73,5 @@ public:
 private:
   const QList<TListColumn>& FColumns;
   std::vector<TListItem> FItems;
+  std::vector<TTextSpan> FSpans;
 };

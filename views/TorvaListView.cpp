@@ -76,7 +76,7 @@ double NumberOfCell(QStringView Text) {
 }
 
 // A CRC cell: one to eight hex digits, read as an unsigned 32-bit number.
-quint32 CrcOfCell(const QString& Text) {
+quint32 CrcOfCell(QStringView Text) {
   quint32 Value = 0;
   bool Valid = !Text.isEmpty() && Text.size() <= 8;
   for (qsizetype I = 0; Valid && I < Text.size(); ++I) {
@@ -89,7 +89,7 @@ quint32 CrcOfCell(const QString& Text) {
     else Value = (Value << 4) | quint32(D);
   }
   if (!Valid)
-    throw EListConvertError(("'$" + Text + "' is not a valid integer value").toStdString());
+    throw EListConvertError(("'$" + Text.toString() + "' is not a valid integer value").toStdString());
   return Value;
 }
 
@@ -363,23 +363,32 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
 
   std::vector<TListItem> Items;
   Items.reserve(Shown.size() + 16);
+  std::vector<TTextSpan> Spans;
   const int Columns = ColumnCount();
   for (const TShownRow& S : Shown) {
+    const QString& Row = FStoredRows[S.Index];
+    const qsizetype Base = S.Rest.data() - Row.data();  // where the rest starts in the row
     qsizetype Tab = S.Rest.indexOf(u'\t');
     if (Tab <= 0) continue;  // no tab, or an empty file name (a folder entry): no item
     TListItem Item;
-    Item.Caption = S.Rest.left(Tab).toString();
+    Item.Text = Row;  // shared, not copied
+    Item.Caption = {qint32(Base), qint32(Tab)};
     Item.Value = S.Index;
-    Item.SubItems = QStringList(Columns, QString());
-    QStringView Fields = S.Rest.mid(Tab + 1);
+    Item.FirstSpan = qint32(Spans.size());
+    Item.SubCount = Columns;  // as many (empty) sub-items as there are columns
+    Spans.resize(Spans.size() + Columns);
+    TTextSpan* Sub = Spans.data() + Item.FirstSpan;
+    qsizetype Pos = Base + Tab + 1;  // the fields after the caption
     int N = 1;
-    while ((Tab = Fields.indexOf(u'\t')) >= 0) {
+    for (;;) {
+      Tab = Row.indexOf(u'\t', Pos);
+      if (Tab < 0) break;
       if (N <= 8 && (FShowColumns & ColumnOfField(N)) && SubItemFor(N) >= 0)
-        Item.SubItems[SubItemFor(N)] = Fields.left(Tab).toString();
-      Fields = Fields.mid(Tab + 1);
+        Sub[SubItemFor(N)] = {qint32(Pos), qint32(Tab - Pos)};
+      Pos = Tab + 1;
       ++N;
     }
-    if ((FShowColumns & scAttributes) && SubItemFor(N) >= 0) Item.SubItems[SubItemFor(N)] = Fields.toString();
+    if ((FShowColumns & scAttributes) && SubItemFor(N) >= 0) Sub[SubItemFor(N)] = {qint32(Pos), qint32(Row.size() - Pos)};
     Items.push_back(std::move(Item));
   }
 
@@ -400,7 +409,13 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
 
     std::vector<TListItem> Folders;
     Folders.reserve(FFolderNames.size() + Items.size());
-    for (const QString& Name : FFolderNames) Folders.push_back(TListItem{Name, {}, FolderValue, -1});
+    for (const QString& Name : FFolderNames) {
+      TListItem Folder;
+      Folder.Text = Name;
+      Folder.Caption = {0, qint32(Name.size())};
+      Folder.Value = FolderValue;
+      Folders.push_back(std::move(Folder));
+    }
     std::move(Items.begin(), Items.end(), std::back_inserter(Folders));
     Items.swap(Folders);
   } else {
@@ -408,7 +423,7 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
     FFolderNames.sort(Qt::CaseInsensitive);
   }
 
-  FModel->SetItems(std::move(Items));
+  FModel->SetItems(std::move(Items), std::move(Spans));
   ApplyColumnsToViews();
 
   FSortDescending = false;
@@ -484,7 +499,7 @@ void TTorvaListView::ApplyColumnsToViews() {
 int TTorvaListView::Count() const { return int(FModel->Items().size()); }
 
 QString TTorvaListView::Caption(int Item) const {
-  return Item >= 0 && Item < Count() ? FModel->Items()[Item].Caption : QString();
+  return Item >= 0 && Item < Count() ? FModel->CaptionOf(FModel->Items()[Item]).toString() : QString();
 }
 
 qint32 TTorvaListView::Value(int Item) const {
@@ -493,12 +508,11 @@ qint32 TTorvaListView::Value(int Item) const {
 
 QString TTorvaListView::SubItem(int Item, int Index) const {
   if (Item < 0 || Item >= Count()) return {};
-  const QStringList& Sub = FModel->Items()[Item].SubItems;
-  return Index >= 0 && Index < Sub.size() ? Sub[Index] : QString();
+  return FModel->SubItemOf(FModel->Items()[Item], Index).toString();
 }
 
 int TTorvaListView::SubItemCount(int Item) const {
-  return Item >= 0 && Item < Count() ? int(FModel->Items()[Item].SubItems.size()) : 0;
+  return Item >= 0 && Item < Count() ? FModel->Items()[Item].SubCount : 0;
 }
 
 int TTorvaListView::ImageIndex(int Item) const {
@@ -506,10 +520,10 @@ int TTorvaListView::ImageIndex(int Item) const {
 }
 
 int TTorvaListView::AddItem(const QString& Caption, qint32 Value, const QStringList& SubItems) {
-  return FModel->Append(TListItem{Caption, SubItems, Value, -1});
+  return FModel->Append(Caption, Value, SubItems);
 }
 
-void TTorvaListView::Clear() { FModel->SetItems({}); }
+void TTorvaListView::Clear() { FModel->SetItems({}, {}); }
 
 // ---- selection and focus -----------------------------------------------------------------------
 
@@ -621,7 +635,7 @@ void TTorvaListView::SortItems() {
   const auto SortByText = [&](std::vector<int>& Order, const auto& TextOf) {
     std::vector<QCollatorSortKey> Keys;
     Keys.reserve(Order.size());
-    for (int K : Order) Keys.push_back(Collator.sortKey(TextOf(K)));
+    for (int K : Order) Keys.push_back(Collator.sortKey(TextOf(K).toString()));
     std::vector<int> Slots(Order.size());
     std::iota(Slots.begin(), Slots.end(), 0);
     SortBy(Slots, [&](int A, int B) { return Keys[A].compare(Keys[B]) < 0; });
@@ -636,23 +650,20 @@ void TTorvaListView::SortItems() {
   if (FSortColumn == 0 && Folders.size() > 1) {
     std::vector<int> Movable;
     for (int K : Folders)
-      if (Items[K].Caption != ParentFolder) Movable.push_back(K);
-    SortByText(Movable, [&](int K) { return Items[K].Caption; });
+      if (FModel->CaptionOf(Items[K]) != ParentFolder) Movable.push_back(K);
+    SortByText(Movable, [&](int K) { return FModel->CaptionOf(Items[K]); });
     size_t Next = 0;
     for (int& K : Folders)
-      if (Items[K].Caption != ParentFolder) K = Movable[Next++];
+      if (FModel->CaptionOf(Items[K]) != ParentFolder) K = Movable[Next++];
   }
 
   // File items by the sort column's kind.
   if (FSortColumn == 0) {
-    SortByText(Files, [&](int K) { return Items[K].Caption; });
+    SortByText(Files, [&](int K) { return FModel->CaptionOf(Items[K]); });
   } else if (FSortColumn > 0 && FSortColumn < FColumns.size()) {
     const int Sub = FSortColumn - 1;
     const int Tag = FColumns[FSortColumn].Tag;
-    const auto TextOf = [&](int K) -> const QString& {
-      static const QString Empty;
-      return Sub < Items[K].SubItems.size() ? Items[K].SubItems[Sub] : Empty;
-    };
+    const auto TextOf = [&](int K) { return FModel->SubItemOf(Items[K], Sub); };
     if (Tag == 3 || Tag == 4 || Tag == 5) {
       std::vector<double> Keys(N);
       for (int K : Files) Keys[K] = NumberOfCell(TextOf(K));
@@ -696,7 +707,7 @@ void TTorvaListView::LoadIcons() {
   List->SetImageSize(Large ? QSize(32, 32) : QSize(16, 16));
   List->AddBitmap(Large ? FLargeFolderBitmap : FSmallFolderBitmap, Qt::white);  // image 0
   for (TListItem& Item : FModel->MutableItems())
-    Item.Image = Item.Value == FolderValue ? 0 : List->AddIcon(GetFileIcon(Item.Caption, !Large));
+    Item.Image = Item.Value == FolderValue ? 0 : List->AddIcon(GetFileIcon(FModel->CaptionOf(Item).toString(), !Large));
   FModel->ImagesChanged();
 }
 
@@ -742,8 +753,9 @@ void TTorvaListView::ResizeColumns() {
     Width[C] = std::max(FColumns[C].Width, Metrics.horizontalAdvance(FColumns[C].Caption) + Margin + Glyph);
   for (const TListItem& Item : FModel->Items()) {
     for (int C = 0; C < Columns; ++C) {
-      const QString* Text = C == 0 ? &Item.Caption : (C - 1 < Item.SubItems.size() ? &Item.SubItems[C - 1] : nullptr);
-      const int W = (Text ? Metrics.horizontalAdvance(*Text) + Margin : 0) + Glyph;
+      const bool Present = C == 0 || C - 1 < Item.SubCount;
+      const QStringView Text = C == 0 ? FModel->CaptionOf(Item) : FModel->SubItemOf(Item, C - 1);
+      const int W = (Present ? Metrics.horizontalAdvance(Text.toString()) + Margin : 0) + Glyph;
       Width[C] = std::max(Width[C], W);
     }
   }

@@ -37,22 +37,30 @@ public:
     }
     const QString Key = TorvaFoldKey(Child->text(0));
     if (!FIndex.contains(Key)) FIndex.insert(Key, Child);
+    else FShared = true;
     ++FIndexed;
+  }
+  // The children were reordered: only where two of them share a key can the first one change.
+  void Reordered() {
+    if (FShared || FIndexed != childCount()) Reindex();
   }
   void Reindex() {
     FIndex.clear();
+    FShared = false;
     const int N = childCount();
     FIndex.reserve(N);
     for (int I = 0; I < N; ++I) {
       const QString Key = TorvaFoldKey(child(I)->text(0));
       if (!FIndex.contains(Key)) FIndex.insert(Key, child(I));
+      else FShared = true;
     }
     FIndexed = N;
   }
 
 private:
   QHash<QString, QTreeWidgetItem*> FIndex;
-  int FIndexed = 0;
+  int FIndexed = 0;      // how many children the index has seen
+  bool FShared = false;  // two children share a key
 };
 
 TTreeNode* AsNode(QTreeWidgetItem* Item) {
@@ -129,13 +137,16 @@ void TTorvaTreeView::SortChildren(QTreeWidgetItem* Node) {
       Children.swap(Sorted);
     }
     Parent->addChildren(Children);
-    if (TTreeNode* P = AsNode(Parent)) P->Reindex();
+    if (TTreeNode* P = AsNode(Parent)) P->Reordered();
     for (QTreeWidgetItem* C : Children)
       if (C->childCount() > 0) Pending.push_back(C);
   }
 }
 
 void TTorvaTreeView::BuildTree(const TTreeInputList& FileNames) {
+  // Taking the old tree out of the widget first makes its deletion a plain walk, without a
+  // model notice per node.
+  while (topLevelItemCount() > 0) delete takeTopLevelItem(topLevelItemCount() - 1);
   clear();
   const bool WasEnabled = updatesEnabled();
   setUpdatesEnabled(false);
