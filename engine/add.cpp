@@ -228,10 +228,25 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
         AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified), Offset);
 
     TTail Tail;
+    TBridge Bridge;
     try {
         Tail = BuildTail(Offset + RecordSize(Entry), +1, Old.Comment);
+        // The old directory goes behind everything the add writes, so that the old archive
+        // stays readable until the file is cut to its new size (see TBridge).
+        const std::string Directory = EncodeEntries(FEntries.FItems.size() - 1, nullptr);
+        Bridge = BeginBridge(std::max(Old.Size, Tail.End), static_cast<int64_t>(Directory.size()), Old);
+        if (Bridge.Placed) {
+            try {
+                FinishBridge(Bridge, Directory, static_cast<uint16_t>(FEntries.FItems.size() - 1), Old);
+            } catch (const Exception& Error) {
+                DropBridge(Old);
+                if (!IsOutOfRoom(Error)) throw;
+                Bridge.Placed = false;  // no room for it: the add goes without
+            }
+        }
         // The whole size first: a full disk shows up before the old directory is overwritten.
-        if (Tail.End > Old.Size) GrowStream(Zip(), Old.Size, Tail.End);
+        const int64_t Needed = Bridge.Placed ? Bridge.End : Tail.End;
+        if (Needed > Old.Size) GrowStream(Zip(), Old.Size, Needed);
     } catch (...) {
         FEntries.FItems.pop_back();
         throw;
@@ -240,7 +255,10 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
         Zip().SetPosition(Offset);
         WriteLocalRecord(Zip(), Entry, Data);
         WriteTail(Tail);
-        if (Tail.End < Old.Size) Zip().SetSize(Tail.End);
+        if (Bridge.Placed)
+            Settle(Tail.End);
+        else if (Tail.End < Old.Size)
+            Zip().SetSize(Tail.End);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         FEntries.FItems.pop_back();

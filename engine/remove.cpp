@@ -5,6 +5,7 @@
 #include "internal/write_archive.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------------------
 // TTorvaEntries: the public calls
@@ -162,10 +163,50 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
         throw;
     }
 
+    // The remaining entries at their present places go behind everything the compaction
+    // writes (see TBridge). A record whose new place overlaps its old one is first copied
+    // into room in front of the bridge, so that the bridge always names a whole copy of it.
+    TBridge Bridge;
+    std::unordered_map<const TTorvaEntriesEntry*, int64_t> FieldOf;
+    int64_t HopRoom = 0;
+    for (const TMove& Move : Moves)
+        if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
     try {
-        for (TMove& Move : Moves) MoveDown(Zip(), Move, Buffer);
+        SetOffsets(false);
+        std::vector<int64_t> Fields;
+        const std::string Directory = EncodeEntries(FEntries.FItems.size(), &Fields);
+        SetOffsets(true);
+        for (size_t i = 0; i < Fields.size(); ++i) FieldOf[FEntries.FItems[i].get()] = Fields[i];
+        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), Old);
+        if (Bridge.Placed) {
+            try {
+                FinishBridge(Bridge, Directory, static_cast<uint16_t>(FEntries.Count()), Old);
+            } catch (const Exception& Error) {
+                DropBridge(Old);
+                if (!IsOutOfRoom(Error)) throw;
+                Bridge.Placed = false;  // no room for it: the compaction goes without
+            }
+        }
+    } catch (...) {
+        SetOffsets(false);
+        throw;
+    }
+
+    try {
+        for (TMove& Move : Moves) {
+            if (Bridge.Placed && Move.Target + Move.Length > Move.Source) {
+                Zip().SetPosition(Old.Size);
+                CopyRange(Zip(), Move.Source, Move.Length, Zip());
+                PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint32_t>(Old.Size));
+            }
+            MoveDown(Zip(), Move, Buffer);
+            if (Bridge.Placed) PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint32_t>(Move.Target));
+        }
         WriteTail(Tail);
-        if (Tail.End < Old.Size) Zip().SetSize(Tail.End);
+        if (Bridge.Placed)
+            Settle(Tail.End);
+        else if (Tail.End < Old.Size)
+            Zip().SetSize(Tail.End);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {

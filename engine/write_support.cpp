@@ -319,13 +319,19 @@ void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<
                               const TSnapshot& Old) {
     if (NewSize > TTorva::MaxArchiveSize)
         throw EZipError("The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+    // A staged copy of the new archive behind the old one keeps the file readable while its
+    // front is overwritten (see TBridge); the archive is untouched if staging fails.
+    const TBridge Bridge = StageCopy(Temp, NewSize, Old);
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
-    if (NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
+    if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
     try {
         Zip().SetPosition(0);
         CopyRange(Temp, 0, NewSize, Zip());
-        if (NewSize < Old.Size) Zip().SetSize(NewSize);
+        if (Bridge.Placed)
+            Settle(NewSize);
+        else if (NewSize < Old.Size)
+            Zip().SetSize(NewSize);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {
@@ -335,6 +341,133 @@ void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<
         }
         std::rethrow_exception(Original);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Crash safety: bridges
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+void FlushIfFile(TStream& Stream) {
+    if (auto* File = dynamic_cast<TFileStream*>(&Stream)) File->Flush();
+}
+
+}  // namespace
+
+bool IsOutOfRoom(const Exception& Error) {
+    const int Code = Error.SysError();
+    return Code == ENOSPC || Code == EFBIG || Code == EDQUOT;
+}
+
+TArchiveWriter::TBridge TArchiveWriter::BeginBridge(int64_t Position, int64_t DirectorySize, const TSnapshot& Old) {
+    TBridge Bridge;
+    Bridge.Position = Position;
+    Bridge.EndRecordAt = Position + DirectorySize;
+    Bridge.End = Bridge.EndRecordAt + static_cast<int64_t>(TEndOfCentralDir::FixedSize + Old.Comment.size());
+    if (Position < Old.Size || Bridge.End > TTorva::MaxArchiveSize) return Bridge;
+    TEndOfCentralDir Copy = Old.EndOfCentralDir;
+    Copy.CommentLength = static_cast<uint16_t>(Old.Comment.size());
+    const auto Fixed = Copy.Encode();
+    std::string Bytes(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+    Bytes += Old.Comment;
+    try {
+        Zip().SetPosition(Bridge.EndRecordAt);
+        Zip().WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+        Bridge.Placed = true;
+    } catch (const Exception& Error) {
+        DropBridge(Old);
+        if (!IsOutOfRoom(Error)) throw;
+        // No room for it (a full disk, a size limit): the change goes without.
+    }
+    return Bridge;
+}
+
+void TArchiveWriter::DropBridge(const TSnapshot& Old) {
+    try {
+        Zip().SetSize(Old.Size);
+    } catch (const Exception&) {
+        // What stands behind the old archive then is a copy of its own end record.
+    }
+}
+
+void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries,
+                                  const TSnapshot& Old) {
+    Zip().SetPosition(Bridge.Position);
+    Zip().WriteBuffer(Directory.data(), static_cast<int64_t>(Directory.size()));
+    TEndOfCentralDir End = Old.EndOfCentralDir;
+    End.EntriesOnDisk = Entries;
+    End.EntriesTotal = Entries;
+    End.CentralDirSize = static_cast<uint32_t>(Directory.size());
+    End.CentralDirOffset = static_cast<uint32_t>(Bridge.Position);
+    End.CommentLength = static_cast<uint16_t>(Old.Comment.size());
+    const auto Fixed = End.Encode();
+    Zip().SetPosition(Bridge.EndRecordAt);
+    Zip().WriteBuffer(Fixed.data(), static_cast<int64_t>(Fixed.size()));
+}
+
+void TArchiveWriter::PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset) {
+    const uint8_t Bytes[4] = {static_cast<uint8_t>(HeaderOffset), static_cast<uint8_t>(HeaderOffset >> 8),
+                              static_cast<uint8_t>(HeaderOffset >> 16), static_cast<uint8_t>(HeaderOffset >> 24)};
+    Zip().SetPosition(Bridge.Position + FieldOffset);
+    Zip().WriteBuffer(Bytes, 4);
+}
+
+std::string TArchiveWriter::EncodeEntries(size_t Count, std::vector<int64_t>* FieldOffsets) const {
+    std::string Bytes;
+    for (size_t i = 0; i < Count && i < FEntries.FItems.size(); ++i) {
+        const TCentralDirectoryFile& Record = FEntries.FItems[i]->FCentralRecord;
+        if (FieldOffsets) FieldOffsets->push_back(static_cast<int64_t>(Bytes.size()) + 42);
+        const auto Fixed = Record.Encode();
+        Bytes.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+        if (Record.NameLength != 0) Bytes += Record.Name;
+        if (Record.ExtraLength != 0) Bytes += Record.Extra;
+        if (Record.CommentLength != 0) Bytes += Record.Comment;
+    }
+    return Bytes;
+}
+
+void TArchiveWriter::Settle(int64_t FinalSize) {
+    FlushIfFile(Zip());  // the final records reach the disk before the bridge goes
+    Zip().SetSize(FinalSize);
+    FlushIfFile(Zip());
+}
+
+TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
+    const TEndOfCentralDir& NewEnd = FArchive.FNewEndOfCentralDir;
+    const int64_t Records = NewEnd.CentralDirOffset;  // the new local records lie at the front of Temp
+    const int64_t DirectorySize = NewEnd.CentralDirSize;
+    if (Records + DirectorySize > NewSize) return {};
+    const int64_t Base = std::max(Old.Size, NewSize);
+
+    // The new directory, its offsets moved to the staged records.
+    std::string Directory(static_cast<size_t>(DirectorySize), '\0');
+    ReadExactAt(Temp, Records, Directory.data(), DirectorySize);
+    size_t Pos = 0;
+    for (unsigned i = 0; i < NewEnd.EntriesOnDisk; ++i) {
+        if (Pos + TCentralDirectoryFile::FixedSize > Directory.size()) return {};
+        TCentralDirectoryFile Record;
+        Record.Decode(reinterpret_cast<const uint8_t*>(Directory.data()) + Pos);
+        const int64_t Moved = Base + Record.HeaderOffset;
+        if (Moved > TTorva::MaxArchiveSize) return {};
+        const uint32_t Value = static_cast<uint32_t>(Moved);
+        for (int b = 0; b < 4; ++b) Directory[Pos + 42 + b] = static_cast<char>((Value >> (8 * b)) & 0xFF);
+        Pos += TCentralDirectoryFile::FixedSize + Record.NameLength + Record.ExtraLength + Record.CommentLength;
+    }
+
+    TBridge Bridge = BeginBridge(Base + Records, DirectorySize, Old);
+    if (!Bridge.Placed) return Bridge;
+    try {
+        GrowStream(Zip(), Old.Size, Bridge.End);  // the file has that size already: reserves the blocks
+        Zip().SetPosition(Base);
+        CopyRange(Temp, 0, Records, Zip());
+        FinishBridge(Bridge, Directory, NewEnd.EntriesOnDisk, Old);
+    } catch (const Exception& Error) {
+        DropBridge(Old);
+        if (!IsOutOfRoom(Error)) throw;
+        return {};  // no room for a second copy: the copy-back goes without
+    }
+    return Bridge;
 }
 
 }  // namespace torva

@@ -90,6 +90,9 @@ struct TPreparedData {
 // old size is restored and the error passed on.
 void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize);
 
+// True for the errors of a full disk or a file size limit (ENOSPC, EFBIG, EDQUOT).
+bool IsOutOfRoom(const Exception& Error);
+
 // Runs Body. A read or write error that carries only the generic text ("Stream read error",
 // "Stream write error") gets the system's reason added, such as "No space left on device".
 template <class F>
@@ -168,6 +171,38 @@ private:
     void WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteOldTail(const TSnapshot& Old);
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
+
+    // Crash safety. A change that overwrites the records a reader depends on first puts a
+    // bridge behind everything it will write: a central directory, an end record and the
+    // comment that describe a readable archive (the old one, or for a removal the new set of
+    // entries at their present places). While the bridge's end record is the one nearest the
+    // end of the file, every reader finds that archive; the change then writes its records
+    // in their final places and cuts the file to its final size, which drops the bridge and
+    // makes the final end record the one found. A kill at any write leaves the old or the
+    // new archive; the layout of the finished file is unchanged.
+    struct TBridge {
+        bool Placed = false;     // false: no room below the format's 4 GiB, the change goes without
+        int64_t Position = 0;    // the bridge's central directory
+        int64_t EndRecordAt = 0; // its end record
+        int64_t End = 0;         // the end of the file while the bridge stands
+    };
+    // Step 1: a copy of the old end record and comment at the far end (it still points at the
+    // old directory). Position must not lie below the old end of the file. Not placed when
+    // there is no room for it; the file is then as before.
+    TBridge BeginBridge(int64_t Position, int64_t DirectorySize, const TSnapshot& Old);
+    // Cuts the file back to the old archive's size.
+    void DropBridge(const TSnapshot& Old);
+    // Step 2: the bridge's directory, then its end record turns to it (one 22-byte write).
+    void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries, const TSnapshot& Old);
+    // Moves one entry of the bridge's directory: its header offset field at FieldOffset.
+    void PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset);
+    // The central headers of the first Count entries as they stand; FieldOffsets receives the
+    // position of each header's offset field.
+    std::string EncodeEntries(size_t Count, std::vector<int64_t>* FieldOffsets) const;
+    // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
+    void Settle(int64_t FinalSize);
+    // Copy-back: the new archive's records and a bridge to them, behind the old archive.
+    TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old);
 
     TTorvaEntries& FEntries;
     TTorva& FArchive;

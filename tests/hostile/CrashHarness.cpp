@@ -1,0 +1,206 @@
+#include "CrashHarness.h"
+
+#include "Torva.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace crash {
+
+namespace {
+
+std::string ReadAll(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+void WriteAll(const std::string& Path, const std::string& Bytes) {
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+// Pseudo-random bytes that do not compress, so every record has its real size on disk.
+std::string Noise(size_t Size, uint32_t Seed) {
+    std::string Out(Size, '\0');
+    uint32_t X = Seed * 2654435761u + 1;
+    for (auto& C : Out) {
+        X ^= X << 13, X ^= X >> 17, X ^= X << 5;
+        C = static_cast<char>(X);
+    }
+    return Out;
+}
+
+// The archive file, with a kill switch on its writes and size changes.
+class TKillingFileStream : public TFileStream {
+public:
+    TKillingFileStream(const std::string& FileName, int KillAt, bool Torn)
+        : TFileStream(FileName, fmOpenReadWrite), FKillAt(KillAt), FTorn(Torn) {}
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        if (++FCalls == FKillAt) {
+            // A write is torn only at a page boundary: a kill between pages of one write is
+            // what the kernel can leave behind.
+            if (FTorn && Count > 4096) TFileStream::Write(Buffer, (Count / 2) / 4096 * 4096 ? (Count / 2) / 4096 * 4096 : 4096);
+            ::raise(SIGKILL);
+        }
+        return TFileStream::Write(Buffer, Count);
+    }
+    void SetSize(int64_t NewSize) override {
+        if (++FCalls == FKillAt) ::raise(SIGKILL);
+        TFileStream::SetSize(NewSize);
+    }
+    int Calls() const { return FCalls; }
+
+private:
+    int FKillAt;
+    bool FTorn;
+    int FCalls = 0;
+};
+
+constexpr int EntryCount = 12;
+const std::string NewName = "added/new.bin";
+
+std::string EntryName(int I) { return "dir" + std::to_string(I % 3) + "/entry" + std::to_string(I) + ".bin"; }
+
+// Runs Op on the archive file Path through Stream; returns the number of write calls.
+int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
+    TKillingFileStream* Raw = Stream.get();
+    TTorva Zip;
+    Zip.OpenStream(std::move(Stream));
+    if (!Zip.IsZipFile()) std::abort();
+    Zip.SetSaveMethod(Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove ? RebuildAll : FastSave);
+    Zip.SetCompressionType(ctFast);
+    switch (Op) {
+        case TOperation::FastAdd: {
+            TMemoryStream Source(Noise(150000, 99));
+            Zip.Entries().AddStreamFast(NewName, 0x20, Source, 40000.5);
+            break;
+        }
+        case TOperation::RebuildAdd: {
+            TMemoryStream Source(Noise(150000, 99));
+            Zip.Entries().AddStreamRebuild(NewName, 0x20, Source, 40000.5);
+            break;
+        }
+        case TOperation::Compact:
+        case TOperation::RebuildRemove:
+            Zip.Entries().Remove(1);
+            break;
+    }
+    return Raw->Calls();
+}
+
+}  // namespace
+
+const char* OperationName(TOperation Op) {
+    switch (Op) {
+        case TOperation::FastAdd: return "FastSave add";
+        case TOperation::Compact: return "FastSave remove (compaction)";
+        case TOperation::RebuildAdd: return "RebuildAll add (copy-back)";
+        case TOperation::RebuildRemove: return "RebuildAll remove (copy-back)";
+    }
+    return "?";
+}
+
+const char* StateName(TState S) {
+    switch (S) {
+        case TState::Old: return "readable-old";
+        case TState::New: return "readable-new";
+        case TState::Unreadable: return "unreadable";
+    }
+    return "?";
+}
+
+TState Classify(const std::string& Bytes, const TScenario& S) {
+    TTorva Zip;
+    try {
+        Zip.OpenStream(std::make_unique<TMemoryStream>(Bytes));
+        if (!Zip.IsZipFile()) return TState::Unreadable;
+        TContents Found;
+        for (int I = 0; I < Zip.Entries().Count(); ++I) {
+            TTorvaEntriesEntry& E = Zip.Entries().Items(I);
+            TMemoryStream Out;
+            E.ExtractToStream(Out);
+            if (Out.Bytes().size() != E.UnpackedSize() || !E.Test()) return TState::Unreadable;
+            Found[E.FileName()] = Out.Bytes();
+        }
+        if (Found == S.Before) return TState::Old;
+        if (Found == S.After) return TState::New;
+    } catch (const Exception&) {
+    }
+    return TState::Unreadable;
+}
+
+TScenario Prepare(TOperation Op, const std::string& Dir) {
+    // Twelve entries of mixed sizes (stored and deflated), in three folders, with a comment.
+    TScenario S;
+    const std::string Path = Dir + "/prepare.zip";
+    {
+        TFileStream Create(Path, fmCreate);
+        TTorva::WriteEmptyArchive(Create);
+    }
+    {
+        TTorva Zip;
+        Zip.Open(Path);
+        Zip.SetCompressionType(ctFast);
+        Zip.Entries().Archive().SetSaveMethod(FastSave);
+        for (int I = 0; I < EntryCount; ++I) {
+            const std::string Data = I % 2 ? Noise(3000 + 7000 * I, I) : std::string(20000 + 100 * I, char('a' + I));
+            TMemoryStream Source(Data);
+            Zip.Entries().AddStreamFast(EntryName(I), 0x20, Source, 40000.5);
+            S.Before[EntryName(I)] = Data;
+        }
+        Zip.SetComment({"crash-safety fixture", "second line"});
+    }
+    S.Archive = ReadAll(Path);
+    S.After = S.Before;
+    if (Op == TOperation::FastAdd || Op == TOperation::RebuildAdd)
+        S.After[NewName] = Noise(150000, 99);
+    else
+        S.After.erase(EntryName(1));
+
+    WriteAll(Path, S.Archive);
+    S.WriteCalls = Perform(Op, std::make_unique<TKillingFileStream>(Path, -1, false));
+    if (Classify(ReadAll(Path), S) != TState::New) std::abort();  // the operation itself works
+    std::filesystem::remove(Path);
+    return S;
+}
+
+TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir) {
+    const std::string Path = Dir + "/killed-" + std::to_string(K) + (Torn ? "t" : "") + ".zip";
+    WriteAll(Path, S.Archive);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        int Code = 0;
+        try {
+            Perform(Op, std::make_unique<TKillingFileStream>(Path, K, Torn));
+        } catch (...) {
+            Code = 3;
+        }
+        std::_Exit(Code);
+    }
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    const TState Result = Classify(ReadAll(Path), S);
+    std::filesystem::remove(Path);
+    return Result;
+}
+
+TSweep Sweep(TOperation Op, const TScenario& S, const std::vector<int>& Points, bool Torn, const std::string& Dir) {
+    TSweep R;
+    R.Points = Points;
+    for (int K : Points) {
+        const TState State = RunKilled(Op, S, K, Torn, Dir);
+        ++R.Counts[State];
+        if (State == TState::Unreadable) R.UnreadableAt.push_back(K);
+    }
+    return R;
+}
+
+}  // namespace crash

@@ -1,0 +1,52 @@
+// Crash safety: a child changes a copy of an archive and is SIGKILLed at its K-th write or
+// size change of the archive file (optionally after writing only the first pages of that
+// write, a torn write); the parent then reads what is left and says whether it is the old
+// archive, the new one, or neither.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace crash {
+
+enum class TOperation {
+    FastAdd,        // FastSave add of a new entry
+    Compact,        // FastSave remove of an early entry: the records behind it move down
+    RebuildAdd,     // RebuildAll add: the copy-back of the temporary file
+    RebuildRemove,  // RebuildAll remove: the copy-back of a smaller archive
+};
+const char* OperationName(TOperation Op);
+
+enum class TState { Old, New, Unreadable };
+const char* StateName(TState S);
+
+// Entry name -> uncompressed bytes.
+using TContents = std::map<std::string, std::string>;
+
+struct TScenario {
+    std::string Archive;   // the bytes of the archive before the operation
+    TContents Before;      // what it holds
+    TContents After;       // what it holds after the operation
+    int WriteCalls = 0;    // writes and size changes of the archive the whole operation makes
+};
+
+// Builds the archive for Op in Dir and runs the operation once without a kill.
+TScenario Prepare(TOperation Op, const std::string& Dir);
+
+// Runs Op in a child on a fresh copy of the archive, killed before its K-th write (K from 1;
+// K above WriteCalls lets it finish). Torn: the K-th write first puts half of its bytes.
+TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir);
+
+// What the archive bytes hold, compared with the two expected contents.
+TState Classify(const std::string& Bytes, const TScenario& S);
+
+struct TSweep {
+    std::vector<int> Points;
+    std::map<TState, int> Counts;
+    std::vector<int> UnreadableAt;  // kill points that left neither archive
+};
+TSweep Sweep(TOperation Op, const TScenario& S, const std::vector<int>& Points, bool Torn, const std::string& Dir);
+
+}  // namespace crash

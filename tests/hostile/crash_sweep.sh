@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The full crash-safety sweep: every write of every operation is a kill point, clean and torn.
+#   tests/hostile/crash_sweep.sh [BUILD_DIR]     (default: build/default)
+# Prints, per operation, the kill points tried and how many left the old archive, the new
+# one, or neither.
+set -euo pipefail
+build=${1:-$(dirname "${BASH_SOURCE[0]}")/../../build/default}
+TORVA_CRASH_FULL=1 "$build/tests/hostile/torva_hostile_tests" --gtest_filter='Operations/CrashSafety.*' \
+  | grep -E 'kills:|OK|FAILED'
