@@ -377,26 +377,30 @@ void TForm1::ShowTreeMenu(const QPoint& Pos) {
 
 void TForm1::RunCommand(const std::function<void()>& Command) {
     if (FDestroyed) return;
-    // Inside a running command (the same event-loop level), errors end that command and
-    // are shown once, by its own wrapper.
+    // A command started from inside a running command at the same event-loop level (a
+    // signal its own steps emitted) does not let its error travel back through Qt's code:
+    // the error is kept, and the outer command shows the first one kept when it ends.
+    // Each command shows at most one error box.
     const int Level = QThread::currentThread()->loopLevel();
-    if (!FCommandLevels.isEmpty() && FCommandLevels.last() == Level) {
-        Command();
-        return;
-    }
-    FCommandLevels.append(Level);
+    const bool Inner = !FCommands.isEmpty() && FCommands.last().Level == Level;
+    FCommands.append({Level, QString()});
+    QString Error;
     try {
         Command();
-    } catch (const std::exception& Error) {
-        FCommandLevels.removeLast();
-        ShowError(DecodeName(Error.what()));
-        return;
+    } catch (const std::exception& e) {
+        Error = DecodeName(e.what());
+        if (Error.isEmpty()) Error = QStringLiteral("Unknown error");
     } catch (...) {
-        FCommandLevels.removeLast();
-        ShowError(QStringLiteral("Unknown error"));
-        return;
+        Error = QStringLiteral("Unknown error");
     }
-    FCommandLevels.removeLast();
+    const QString Kept = FCommands.takeLast().Error;
+    if (Error.isEmpty()) Error = Kept;
+    if (Error.isEmpty()) return;
+    if (Inner) {
+        if (FCommands.last().Error.isEmpty()) FCommands.last().Error = Error;
+    } else {
+        ShowError(Error);
+    }
 }
 
 void TForm1::ShowError(const QString& Message) {

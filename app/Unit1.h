@@ -62,7 +62,8 @@ public:
     void SetInteraction(std::unique_ptr<TInteraction> Value) { FInteraction = std::move(Value); }
 
     // Runs Command; an error it raises is shown in an error box (caption "Error") and the
-    // program goes on. Every menu item, button, key and view event runs through here.
+    // program goes on. Every menu item, button, key and view event runs through here; no
+    // exception crosses Qt's event loop or its signal dispatch.
     void RunCommand(const std::function<void()>& Command);
 
     // Opens Path as Open does after its dialog (used for the program's archive argument).
@@ -168,7 +169,11 @@ private:
 
     std::unique_ptr<TInteraction> FInteraction;
     QString FTempFolder;                  // private folder of this run's temporary copies
-    QList<int> FCommandLevels;            // event-loop levels of the commands running now
+    struct TRunningCommand {
+        int Level;      // the event-loop level it runs at
+        QString Error;  // the first error of a command it started, shown when it ends
+    };
+    QList<TRunningCommand> FCommands;     // the commands running now, innermost last
     bool FDestroyed = false;
 };
 

@@ -3,7 +3,11 @@
 // the focus; errors inside a command end up in an error box and the program goes on.
 #include "AppTestSupport.h"
 
+#include "Unit2.h"
+#include "Unit3.h"
+
 #include <QMenuBar>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -77,7 +81,9 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         ASSERT_GE(At, 0) << i.Name << " is not in " << i.Menu;
         EXPECT_EQ(At, Position[QString::fromLatin1(i.Menu)]++) << i.Name;  // in table order
         EXPECT_EQ(Action->isSeparator(), *i.Caption == 0) << i.Name;
-        if (*i.Caption) EXPECT_EQ(Action->text(), QString::fromLatin1(i.Caption)) << i.Name;
+        if (*i.Caption) {
+            EXPECT_EQ(Action->text(), QString::fromLatin1(i.Caption)) << i.Name;
+        }
         EXPECT_EQ(Action->shortcut(), QKeySequence(QString::fromLatin1(i.Shortcut))) << i.Name;
     }
     QStringList Headings;
@@ -201,6 +207,137 @@ TEST_F(CommandTable, MenuItemsButtonsAndShortcutsRunTheirCommands) {
         Action->trigger();
         EXPECT_EQ(List().ViewStyle(), Style);
     }
+    Form->hide();
+}
+
+// The editing, selection, find and test commands, from every menu item, button and key
+// that carries them: each shows its own first effect.
+TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
+    WriteFile(QStringLiteral("src/top.txt"), "top");
+    WriteFile(QStringLiteral("src/two.txt"), "two");
+    WriteFile(QStringLiteral("src/docs/d.txt"), "d");
+    Open(ZipTree(QStringLiteral("src"), QStringLiteral("t.zip")));
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QWidget* ListView = List().ActiveView();
+    using TRun = std::function<void()>;
+    auto Key = [](QWidget* Target, Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        return TRun([=] { QTest::keyClick(Target, K, M); });
+    };
+    auto Trigger = [](QAction* A) { return TRun([=] { A->trigger(); }); };
+    auto Click = [](QAbstractButton* B) { return TRun([=] { B->click(); }); };
+
+    // Dialogs: Save as runs the save dialog, Add and Insert the add dialog (all cancelled).
+    const struct {
+        std::vector<TRun> Runs;
+        TFileDialog::TKind Kind;
+        bool Multi;
+    } DialogCommands[] = {
+        {{Trigger(Form->Saveas1), Click(Form->ToolButton10), Key(ListView, Qt::Key_S, Qt::ControlModifier)}, TFileDialog::dkSave, false},
+        {{Trigger(Form->AddFiletoZip1), Trigger(Form->MenuItem15), Click(Form->ToolButton3),
+          Key(ListView, Qt::Key_F, Qt::ControlModifier), Key(Form->Edit1, Qt::Key_F, Qt::ControlModifier)},
+         TFileDialog::dkOpen, true},
+    };
+    for (const auto& c : DialogCommands)
+        for (const TRun& Run : c.Runs) {
+            const size_t Before = Script->Dialogs.size();
+            Run();
+            ASSERT_EQ(Script->Dialogs.size(), Before + 1);
+            EXPECT_EQ(Script->Dialogs.back().Dialog.Kind, c.Kind);
+            EXPECT_EQ(bool(Script->Dialogs.back().Dialog.Options & ofAllowMultiSelect), c.Multi);
+        }
+    Tree().SelectFolder(QString());
+    size_t Before = Script->Dialogs.size();
+    Form->Insertfileinselectedfolder1->trigger();
+    EXPECT_EQ(Script->Dialogs.size(), Before + 1);
+
+    // Deletions ask first (answered No: nothing is removed).
+    const int Entries = Form->Torva1.Entries().Count();
+    SelectOnly({"top.txt"});
+    for (const TRun& Run : {Trigger(Form->DeleteSelectedFilesfrpmZip1), Trigger(Form->MenuItem22),
+                            Click(Form->ToolButton8), Key(ListView, Qt::Key_Delete)}) {
+        Script->MessageAnswers.push_back(QMessageBox::No);
+        const size_t Asked = Script->Messages.size();
+        Run();
+        ASSERT_EQ(Script->Messages.size(), Asked + 1);
+        EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("Are you sure to delete selected files from archive?"));
+        EXPECT_EQ(Script->Messages.back().Caption, QStringLiteral("Question"));
+    }
+    Script->MessageAnswers.push_back(QMessageBox::No);
+    Form->Deletefolder1->trigger();
+    EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("Are you sure to delete selected folder from archive?"));
+    EXPECT_EQ(Form->Torva1.Entries().Count(), Entries);
+
+    // Selection: all, none, inverted, from both menus and by key in the list.
+    const int Count = List().Count();
+    const struct {
+        std::vector<TRun> Runs;
+        int Selected;
+    } Selections[] = {
+        {{Trigger(Form->SelectAll1), Trigger(Form->MenuItem11), Key(ListView, Qt::Key_A, Qt::ControlModifier)}, Count},
+        {{Trigger(Form->DelesectAll1), Trigger(Form->MenuItem12), Key(ListView, Qt::Key_D, Qt::ControlModifier)}, 0},
+    };
+    for (const auto& c : Selections)
+        for (const TRun& Run : c.Runs) {
+            SelectOnly({"top.txt"});
+            Run();
+            EXPECT_EQ(List().SelCount(), c.Selected);
+        }
+    for (const TRun& Run : {Trigger(Form->InvertSelection1), Trigger(Form->MenuItem13), Key(ListView, Qt::Key_I, Qt::ControlModifier)}) {
+        SelectOnly({"top.txt"});
+        Run();
+        EXPECT_EQ(List().SelCount(), Count - 1);
+        EXPECT_FALSE(List().IsSelected(Item("top.txt")));
+    }
+
+    // The bar: Select and Deselect by mask, Find (button and Enter), Filter (button and Enter).
+    List().ClearSelection();
+    Form->Edit1->setText(QStringLiteral("t*"));
+    Form->Button2->click();
+    EXPECT_EQ(List().SelCount(), 2);
+    Form->Edit1->setText(QStringLiteral("two*"));
+    Form->Button3->click();
+    EXPECT_EQ(List().SelectedItems(), QList<int>{Item("top.txt")});
+    Form->Edit2->setText(QStringLiteral("d.txt"));
+    Form->Button4->click();
+    EXPECT_EQ(List().FilterFolder(), QStringLiteral("docs\\"));
+    Tree().SelectFolder(QString());
+    QTest::keyClick(Form->Edit2, Qt::Key_Return);
+    EXPECT_EQ(List().FilterFolder(), QStringLiteral("docs\\"));
+    Tree().SelectFolder(QString());
+    Form->Edit1->setText(QStringLiteral("two*"));
+    Form->Button1->click();
+    EXPECT_EQ(List().FilterWildcard(), QStringLiteral("two*"));
+    Form->Edit1->setText(QStringLiteral("*.*"));
+    QTest::keyClick(Form->Edit1, Qt::Key_Enter);
+    EXPECT_EQ(List().FilterWildcard(), QStringLiteral("*.*"));
+
+    // Find File (menu and F3) makes a new find window each time.
+    const qsizetype Windows = Form->findChildren<TForm3*>().size();
+    Form->Find1->trigger();
+    QTest::keyClick(Form.get(), Qt::Key_F3);
+    EXPECT_EQ(Form->findChildren<TForm3*>().size(), Windows + 2);
+    for (TForm3* w : Form->findChildren<TForm3*>()) w->hide();
+
+    // The integrity test (menu, button, Ctrl+T) shows the modal test window; close it.
+    int Shown = 0;
+    for (const TRun& Run : {Trigger(Form->TestZipIntegrity1), Click(Form->ToolButton7), Key(Form.get(), Qt::Key_T, Qt::ControlModifier)}) {
+        QTimer Closer;
+        bool Seen = false;
+        QObject::connect(&Closer, &QTimer::timeout, [&] {
+            if (auto* Test = qobject_cast<TForm2*>(QApplication::activeModalWidget())) {
+                Seen = true;
+                Test->Button1->click();  // no lasting effect while the test still runs
+            }
+        });
+        Closer.start(10);
+        QApplication::setActiveWindow(Form.get());  // back from the previous modal window
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Run();
+        Shown += Seen;
+    }
+    EXPECT_EQ(Shown, 3);
     Form->hide();
 }
 

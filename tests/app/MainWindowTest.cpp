@@ -216,3 +216,17 @@ TEST_F(MainWindow, TheStatusPanelShowsTheFocusedEntrysName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindow, WindowSizeAndSplitterAreRememberedBetweenRuns) {
+    Form->resize(900, 640);
+    Form->Splitter1->setSizes({300, 600});
+    const QList<int> Sizes = Form->Splitter1->sizes();
+    Form->close();
+    auto Next = std::make_unique<TForm1>(std::make_unique<TScriptedInteraction>());
+    EXPECT_EQ(Next->size(), QSize(900, 640));
+    EXPECT_EQ(Next->Splitter1->sizes(), Sizes);
+}
+
+}  // namespace
