@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""A session with the real torva program on a private Xvfb display, driven by xdotool the way
+a person would: open an archive given on the command line, add a file through the add dialog
+(Ctrl+F), find it from the find bar, run the integrity test (Ctrl+T) and close its window.
+Screenshots of the main window and of the test window are kept as PNG files; the archive is
+checked with Python's zipfile afterwards.
+
+usage: xvfb_edit_session.py TORVA_BINARY OUTPUT_FOLDER
+Exit code 77 (skipped) when xdotool is not installed.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_screenshot import write_png, xwd_to_rgb  # noqa: E402
+
+
+class Session:
+    def __init__(self, env):
+        self.env = env
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.split()
+
+    def window(self, name, timeout=15.0):
+        """The id of the visible window whose title matches the regular expression name."""
+        end = time.time() + timeout
+        while time.time() < end:
+            found = self.xdotool("search", "--onlyvisible", "--name", name)
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        raise SystemExit("no window %r appeared" % name)
+
+    def gone(self, name, timeout=15.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if not self.xdotool("search", "--onlyvisible", "--name", name):
+                return
+            time.sleep(0.1)
+        raise SystemExit("the window %r did not close" % name)
+
+    def keys(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        for k in keys:
+            self.xdotool("key", "--clearmodifiers", k)
+
+    def type(self, window, text):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("type", "--delay", "20", text)
+
+    def screenshot(self, window, path):
+        shot = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True).stdout
+        width, height, rows = xwd_to_rgb(shot)
+        write_png(path, width, height, rows)
+        colours = set()
+        for r in rows[::3]:
+            for x in range(0, width * 3, 9):
+                colours.add(bytes(r[x:x + 3]))
+        print("screenshot %s: %dx%d, %d colours sampled" % (path, width, height, len(colours)))
+        return colours
+
+
+def main():
+    torva, out = sys.argv[1], sys.argv[2]
+    if not shutil.which("xdotool"):
+        print("xdotool is not installed: skipped")
+        return 77
+    os.makedirs(out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="torva-xvfb-edit-")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise SystemExit("Xvfb did not start")
+    env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, "config"),
+               TMPDIR=work)
+    env.pop("WAYLAND_DISPLAY", None)
+    s = Session(env)
+
+    archive = os.path.join(work, "session.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("readme.txt", "Torva under Xvfb\n" * 50)
+        z.writestr("docs/guide.txt", "guide\n" * 20)
+        z.writestr("docs/old/notes.txt", "notes\n")
+    added = os.path.join(work, "added-by-session.txt")
+    with open(added, "w") as f:
+        f.write("This file was added through the add dialog.\n" * 30)
+    stored = added.lstrip("/")
+
+    program = None
+    try:
+        # The add dialog opens in the current folder, where the file to add lies.
+        program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$")
+        time.sleep(0.5)
+
+        # Add Files (Ctrl+F): type the file's name into the dialog and confirm.
+        s.keys(main_window, "ctrl+f")
+        dialog = s.window("^Open$")
+        time.sleep(0.5)
+        s.type(dialog, os.path.basename(added))
+        s.keys(dialog, "Return")
+        s.gone("^Open$")
+        time.sleep(0.5)
+        with zipfile.ZipFile(archive) as z:
+            names = z.namelist()
+            if stored not in names:
+                raise SystemExit("the added file is not in the archive: %r" % names)
+            if z.testzip() is not None:
+                raise SystemExit("the archive is damaged after the add")
+            if z.read(stored) != open(added, "rb").read():
+                raise SystemExit("the added entry does not hold the file's bytes")
+            if z.getinfo(stored).compress_type != zipfile.ZIP_DEFLATED:
+                raise SystemExit("the added entry is not deflated")
+
+        # Find it from the find bar (Alt+L focuses the field; Enter runs Find).
+        s.keys(main_window, "alt+l")
+        s.type(main_window, os.path.basename(added))
+        s.keys(main_window, "Return")
+        time.sleep(0.8)
+        colours = s.screenshot(main_window, os.path.join(out, "xvfb-edit-main.png"))
+        if len(colours) < 20:
+            raise SystemExit("the main window shows almost nothing (%d colours)" % len(colours))
+
+        # The integrity test (Ctrl+T): the window shows every entry and the teal summary.
+        s.keys(main_window, "ctrl+t")
+        test_window = s.window("^Testing \\.\\.\\.$")
+        time.sleep(1.0)
+        colours = s.screenshot(test_window, os.path.join(out, "xvfb-edit-test.png"))
+        if not any(abs(c[0] - 0) < 40 and abs(c[1] - 128) < 40 and abs(c[2] - 128) < 40 and c[1] > 90 and c[0] < 60
+                   for c in colours):
+            raise SystemExit("the test window shows no teal summary")
+        s.keys(test_window, "Return")  # the Close button has the focus
+        s.gone("^Testing \\.\\.\\.$")
+        if program.poll() is not None:
+            raise SystemExit("torva ended during the session: %s" % program.stdout.read().decode(errors="replace"))
+        print("session passed: %s added, tested, window closed" % stored)
+        return 0
+    finally:
+        if program and program.poll() is None:
+            program.terminate()
+            try:
+                program.wait(5)
+            except subprocess.TimeoutExpired:
+                program.kill()
+        xvfb.terminate()
+        xvfb.wait(5)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
