@@ -350,7 +350,7 @@ def render(results, scale, cli):
             lines.append(f"| {r['title']} | {torva} | {peers} | - | memory, below | - |")
             continue
         for i, t in enumerate(r["targets"]):
-            ratio = f"{t['ratio']:.2f} x {t['peer']}" if t["ratio"] is not None else "-"
+            ratio = f"{t['ratio']:.3g} x {t['peer']}" if t["ratio"] is not None else "-"
             target = f"<= {t['factor']} x {t['peer'] or 'fastest'}"
             met = "yes" if t["met"] else ("no" if t["ratio"] is not None else "-")
             if i == 0:
@@ -429,6 +429,7 @@ def main():
     ap.add_argument("--scale", type=float, default=1.0)
     ap.add_argument("--runs", type=int, default=0)
     ap.add_argument("--record", default="")
+    ap.add_argument("--corpus-only", action="store_true", help="generate the corpora and stop")
     ap.add_argument("scenarios", nargs="*")
     args = ap.parse_args()
 
@@ -440,6 +441,8 @@ def main():
         ap.error(f"unknown scenario {', '.join(sorted(unknown))}; known: {' '.join(SCENARIO_KEYS)} gui")
     wanted = set(args.scenarios or SCENARIO_KEYS)
     chosen = build_scenarios(c, args.cli, work, args.runs, wanted)
+    if args.corpus_only:
+        return
     results = [run_scenario(s, work) for s in chosen]
     text = render(results, args.scale, args.cli)
     if args.build_dir and (not args.scenarios or "gui" in args.scenarios):
@@ -450,9 +453,17 @@ def main():
     with open(os.path.join(args.dir, "results.json"), "w") as f:
         json.dump(results, f, indent=1)
     if args.record:
+        # Notes written by hand below the marker survive a new recording.
+        marker = "<!-- notes: kept by bench/run --record -->"
+        notes = ""
+        if os.path.exists(args.record):
+            old = open(args.record).read()
+            if marker in old:
+                notes = old[old.index(marker):]
         with open(args.record, "w") as f:
-            f.write("# Benchmark results\n\nThe last full run of `bench/run --record` (see the README for its usage).\n\n")
+            f.write("# Benchmark results\n\nThe last run of `bench/run --record` (usage: `bench/run --help`).\n\n")
             f.write(text)
+            f.write("\n" + (notes or marker + "\n"))
         log(f"table written to {args.record}")
 
 
