@@ -278,6 +278,27 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
+// Reading entries on several threads at once
+// ---------------------------------------------------------------------------------------
+
+// Called after each block of uncompressed data (at most 65536 bytes) with its size, on the
+// thread that reads.
+using TEntryDataHook = std::function<void(int64_t Bytes)>;
+
+// Item.ExtractToStream(Stream) and Item.Test(), reading the archive through Source instead
+// of the component's ZipStream: the same bytes, refusals, messages and results (deflate data
+// that ends early writes nothing; the same CRC-32 verdict). Source is the archive file opened
+// by the caller (read-only is enough); it is read only with positioned reads (ReadAt), so its
+// position does not matter. Neither touches the component: CurrentDataSize stays as it is
+// and no event fires. Several threads may call them at once for entries of one archive, each
+// with its own Source and Stream, while nobody adds, removes, parses or closes meanwhile.
+// Memory is bounded: data moves through fixed 65536-byte buffers (a Stream that does not end
+// at its position receives the data once complete, through an in-memory spool).
+void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, TStream& Stream,
+                          const TEntryDataHook& OnData = {});
+bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
+
+// ---------------------------------------------------------------------------------------
 // The component
 // ---------------------------------------------------------------------------------------
 

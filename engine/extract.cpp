@@ -61,32 +61,35 @@ private:
 
 // Checks that the engine can extract Item at all and that its sizes are possible, before
 // anything is read or allocated.
-void CheckExtractable(TTorvaEntriesEntry& Item) {
+void CheckExtractable(const TTorvaEntriesEntry& Item, const TStream* Zip) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
     const bool Supported = (C.Method == 0 || C.Method == 8) && !Item.Encrypted();
     const bool StoredSizesAgree = C.Method != 0 || C.PackedSize == C.UnpackedSize;
     const bool DeflatePossible = C.Method != 8 || C.UnpackedSize <= uint64_t{C.PackedSize} * MaxDeflateRatio + DeflateSlack;
     if (!Supported || !StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
-    if (!Item.Collection().Archive().ZipStream()) throw EZipError("No archive is open");
+    if (!Zip) throw EZipError("No archive is open");
 }
 
 // Produces Item's uncompressed data into Out. False when deflate data ended before the
 // stated size came out (Out has then received a part).
-bool ExtractData(TTorvaEntriesEntry& Item, const Sink& Out, int32_t& CurrentDataSize) {
-    CheckExtractable(Item);
-    TTorva& Archive = Item.Collection().Archive();
-    TStream& Zip = *Archive.ZipStream();
+bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::TEntryReading& How) {
+    CheckExtractable(Item, How.Archive);
+    TStream& Zip = *How.Archive;
     const TCentralDirectoryFile& C = Item.CentralRecord();
-    const int64_t Start = C.PackedSize > 0 ? torva::EntryDataOffset(Item) : 0;
+    const int64_t Start = C.PackedSize > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
+    const auto Emit = [&](const char* Data, int64_t Size) {
+        Out(Data, static_cast<size_t>(Size));
+        if (How.OnData) How.OnData(Size);
+    };
 
     if (C.Method == 0) {
         if (C.PackedSize == 0) return true;
-        CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
+        if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
         std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.PackedSize, BlockSize)));
         for (int64_t Done = 0; Done < C.PackedSize;) {
             const int64_t Chunk = std::min<int64_t>(C.PackedSize - Done, BlockSize);
             torva::ReadExactAt(Zip, Start + Done, Buffer.data(), Chunk);
-            Out(Buffer.data(), static_cast<size_t>(Chunk));
+            Emit(Buffer.data(), Chunk);
             Done += Chunk;
         }
         return true;
@@ -94,15 +97,15 @@ bool ExtractData(TTorvaEntriesEntry& Item, const Sink& Out, int32_t& CurrentData
 
     uint8_t Header[2];
     torva::ZlibHeaderFor(C.Flags, Header);
-    CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
+    if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
     TEntrySource Source(Zip, Header, Start, C.PackedSize);
     TDecompressionStream Inflater(Source);
-    Inflater.OnProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
+    if (How.OnInflateProgress) Inflater.OnProgress = How.OnInflateProgress;
     std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.UnpackedSize, BlockSize)));
     for (int64_t Left = C.UnpackedSize; Left > 0;) {
         const int64_t Want = std::min(Left, BlockSize);
         const int64_t Got = Inflater.Read(Buffer.data(), Want);
-        if (Got > 0) Out(Buffer.data(), static_cast<size_t>(Got));
+        if (Got > 0) Emit(Buffer.data(), Got);
         if (Got < Want) return false;
         Left -= Got;
     }
@@ -128,15 +131,62 @@ void CreateFolders(const std::string& Path) {
 namespace torva {
 
 int64_t EntryDataOffset(TTorvaEntriesEntry& Item) {
-    TTorva& Archive = Item.Collection().Archive();
-    TStream& Zip = *Archive.ZipStream();
+    TStream* Zip = Item.Collection().Archive().ZipStream();
+    if (!Zip) throw EZipError("No archive is open");
+    return EntryDataOffset(Item, *Zip);
+}
+
+int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
     TLocalFile Local;
-    Archive.Entries().ReadLocalFile(Zip, Item.LocalOffset(), Local, true, Item.PackedSize());
+    Item.Collection().ReadLocalFile(Zip, Item.LocalOffset(), Local, true, Item.PackedSize());
     if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
     const int64_t Start = int64_t{Item.LocalOffset()} + 30 + Local.NameLength + Local.ExtraLength;
     if (Start + Item.PackedSize() > Zip.Size())
         throw EZipError("The archive ends inside the data of " + Item.FileName());
     return Start;
+}
+
+void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntryReading& How) {
+    // Streams that end where the data goes are written directly and cut back on failure;
+    // others receive the data only once it is complete.
+    bool Direct = false;
+    int64_t Start = 0;
+    try {
+        Start = Stream.Position();
+        Direct = Start == Stream.Size();
+    } catch (const EStreamError&) {
+        Direct = false;
+    }
+
+    if (!Direct) {
+        TMemoryStream Spool;
+        if (ExtractData(Item, [&Spool](const char* D, size_t N) { Spool.WriteBuffer(D, static_cast<int64_t>(N)); }, How))
+            Stream.WriteBuffer(Spool.Bytes().data(), static_cast<int64_t>(Spool.Bytes().size()));
+        return;
+    }
+
+    bool Complete;
+    try {
+        Complete = ExtractData(
+            Item, [&Stream](const char* D, size_t N) { Stream.WriteBuffer(D, static_cast<int64_t>(N)); }, How);
+    } catch (...) {
+        try {
+            CutBack(Stream, Start);
+        } catch (const Exception&) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    if (!Complete) CutBack(Stream, Start);
+}
+
+bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
+    if (Item.Encrypted()) return true;
+    uint32_t Crc = 0;
+    const bool Complete = ExtractData(
+        Item, [&Crc](const char* Data, size_t Size) { Crc = UpdateCrc32(Crc, Data, Size); }, How);
+    if (!Complete) Crc = 0;  // nothing counts as extracted
+    return Crc == Item.Crc();
 }
 
 }  // namespace torva
@@ -164,12 +214,12 @@ void TTorvaEntriesEntry::ExtractToFile(const std::string& FileName) { FCollectio
 
 bool TTorvaEntriesEntry::Test() {
     if (FEncrypted) return true;
-    uint32_t Crc = 0;
-    const bool Complete = ExtractData(
-        *this, [&Crc](const char* Data, size_t Size) { Crc = torva::UpdateCrc32(Crc, Data, Size); },
-        FCollection->Archive().FCurrentDataSize);
-    if (!Complete) Crc = 0;  // nothing counts as extracted
-    return Crc == FCentralRecord.Crc;
+    TTorva& Archive = FCollection->Archive();
+    torva::TEntryReading How;
+    How.Archive = Archive.ZipStream();
+    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
+    How.CurrentDataSize = &Archive.FCurrentDataSize;
+    return torva::EntryMatchesCrc(*this, How);
 }
 
 uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
@@ -179,39 +229,12 @@ uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {
-    int32_t& CurrentDataSize = FArchive->FCurrentDataSize;
-    // Streams that end where the data goes are written directly and cut back on failure;
-    // others receive the data only once it is complete.
-    bool Direct = false;
-    int64_t Start = 0;
-    try {
-        Start = Stream.Position();
-        Direct = Start == Stream.Size();
-    } catch (const EStreamError&) {
-        Direct = false;
-    }
-
-    if (!Direct) {
-        TMemoryStream Spool;
-        if (ExtractData(Item, [&Spool](const char* D, size_t N) { Spool.WriteBuffer(D, static_cast<int64_t>(N)); },
-                        CurrentDataSize))
-            Stream.WriteBuffer(Spool.Bytes().data(), static_cast<int64_t>(Spool.Bytes().size()));
-        return;
-    }
-
-    bool Complete;
-    try {
-        Complete = ExtractData(
-            Item, [&Stream](const char* D, size_t N) { Stream.WriteBuffer(D, static_cast<int64_t>(N)); }, CurrentDataSize);
-    } catch (...) {
-        try {
-            CutBack(Stream, Start);
-        } catch (const Exception&) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
-    if (!Complete) CutBack(Stream, Start);
+    TTorva& Archive = *FArchive;
+    torva::TEntryReading How;
+    How.Archive = Archive.ZipStream();
+    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
+    How.CurrentDataSize = &Archive.FCurrentDataSize;
+    torva::WriteEntryData(Item, Stream, How);
 }
 
 void TTorvaEntries::ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "Torva.h"
+#include "TorvaZlib.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,22 @@ void ZlibHeaderFor(uint16_t Flags, uint8_t Header[2]);
 // Position of an entry's compressed data in the archive: after its local header, name and
 // extra field. EZipError when the local header is missing or the data runs past the end.
 int64_t EntryDataOffset(TTorvaEntriesEntry& Item);
+// The same on a given archive stream (the archive file or another descriptor on it).
+int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip);
+
+// How an entry's data is read: the component's extraction reads its ZipStream, reports to
+// its progress hook and records the entry's size in CurrentDataSize; a reader on another
+// thread brings its own stream and leaves the component alone.
+struct TEntryReading {
+    TStream* Archive = nullptr;  // none: "No archive is open"
+    std::function<void(TCustomZlibStream& Sender)> OnInflateProgress;  // the decompressor's hook
+    int32_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
+    std::function<void(int64_t Bytes)> OnData;  // after each block of uncompressed data
+};
+// The work of ExtractToStream and of Test (true at once for an encrypted entry), on the
+// archive stream that How names.
+void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntryReading& How);
+bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How);
 
 // EZipError unless Value fits the format's 32-bit offsets; What names the value.
 uint32_t CheckedOffset(int64_t Value);

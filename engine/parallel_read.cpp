@@ -1,0 +1,27 @@
+// Reading entries on several threads at once: extraction and the integrity test through a
+// stream the caller opened on the archive, with no state of the component touched.
+//
+// The work is the component's own (engine/extract.cpp); only the archive stream differs
+// and the progress hook and CurrentDataSize are left out, so the results cannot drift apart.
+#include "Torva.h"
+#include "internal/EngineInternal.h"
+
+namespace {
+
+torva::TEntryReading ReadingFrom(TFileStream& Source, const TEntryDataHook& OnData) {
+    torva::TEntryReading How;
+    How.Archive = &Source;
+    How.OnData = OnData;
+    return How;
+}
+
+}  // namespace
+
+void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, TStream& Stream,
+                          const TEntryDataHook& OnData) {
+    torva::WriteEntryData(Item, Stream, ReadingFrom(Source, OnData));
+}
+
+bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData) {
+    return torva::EntryMatchesCrc(Item, ReadingFrom(Source, OnData));
+}
