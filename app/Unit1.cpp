@@ -460,6 +460,8 @@ void TForm1::FormDestroy() {
 void TForm1::OpenArchive(const QString& Path) {
     Torva1.Open(Native(Path));
     setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
+    if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty())
+        StatusPanel1->setText(u' ' + QFileInfo(Path).fileName() + u':' + StatusPanel1->text());
 }
 
 void TForm1::OpenZipArchive1Click() {
@@ -493,9 +495,9 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
     if (!Torva1.IsZipFile()) {
+        // A file that is no archive leaves the views empty; the status bar says why.
         if (ChangeType == zcOpened && !Torva1.LastParseError().empty())
-            StatusPanel1->setText(QStringLiteral(" ") + QFileInfo(QFile::decodeName(Torva1.FileName().c_str())).fileName() +
-                                  QStringLiteral(": ") + DecodeName(Torva1.LastParseError()));
+            StatusPanel1->setText(u' ' + DecodeName(Torva1.LastParseError()));
         else
             StatusPanel1->clear();
         return;

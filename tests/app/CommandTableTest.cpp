@@ -369,6 +369,22 @@ TEST_F(CommandTable, AnErrorInsideACommandIsShownAndTheProgramGoesOn) {
     Open(Path(QStringLiteral("ok.zip")));
     EXPECT_EQ(Script->Messages.size(), 2u);
     EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("'[a' is an invalid mask at (3)"));
+
+    // An error raised in a step that Qt delivers inside a command (the tree's selection
+    // change during Find) is shown once, when that command ends.
+    WriteFile(QStringLiteral("src/docs/d.txt"), "d");
+    List().SetFilterWildcard(QString());
+    Open(ZipTree(QStringLiteral("src"), QStringLiteral("docs.zip")));
+    const size_t Before = Script->Messages.size();
+    try {
+        List().SetFilterWildcard(QStringLiteral("[a"));
+    } catch (const std::exception&) {
+    }
+    Form->Edit2->setText(QStringLiteral("d.txt"));
+    Form->Button4->click();
+    ASSERT_EQ(Script->Messages.size(), Before + 1);
+    EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("'[a' is an invalid mask at (3)"));
+    EXPECT_EQ(Tree().GetSelectedFolder(), QStringLiteral("docs\\"));
 }
 
 }  // namespace
