@@ -418,9 +418,6 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
     }
     std::move(Items.begin(), Items.end(), std::back_inserter(Folders));
     Items.swap(Folders);
-  } else {
-    // Without folder items the names are still kept in their order.
-    FFolderNames.sort(Qt::CaseInsensitive);
   }
 
   FModel->SetItems(std::move(Items), std::move(Spans));
