@@ -435,6 +435,21 @@ TEST_P(AddTest, AddFileTakesAttributesAndTimeFromTheFile) {
     ExpectCollectionMatchesFile(Zip);
 }
 
+// The archive added into itself: the source is read whole before the archive changes, so
+// the entry holds the archive as it was.
+TEST_P(AddTest, AddingTheArchiveToItselfStoresItsOldBytes) {
+    enginetest::ScratchDir Dir;
+    const std::string Path = Dir.File("self.zip");
+    const std::string Before = zipbuilder::Build({Stored("a.txt", Text(5000))}, "c").bytes;
+    enginetest::WriteFile(Path, Before);
+    Zip.Open(Path);
+    Zip.SetSaveMethod(GetParam());
+    TTorvaEntriesEntry* E = Zip.Entries().AddFile(Path, "self.zip");
+    ASSERT_NE(E, nullptr);
+    ExpectHolds(enginetest::ReadFile(Path), {{"a.txt", Text(5000)}, {"self.zip", Before}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
 TEST_P(AddTest, RefusesWithoutAnOpenArchive) {
     TMemoryStream Source(std::string("x"));
     EXPECT_THROW(Zip.Entries().AddStreamFast("a", 0, Source, May2004), EZipError);
