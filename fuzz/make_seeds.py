@@ -133,7 +133,7 @@ def wildcard_seeds():
 
 
 def views_seeds():
-    # First line: the control flags (see fuzz_views.cpp); then the rows, one per line.
+    # Two bytes of flags (see fuzz_views.cpp), the folder filter line, the wildcard line, rows.
     rows = ["=a.txt\ta.txt\t17.05.2004\t5\t5\t0%\t\t1234ABCD\t\tA",
             "docs\\=readme.txt\tdocs\\readme.txt\t17.05.2004\t100\t60\t40%\tnote\tDEADBEEF\t*\tA",
             "docs\\old\\=b.bin\tdocs\\old\\b.bin\t\t64\t64\t0%\t\t0\t\t",
@@ -141,9 +141,11 @@ def views_seeds():
             "other\\=tab\tin\tcomment\t1\t2\t3\t4\t5\t6\t7\t8",
             "no equals sign", "="]
     return {
-        "all": ("FFdocs\\\n*.txt\n" + "\n".join(rows)).encode(),
-        "root": ("FT\n\n" + "\n".join(rows)).encode(),
-        "badmask": ("TT\n[a\n" + "\n".join(rows)).encode(),
+        "all": b"\x07\xff" + ("docs\\\n*.txt\n" + "\n".join(rows)).encode(),
+        "root": b"\x03\x01" + ("\n\n" + "\n".join(rows)).encode(),
+        "sorted_by_crc": b"\xe4\xff" + ("\n\n" + "\n".join(rows)).encode(),
+        "icons_unfiltered": b"\x0e\x00" + ("docs\\\n\n" + "\n".join(rows)).encode(),
+        "badmask": b"\x03\xff" + ("\n[a\n" + "\n".join(rows)).encode(),
         "empty": b"\x00\x00\n\n",
     }
 
