@@ -102,12 +102,15 @@ const TStringList& TTorva::FileNames() {
     return FFileNamesList;
 }
 
+// The events carry 32-bit signed counts; entries between 2 and 4 GiB report at most INT32_MAX.
+static int32_t ProgressCount(int64_t Count) { return static_cast<int32_t>(std::min<int64_t>(Count, INT32_MAX)); }
+
 void TTorva::CompressProgress(TCustomZlibStream& Sender) {
-    if (OnCompressFile) OnCompressFile(*this, static_cast<int32_t>(Sender.Position()), FCurrentDataSize);
+    if (OnCompressFile) OnCompressFile(*this, ProgressCount(Sender.Position()), FCurrentDataSize);
 }
 
 void TTorva::DecompressProgress(TCustomZlibStream& Sender) {
-    if (OnDecompressFile) OnDecompressFile(*this, static_cast<int32_t>(Sender.Position()), FCurrentDataSize);
+    if (OnDecompressFile) OnDecompressFile(*this, ProgressCount(Sender.Position()), FCurrentDataSize);
 }
 
 namespace torva {
