@@ -18,8 +18,8 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -52,8 +53,8 @@ QString DecodedFolderPart(const std::string& Folder, const std::string& File)
                                       : DecodeCp437(Folder);
 }
 
-// Every regular file at or below Path: Path itself when it is a file, the files inside it
-// (sorted, recursively) when it is a folder. Each comes with its path relative to the
+// The files at or below Path: Path itself when it is no folder, the files inside it
+// (sorted, recursively; pipes, sockets and devices left out) when it is a folder. Each comes with its path relative to the
 // folder's parent ("docs/a/b.txt" for the folder "docs"), or its bare name for a file.
 struct TFoundFile {
     QString Path;
@@ -90,7 +91,9 @@ bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path)
 }
 
 // Runs a series of adds with the archive's change notification held back, then refreshes
-// the views once: dropping many files costs one refresh, not one per file.
+// the views once (Finish): dropping many files costs one refresh, not one per file. When an
+// add fails, the views are still refreshed on the way out and the add's error is the one
+// reported.
 class THeldChanges {
 public:
     explicit THeldChanges(TForm1& Form) : FForm(Form), FSaved(std::move(Form.Torva1.OnZipChange))
@@ -99,12 +102,23 @@ public:
     }
     ~THeldChanges()
     {
-        FForm.Torva1.OnZipChange = std::move(FSaved);
-        if (FChange >= 0 && FForm.Torva1.OnZipChange)
-            FForm.Torva1.OnZipChange(FForm.Torva1, FChange);
+        if (FSaved)
+            try {
+                Finish();
+            } catch (...) {
+                // The error that ended the adds is on its way to the user already.
+            }
     }
     THeldChanges(const THeldChanges&) = delete;
     THeldChanges& operator=(const THeldChanges&) = delete;
+
+    void Finish()
+    {
+        FForm.Torva1.OnZipChange = std::move(FSaved);
+        FSaved = nullptr;
+        if (FChange >= 0 && FForm.Torva1.OnZipChange)
+            FForm.Torva1.OnZipChange(FForm.Torva1, std::exchange(FChange, -1));
+    }
 
 private:
     TForm1& FForm;
@@ -180,6 +194,16 @@ private:
     QString FFolder;
 };
 
+// Sets the progress bar back to 0 when the command ends, however it ends.
+struct TResetProgress {
+    QProgressBar* Bar;
+    ~TResetProgress()
+    {
+        if (Bar)
+            Bar->setValue(0);
+    }
+};
+
 // Watches the file list's viewports for files dragged in from outside and for a drag of
 // selected items out of the list.
 class TListDragDrop : public QObject {
@@ -203,10 +227,7 @@ void TForm1::AddFiletoZip1Click()
 {
     if (!Torva1.IsZipFile())
         return;
-    struct TResetProgress {
-        QProgressBar* Bar;
-        ~TResetProgress() { if (Bar) Bar->setValue(0); }
-    } Reset{ProgressBar};
+    const TResetProgress Reset{ProgressBar};
 
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
@@ -238,10 +259,7 @@ void TForm1::Insertfileinselectedfolder1Click()
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
     if (!Node)
         return;
-    struct TResetProgress {
-        QProgressBar* Bar;
-        ~TResetProgress() { if (Bar) Bar->setValue(0); }
-    } Reset{ProgressBar};
+    const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
@@ -420,10 +438,7 @@ void TForm1::DropFiles(const QStringList& Paths)
             OpenArchive(Paths.first());
         return;
     }
-    struct TResetProgress {
-        QProgressBar* Bar;
-        ~TResetProgress() { if (Bar) Bar->setValue(0); }
-    } Reset{ProgressBar};
+    const TResetProgress Reset{ProgressBar};
 
     TKeepShownFolder Shown(*this);
     const QString Folder = TorvaListView1->Filtered() ? Shown.Folder() : QString();
@@ -437,6 +452,7 @@ void TForm1::DropFiles(const QStringList& Paths)
                 if (!Torva1.Entries().AddFile(FilePathBytes(File.Path), NameBytes(Name)))
                     ++NotAdded;
             }
+        Hold.Finish();
     }
     Shown.Restore();
     TellNotAdded(*this, NotAdded);
