@@ -5,9 +5,15 @@
 
 namespace {
 
+// A descriptor whose CRC-32 equals the descriptor signature reads back as a signed one; the
+// rewrite writes such a descriptor signed, so that it reads back with the same values.
+bool WritesSigned(const TLocalFile& Record) {
+    return Record.SignedDescriptor || Record.Crc == DataDescriptorSignature;
+}
+
 uint32_t DescriptorSize(const TLocalFile& Record) {
     if (!(Record.Flags & 8)) return 0;
-    return Record.SignedDescriptor ? 16 : 12;
+    return WritesSigned(Record) ? 16 : 12;
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
         torva::CopyRange(*FZipStream, DataStart, C.PackedSize, Stream);
         if (Local.Flags & 8) {
             std::string Descriptor;
-            if (Local.SignedDescriptor) torva::AppendU32(Descriptor, DataDescriptorSignature);
+            if (WritesSigned(Local)) torva::AppendU32(Descriptor, DataDescriptorSignature);
             torva::AppendU32(Descriptor, Local.Crc);
             torva::AppendU32(Descriptor, Local.PackedSize);
             torva::AppendU32(Descriptor, Local.UnpackedSize);
