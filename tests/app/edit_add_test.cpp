@@ -198,6 +198,18 @@ TEST_F(AddFiles, FilesDroppedOnTheListGoIntoTheShownFolder) {
     EXPECT_EQ(Captions(), (QStringList{"..", "old", "pack", "d.txt"}));
     ExpectUnzipTestPasses();
 
+    // With no archive open, a dropped archive is opened.
+    Form->CloseZipArchive1->trigger();
+    QMimeData ZipFile;
+    ZipFile.setUrls({QUrl::fromLocalFile(Archive)});
+    QDragEnterEvent OpenEnter(QPoint(5, 5), Qt::CopyAction, &ZipFile, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &OpenEnter);
+    EXPECT_TRUE(OpenEnter.isAccepted());
+    QDropEvent OpenDrop(QPointF(5, 5), Qt::CopyAction, &ZipFile, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewport, &OpenDrop);
+    EXPECT_TRUE(Form->Torva1.IsZipFile());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Torva Demo   ") + Archive);
+
     // Text without file URLs is refused.
     QMimeData Text;
     Text.setText(QStringLiteral("hello"));
