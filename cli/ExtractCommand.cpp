@@ -2,12 +2,17 @@
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
+#include "OrderedWork.h"
 #include "Format.h"
 #include "Progress.h"
 #include "SafePath.h"
 #include "Torva.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,50 +50,66 @@ std::string RefusalReason(const TTorvaEntriesEntry& E)
     return "";
 }
 
-class TExtractor {
-public:
-    TExtractor(TTorva& Zip, TExtractionFolder& Folder) : FFolder(Folder) { FProgress.Attach(Zip); }
+// One selected entry: where it goes and what came of it.
+struct TItem {
+    TTorvaEntriesEntry* Entry = nullptr;
+    TEntryTarget Target;
+    bool Planned = false;  // a target was found and the engine can read the entry
+    bool Ok = false;
+    std::string Failure;   // why the entry was skipped
+};
 
-    // Extracts one entry; false when it failed (the message is printed).
-    bool Extract(TTorvaEntriesEntry& E)
-    {
-        const std::string Shown = DisplayName(E.FileName());
-        TEntryTarget Target;
-        std::string Reason;
-        if (!ResolveEntryTarget(E.FileName(), Target, Reason)) {
-            PrintError("skipped " + Shown + ": " + Reason);
-            return false;
-        }
-        Reason = RefusalReason(E);
-        if (!Reason.empty()) {
-            PrintError("skipped " + Shown + ": " + Reason);
-            return false;
-        }
-        try {
-            TUniqueFd Dir = FFolder.OpenFolders(Target.Folders);
-            TUniqueFd File = FFolder.CreateFile(Dir.Get(), Target);
-            if (!WriteData(E, Dir.Get(), Target, File)) return false;
-        } catch (const TOutsideError& Error) {
-            PrintError("skipped " + Shown + ": the target lies outside the extraction folder (" + Error.what() + ")");
-            return false;
-        } catch (const std::exception& Error) {
-            PrintError("skipped " + Shown + ": " + Error.what());
-            return false;
-        }
-        std::printf("extracted: %s\n", DisplayName(Target.Joined()).c_str());
-        return true;
+// Resolves the target and checks the entry before any work; false with Failure set when the
+// entry is skipped.
+bool Plan(TItem& Item)
+{
+    std::string Reason;
+    if (!ResolveEntryTarget(Item.Entry->FileName(), Item.Target, Reason)) {
+        Item.Failure = Reason;
+        return false;
     }
+    Reason = RefusalReason(*Item.Entry);
+    if (!Reason.empty()) {
+        Item.Failure = Reason;
+        return false;
+    }
+    Item.Planned = true;
+    return true;
+}
 
-private:
-    // Writes the entry's data into the new file; a file whose data failed is removed.
-    bool WriteData(TTorvaEntriesEntry& E, int Dir, const TEntryTarget& Target, TUniqueFd& File)
-    {
+// Whether the outcome could depend on the order of the entries: two entries for one file,
+// or a file where another entry needs a folder. Such archives are extracted one entry after
+// the other, so that the last of two equal names wins as it always has.
+bool TargetsCollide(const std::vector<TItem>& Items)
+{
+    std::unordered_set<std::string> Files, Folders;
+    for (const TItem& Item : Items) {
+        if (!Item.Planned) continue;
+        std::string Folder;
+        for (const auto& Part : Item.Target.Folders) {
+            Folder += Part;
+            Folders.insert(Folder);
+            Folder += '/';
+        }
+        if (!Files.insert(Item.Target.Joined()).second) return true;
+    }
+    for (const auto& File : Files)
+        if (Folders.count(File)) return true;
+    return false;
+}
+
+// Writes the entry's data into a new file below the folder; a file whose data failed is
+// removed. Runs on a worker thread: the result goes into Item, nothing is printed.
+void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TItem& Item, const TEntryDataHook& Hook)
+{
+    const TTorvaEntriesEntry& E = *Item.Entry;
+    try {
+        TUniqueFd Dir = Folder.OpenFolders(Item.Target.Folders);
+        TUniqueFd File = Folder.CreateFile(Dir.Get(), Item.Target);
         std::string Failure;
         try {
-            TFdStream Out(File.Release(), Target.Joined(), true);
-            FProgress.SetLabel("extracting " + E.FileName());
-            E.ExtractToStream(Out);
-            FProgress.Clear();
+            TFdStream Out(File.Release(), Item.Target.Joined(), true);
+            ExtractEntryToStream(Source, E, Out, Hook);
             // The engine writes nothing for deflate data that ends early; the size and the
             // CRC-32 of what came out tell a damaged entry from a good one.
             if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
@@ -97,38 +118,44 @@ private:
                 SetModificationTime(Out.Handle(), E.LastModified());
             Out.Close();
         } catch (const std::exception& Error) {
-            FProgress.Clear();
             if (Failure.empty()) Failure = Error.what();
         }
-        if (Failure.empty()) return true;
-        ::unlinkat(Dir, Target.File.c_str(), 0);
-        PrintError("skipped " + DisplayName(E.FileName()) + ": " + Failure);
-        return false;
+        if (!Failure.empty()) {
+            ::unlinkat(Dir.Get(), Item.Target.File.c_str(), 0);
+            Item.Failure = Failure;
+            return;
+        }
+    } catch (const TOutsideError& Error) {
+        Item.Failure = std::string("the target lies outside the extraction folder (") + Error.what() + ")";
+        return;
+    } catch (const std::exception& Error) {
+        Item.Failure = Error.what();
+        return;
     }
-
-    TExtractionFolder& FFolder;
-    TProgressLine FProgress;
-};
+    Item.Ok = true;
+}
 
 }  // namespace
 
 int CmdExtract(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"-d", "--dir", true}});
+    ParsedArgs Parsed = ParseArgs(Args, {{"-d", "--dir", true}, {"-j", "--jobs", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
     CheckPatterns(Patterns);
     const std::string Dir = Parsed.Value("-d").value_or(".");
     if (Dir.empty()) throw UsageError("the folder given with -d is empty");
+    const std::optional<std::string> JobsValue = Parsed.Value("-j");
+    unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
 
     auto Zip = OpenArchive(Path, false);
     TExtractionFolder Folder(Dir);
-    TExtractor Extractor(*Zip, Folder);
 
     std::vector<bool> PatternUsed(Patterns.size(), false);
-    bool AllOk = true;
+    std::vector<TItem> Items;
     TTorvaEntries& Entries = Zip->Entries();
+    int64_t TotalBytes = 0;
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);
         bool Selected = Patterns.empty();
@@ -143,8 +170,45 @@ int CmdExtract(const TArgs& Args)
         // inside them. A name ending in a separator is a folder whatever its attributes.
         const std::string& Name = E.FileName();
         if (E.IsDirectory() || (!Name.empty() && (Name.back() == '/' || Name.back() == '\\'))) continue;
-        if (!Extractor.Extract(E)) AllOk = false;
+        TItem& Item = Items.emplace_back();
+        Item.Entry = &E;
+        if (Plan(Item)) TotalBytes += E.UnpackedSize();
     }
+    if (TargetsCollide(Items)) Jobs = 1;
+
+    TWorkProgress Progress("extracting", TotalBytes);
+    TOrderedWork Work;
+    Work.Count = Items.size();
+    Work.Jobs = static_cast<unsigned>(std::min<size_t>(Jobs, std::max<size_t>(Items.size(), 1)));
+    const auto Sources = OpenSources(Path, Work.Jobs);
+    Work.Work = [&](unsigned Worker, size_t I) {
+        TItem& Item = Items[I];
+        if (!Item.Planned) return;
+        TEntryDataHook Hook;
+        if (Progress.Enabled()) {
+            Hook = [&](int64_t Bytes) {
+                Progress.Add(Bytes);
+                if (Work.Jobs == 1) Progress.Show(Item.Entry->FileName());
+            };
+        }
+        ExtractItem(Folder, *Sources[Worker], Item, Hook);
+    };
+    Work.Tick = [&](size_t Next) { Progress.Show(Items[Next].Entry->FileName()); };
+    bool AllOk = true;
+    Work.Report = [&](size_t I) {
+        TItem& Item = Items[I];
+        Progress.Clear();
+        if (Item.Ok) {
+            WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
+        } else {
+            AllOk = false;
+            PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + Item.Failure);
+        }
+        Item.Target = TEntryTarget();
+        Item.Failure.clear();
+    };
+    RunOrdered(Work);
+
     for (size_t P = 0; P < Patterns.size(); ++P) {
         if (!PatternUsed[P]) {
             PrintError("no entry matches '" + Patterns[P] + "'");

@@ -56,4 +56,15 @@ std::string DisplayName(const std::string& Name)
     return Result;
 }
 
+void WriteOut(std::string_view Text)
+{
+    std::fwrite(Text.data(), 1, Text.size(), stdout);
+}
+
+void UseLargeOutputBuffer()
+{
+    static char Buffer[1 << 20];
+    if (::isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, Buffer, _IOFBF, sizeof Buffer);
+}
+
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -22,5 +23,12 @@ std::string MethodName(const TTorvaEntriesEntry& Entry);
 // The name for a person's screen: when stdout is a terminal, control characters become
 // "?" so that a hostile name cannot send escape sequences; otherwise the bytes unchanged.
 std::string DisplayName(const std::string& Name);
+
+// Writes Text to standard output through stdio's buffer (a large one when stdout is no
+// terminal: see UseLargeOutputBuffer), so that it keeps its order with printf.
+void WriteOut(std::string_view Text);
+// Gives stdout a 1 MiB buffer unless it is a terminal, so that long listings leave in few
+// writes. Call once, before anything is written.
+void UseLargeOutputBuffer();
 
 }  // namespace cli

@@ -57,4 +57,15 @@ void TProgressLine::Clear()
     FLastPercent = -1;
 }
 
+void TWorkProgress::Show(const std::string& Name)
+{
+    if (!FLine.Enabled()) return;
+    if (!FNamed || Name != FShownName) {
+        FShownName = Name;
+        FNamed = true;
+        FLine.SetLabel(FVerb + " " + Name);
+    }
+    FLine.Update(FDone.load(std::memory_order_relaxed), FTotal);
+}
+
 }  // namespace cli

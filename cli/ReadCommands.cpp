@@ -4,10 +4,15 @@
 #include "FdStream.h"
 #include "Format.h"
 #include "Json.h"
+#include "OrderedWork.h"
 #include "Progress.h"
 #include "Torva.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
 #include <unistd.h>
 
 namespace cli {
@@ -57,27 +62,131 @@ void ListJson(TTorva& Zip, const std::string& Path)
     std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
+// Appends Value right-aligned in Width columns, as printf's %*d / %*u do.
+void AppendNumber(std::string& Out, int64_t Value, int Width)
+{
+    char Digits[24];
+    char* End = Digits + sizeof Digits;
+    char* P = End;
+    uint64_t Magnitude = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    do {
+        *--P = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude != 0);
+    if (Value < 0) *--P = '-';
+    const int Length = static_cast<int>(End - P);
+    if (Length < Width) Out.append(static_cast<size_t>(Width - Length), ' ');
+    Out.append(P, static_cast<size_t>(Length));
+}
+
+// Appends Text left-aligned in Width columns, as printf's %-*s does.
+void AppendPadded(std::string& Out, std::string_view Text, size_t Width)
+{
+    Out.append(Text);
+    if (Text.size() < Width) Out.append(Width - Text.size(), ' ');
+}
+
+void AppendTwoDigits(std::string& Out, int Value)
+{
+    if (Value < 0 || Value > 99) {
+        AppendNumber(Out, Value, 2);
+        return;
+    }
+    Out += static_cast<char>('0' + Value / 10);
+    Out += static_cast<char>('0' + Value % 10);
+}
+
+// FormatDateTime's text without its allocations: "YYYY-MM-DD HH:MM:SS", or Invalid for 0.
+void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid)
+{
+    if (Value == 0) {
+        Out.append(Invalid);
+        return;
+    }
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    if (Year < 0 || Year > 9999) {
+        Out += FormatDateTime(Value);
+        return;
+    }
+    AppendTwoDigits(Out, Year / 100);
+    AppendTwoDigits(Out, Year % 100);
+    Out += '-';
+    AppendTwoDigits(Out, Month);
+    Out += '-';
+    AppendTwoDigits(Out, Day);
+    Out += ' ';
+    AppendTwoDigits(Out, Hour);
+    Out += ':';
+    AppendTwoDigits(Out, Minute);
+    Out += ':';
+    AppendTwoDigits(Out, Second);
+}
+
+void AppendCrc(std::string& Out, uint32_t Crc)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
+}
+
+// The name as DisplayName shows it, without a copy when nothing needs replacing.
+void AppendName(std::string& Out, const std::string& Name)
+{
+    static const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
+    if (Terminal)
+        Out += DisplayName(Name);
+    else
+        Out += Name;
+}
+
+// One line per entry. The lines are built in one buffer and leave in large writes: a
+// listing of 65535 entries costs a few writes, not one per line.
 void ListText(TTorva& Zip, const std::string& Path)
 {
-    std::printf("Archive: %s\n", DisplayName(Path).c_str());
-    std::printf("      Size     Packed Ratio  Method  Modified             CRC-32    Name\n");
-    std::printf("---------- ---------- -----  ------  -------------------  --------  ----\n");
+    constexpr size_t FlushAt = 1 << 18;
+    std::string Out;
+    Out.reserve(FlushAt + 4096);
+    Out += "Archive: ";
+    AppendName(Out, Path);
+    Out += "\n      Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
+           "---------- ---------- -----  ------  -------------------  --------  ----\n";
     uint64_t TotalSize = 0, TotalPacked = 0;
     TTorvaEntries& Entries = Zip.Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
-        std::string Modified = FormatDateTime(E.LastModified());
-        if (Modified.empty()) Modified = "(invalid date)";
-        std::printf("%10u %10u %4d%%  %-6s  %-19s  %s  %s\n", E.UnpackedSize(), E.PackedSize(),
-                    CompressionRatio(E.UnpackedSize(), E.PackedSize()), MethodName(E).c_str(), Modified.c_str(),
-                    FormatCrc(E.Crc()).c_str(), DisplayName(E.FileName()).c_str());
+        AppendNumber(Out, E.UnpackedSize(), 10);
+        Out += ' ';
+        AppendNumber(Out, E.PackedSize(), 10);
+        Out += ' ';
+        AppendNumber(Out, CompressionRatio(E.UnpackedSize(), E.PackedSize()), 4);
+        Out += "%  ";
+        AppendPadded(Out, MethodName(E), 6);
+        Out += "  ";
+        const size_t DateStart = Out.size();
+        AppendDateTime(Out, E.LastModified(), "(invalid date)");
+        if (Out.size() - DateStart < 19) Out.append(19 - (Out.size() - DateStart), ' ');
+        Out += "  ";
+        AppendCrc(Out, E.Crc());
+        Out += "  ";
+        AppendName(Out, E.FileName());
+        Out += '\n';
         TotalSize += E.UnpackedSize();
         TotalPacked += E.PackedSize();
+        if (Out.size() >= FlushAt) {
+            WriteOut(Out);
+            Out.clear();
+        }
     }
-    std::printf("---------- ---------- -----                                         ----\n");
-    std::printf("%10llu %10llu %4d%%                                         %d %s\n",
-                static_cast<unsigned long long>(TotalSize), static_cast<unsigned long long>(TotalPacked),
-                CompressionRatio(TotalSize, TotalPacked), Entries.Count(), Entries.Count() == 1 ? "entry" : "entries");
+    Out += "---------- ---------- -----                                         ----\n";
+    AppendNumber(Out, static_cast<int64_t>(TotalSize), 10);
+    Out += ' ';
+    AppendNumber(Out, static_cast<int64_t>(TotalPacked), 10);
+    Out += ' ';
+    AppendNumber(Out, CompressionRatio(TotalSize, TotalPacked), 4);
+    Out += "%                                         ";
+    AppendNumber(Out, Entries.Count(), 0);
+    Out += Entries.Count() == 1 ? " entry\n" : " entries\n";
+    WriteOut(Out);
 }
 
 }  // namespace
@@ -134,36 +243,67 @@ int CmdInfo(const TArgs& Args)
 
 int CmdTest(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {});
+    ParsedArgs Parsed = ParseArgs(Args, {{"-j", "--jobs", true}});
     const std::string Path = SingleArchive(Parsed);
+    const std::optional<std::string> JobsValue = Parsed.Value("-j");
+    const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     auto Zip = OpenArchive(Path, false);
-    TProgressLine Progress;
-    Progress.Attach(*Zip);
-    int Errors = 0;
     TTorvaEntries& Entries = Zip->Entries();
-    for (int I = 0; I < Entries.Count(); ++I) {
-        TTorvaEntriesEntry& E = Entries.Items(I);
+    const size_t Count = static_cast<size_t>(Entries.Count());
+
+    struct TResult {
         bool Ok = false;
         std::string Reason;
-        Progress.SetLabel("testing " + E.FileName());
+    };
+    std::vector<TResult> Results(Count);
+    int64_t TotalBytes = 0;
+    for (size_t I = 0; I < Count; ++I)
+        if (!Entries.Items(static_cast<int>(I)).Encrypted()) TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
+    TWorkProgress Progress("testing", TotalBytes);
+
+    TOrderedWork Work;
+    Work.Count = Count;
+    Work.Jobs = static_cast<unsigned>(std::min<size_t>(Jobs, std::max<size_t>(Count, 1)));
+    const auto Sources = OpenSources(Path, Work.Jobs);
+    Work.Work = [&](unsigned Worker, size_t I) {
+        const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
+        TResult& R = Results[I];
+        TEntryDataHook Hook;
+        if (Progress.Enabled()) {
+            Hook = [&](int64_t Bytes) {
+                Progress.Add(Bytes);
+                if (Work.Jobs == 1) Progress.Show(E.FileName());
+            };
+        }
         try {
-            Ok = E.Test();
-            if (!Ok) Reason = "CRC-32 or size mismatch";
+            R.Ok = TestEntry(*Sources[Worker], E, Hook);
+            if (!R.Ok) R.Reason = "CRC-32 or size mismatch";
         } catch (const std::exception& Error) {
-            Reason = Error.what();
+            R.Ok = false;
+            R.Reason = Error.what();
         }
+    };
+    Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
+    int Errors = 0;
+    Work.Report = [&](size_t I) {
+        const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
+        TResult& R = Results[I];
         Progress.Clear();
-        if (!Ok) {
+        if (!R.Ok) {
             ++Errors;
-            PrintError(DisplayName(E.FileName()) + ": " + Reason);
+            PrintError(DisplayName(E.FileName()) + ": " + R.Reason);
         }
-        std::printf("%s\t%s\n", Ok ? "OK" : "ERROR", DisplayName(E.FileName()).c_str());
-        std::fflush(stdout);
-    }
+        const std::string Shown = DisplayName(E.FileName());
+        WriteOut(R.Ok ? "OK\t" : "ERROR\t");
+        WriteOut(Shown);
+        WriteOut("\n");
+        R = TResult();
+    };
+    RunOrdered(Work);
     if (Errors == 0)
-        std::printf("No errors detected on this zip file.\n");
+        WriteOut("No errors detected on this zip file.\n");
     else
-        std::printf("%d errors detected on this zip file.\n", Errors);
+        WriteOut(std::to_string(Errors) + " errors detected on this zip file.\n");
     return Errors == 0 ? ExitOk : ExitSomeFailed;
 }
 

@@ -2,6 +2,7 @@
 // archives with the same engine as the desktop program.
 #include "CliCommon.h"
 #include "Commands.h"
+#include "Format.h"
 
 #include <cctype>
 #include <cstdio>
@@ -28,14 +29,18 @@ const TCommand Commands[] = {
      "modification time, CRC-32 and stored name.\n"
      "  --json   one JSON object with the archive comment and every entry's fields\n"},
     {"info", CmdInfo, "info ARCHIVE", "show entry count, sizes, comment and layout", ""},
-    {"test", CmdTest, "test ARCHIVE", "check every entry against its CRC-32",
+    {"test", CmdTest, "test ARCHIVE [-j N]", "check every entry against its CRC-32",
      "Prints OK or ERROR, a tab and the stored name for each entry, then a summary.\n"
-     "Exits with 1 when any entry failed.\n"},
-    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [PATTERN...]", "extract entries with their folders",
+     "Exits with 1 when any entry failed.\n"
+     "  -j N, --jobs N  test N entries at once (default: one per hardware thread;\n"
+     "                  the output is the same in every case)\n"},
+    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [PATTERN...]", "extract entries with their folders",
      "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
      "below DIR (default: the current folder). Entries whose target would lie outside DIR\n"
      "are skipped. Existing files are replaced.\n"
-     "  -d DIR   the folder to extract into (created when missing)\n"},
+     "  -d DIR          the folder to extract into (created when missing)\n"
+     "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
+     "                  the output is the same in every case)\n"},
     {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
     {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME]", "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
@@ -89,6 +94,7 @@ bool AsksForHelp(const TArgs& Args)
 
 int main(int argc, char** argv)
 {
+    UseLargeOutputBuffer();
     TArgs Args(argv + 1, argv + argc);
     if (Args.empty()) {
         PrintError("no command given");

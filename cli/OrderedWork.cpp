@@ -1,0 +1,105 @@
+#include "OrderedWork.h"
+
+#include "CliCommon.h"
+#include "TorvaClasses.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace cli {
+
+unsigned JobCount(const std::string* Value)
+{
+    if (!Value) {
+        const unsigned Hardware = std::thread::hardware_concurrency();
+        return Hardware == 0 ? 1 : Hardware;
+    }
+    constexpr unsigned Most = 1024;
+    char* End = nullptr;
+    const unsigned long N = Value->empty() || (*Value)[0] == '-' ? 0 : std::strtoul(Value->c_str(), &End, 10);
+    if (N < 1 || N > Most || !End || *End != '\0')
+        throw UsageError("the number of jobs must be a whole number from 1 to " + std::to_string(Most) + ", not '" +
+                         *Value + "'");
+    return static_cast<unsigned>(N);
+}
+
+std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, unsigned Count)
+{
+    std::vector<std::unique_ptr<TFileStream>> Sources;
+    try {
+        for (unsigned I = 0; I < Count; ++I) Sources.push_back(std::make_unique<TFileStream>(Path, fmOpenRead));
+    } catch (const Exception& E) {
+        throw CliError(E.what());
+    }
+    return Sources;
+}
+
+void RunOrdered(const TOrderedWork& W)
+{
+    if (W.Jobs <= 1 || W.Count <= 1) {
+        for (size_t I = 0; I < W.Count; ++I) {
+            W.Work(0, I);
+            W.Report(I);
+        }
+        return;
+    }
+
+    const unsigned Jobs = static_cast<unsigned>(std::min<size_t>(W.Jobs, W.Count));
+    // Done[i] turns true once item i is finished; Waiting is the item the reporter waits for.
+    std::unique_ptr<std::atomic<bool>[]> Done(new std::atomic<bool>[W.Count]);
+    for (size_t I = 0; I < W.Count; ++I) Done[I].store(false, std::memory_order_relaxed);
+    std::atomic<size_t> Next{0};
+    std::atomic<size_t> Waiting{0};
+    std::mutex Lock;
+    std::condition_variable Finished;
+
+    std::vector<std::thread> Threads;
+    Threads.reserve(Jobs);
+    for (unsigned T = 0; T < Jobs; ++T) {
+        Threads.emplace_back([&, T] {
+            for (size_t I; (I = Next.fetch_add(1)) < W.Count;) {
+                W.Work(T, I);
+                Done[I].store(true);
+                if (Waiting.load() == I) {
+                    std::lock_guard<std::mutex> Guard(Lock);
+                    Finished.notify_one();
+                }
+            }
+        });
+    }
+
+    using Clock = std::chrono::steady_clock;
+    constexpr auto TickEvery = std::chrono::milliseconds(100);
+    auto LastTick = Clock::now();
+    auto MaybeTick = [&](size_t I) {
+        if (!W.Tick || Clock::now() - LastTick < TickEvery) return;
+        W.Tick(I);
+        LastTick = Clock::now();
+    };
+    try {
+        for (size_t I = 0; I < W.Count; ++I) {
+            Waiting.store(I);
+            while (!Done[I].load()) {
+                {
+                    std::unique_lock<std::mutex> Guard(Lock);
+                    if (!Done[I].load()) Finished.wait_for(Guard, TickEvery);
+                }
+                MaybeTick(I);
+            }
+            W.Report(I);
+            MaybeTick(I + 1);
+        }
+    } catch (...) {
+        // Stop handing out work, let the workers finish what they hold, then pass the error on.
+        Next.store(W.Count);
+        for (auto& T : Threads) T.join();
+        throw;
+    }
+    for (auto& T : Threads) T.join();
+}
+
+}  // namespace cli
