@@ -324,7 +324,7 @@ def run_scenario(sc, work):
     return res
 
 
-def render(results, scale, cli):
+def render(results, scale, cli, load_before):
     lines = []
     cpu = ""
     try:
@@ -336,7 +336,9 @@ def render(results, scale, cli):
     lines.append(f"Machine: {os.cpu_count()} cores ({cpu}), {mem_total / GIB:.0f} GiB memory, "
                  f"{platform.system()} {platform.release()}.  ")
     lines.append(f"Run: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, scale {scale}, "
-                 f"warm page cache, hyperfine medians.{'' if cli else ' torva-cli missing: peers only.'}")
+                 f"warm page cache, hyperfine medians.{'' if cli else ' torva-cli missing: peers only.'}  ")
+    lines.append(f"Load average (1 min) {load_before:.1f} at the start, {os.getloadavg()[0]:.1f} at the end "
+                 f"(other work on the machine shows up as noise).")
     lines.append("")
     lines.append("| scenario | Torva | peers (median) | Torva / peer | target | met |")
     lines.append("|---|---|---|---|---|---|")
@@ -443,8 +445,9 @@ def main():
     chosen = build_scenarios(c, args.cli, work, args.runs, wanted)
     if args.corpus_only:
         return
+    load_before = os.getloadavg()[0]
     results = [run_scenario(s, work) for s in chosen]
-    text = render(results, args.scale, args.cli)
+    text = render(results, args.scale, args.cli, load_before)
     if args.build_dir and (not args.scenarios or "gui" in args.scenarios):
         text += run_gbench(args.build_dir, work)
     print(text)
