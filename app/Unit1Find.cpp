@@ -5,6 +5,11 @@
 #include "NameCodec.h"
 #include "Unit3.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -39,22 +44,60 @@ bool TForm1::NameMatches(const QString& Name, const QString& Mask)
 
 // ---- Select All, Delesect All, Invert Selection ------------------------------------------
 
+namespace {
+
+// The selected state of every item, in display order.
+std::vector<bool> SelectionOf(const TTorvaListView& List)
+{
+    std::vector<bool> Selected(size_t(std::max(List.Count(), 0)), false);
+    for (int Item : List.SelectedItems())
+        Selected[size_t(Item)] = true;
+    return Selected;
+}
+
+// Makes Selected the list's selection in one step, with consecutive items as one range:
+// changing a scattered selection item by item, or letting the selection model merge and
+// toggle it, costs seconds on a list of 65535 items.
+void SetSelection(TTorvaListView& List, const std::vector<bool>& Selected)
+{
+    QAbstractItemModel* Model = List.Model();
+    const int Count = std::min(List.Count(), int(Selected.size()));
+    const int LastColumn = std::max(Model->columnCount() - 1, 0);
+    QItemSelection Ranges;
+    for (int i = 0; i < Count;) {
+        if (!Selected[size_t(i)]) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j + 1 < Count && Selected[size_t(j + 1)])
+            ++j;
+        Ranges.append(QItemSelectionRange(Model->index(i, 0), Model->index(j, LastColumn)));
+        i = j + 1;
+    }
+    List.ClearSelection();
+    // The ranges span whole rows already (no Rows flag, which would merge them one by one).
+    if (!Ranges.isEmpty())
+        List.SelectionModel()->select(Ranges, QItemSelectionModel::Select);
+}
+
+}  // namespace
+
 void TForm1::SelectAll1Click()
 {
-    for (int i = 0; i < TorvaListView1->Count(); ++i)
-        TorvaListView1->SetSelected(i, true);
+    SetSelection(*TorvaListView1, std::vector<bool>(size_t(std::max(TorvaListView1->Count(), 0)), true));
 }
 
 void TForm1::DelesectAll1Click()
 {
-    for (int i = 0; i < TorvaListView1->Count(); ++i)
-        TorvaListView1->SetSelected(i, false);
+    TorvaListView1->ClearSelection();
 }
 
 void TForm1::InvertSelection1Click()
 {
-    for (int i = 0; i < TorvaListView1->Count(); ++i)
-        TorvaListView1->SetSelected(i, !TorvaListView1->IsSelected(i));
+    std::vector<bool> Selected = SelectionOf(*TorvaListView1);
+    Selected.flip();
+    SetSelection(*TorvaListView1, Selected);
 }
 
 // ---- Filter, Select and Deselect by mask -------------------------------------------------
@@ -76,15 +119,16 @@ namespace {
 
 void SetSelectedByMask(TTorvaListView& List, const QString& Mask, bool Selected)
 {
+    std::vector<bool> State = SelectionOf(List);
     if (Mask == AllFiles) {
-        for (int i = 0; i < List.Count(); ++i)
-            List.SetSelected(i, Selected);
-        return;
+        State.assign(State.size(), Selected);
+    } else {
+        const TMask Compiled(Mask.toUtf8().toStdString());  // an invalid mask fails before any change
+        for (int i = 0; i < int(State.size()); ++i)
+            if (Compiled.Matches(List.Caption(i).toUtf8().toStdString()))
+                State[size_t(i)] = Selected;
     }
-    const TMask Compiled(Mask.toUtf8().toStdString());  // an invalid mask fails before any change
-    for (int i = 0; i < List.Count(); ++i)
-        if (Compiled.Matches(List.Caption(i).toUtf8().toStdString()))
-            List.SetSelected(i, Selected);
+    SetSelection(List, State);
 }
 
 }  // namespace
