@@ -5,13 +5,13 @@
 #include "NameCodec.h"
 #include "Unit3.h"
 
-#include <algorithm>
-#include <vector>
-
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
