@@ -26,7 +26,11 @@ TForm3::TForm3(QWidget* Parent)
     Edit1->installEventFilter(this);
 }
 
-TForm3::~TForm3() = default;
+TForm3::~TForm3()
+{
+    if (Form3 == this)
+        Form3 = nullptr;
+}
 
 void TForm3::Button1Click()
 {
