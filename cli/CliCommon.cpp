@@ -84,29 +84,66 @@ ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<Opt
     return Result;
 }
 
-std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable)
+namespace {
+
+// A missing, unreadable or non-regular file raises CliError; else the file, opened.
+std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writable)
 {
     struct stat St {};
     if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
     // A folder, a pipe or a device is never an archive, and reading a pipe could block.
     if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
     if (!S_ISREG(St.st_mode)) throw CliError(Path + ": not a regular file");
-
-    std::unique_ptr<TFileStream> Stream;
     try {
-        Stream = std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
+        return std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
     } catch (const Exception& E) {
         throw CliError(E.what());
     }
+}
+
+[[noreturn]] void RaiseNoArchive(const std::string& Path, std::string Reason)
+{
+    if (Reason.empty()) Reason = "Not a ZIP archive";
+    throw CliError(Path + ": " + Reason);
+}
+
+}  // namespace
+
+std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable)
+{
+    std::unique_ptr<TFileStream> Stream = OpenArchiveFile(Path, Writable);
     auto Zip = std::make_unique<TTorva>();
     Zip->OpenStream(std::move(Stream));
     Zip->SetFileName(Path);
-    if (!Zip->IsZipFile()) {
-        std::string Reason = Zip->LastParseError();
-        if (Reason.empty()) Reason = "Not a ZIP archive";
-        throw CliError(Path + ": " + Reason);
-    }
+    if (!Zip->IsZipFile()) RaiseNoArchive(Path, Zip->LastParseError());
     return Zip;
+}
+
+TReadOnlyArchive OpenForReading(const std::string& Path)
+{
+    TReadOnlyArchive Archive;
+    Archive.Stream = OpenArchiveFile(Path, false);
+    Archive.Zip = std::make_unique<TTorva>();
+    Archive.Zip->SetFileName(Path);
+    // The two steps of parsing that reading needs; the collection stays empty unless both
+    // succeed, as after a failed open.
+    TTorvaEntries& Entries = Archive.Zip->Entries();
+    if (!Entries.FindEndOfCentralDirectory(*Archive.Stream)) RaiseNoArchive(Path, Archive.Zip->LastParseError());
+    if (!Entries.ParseCentralDirectory(*Archive.Stream)) {
+        const std::string Reason = Archive.Zip->LastParseError();
+        Entries.Clear();
+        RaiseNoArchive(Path, Reason.empty() ? "The central directory is damaged" : Reason);
+    }
+    return Archive;
+}
+
+TStringList TReadOnlyArchive::Comment() const
+{
+    const uint16_t Length = Zip->EndOfCentralDir().CommentLength;
+    if (Length == 0) return {};
+    std::string Bytes(Length, '\0');
+    Bytes.resize(static_cast<size_t>(Stream->ReadAt(Zip->ZipCommentOffset(), Bytes.data(), Length)));
+    return SplitStringListText(Bytes);
 }
 
 bool NameMatchesPattern(const std::string& Name, const std::string& Pattern)

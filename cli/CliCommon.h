@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class TTorva;
+#include "Torva.h"
 
 namespace cli {
 
@@ -63,6 +63,21 @@ ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<Opt
 // A missing, unreadable or non-regular file, or one that is no ZIP archive, raises
 // CliError with exit code 2 and the reason (for a non-archive, the engine's).
 std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable);
+
+// An archive opened read-only for the commands that only read entries (list, info, test,
+// cat, extract). Its central directory is parsed into Zip's entries, but the local headers
+// are not read at opening: extraction and testing read each entry's own header when they
+// reach it (ExtractEntryToStream and TestEntry through Stream or another descriptor), so
+// opening costs one read of the archive's tail and one of its directory. Zip owns no
+// stream: entries are read through Stream, never through the component.
+struct TReadOnlyArchive {
+    std::unique_ptr<TTorva> Zip;
+    std::unique_ptr<TFileStream> Stream;
+    // The archive comment's lines, read as TTorva::Comment reads them.
+    TStringList Comment() const;
+};
+// The same checks and errors as OpenArchive(Path, false).
+TReadOnlyArchive OpenForReading(const std::string& Path);
 
 // True when the stored name matches the pattern: "*.*" matches every name, as everywhere
 // in Torva; any other pattern goes through the wildcard matcher.

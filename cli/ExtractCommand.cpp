@@ -149,12 +149,12 @@ int CmdExtract(const TArgs& Args)
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
     unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
 
-    auto Zip = OpenArchive(Path, false);
+    const TReadOnlyArchive Archive = OpenForReading(Path);
     TExtractionFolder Folder(Dir);
 
     std::vector<bool> PatternUsed(Patterns.size(), false);
     std::vector<TItem> Items;
-    TTorvaEntries& Entries = Zip->Entries();
+    TTorvaEntries& Entries = Archive.Zip->Entries();
     int64_t TotalBytes = 0;
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);

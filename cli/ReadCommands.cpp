@@ -36,11 +36,11 @@ std::string JoinLines(const TStringList& Lines, const char* Separator)
     return Text;
 }
 
-void ListJson(TTorva& Zip, const std::string& Path)
+void ListJson(const TReadOnlyArchive& Archive, const std::string& Path)
 {
-    std::string Out = "{\"archive\": " + JsonString(Path) + ", \"comment\": " + JsonString(JoinLines(Zip.Comment(), "\n")) +
-                      ", \"entries\": [";
-    TTorvaEntries& Entries = Zip.Entries();
+    std::string Out = "{\"archive\": " + JsonString(Path) +
+                      ", \"comment\": " + JsonString(JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
+    TTorvaEntries& Entries = Archive.Zip->Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
         const std::string Modified = FormatDateTime(E.LastModified(), 'T');
@@ -195,11 +195,11 @@ int CmdList(const TArgs& Args)
 {
     ParsedArgs Parsed = ParseArgs(Args, {{"--json", "", false}});
     const std::string Path = SingleArchive(Parsed);
-    auto Zip = OpenArchive(Path, false);
+    const TReadOnlyArchive Archive = OpenForReading(Path);
     if (Parsed.Has("--json"))
-        ListJson(*Zip, Path);
+        ListJson(Archive, Path);
     else
-        ListText(*Zip, Path);
+        ListText(*Archive.Zip, Path);
     return ExitOk;
 }
 
@@ -207,7 +207,8 @@ int CmdInfo(const TArgs& Args)
 {
     ParsedArgs Parsed = ParseArgs(Args, {});
     const std::string Path = SingleArchive(Parsed);
-    auto Zip = OpenArchive(Path, false);
+    const TReadOnlyArchive Archive = OpenForReading(Path);
+    TTorva* Zip = Archive.Zip.get();
     TTorvaEntries& Entries = Zip->Entries();
     uint64_t TotalSize = 0, TotalPacked = 0;
     int Folders = 0, Encrypted = 0;
@@ -220,7 +221,7 @@ int CmdInfo(const TArgs& Args)
     }
     const TEndOfCentralDir& End = Zip->EndOfCentralDir();
     std::printf("Archive: %s\n", DisplayName(Path).c_str());
-    std::printf("Archive size: %lld bytes\n", static_cast<long long>(Zip->ZipStream()->Size()));
+    std::printf("Archive size: %lld bytes\n", static_cast<long long>(Archive.Stream->Size()));
     const int Files = Entries.Count() - Folders;
     std::printf("Entries: %d (%d %s, %d %s", Entries.Count(), Files, Files == 1 ? "file" : "files", Folders,
                 Folders == 1 ? "folder" : "folders");
@@ -231,7 +232,7 @@ int CmdInfo(const TArgs& Args)
                 CompressionRatio(TotalSize, TotalPacked));
     std::printf("Central directory: %u bytes at offset %u\n", End.CentralDirSize, End.CentralDirOffset);
     std::printf("End of central directory: at offset %u\n", Zip->EndOfCentralDirOffset());
-    const TStringList& Comment = Zip->Comment();
+    const TStringList Comment = Archive.Comment();
     if (Comment.empty()) {
         std::printf("Comment: (none)\n");
     } else {
@@ -247,8 +248,8 @@ int CmdTest(const TArgs& Args)
     const std::string Path = SingleArchive(Parsed);
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
-    auto Zip = OpenArchive(Path, false);
-    TTorvaEntries& Entries = Zip->Entries();
+    const TReadOnlyArchive Archive = OpenForReading(Path);
+    TTorvaEntries& Entries = Archive.Zip->Entries();
     const size_t Count = static_cast<size_t>(Entries.Count());
 
     struct TResult {
@@ -314,8 +315,8 @@ int CmdCat(const TArgs& Args)
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
-    auto Zip = OpenArchive(Path, false);
-    TTorvaEntries& Entries = Zip->Entries();
+    const TReadOnlyArchive Archive = OpenForReading(Path);
+    TTorvaEntries& Entries = Archive.Zip->Entries();
     // The stored name exactly, else the engine's lookup (either separator, case ignored).
     int Index = -1;
     for (int I = 0; I < Entries.Count() && Index < 0; ++I)
@@ -325,12 +326,17 @@ int CmdCat(const TArgs& Args)
     TTorvaEntriesEntry& E = Entries.Items(Index);
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
 
-    TProgressLine Progress;
-    Progress.Attach(*Zip);
-    Progress.SetLabel("extracting " + E.FileName());
+    TWorkProgress Progress("extracting", E.UnpackedSize());
+    TEntryDataHook Hook;
+    if (Progress.Enabled()) {
+        Hook = [&](int64_t Bytes) {
+            Progress.Add(Bytes);
+            Progress.Show(E.FileName());
+        };
+    }
     std::fflush(stdout);
     TFdStream Out(STDOUT_FILENO, "standard output", false);
-    E.ExtractToStream(Out);
+    ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
     Progress.Clear();
     if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
