@@ -120,29 +120,39 @@ class Command:
         return f"cd {shlex.quote(self.cwd)} && {line}" if self.cwd else line
 
 
-def hyperfine(cmd, runs, warmup, out_json):
+def hyperfine(cmd, runs, warmup, out_json, time_file=None):
+    """Median and standard deviation in seconds. With time_file, the timed command runs under
+    /usr/bin/time, which writes its peak memory there (for long single runs)."""
     args = ["hyperfine", "--style", "basic", "--runs", str(runs), "--warmup", str(warmup),
             "--export-json", out_json, "-n", cmd.name]
     if cmd.prepare:
         args += ["--prepare", cmd.prepare]
-    args.append(cmd.shell())
+    line = cmd.shell()
+    if time_file:
+        timed = Command(cmd.name, ["/usr/bin/time", "-f", "%M", "-o", time_file] + cmd.argv, cmd.cwd)
+        line = timed.shell()
+    args.append(line)
     subprocess.run(args, check=True, stdout=sys.stderr)
     with open(out_json) as f:
         result = json.load(f)["results"][0]
     return result["median"], result.get("stddev") or 0.0
 
 
-def peak_memory(cmd):
+def read_time_file(path):
+    """Peak resident set size in bytes that /usr/bin/time -f %M wrote to path."""
+    with open(path) as f:
+        kib = int(f.read().strip().splitlines()[-1])
+    os.unlink(path)
+    return kib * 1024
+
+
+def peak_memory(cmd, time_file):
     """Peak resident set size in bytes of one run (after its prepare step)."""
     if cmd.prepare:
         sh(cmd.prepare)
-    fmt_file = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"torva-bench-time-{os.getpid()}")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", fmt_file] + cmd.argv, cwd=cmd.cwd, check=True,
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", time_file] + cmd.argv, cwd=cmd.cwd, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(fmt_file) as f:
-        kib = int(f.read().strip().splitlines()[-1])
-    os.unlink(fmt_file)
-    return kib * 1024
+    return read_time_file(time_file)
 
 
 class Scenario:
@@ -275,7 +285,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             "big-add", f"add one {size} file at maximum compression",
             torva("add", bw, "-l", "maximum", "big.bin", cwd=source, prepare=f"rm -f {q(bw)}"),
             [Command("zip -9", ["zip", "-q", "-9", bw, "big.bin"], cwd=source, prepare=f"rm -f {q(bw)}")],
-            [], runs(1), warmup=0, mem_limit=100 * MIB, check=check_zip(bw)))
+            [], 1, warmup=0, mem_limit=100 * MIB, check=check_zip(bw)))
     return s
 
 
@@ -300,13 +310,16 @@ def run_scenario(sc, work):
     for cmd in commands:
         log(f"{sc.key}: {cmd.name}")
         try:
-            med, _ = hyperfine(cmd, sc.runs, sc.warmup, os.path.join(work, f"{sc.key}-{len(res['times'])}.json"))
+            time_file = os.path.join(work, "peak-memory.txt")
+            single = sc.runs == 1 and sc.warmup == 0  # measure memory in the one timed run
+            med, _ = hyperfine(cmd, sc.runs, sc.warmup, os.path.join(work, f"{sc.key}-{len(res['times'])}.json"),
+                               time_file if single else None)
             res["times"][cmd.name] = med
             if cmd is sc.torva and sc.check:
                 sc.check()
             if sc.sizes and cmd.name in sc.sizes:
                 res["sizes"][cmd.name] = os.path.getsize(sc.sizes[cmd.name])
-            res["mem"][cmd.name] = peak_memory(cmd)
+            res["mem"][cmd.name] = read_time_file(time_file) if single else peak_memory(cmd, time_file)
         except (subprocess.CalledProcessError, OSError, ValueError) as e:
             log(f"{sc.key}: {cmd.name} failed: {e}")
             res["errors"][cmd.name] = str(e)
