@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -21,10 +22,34 @@
 namespace cli {
 namespace {
 
-// The entry's modification time on the extracted file (local time, as stored).
-void SetModificationTime(int Fd, TDateTime Value)
+// What a worker keeps from one entry to the next: the folder it wrote into last (the next
+// entry usually lies in the same folder) and the last modification time it converted.
+// Folders are only ever created here, never removed or replaced, so a folder opened once
+// stays the folder of that path.
+struct TWorkerCache {
+    bool HasFolder = false;
+    std::vector<std::string> Folders;
+    TUniqueFd Dir;
+    bool HasTime = false;
+    TDateTime Modified = 0;
+    std::time_t Time = -1;
+};
+
+// The descriptor of the entry's folder chain, created when missing (see OpenFolders).
+int EntryFolder(TExtractionFolder& Folder, TWorkerCache& Cache, const std::vector<std::string>& Folders)
 {
-    if (Value == 0) return;
+    if (!Cache.HasFolder || Cache.Folders != Folders) {
+        Cache.HasFolder = false;
+        Cache.Dir = Folder.OpenFolders(Folders);
+        Cache.Folders = Folders;
+        Cache.HasFolder = true;
+    }
+    return Cache.Dir.Get();
+}
+
+// Local time as stored, to seconds since the epoch; -1 when it does not exist.
+std::time_t LocalTime(TDateTime Value)
+{
     int Year, Month, Day, Hour, Minute, Second, Millisecond;
     DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
     std::tm Tm{};
@@ -35,9 +60,23 @@ void SetModificationTime(int Fd, TDateTime Value)
     Tm.tm_min = Minute;
     Tm.tm_sec = Second;
     Tm.tm_isdst = -1;
-    std::time_t T = std::mktime(&Tm);
-    if (T == static_cast<std::time_t>(-1)) return;
-    struct timespec Times[2] = {{T, 0}, {T, 0}};
+    // mktime reads and may reload the time zone: one thread at a time.
+    static std::mutex TimeZone;
+    std::lock_guard<std::mutex> Guard(TimeZone);
+    return std::mktime(&Tm);
+}
+
+// The entry's modification time on the extracted file (local time, as stored).
+void SetModificationTime(int Fd, TDateTime Value, TWorkerCache& Cache)
+{
+    if (Value == 0) return;
+    if (!Cache.HasTime || Cache.Modified != Value) {
+        Cache.Time = LocalTime(Value);
+        Cache.Modified = Value;
+        Cache.HasTime = true;
+    }
+    if (Cache.Time == static_cast<std::time_t>(-1)) return;
+    struct timespec Times[2] = {{Cache.Time, 0}, {Cache.Time, 0}};
     ::futimens(Fd, Times);  // the data is what matters; a failure here is not an error
 }
 
@@ -100,12 +139,13 @@ bool TargetsCollide(const std::vector<TItem>& Items)
 
 // Writes the entry's data into a new file below the folder; a file whose data failed is
 // removed. Runs on a worker thread: the result goes into Item, nothing is printed.
-void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TItem& Item, const TEntryDataHook& Hook)
+void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
+                 const TEntryDataHook& Hook)
 {
     const TTorvaEntriesEntry& E = *Item.Entry;
     try {
-        TUniqueFd Dir = Folder.OpenFolders(Item.Target.Folders);
-        TUniqueFd File = Folder.CreateFile(Dir.Get(), Item.Target);
+        const int Dir = EntryFolder(Folder, Cache, Item.Target.Folders);
+        TUniqueFd File = Folder.CreateFile(Dir, Item.Target);
         std::string Failure;
         try {
             TFdStream Out(File.Release(), Item.Target.Joined(), true);
@@ -115,13 +155,13 @@ void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TItem& Item, co
             if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
                 Failure = "the data is damaged (CRC-32 or size mismatch)";
             else
-                SetModificationTime(Out.Handle(), E.LastModified());
+                SetModificationTime(Out.Handle(), E.LastModified(), Cache);
             Out.Close();
         } catch (const std::exception& Error) {
             if (Failure.empty()) Failure = Error.what();
         }
         if (!Failure.empty()) {
-            ::unlinkat(Dir.Get(), Item.Target.File.c_str(), 0);
+            ::unlinkat(Dir, Item.Target.File.c_str(), 0);
             Item.Failure = Failure;
             return;
         }
@@ -181,6 +221,7 @@ int CmdExtract(const TArgs& Args)
     Work.Count = Items.size();
     Work.Jobs = static_cast<unsigned>(std::min<size_t>(Jobs, std::max<size_t>(Items.size(), 1)));
     const auto Sources = OpenSources(Path, Work.Jobs);
+    std::vector<TWorkerCache> Caches(Work.Jobs);
     Work.Work = [&](unsigned Worker, size_t I) {
         TItem& Item = Items[I];
         if (!Item.Planned) return;
@@ -191,7 +232,7 @@ int CmdExtract(const TArgs& Args)
                 if (Work.Jobs == 1) Progress.Show(Item.Entry->FileName());
             };
         }
-        ExtractItem(Folder, *Sources[Worker], Item, Hook);
+        ExtractItem(Folder, *Sources[Worker], Caches[Worker], Item, Hook);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Items[Next].Entry->FileName()); };
     bool AllOk = true;

@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "TorvaClasses.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +53,10 @@ void RunOrdered(const TOrderedWork& W)
     // Done[i] turns true once item i is finished; Waiting is the item the reporter waits for.
     std::unique_ptr<std::atomic<bool>[]> Done(new std::atomic<bool>[W.Count]);
     for (size_t I = 0; I < W.Count; ++I) Done[I].store(false, std::memory_order_relaxed);
+    // Workers take runs of neighbouring items: neighbours usually share a folder, and
+    // threads in different folders do not queue for the same folder's lock in the kernel.
+    // Every worker still gets at least 16 runs, so the load stays balanced.
+    const size_t Grain = std::clamp<size_t>(W.Count / (size_t{Jobs} * 16), 1, 64);
     std::atomic<size_t> Next{0};
     std::atomic<size_t> Waiting{0};
     std::mutex Lock;
@@ -61,12 +66,15 @@ void RunOrdered(const TOrderedWork& W)
     Threads.reserve(Jobs);
     for (unsigned T = 0; T < Jobs; ++T) {
         Threads.emplace_back([&, T] {
-            for (size_t I; (I = Next.fetch_add(1)) < W.Count;) {
-                W.Work(T, I);
-                Done[I].store(true);
-                if (Waiting.load() == I) {
-                    std::lock_guard<std::mutex> Guard(Lock);
-                    Finished.notify_one();
+            for (size_t First; (First = Next.fetch_add(Grain)) < W.Count;) {
+                const size_t Last = std::min(First + Grain, W.Count);
+                for (size_t I = First; I < Last; ++I) {
+                    W.Work(T, I);
+                    Done[I].store(true);
+                    if (Waiting.load() == I) {
+                        std::lock_guard<std::mutex> Guard(Lock);
+                        Finished.notify_one();
+                    }
                 }
             }
         });
