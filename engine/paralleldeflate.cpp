@@ -23,6 +23,7 @@ namespace {
 constexpr size_t DictionarySize = 32768;         // deflate's window
 constexpr size_t MaxBlockSize = size_t(1) << 28;  // keeps every zlib count within 32 bits
 constexpr size_t StreamChunk = size_t(1) << 18;   // single-stream path: bytes per deflate call
+constexpr unsigned MaxThreads = 256;
 
 [[noreturn]] void RaiseZlibError() { throw ECompressionError("Error"); }
 
@@ -107,6 +108,8 @@ class TBlockSource {
 public:
     virtual ~TBlockSource() = default;
     virtual void Next(TJob& Job, size_t Max) = 0;
+    // Bytes still to come, or -1 when only the end of the source tells.
+    virtual int64_t Remaining() const = 0;
 };
 
 class TStreamSource : public TBlockSource {
@@ -130,6 +133,7 @@ public:
         Job.In = Job.Buffer.data();
         Job.InSize = Got;
     }
+    int64_t Remaining() const override { return FLeft; }
 
 private:
     TStream& FSource;
@@ -156,6 +160,7 @@ public:
         Job.In = Job.Buffer.data();
         Job.InSize = Got;
     }
+    int64_t Remaining() const override { return FLeft; }
 
 private:
     int FFd;
@@ -173,6 +178,7 @@ public:
         FData += Job.InSize;
         FLeft -= Job.InSize;
     }
+    int64_t Remaining() const override { return static_cast<int64_t>(FLeft); }
 
 private:
     const uint8_t* FData;
@@ -300,7 +306,7 @@ TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelD
     if (Options.Level < -1 || Options.Level > 9) RaiseZlibError();
     const size_t BlockSize = std::clamp<size_t>(Options.BlockSize, 1, MaxBlockSize);
     unsigned Threads = Options.Threads ? Options.Threads : std::thread::hardware_concurrency();
-    if (Threads == 0) Threads = 1;
+    Threads = std::clamp(Threads, 1u, MaxThreads);
 
     TOutput Output{Dest, Options, {}};
     // Read two blocks ahead: a block is the last one when the read after it finds nothing.
@@ -313,6 +319,11 @@ TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelD
         return Output.Result;
     }
 
+    // No more workers than blocks left to deflate (the two read ahead included).
+    if (const int64_t Left = Source.Remaining(); Left >= 0) {
+        const int64_t Blocks = 2 + (Left + static_cast<int64_t>(BlockSize) - 1) / static_cast<int64_t>(BlockSize);
+        Threads = static_cast<unsigned>(std::min<int64_t>(Threads, Blocks));
+    }
     // In flight: enough for every worker to have a block while the oldest one is written.
     const size_t MaxInFlight = Threads + std::max<unsigned>(2, Threads / 4);
     // The jobs outlive the pool: its destructor joins workers that may still hold one.
