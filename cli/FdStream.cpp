@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,6 +14,11 @@ TFdStream::TFdStream(int Fd, std::string Name, bool OwnsFd) : FFd(Fd), FName(std
 {
     off_t Pos = ::lseek(FFd, 0, SEEK_CUR);
     FPosition = Pos < 0 ? 0 : Pos;
+    // A file opened for appending (">>") is written at its end whatever the offset says: that
+    // is the position, so that data streams straight to it instead of being held back.
+    const int Flags = ::fcntl(FFd, F_GETFL);
+    struct stat St {};
+    if (Flags >= 0 && (Flags & O_APPEND) && ::fstat(FFd, &St) == 0 && S_ISREG(St.st_mode)) FPosition = St.st_size;
 }
 
 TFdStream::~TFdStream()
