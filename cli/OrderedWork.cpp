@@ -9,23 +9,44 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace cli {
 
+namespace {
+
+// Every worker holds a few descriptors at once (its archive stream, its folder, the file it
+// writes and one while it opens folders); more threads than the descriptor limit allows
+// would only fail.
+unsigned DescriptorBudget()
+{
+    constexpr unsigned PerWorker = 4, Reserve = 32;
+    struct rlimit Limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY) return 1024;
+    if (Limit.rlim_cur <= Reserve + PerWorker) return 1;
+    return static_cast<unsigned>(std::min<rlim_t>((Limit.rlim_cur - Reserve) / PerWorker, 1024));
+}
+
+}  // namespace
+
 unsigned JobCount(const std::string* Value)
 {
+    unsigned Jobs;
     if (!Value) {
         const unsigned Hardware = std::thread::hardware_concurrency();
-        return Hardware == 0 ? 1 : Hardware;
+        Jobs = Hardware == 0 ? 1 : Hardware;
+    } else {
+        constexpr unsigned Most = 1024;
+        char* End = nullptr;
+        const unsigned long N = Value->empty() || (*Value)[0] == '-' ? 0 : std::strtoul(Value->c_str(), &End, 10);
+        if (N < 1 || N > Most || !End || *End != '\0')
+            throw UsageError("the number of jobs must be a whole number from 1 to " + std::to_string(Most) + ", not '" +
+                             *Value + "'");
+        Jobs = static_cast<unsigned>(N);
     }
-    constexpr unsigned Most = 1024;
-    char* End = nullptr;
-    const unsigned long N = Value->empty() || (*Value)[0] == '-' ? 0 : std::strtoul(Value->c_str(), &End, 10);
-    if (N < 1 || N > Most || !End || *End != '\0')
-        throw UsageError("the number of jobs must be a whole number from 1 to " + std::to_string(Most) + ", not '" +
-                         *Value + "'");
-    return static_cast<unsigned>(N);
+    // The output is the same with fewer threads, so the limit applies without a word.
+    return std::min(Jobs, DescriptorBudget());
 }
 
 std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, unsigned Count)

@@ -15,7 +15,8 @@ class TFileStream;
 namespace cli {
 
 // The number of threads for -j N / --jobs N: Value as given (1 .. 1024), or the hardware's
-// thread count when Value is empty. Raises UsageError for anything else.
+// thread count when Value is empty, at most as many as the process's descriptor limit
+// leaves room for. Raises UsageError for a Value outside 1 .. 1024.
 unsigned JobCount(const std::string* Value);
 
 // Opens Count read-only streams on the archive at Path, one for each worker thread, so that
