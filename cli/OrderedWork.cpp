@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -34,7 +35,11 @@ unsigned JobCount(const std::string* Value)
 {
     unsigned Jobs;
     if (!Value) {
-        const unsigned Hardware = std::thread::hardware_concurrency();
+        // The processors this process may run on (as nproc counts them), else all of them.
+        cpu_set_t Set;
+        CPU_ZERO(&Set);
+        const int Allowed = ::sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 0;
+        const unsigned Hardware = Allowed > 0 ? static_cast<unsigned>(Allowed) : std::thread::hardware_concurrency();
         Jobs = Hardware == 0 ? 1 : Hardware;
     } else {
         constexpr unsigned Most = 1024;
