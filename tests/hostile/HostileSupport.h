@@ -34,7 +34,7 @@ private:
 
 // Opens Bytes from memory and does everything a user can do with an untrusted archive short
 // of changing it: list, read the comment, extract and test every entry, rewrite it. Returns
-//   "noarchive"                         no archive (parse failed),
+//   "noarchive: REASON"                 no archive (parse failed), with LastParseError,
 //   "error: MESSAGE"                    opening raised the engine's error,
 //   "open N | E0 E1 ... | save R"       per entry x<bytes> (extracted), e (refused/error),
 //                                       then t/f (test result) or e; R ok or e.
@@ -46,7 +46,7 @@ inline std::string Exercise(const std::string& Bytes, int MaxEntries = 1 << 30) 
     } catch (const Exception& E) {
         return std::string("error: ") + E.what();
     }
-    if (!Zip.IsZipFile()) return "noarchive";
+    if (!Zip.IsZipFile()) return "noarchive: " + Zip.LastParseError();
     std::string Out = "open " + std::to_string(Zip.Entries().Count()) + " |";
     try {
         (void)Zip.Comment();

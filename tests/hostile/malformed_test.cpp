@@ -57,20 +57,20 @@ const std::vector<TCase>& Cases() {
     static const std::vector<TCase> All = {
         {"well_formed", [] { return Small().bytes; }, R"(open 3 \| x5t x112t x0t \| save ok)"},
         {"count_more_than_fit",
-         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 1000); }); }, "noarchive"},
+         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 1000); }); }, "noarchive: .+"},
         {"count_65535_tiny_directory",
-         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0xFFFF); }); }, "noarchive"},
+         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0xFFFF); }); }, "noarchive: .+"},
         {"zero_count_with_data",
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); }, R"(open 0 \| \| save ok)"},
         {"directory_offset_past_end",
-         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); }, "noarchive"},
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); }, "noarchive: .+"},
         {"directory_offset_at_end_record",
-         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, A.endOffset); }); }, "noarchive"},
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, A.endOffset); }); }, "noarchive: .+"},
         {"directory_offset_into_itself",
          [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, A.centralOffset + 10); }); },
-         R"(noarchive|open 3 \|.*)"},
+         R"(noarchive: .+|open 3 \|.*)"},
         {"directory_offset_all_ones",
-         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0xFFFFFFFF); }); }, "noarchive"},
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0xFFFFFFFF); }); }, "noarchive: .+"},
         {"name_length_past_directory",
          [] {
              return Patched(Small(), [](auto& A) {
@@ -79,7 +79,7 @@ const std::vector<TCase>& Cases() {
                  PutU16(A.bytes, Last + 28, 0xFFFF);
              });
          },
-         "noarchive"},
+         "noarchive: .+"},
         {"local_name_length_past_end",
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.localOffsets[1] + 26, 0xFFFF); }); },
          R"(open 3 \| x5t ee x0t \| save e)"},
@@ -178,7 +178,7 @@ const std::vector<TCase>& Cases() {
              A.bytes.insert(A.endOffset, Locator);
              return A.bytes;
          },
-         "noarchive"},
+         "noarchive: Zip64 archives are not supported"},
         {"zip64_lookalike_inside_directory",
          [] {
              // The last central record's file comment begins with the Zip64 locator's
@@ -194,7 +194,7 @@ const std::vector<TCase>& Cases() {
              for (int I = 0; I < 40000; ++I) Flood += "PK\x05";
              return Flood;
          },
-         "noarchive"},
+         "noarchive: Not a ZIP archive"},
         {"end_records_everywhere",
          [] {
              std::string Flood;
@@ -241,7 +241,7 @@ TEST(MalformedCuts, EveryCutPoint) {
         for (size_t N = 0; N <= Bytes.size(); ++N) {
             const std::string Head = Exercise(Bytes.substr(0, N));
             const std::string Tail = Exercise(Bytes.substr(Bytes.size() - N));
-            if (N < 22 && Head != "noarchive") Summary += "prefix " + std::to_string(N) + " opened; ";
+            if (N < 22 && Head.rfind("noarchive: ", 0) != 0) Summary += "prefix " + std::to_string(N) + " opened; ";
             if (N == Bytes.size() && Head.rfind("open 3 |", 0) != 0) Summary += "whole archive: " + Head + "; ";
             (void)Tail;
         }
