@@ -22,6 +22,10 @@
 //
 // Each undo is itself a series of writes; should one of those fail too, the error says so
 // and the collection is read again from whatever the file then holds.
+//
+// A process killed in the middle of a change cannot undo anything; for that, each of the
+// three changes first puts a bridge behind the bytes it will write (see TBridge below), so
+// that the file reads as the old archive or the new one after a kill at any write.
 #pragma once
 
 #include "Torva.h"
