@@ -87,7 +87,9 @@ TEST(HostileSafeExtract, ResolveInsideRefusesEveryWayOut) {
     for (const auto& [Name, Expected] : Cases) {
         const auto Got = TFolderWriter::ResolveInside(Name);
         EXPECT_EQ(Got.has_value(), Expected.has_value()) << Name.toStdString();
-        if (Got && Expected) EXPECT_EQ(*Got, *Expected) << Name.toStdString();
+        if (Got && Expected) {
+            EXPECT_EQ(*Got, *Expected) << Name.toStdString();
+        }
     }
 }
 
