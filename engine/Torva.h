@@ -330,6 +330,15 @@ public:
     const TStringList& FileNames();  // DOS-form names of all entries
     bool Active() const { return FIsZipFile; }
     void SetActive(bool Value);
+    // Threads that compress the data of one added entry; 1 after construction. With 1, an
+    // add compresses through one zlib stream on the caller's thread (OnCompressFile after
+    // each full 65536-byte output buffer). With more, data of over 1 MiB is cut into blocks
+    // deflated at once on that many threads and joined into one raw deflate stream: the
+    // entry is the same normal deflated entry (same CRC-32, flags and records, a few bytes
+    // larger), and OnCompressFile fires on the caller's thread after each block written,
+    // Current rising up to Total. 0 is stored as 1; at most 256.
+    unsigned CompressionThreads() const { return FCompressionThreads; }
+    void SetCompressionThreads(unsigned Value);
 
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
@@ -391,6 +400,7 @@ private:
     TZipSaveMethod FSaveMethod = FastSave;
     bool FStoreRelativePath = true;
     TZipCompressionType FCompressionType = ctMaximum;
+    unsigned FCompressionThreads = 1;
     TTorvaEntries FEntries;
     std::unique_ptr<TStream> FZipStream;
     uint32_t FEndOfCentralDirOffset = 0;

@@ -3,6 +3,7 @@
 // ignoring case, is replaced.
 #include "TorvaZlib.h"
 #include "internal/EngineInternal.h"
+#include "internal/ParallelDeflate.h"
 #include "internal/write_archive.h"
 #include "internal/write_filesearch.h"
 
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr int64_t ReadChunkSize = 1 << 20;
+// Below this, data is compressed on one thread whatever CompressionThreads says: it spans
+// too few blocks to gain.
+constexpr int64_t ParallelMinimum = 1 << 20;
 
 std::string FullPath(const std::string& FileName) {
     if (!FileName.empty() && FileName[0] == '/') return FileName;
@@ -24,6 +28,25 @@ std::string FullPath(const std::string& FileName) {
     std::string Dir(Buffer);
     if (Dir.back() != '/') Dir += '/';
     return Dir + FileName;
+}
+
+// Deflates Count bytes of Source on the archive's CompressionThreads threads into Out, framed
+// as the single-thread path leaves its zlib stream: two bytes in front of the raw deflate
+// data and four behind (only the data between goes into the archive). Returns the CRC-32.
+uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStream& Out) {
+    static constexpr char Frame[4] = {};
+    Out.WriteBuffer(Frame, 2);
+    TParallelDeflateOptions Options;
+    Options.Level = torva::ZlibLevelFor(Archive.CompressionType());
+    Options.Threads = Archive.CompressionThreads();
+    Options.OnProgress = [&Archive](int64_t Consumed) {
+        if (Archive.OnCompressFile)
+            Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Consumed, INT32_MAX)),
+                                   Archive.CurrentDataSize());
+    };
+    const TParallelDeflateResult Result = ParallelDeflate(Source, Count, Out, Options);
+    Out.WriteBuffer(Frame, 4);
+    return Result.Crc;
 }
 
 }  // namespace
@@ -117,7 +140,9 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     Data.Method = 8;
     Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
     TStream& Out = Data.Scratch->Stream();
-    {
+    if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum) {
+        Data.Crc = DeflateInBlocks(FArchive, Source, Count, Out);
+    } else {
         TCompressionStream Compressor(ZlibLevelFor(FArchive.FCompressionType), Out);
         Compressor.OnProgress = [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); };
         std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));

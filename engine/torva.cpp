@@ -14,6 +14,8 @@ void TTorva::SetCompressionType(TZipCompressionType Value) {
     FCompressionType = Value == ctUnknown ? ctNormal : Value;
 }
 
+void TTorva::SetCompressionThreads(unsigned Value) { FCompressionThreads = std::clamp(Value, 1u, 256u); }
+
 void TTorva::SetActive(bool Value) {
     if (FFileName.empty()) return;
     if (Value)
