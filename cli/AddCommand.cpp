@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "FdStream.h"
 #include "Format.h"
+#include "OrderedWork.h"
 #include "Progress.h"
 #include "Torva.h"
 
@@ -207,13 +208,16 @@ int CmdAdd(const TArgs& Args)
                                          {"--rebuild", "", false},
                                          {"-j", "--junk-paths", false},
                                          {"-r", "--recursive", false},
-                                         {"--as", "", true}});
+                                         {"--as", "", true},
+                                         {"--jobs", "", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
     const std::optional<std::string> As = Parsed.Value("--as");
+    const std::optional<std::string> JobsValue = Parsed.Value("--jobs");
+    const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     if (As) {
         if (Files.size() != 1) throw UsageError("--as needs exactly one file");
         CheckExplicitName(*As);
@@ -234,8 +238,10 @@ int CmdAdd(const TArgs& Args)
         throw;
     }
     if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
-    // The main window's settings: maximum compression, in place.
+    // The main window's settings: maximum compression, in place; but a large file is
+    // compressed on several threads (-j is taken by --junk-paths, as in zip).
     Zip->SetCompressionType(Level);
+    Zip->SetCompressionThreads(Jobs);
     Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
     Zip->SetStoreRelativePath(!Parsed.Has("-j"));
 

@@ -42,14 +42,17 @@ const TCommand Commands[] = {
      "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
      "                  the output is the same in every case)\n"},
     {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
-    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME]", "add files (creates the archive)",
+    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME] [--jobs N]",
+     "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
      "  -l LEVEL   normal, maximum (default), fast, superfast or none\n"
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  -j         store bare file names, without their folders\n"
      "  -r         add the files inside folders, recursively\n"
-     "  --as NAME  store the single FILE under NAME\n"},
+     "  --as NAME  store the single FILE under NAME\n"
+     "  --jobs N   compress each file of over 1 MiB on N threads (default: one per\n"
+     "             hardware thread); the entries stay normal deflated entries\n"},
     {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild]", "remove the entries whose stored name matches",
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"},
     {"comment", CmdComment, "comment ARCHIVE [--set TEXT | --file PATH | --clear]", "show or set the archive comment",
