@@ -16,14 +16,9 @@ using archivecheck::ExpectCollectionMatchesFile;
 using archivecheck::ExpectHolds;
 using archivecheck::StreamBytes;
 
-namespace {
+using enginetest::RandomBytes;
 
-std::string RandomBytes(size_t Size, uint32_t Seed) {
-    std::mt19937 Gen(Seed);
-    std::string S(Size, '\0');
-    for (auto& C : S) C = static_cast<char>(Gen());
-    return S;
-}
+namespace {
 
 std::string Text(size_t Size) {
     std::string S;

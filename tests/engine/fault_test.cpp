@@ -22,14 +22,9 @@ using archivecheck::ExpectCollectionMatchesFile;
 using archivecheck::ExpectHolds;
 using archivecheck::StreamBytes;
 
-namespace {
+using enginetest::RandomBytes;
 
-std::string RandomBytes(size_t Size, uint32_t Seed) {
-    std::mt19937 Gen(Seed);
-    std::string S(Size, '\0');
-    for (auto& C : S) C = static_cast<char>(Gen());
-    return S;
-}
+namespace {
 
 zipbuilder::Entry Entry(const std::string& Name, const std::string& Content, uint16_t Method) {
     zipbuilder::Entry E;

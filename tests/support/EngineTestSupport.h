@@ -8,11 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace enginetest {
+
+// Size bytes from a fixed seed: data that does not compress.
+inline std::string RandomBytes(size_t Size, uint32_t Seed) {
+    std::mt19937 Gen(Seed);
+    std::string S(Size, '\0');
+    for (auto& C : S) C = static_cast<char>(Gen());
+    return S;
+}
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class ScratchDir {
