@@ -188,7 +188,8 @@ def build_scenarios(c, cli, work, runs_override, wanted):
     out = os.path.join(work, "out")
     w = os.path.join(work, "w.zip")
     fresh_out = f"rm -rf {q(out)} && mkdir -p {q(out)}"
-    fresh_copy = f"rm -f {q(w)} && cp --reflink=auto {q(mixed or '')} {q(w)}"
+    # The copy is synced: a tool that syncs its own writes must not pay for the copy's.
+    fresh_copy = f"rm -f {q(w)} && cp --reflink=auto {q(mixed or '')} {q(w)} && sync {q(w)}"
 
     files, middle = [], ""
     if mixed:
@@ -460,14 +461,26 @@ def main():
         return
     load_before = os.getloadavg()[0]
     results = [run_scenario(s, work) for s in chosen]
-    text = render(results, args.scale, args.cli, load_before)
+    gui = ""
     if args.build_dir and (not args.scenarios or "gui" in args.scenarios):
-        text += run_gbench(args.build_dir, work)
+        gui = run_gbench(args.build_dir, work)
+    # A run of some scenarios replaces their rows in the last run's results at this scale.
+    saved = os.path.join(args.dir, "results.json")
+    if args.scenarios and os.path.exists(saved):
+        with open(saved) as f:
+            last = json.load(f)
+        if isinstance(last, dict) and last.get("scale") == args.scale:
+            fresh = {r["key"]: r for r in results}
+            old = {r["key"]: r for r in last["scenarios"]}
+            merged = {**old, **fresh}
+            results = [merged[k] for k in SCENARIO_KEYS if k in merged]
+            gui = gui or last.get("gui", "")
+    text = render(results, args.scale, args.cli, load_before) + gui
     print(text)
     with open(os.path.join(args.dir, "results.md"), "w") as f:
         f.write(text)
-    with open(os.path.join(args.dir, "results.json"), "w") as f:
-        json.dump(results, f, indent=1)
+    with open(saved, "w") as f:
+        json.dump({"scale": args.scale, "scenarios": results, "gui": gui}, f, indent=1)
     if args.record:
         # Notes written by hand below the marker survive a new recording.
         marker = "<!-- notes: kept by bench/run --record -->"
