@@ -338,7 +338,7 @@ def run_scenario(sc, work):
     return res
 
 
-def render(results, scale, cli, load_before):
+def render(results, scale, cli, load_before, rerun=None):
     lines = []
     cpu = ""
     try:
@@ -353,6 +353,9 @@ def render(results, scale, cli, load_before):
                  f"warm page cache, hyperfine medians.{'' if cli else ' torva-cli missing: peers only.'}  ")
     lines.append(f"Load average (1 min) {load_before:.1f} at the start, {os.getloadavg()[0]:.1f} at the end "
                  f"(other work on the machine shows up as noise).")
+    if rerun:
+        lines[-1] += "  "
+        lines.append(f"This update re-ran {', '.join(rerun)}; the other rows come from the run before.")
     lines.append("")
     lines.append("| scenario | Torva | peers (median) | Torva / peer | target | met |")
     lines.append("|---|---|---|---|---|---|")
@@ -475,7 +478,8 @@ def main():
             merged = {**old, **fresh}
             results = [merged[k] for k in SCENARIO_KEYS if k in merged]
             gui = gui or last.get("gui", "")
-    text = render(results, args.scale, args.cli, load_before) + gui
+    rerun = [r["key"] for r in results if r["key"] in set(args.scenarios)] if args.scenarios else None
+    text = render(results, args.scale, args.cli, load_before, rerun) + gui
     print(text)
     with open(os.path.join(args.dir, "results.md"), "w") as f:
         f.write(text)
