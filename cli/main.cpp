@@ -51,7 +51,7 @@ const TCommand Commands[] = {
      "  -j         store bare file names, without their folders\n"
      "  -r         add the files inside folders, recursively\n"
      "  --as NAME  store the single FILE under NAME\n"
-     "  --jobs N   compress each file of over 1 MiB on N threads (default: one per\n"
+     "  --jobs N   compress each file of over 128 KiB on N threads (default: one per\n"
      "             hardware thread); the entries stay normal deflated entries\n"},
     {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild]", "remove the entries whose stored name matches",
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"},

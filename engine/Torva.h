@@ -332,11 +332,12 @@ public:
     void SetActive(bool Value);
     // Threads that compress the data of one added entry; 1 after construction. With 1, an
     // add compresses through one zlib stream on the caller's thread (OnCompressFile after
-    // each full 65536-byte output buffer). With more, data of over 1 MiB is cut into blocks
-    // deflated at once on that many threads and joined into one raw deflate stream: the
-    // entry is the same normal deflated entry (same CRC-32, flags and records, a few bytes
-    // larger), and OnCompressFile fires on the caller's thread after each block written,
-    // Current rising up to Total. 0 is stored as 1; at most 256.
+    // each full 65536-byte output buffer). With more, data of over 128 KiB is cut into
+    // blocks (64 to 256 KiB) deflated at once on that many threads and joined into one raw
+    // deflate stream: the entry is the same normal deflated entry (same CRC-32, flags and
+    // records; the data within a few bytes a block of zlib's), and OnCompressFile fires on
+    // the caller's thread after each block written, Current rising up to Total. 0 is stored
+    // as 1; at most 256.
     unsigned CompressionThreads() const { return FCompressionThreads; }
     void SetCompressionThreads(unsigned Value);
 

@@ -17,9 +17,12 @@
 namespace {
 
 constexpr int64_t ReadChunkSize = 1 << 20;
-// Below this, data is compressed on one thread whatever CompressionThreads says: it spans
-// too few blocks to gain.
-constexpr int64_t ParallelMinimum = 1 << 20;
+// Several compression threads: data of more than ParallelMinimum bytes is cut into blocks of
+// 64 KiB to 256 KiB, fewer and larger ones as the data grows (each block costs a few bytes),
+// so that a file of a few hundred KiB keeps several threads busy too. Smaller data goes
+// through one stream: it spans too few blocks to gain.
+constexpr int64_t ParallelMinimum = 128 << 10;
+constexpr int64_t SmallestBlock = 64 << 10, LargestBlock = 256 << 10;
 
 std::string FullPath(const std::string& FileName) {
     if (!FileName.empty() && FileName[0] == '/') return FileName;
@@ -39,6 +42,7 @@ uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStrea
     TParallelDeflateOptions Options;
     Options.Level = torva::ZlibLevelFor(Archive.CompressionType());
     Options.Threads = Archive.CompressionThreads();
+    Options.BlockSize = static_cast<size_t>(std::clamp<int64_t>(Count / Options.Threads, SmallestBlock, LargestBlock));
     Options.OnProgress = [&Archive](int64_t Consumed) {
         if (Archive.OnCompressFile)
             Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Consumed, INT32_MAX)),

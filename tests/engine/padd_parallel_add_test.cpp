@@ -138,7 +138,9 @@ TEST_P(ParallelAdd, LargeFilesBecomeNormalDeflatedEntries) {
     const struct {
         std::string Name;
         std::string Data;
-    } Files[] = {{"docs/words.txt", WordText(4 << 20, 1)}, {"noise.bin", NoiseBytes((3 << 20) + 12345, 2)}};
+    } Files[] = {{"docs/words.txt", WordText(4 << 20, 1)},
+                 {"noise.bin", NoiseBytes((3 << 20) + 12345, 2)},
+                 {"mid.txt", WordText(300000, 9)}};  // small blocks
 
     for (const auto& F : Files) {
         SCOPED_TRACE(F.Name);
@@ -182,7 +184,7 @@ TEST_P(ParallelAdd, LargeFilesBecomeNormalDeflatedEntries) {
     EXPECT_EQ(RunQuiet("unzip -tq " + Quoted), 0) << "unzip -t";
     EXPECT_EQ(RunQuiet("7z t " + Quoted), 0) << "7z t";
     EXPECT_EQ(RunQuiet("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                       "sys.exit(z.testzip() is not None or len(z.namelist()) != 2)' " +
+                       "sys.exit(z.testzip() is not None or len(z.namelist()) != 3)' " +
                        Quoted),
               0)
         << "python3 zipfile";
@@ -215,7 +217,7 @@ TEST_P(ParallelAdd, FailedSourceChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(SaveMethods, ParallelAdd, ::testing::Values(FastSave, RebuildAll),
                          [](const auto& Info) { return std::string(Info.param == FastSave ? "FastSave" : "RebuildAll"); });
 
-// With one thread, whatever the size, and with several for data of at most 1 MiB, an entry
+// With one thread, whatever the size, and with several for data of at most 128 KiB, an entry
 // holds exactly the deflate data zlib makes at the level: the single-stream path as before.
 TEST(ParallelAddSetting, SingleStreamOutputIsZlibsOwn) {
     const struct {
@@ -226,8 +228,8 @@ TEST(ParallelAddSetting, SingleStreamOutputIsZlibsOwn) {
     } Cases[] = {
         {1, ctMaximum, 9, WordText(3 << 20, 5)},
         {1, ctNormal, 6, NoiseBytes(2 << 20, 6)},
-        {8, ctMaximum, 9, WordText(1 << 20, 7)},  // at the threshold: still one stream
-        {8, ctFast, 1, WordText(300000, 8)},
+        {8, ctMaximum, 9, WordText(128 << 10, 7)},  // at the threshold: still one stream
+        {8, ctFast, 1, WordText(100000, 8)},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Threads) + " threads, " + std::to_string(C.Data.size()) + " bytes");
