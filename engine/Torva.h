@@ -340,6 +340,13 @@ public:
     // as 1; at most 256.
     unsigned CompressionThreads() const { return FCompressionThreads; }
     void SetCompressionThreads(unsigned Value);
+    // Whether an in-place add or removal flushes the archive to disk (fsync) before and
+    // after it drops its safety copy of the directory; true after construction. Without
+    // it a killed process still leaves a readable archive, but a power loss or a system
+    // crash during the change may not; it saves two flushes per change, which on a large
+    // compaction is most of its time.
+    bool SyncWrites() const { return FSyncWrites; }
+    void SetSyncWrites(bool Value) { FSyncWrites = Value; }
 
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
@@ -402,6 +409,7 @@ private:
     bool FStoreRelativePath = true;
     TZipCompressionType FCompressionType = ctMaximum;
     unsigned FCompressionThreads = 1;
+    bool FSyncWrites = true;
     TTorvaEntries FEntries;
     std::unique_ptr<TStream> FZipStream;
     uint32_t FEndOfCentralDirOffset = 0;

@@ -220,8 +220,11 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
 
 void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     // Visit the headers in the order they lie in the file and read them in blocks of up to
-    // 256 KiB: one read serves every header that lies close to the ones before it.
+    // 256 KiB: one read serves every header that lies close to the ones before it. A block
+    // ends where the next header lies more than 4 KiB behind the previous one, so the data
+    // of large entries is not read along.
     constexpr int64_t BlockLimit = 256 * 1024;
+    constexpr int64_t GapLimit = 4 * 1024;
     const int64_t StreamSize = Stream.Size();
     std::vector<TTorvaEntriesEntry*> Order;
     Order.reserve(FItems.size());
@@ -234,10 +237,13 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         const int64_t Offset = Entry->LocalOffset();
         if (!Reader.Holds(Offset, HeaderProbe) && Offset < StreamSize) {
             int64_t End = Offset + HeaderProbe;
+            int64_t Previous = Offset;
             for (size_t j = i + 1; j < Order.size(); ++j) {
-                const int64_t Next = int64_t{Order[j]->LocalOffset()} + HeaderProbe;
-                if (Next - Offset > BlockLimit) break;
+                const int64_t Start = Order[j]->LocalOffset();
+                const int64_t Next = Start + HeaderProbe;
+                if (Next - Offset > BlockLimit || Start - Previous > GapLimit) break;
                 End = std::max(End, Next);
+                Previous = Start;
             }
             Reader.Load(Offset, std::min(End, StreamSize), StreamSize);
         }

@@ -428,9 +428,9 @@ std::string TArchiveWriter::EncodeEntries(size_t Count, std::vector<int64_t>* Fi
 }
 
 void TArchiveWriter::Settle(int64_t FinalSize) {
-    FlushIfFile(Zip());  // the final records reach the disk before the bridge goes
+    if (FArchive.FSyncWrites) FlushIfFile(Zip());  // the final records reach the disk before the bridge goes
     Zip().SetSize(FinalSize);
-    FlushIfFile(Zip());
+    if (FArchive.FSyncWrites) FlushIfFile(Zip());
 }
 
 TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
