@@ -209,7 +209,8 @@ int CmdAdd(const TArgs& Args)
                                          {"-j", "--junk-paths", false},
                                          {"-r", "--recursive", false},
                                          {"--as", "", true},
-                                         {"--jobs", "", true}});
+                                         {"--jobs", "", true},
+                                         {"--no-sync", "", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
@@ -243,6 +244,7 @@ int CmdAdd(const TArgs& Args)
     Zip->SetCompressionType(Level);
     Zip->SetCompressionThreads(Jobs);
     Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
+    Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     Zip->SetStoreRelativePath(!Parsed.Has("-j"));
 
     TAdder Adder(*Zip, St, Parsed.Has("-j"));

@@ -39,7 +39,7 @@ std::string ReadWholeFile(const std::string& Path)
 
 int CmdDelete(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"--rebuild", "", false}});
+    ParsedArgs Parsed = ParseArgs(Args, {{"--rebuild", "", false}, {"--no-sync", "", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no pattern given");
     const std::string Path = Parsed.Positional[0];
@@ -48,6 +48,7 @@ int CmdDelete(const TArgs& Args)
 
     auto Zip = OpenArchive(Path, true);
     Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
+    Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     TTorvaEntries& Entries = Zip->Entries();
     std::vector<int> Indexes;
     std::vector<std::string> Names;

@@ -42,7 +42,7 @@ const TCommand Commands[] = {
      "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
      "                  the output is the same in every case)\n"},
     {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
-    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME] [--jobs N]",
+    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME] [--jobs N] [--no-sync]",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
@@ -52,9 +52,13 @@ const TCommand Commands[] = {
      "  -r         add the files inside folders, recursively\n"
      "  --as NAME  store the single FILE under NAME\n"
      "  --jobs N   compress each file of over 128 KiB on N threads (default: one per\n"
-     "             hardware thread); the entries stay normal deflated entries\n"},
-    {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild]", "remove the entries whose stored name matches",
-     "  --rebuild  rewrite the archive through a temporary file instead of in place\n"},
+     "             hardware thread); the entries stay normal deflated entries\n"
+     "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
+     "             process still leaves a readable archive, a power loss may not)\n"},
+    {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild] [--no-sync]", "remove the entries whose stored name matches",
+     "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
+     "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
+     "             process still leaves a readable archive, a power loss may not)\n"},
     {"comment", CmdComment, "comment ARCHIVE [--set TEXT | --file PATH | --clear]", "show or set the archive comment",
      "Without an option the comment is printed.\n"
      "  --set TEXT   set the comment; line breaks in TEXT separate its lines\n"

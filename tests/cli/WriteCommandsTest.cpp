@@ -108,10 +108,11 @@ TEST_F(CliWrite, AddReportsFilesThatCannotBeAddedAndGoesOn)
     EXPECT_EQ(ReadFile(Dir / "text.zip"), "plain text");
 }
 
-// Both save methods replace an entry of the same name, ignoring case, and keep the others.
+// Both save methods, and an in-place change without flushes, replace an entry of the same
+// name, ignoring case, and keep the others.
 TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods)
 {
-    for (const char* Method : {"", "--rebuild"}) {
+    for (const char* Method : {"", "--rebuild", "--no-sync"}) {
         SCOPED_TRACE(Method);
         const std::string Archive = Dir / (std::string("rep") + Method + ".zip");
         std::filesystem::create_directories(Dir / "SRC");
@@ -128,7 +129,7 @@ TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods)
 
 TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch)
 {
-    for (const char* Method : {"", "--rebuild"}) {
+    for (const char* Method : {"", "--rebuild", "--no-sync"}) {
         SCOPED_TRACE(Method);
         const std::string Archive = Dir / (std::string("del") + Method + ".zip");
         ASSERT_EQ(RunCli({"add", Archive, "-r", "src"}, Dir.Path()).ExitCode, 0);
