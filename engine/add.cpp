@@ -18,9 +18,9 @@ namespace {
 
 constexpr int64_t ReadChunkSize = 1 << 20;
 // Several compression threads: data of more than ParallelMinimum bytes is cut into blocks of
-// 64 KiB to 256 KiB, fewer and larger ones as the data grows (each block costs a few bytes),
-// so that a file of a few hundred KiB keeps several threads busy too. Smaller data goes
-// through one stream: it spans too few blocks to gain.
+// 64 KiB to 256 KiB (each block costs a few bytes), small enough that a file of a few
+// hundred KiB keeps several threads busy too. Smaller data goes through one stream: it
+// spans too few blocks to gain.
 constexpr int64_t ParallelMinimum = 128 << 10;
 constexpr int64_t SmallestBlock = 64 << 10, LargestBlock = 256 << 10;
 
@@ -33,6 +33,15 @@ std::string FullPath(const std::string& FileName) {
     return Dir + FileName;
 }
 
+// Blocks of 64 to 256 KiB in whole rounds, one block for each thread: a last round of a
+// single block would leave the other threads idle while it is deflated.
+size_t BlockSizeFor(int64_t Count, unsigned Threads) {
+    const int64_t Blocks = (Count + LargestBlock - 1) / LargestBlock;
+    const int64_t PerRound = Threads;
+    const int64_t Even = (Blocks + PerRound - 1) / PerRound * PerRound;
+    return static_cast<size_t>(std::clamp<int64_t>((Count + Even - 1) / Even, SmallestBlock, LargestBlock));
+}
+
 // Deflates Count bytes of Source on the archive's CompressionThreads threads into Out, framed
 // as the single-thread path leaves its zlib stream: two bytes in front of the raw deflate
 // data and four behind (only the data between goes into the archive). Returns the CRC-32.
@@ -42,7 +51,7 @@ uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStrea
     TParallelDeflateOptions Options;
     Options.Level = torva::ZlibLevelFor(Archive.CompressionType());
     Options.Threads = Archive.CompressionThreads();
-    Options.BlockSize = static_cast<size_t>(std::clamp<int64_t>(Count / Options.Threads, SmallestBlock, LargestBlock));
+    Options.BlockSize = BlockSizeFor(Count, Options.Threads);
     Options.OnProgress = [&Archive](int64_t Consumed) {
         if (Archive.OnCompressFile)
             Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Consumed, INT32_MAX)),
