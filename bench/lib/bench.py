@@ -169,7 +169,8 @@ class Scenario:
         self.mem_limit = mem_limit  # bytes: Torva's peak memory target
 
 
-SCENARIO_KEYS = ["list", "test", "extract", "create", "add", "delete", "big-extract", "big-test", "big-add"]
+SCENARIO_KEYS = ["list", "test", "extract", "create", "add", "add-nosync", "delete", "delete-nosync",
+                 "big-extract", "big-test", "big-add"]
 
 
 def build_scenarios(c, cli, work, runs_override, wanted):
@@ -178,7 +179,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
         return runs_override or n
 
     q = shlex.quote
-    needs_mixed = wanted & {"test", "extract", "add", "delete"}
+    needs_mixed = wanted & {"test", "extract", "add", "add-nosync", "delete", "delete-nosync"}
     needs_big = wanted & {"big-extract", "big-test", "big-add"}
     small = c.small_zip() if "list" in wanted else None
     mixed = c.mixed_zip() if needs_mixed else None
@@ -248,20 +249,26 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             [(None, 0.5)], runs(3), warmup=0, check=check_zip(created["torva-cli"]),
             sizes={"torva-cli": created["torva-cli"], "zip -9 -r": created["zip"],
                    "7z a -tzip -mx=9": created["7z"]}))
-    if "add" in wanted:
+    # The in-place changes flush the archive to disk (fsync) unless --no-sync is given; the
+    # peers never flush, so both forms are measured.
+    for key, flags, what in (("add", [], ""), ("add-nosync", ["--no-sync"], " (--no-sync)")):
+        if key not in wanted:
+            continue
         s.append(Scenario(
-            "add", "add one 1 KiB file to that archive",
-            torva("add", w, "bench-add.txt", cwd=addone, prepare=fresh_copy),
+            key, "add one 1 KiB file to that archive" + what,
+            torva("add", *flags, w, "bench-add.txt", cwd=addone, prepare=fresh_copy),
             [Command("zip -g", ["zip", "-q", "-g", w, "bench-add.txt"], cwd=addone, prepare=fresh_copy),
              Command("7z u", ["7z", "u", w, "bench-add.txt"], cwd=addone, prepare=fresh_copy),
              Command("python3 zipfile 'a'", ["python3", "-c",
                      "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'a') as z: z.write(sys.argv[2])",
                      w, "bench-add.txt"], cwd=addone, prepare=fresh_copy)],
             [("zip -g", 1.0), ("7z u", 0.01)], runs(5), check=check_zip(w)))
-    if "delete" in wanted:
+    for key, flags, what in (("delete", [], ""), ("delete-nosync", ["--no-sync"], " (--no-sync)")):
+        if key not in wanted:
+            continue
         s.append(Scenario(
-            "delete", "delete one entry from the middle of that archive",
-            torva("delete", w, middle, prepare=fresh_copy),
+            key, "delete one entry from the middle of that archive" + what,
+            torva("delete", *flags, w, middle, prepare=fresh_copy),
             [Command("zip -d", ["zip", "-q", "-d", w, middle], prepare=fresh_copy),
              Command("7z d", ["7z", "d", w, middle], prepare=fresh_copy)],
             [(None, 0.5)], runs(5), check=check_zip(w)))
