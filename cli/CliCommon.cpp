@@ -67,18 +67,18 @@ ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<Opt
                 Inline = Arg.substr(Eq + 1);
             }
         }
-        const OptionSpec* Spec = nullptr;
+        const OptionSpec* Option = nullptr;
         for (const auto& S : Specs)
-            if (S.Name == Name || (!S.Alias.empty() && S.Alias == Name)) Spec = &S;
-        if (!Spec) throw UsageError("unknown option '" + Arg + "'");
-        if (!Spec->TakesValue) {
+            if (S.Name == Name || (!S.Alias.empty() && S.Alias == Name)) Option = &S;
+        if (!Option) throw UsageError("unknown option '" + Arg + "'");
+        if (!Option->TakesValue) {
             if (Inline) throw UsageError("option '" + Name + "' takes no value");
-            Result.Options.emplace_back(Spec->Name, "");
+            Result.Options.emplace_back(Option->Name, "");
         } else if (Inline) {
-            Result.Options.emplace_back(Spec->Name, *Inline);
+            Result.Options.emplace_back(Option->Name, *Inline);
         } else {
             if (I + 1 >= Args.size()) throw UsageError("option '" + Name + "' needs a value");
-            Result.Options.emplace_back(Spec->Name, Args[++I]);
+            Result.Options.emplace_back(Option->Name, Args[++I]);
         }
     }
     return Result;
