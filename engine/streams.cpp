@@ -117,49 +117,46 @@ TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
-int64_t TFileStream::Read(void* Buffer, int64_t Count) {
-    auto* Out = static_cast<char*>(Buffer);
+namespace {
+
+// Repeats one read or write call (Once(done so far, bytes this time)) until Count bytes have
+// moved or the file ends; retries interrupted calls. -1 on failure, with errno set.
+template <typename Call>
+int64_t TransferAll(int64_t Count, Call&& Once) {
     int64_t Done = 0;
     while (Done < Count) {
-        const ssize_t Got = ::read(FHandle, Out + Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)));
-        if (Got < 0) {
+        const ssize_t Moved = Once(Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)));
+        if (Moved < 0) {
             if (errno == EINTR) continue;
-            throw EReadError("Stream read error", errno);
+            return -1;
         }
-        if (Got == 0) break;
-        Done += Got;
+        if (Moved == 0) break;
+        Done += Moved;
     }
+    return Done;
+}
+
+}  // namespace
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+    auto* Out = static_cast<char*>(Buffer);
+    const int64_t Done = TransferAll(Count, [&](int64_t At, size_t N) { return ::read(FHandle, Out + At, N); });
+    if (Done < 0) throw EReadError("Stream read error", errno);
     return Done;
 }
 
 int64_t TFileStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) const {
     auto* Out = static_cast<char*>(Buffer);
-    int64_t Done = 0;
-    while (Done < Count) {
-        const ssize_t Got = ::pread(FHandle, Out + Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)),
-                                    static_cast<off_t>(Offset + Done));
-        if (Got < 0) {
-            if (errno == EINTR) continue;
-            throw EReadError("Stream read error", errno);
-        }
-        if (Got == 0) break;
-        Done += Got;
-    }
+    const int64_t Done = TransferAll(
+        Count, [&](int64_t At, size_t N) { return ::pread(FHandle, Out + At, N, static_cast<off_t>(Offset + At)); });
+    if (Done < 0) throw EReadError("Stream read error", errno);
     return Done;
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
     const auto* In = static_cast<const char*>(Buffer);
-    int64_t Done = 0;
-    while (Done < Count) {
-        const ssize_t Put = ::write(FHandle, In + Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)));
-        if (Put < 0) {
-            if (errno == EINTR) continue;
-            throw EWriteError("Stream write error", errno);
-        }
-        if (Put == 0) break;
-        Done += Put;
-    }
+    const int64_t Done = TransferAll(Count, [&](int64_t At, size_t N) { return ::write(FHandle, In + At, N); });
+    if (Done < 0) throw EWriteError("Stream write error", errno);
     return Done;
 }
 
