@@ -204,6 +204,12 @@ private:
     bool FIsDirectory = false;
     TZipCompressionType FCompressionKind = ctUnknown;
     bool FMarked = false;
+    // The name as IndexOf compares it (stored form, case folded), made on first use: a name
+    // never changes once the entry is filled, and folding every name on every look-up made
+    // adding many files quadratic in folding work.
+    mutable std::string FFoldedName;
+    mutable bool FFoldedNameValid = false;
+    const std::string& FoldedName() const;
 };
 
 // ---------------------------------------------------------------------------------------

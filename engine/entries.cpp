@@ -29,9 +29,17 @@ void TTorvaEntries::Delete(int Index) {
 
 void TTorvaEntries::Clear() { FItems.clear(); }
 
+const std::string& TTorvaEntriesEntry::FoldedName() const {
+    if (!FFoldedNameValid) {
+        FFoldedName = FoldCase(ToZipName(FileName()));
+        FFoldedNameValid = true;
+    }
+    return FFoldedName;
+}
+
 int TTorvaEntries::IndexOf(const std::string& FileName) const {
     const std::string Wanted = FoldCase(ToZipName(FileName));
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FoldCase(ToZipName(FItems[i]->FileName())) == Wanted) return static_cast<int>(i);
+        if (FItems[i]->FoldedName() == Wanted) return static_cast<int>(i);
     return -1;
 }
