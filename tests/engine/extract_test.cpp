@@ -269,7 +269,9 @@ TEST(Progress, DecompressionReportsEachInputBlockBeforeInflatingIt) {
     EXPECT_EQ(Calls[0].first, 0);
     for (size_t i = 0; i < Calls.size(); ++i) {
         EXPECT_EQ(Calls[i].second, 200000);
-        if (i > 0) EXPECT_GT(Calls[i].first, Calls[i - 1].first);
+        if (i > 0) {
+            EXPECT_GT(Calls[i].first, Calls[i - 1].first);
+        }
         EXPECT_LT(Calls[i].first, 200000);
     }
     EXPECT_EQ(Zip.CurrentDataSize(), 200000);

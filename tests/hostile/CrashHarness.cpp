@@ -2,6 +2,7 @@
 
 #include "Torva.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ public:
         if (++FCalls == FKillAt) {
             // A write is torn only at a page boundary: a kill between pages of one write is
             // what the kernel can leave behind.
-            if (FTorn && Count > 4096) TFileStream::Write(Buffer, (Count / 2) / 4096 * 4096 ? (Count / 2) / 4096 * 4096 : 4096);
+            if (FTorn && Count > 4096) TFileStream::Write(Buffer, std::max<int64_t>(Count / 2 / 4096 * 4096, 4096));
             ::raise(SIGKILL);
         }
         return TFileStream::Write(Buffer, Count);

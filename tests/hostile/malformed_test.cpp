@@ -226,7 +226,9 @@ TEST_P(Malformed, BoundedAndClear) {
     const auto R = hostile::RunBounded([&] { return Exercise(Bytes, C.MaxEntries); });
     ASSERT_TRUE(R.Finished) << C.Name << ": " << R.Describe();
     EXPECT_TRUE(std::regex_match(R.Report, std::regex(C.Expected))) << C.Name << ": " << R.Report;
-    if (!hostile::UnderAddressSanitizer()) EXPECT_LT(R.PeakRssKb, 512 * 1024) << C.Name;
+    if (!hostile::UnderAddressSanitizer()) {
+        EXPECT_LT(R.PeakRssKb, 512 * 1024) << C.Name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Malformed, ::testing::ValuesIn(Cases()),
