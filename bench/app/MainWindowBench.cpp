@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,17 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QApplication& App() {
-    static int Argc = 1;
-    static char Name[] = "torva_app_bench";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication* Instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(Argc, Argv);
-    }();
-    return *Instance;
-}
 
 QTemporaryDir& Scratch() {
     static QTemporaryDir Dir;
@@ -60,7 +51,7 @@ double PeakRssMb() {
 }
 
 TForm1& Window() {
-    App();
+    BenchApp();
     static TForm1* Form = new TForm1(std::make_unique<TScriptedInteraction>());
     return *Form;
 }

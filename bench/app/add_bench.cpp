@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,17 +21,6 @@
 #include <string>
 
 namespace {
-
-QApplication& App() {
-    static int Argc = 1;
-    static char Name[] = "torva_add_bench";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication* Instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(Argc, Argv);
-    }();
-    return *Instance;
-}
 
 QTemporaryDir& Scratch() {
     static QTemporaryDir Dir(qEnvironmentVariable("TORVA_BENCH_DIR", QStringLiteral("/tmp")) +
@@ -103,7 +94,7 @@ int64_t BytesWrittenSoFar() {
 }
 
 void BM_AddOneFileFromTheWindow(benchmark::State& State) {
-    App();
+    BenchApp();
     auto Scripted = std::make_unique<TScriptedInteraction>();
     TScriptedInteraction& Script = *Scripted;
     TForm1 Form(std::move(Scripted));

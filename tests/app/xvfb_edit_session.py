@@ -17,7 +17,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_screenshot import write_png, xwd_to_rgb  # noqa: E402
+from xvfb_screenshot import start_xvfb, stop_session, write_png, xwd_to_rgb  # noqa: E402
 
 
 class Session:
@@ -73,18 +73,7 @@ def main():
         return 77
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="torva-xvfb-edit-")
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        xvfb.kill()
-        raise SystemExit("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, "config"),
-               TMPDIR=work)
-    env.pop("WAYLAND_DISPLAY", None)
+    xvfb, env = start_xvfb(work)
     s = Session(env)
 
     archive = os.path.join(work, "session.zip")
@@ -148,15 +137,7 @@ def main():
         print("session passed: %s added, tested, window closed" % stored)
         return 0
     finally:
-        if program and program.poll() is None:
-            program.terminate()
-            try:
-                program.wait(5)
-            except subprocess.TimeoutExpired:
-                program.kill()
-        xvfb.terminate()
-        xvfb.wait(5)
-        shutil.rmtree(work, ignore_errors=True)
+        stop_session(program, xvfb, work)
 
 
 if __name__ == "__main__":

@@ -50,9 +50,8 @@ def write_png(path, width, height, rows):
                 + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-def main():
-    torva, out = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="torva-xvfb-")
+def start_xvfb(work):
+    """Starts Xvfb on a free display; returns it and the environment that runs torva there."""
     # Xvfb picks a free display itself and writes its number to the pipe.
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -63,10 +62,29 @@ def main():
     if not number:
         xvfb.kill()
         raise SystemExit("Xvfb did not start")
-    display = int(number)
-    env = dict(os.environ, DISPLAY=":%d" % display, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, "config"),
+    env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, "config"),
                TMPDIR=work)
     env.pop("WAYLAND_DISPLAY", None)
+    return xvfb, env
+
+
+def stop_session(program, xvfb, work):
+    """Ends the program (if it still runs) and Xvfb, and removes the work folder."""
+    if program and program.poll() is None:
+        program.terminate()
+        try:
+            program.wait(5)
+        except subprocess.TimeoutExpired:
+            program.kill()
+    xvfb.terminate()
+    xvfb.wait(5)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    torva, out = sys.argv[1], sys.argv[2]
+    work = tempfile.mkdtemp(prefix="torva-xvfb-")
+    xvfb, env = start_xvfb(work)
     archive = os.path.join(work, "shown.zip")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("readme.txt", "Torva under Xvfb\n" * 50)
@@ -101,15 +119,7 @@ def main():
         if len(colours) < 20:
             raise SystemExit("the screen shows almost nothing (%d colours)" % len(colours))
     finally:
-        if program and program.poll() is None:
-            program.terminate()
-            try:
-                program.wait(5)
-            except subprocess.TimeoutExpired:
-                program.kill()
-        xvfb.terminate()
-        xvfb.wait(5)
-        shutil.rmtree(work, ignore_errors=True)
+        stop_session(program, xvfb, work)
 
 
 if __name__ == "__main__":
