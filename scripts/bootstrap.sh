@@ -38,9 +38,11 @@ torva_install_packages() {
     fi
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
+  # Another install running at the same time (a parallel build) holds the dpkg lock: wait for it.
+  local lock=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${lock[@]}" update -q
   # shellcheck disable=SC2086
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
+  "${sudo[@]}" apt-get "${lock[@]}" install -y -q --no-install-recommends $missing
 }
 
 # torva_build PRESET: configure (once) and build the preset with all cores.
