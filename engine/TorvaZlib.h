@@ -40,7 +40,8 @@ protected:
 class TCompressionStream : public TCustomZlibStream {
 public:
     // Raw: the output buffer that fills first is ZlibHeaderSize bytes short, the room the
-    // zlib header takes, so progress fires after the same input as in zlib form.
+    // zlib header takes, so progress fires after the same input as in zlib form, and level 0
+    // (whose stored blocks follow the room in the buffer) gives the same bytes.
     TCompressionStream(int Level, TStream& Dest, TZlibFormat Format = TZlibFormat::Zlib);
     ~TCompressionStream() override;  // finishes the stream if Finish was not called
 

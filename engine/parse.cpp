@@ -302,7 +302,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
         Record.Data.resize(PackedSize);
         torva::ReadExactAt(Stream, DataStart, Record.Data.data(), PackedSize);
     }
-    if (Record.Flags & 8) {
+    if (Record.Flags & torva::DataDescriptorFlag) {
         // The data descriptor, with or without its optional signature.
         uint8_t D[16];
         const int64_t DGot = Reader.Read(DataEnd, D, sizeof D);
