@@ -173,6 +173,14 @@ TEST_F(CliWrite, CommentIsPrintedSetAndCleared)
     ExpectUnzipTestPasses(Archive);
     EXPECT_EQ(Contents(Archive), "docs/=|docs/a.txt=<1200 bytes>|b.txt=short");
 
+    // A comment holding the end record's signature is refused; the archive stays as it was.
+    WriteFile(Dir / "sig.txt", std::string("before PK\x05\x06", 13) + std::string(40, 'z'));
+    const std::string Before = ReadFile(Archive);
+    TRunResult Refused = RunCli({"comment", Archive, "--file", Dir / "sig.txt"});
+    EXPECT_NE(Refused.ExitCode, 0);
+    EXPECT_NE(Refused.Err.find("end-of-archive signature"), std::string::npos) << Refused.Err;
+    EXPECT_EQ(ReadFile(Archive), Before);
+
     EXPECT_EQ(RunCli({"comment", Archive, "--set", std::string(70000, 'x')}).ExitCode, 2);
     EXPECT_EQ(RunCli({"comment", Archive, "--set", "a", "--clear"}).ExitCode, 2);
 }
