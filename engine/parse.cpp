@@ -120,6 +120,12 @@ int64_t SearchWindows(const std::string& Tail, int64_t Lowest, int64_t S) {
 
 namespace torva {
 
+bool IsFolderRecord(const TCentralDirectoryFile& Record) {
+    const std::string& Name = Record.Name;
+    if (!Name.empty() && (Name.back() == '/' || Name.back() == '\\')) return true;
+    return (Record.ExternalAttributes & 0x10) != 0 && Record.UnpackedSize == 0;
+}
+
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
     TEndOfCentralDir Record = End;
     Record.CommentLength = static_cast<uint16_t>(Text.size());
@@ -244,7 +250,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             Record.Extra = R.Bytes(Record.ExtraLength);
             Record.Comment = R.Bytes(Record.CommentLength);
             Pos += Variable;
-            Entry.FIsDirectory = (Record.ExternalAttributes & 0x10) != 0;
+            Entry.FIsDirectory = torva::IsFolderRecord(Record);
             Entry.FCompressionKind = ctUnknown;
             if (Record.Method == 8 || Record.Method == 9)
                 Entry.FCompressionKind = static_cast<TZipCompressionType>((Record.Flags >> 1) & 3);

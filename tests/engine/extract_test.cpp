@@ -204,6 +204,32 @@ TEST(Extract, ToFilesAndFolders) {
     }
 }
 
+// The DOS folder bit on an entry with data does not make it a folder: it is tested,
+// extracted and read as a file. A folder is a name ending in a separator, or the bit and no data.
+TEST(Extract, EntriesWithDataAreFilesWhateverTheFolderBit) {
+    Entry Flagged{"data.bin", "real bytes"};
+    Flagged.externalAttributes = 0x10;
+    Entry BadCrc{"bad.bin", "damaged"};
+    BadCrc.externalAttributes = 0x10;
+    BadCrc.crc = 1;
+    Entry BitOnly{"dir", ""};
+    BitOnly.externalAttributes = 0x10;
+    const Entry Slash{"named/", ""};
+    const Entry Backslash{"dos\\", ""};
+    TTorva Zip;
+    OpenMemory(Zip, Build({Flagged, BadCrc, BitOnly, Slash, Backslash, Entry{"plain.txt", "p"}}).bytes);
+    TTorvaEntries& E = Zip.Entries();
+    const bool Folder[] = {false, false, true, true, true, false};
+    for (int i = 0; i < E.Count(); ++i) EXPECT_EQ(E.Items(i).IsDirectory(), Folder[i]) << E.Items(i).FileName();
+
+    EXPECT_EQ(Extract(E.Items(0)), "real bytes");
+    EXPECT_TRUE(E.Items(0).Test());
+    EXPECT_FALSE(E.Items(1).Test());
+    ScratchDir Dir;
+    Zip.ExtractToFile(E.Items(0), Dir.File("data.bin"));
+    EXPECT_EQ(enginetest::ReadFile(Dir.File("data.bin")), "real bytes");
+}
+
 TEST(Extract, LocalEntrySize) {
     Entry Plain{"plain.txt", "12345"};
     Entry Described = Deflated("described.txt", "abcabcabc");
