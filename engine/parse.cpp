@@ -62,7 +62,23 @@ private:
 constexpr int64_t HeaderProbe = TLocalFile::FixedSize + 512;  // fixed part plus a usual name and extra
 
 void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint32_t PackedSize);
+                     uint32_t PackedSize, const TCentralDirectoryFile* Central = nullptr);
+
+// Whether the 16 bytes D after an entry's data are a signed data descriptor. They begin with
+// the descriptor signature; but an unsigned descriptor whose CRC-32 happens to equal it
+// begins the same way. The signed reading is taken unless the unsigned one agrees with the
+// central record (all three values when it is known, else the compressed size) and the
+// signed one does not.
+bool DescriptorIsSigned(const uint8_t D[16], uint32_t PackedSize, const TCentralDirectoryFile* Central) {
+    if (std::memcmp(D, DescriptorSignature, 4) != 0) return false;
+    const auto Agrees = [&](const uint8_t* Values) {
+        ByteReader R(Values, 12);
+        const uint32_t Crc = R.U32(), Packed = R.U32(), Unpacked = R.U32();
+        if (!Central) return Packed == PackedSize;
+        return Crc == Central->Crc && Packed == Central->PackedSize && Unpacked == Central->UnpackedSize;
+    };
+    return Agrees(D + 4) || !Agrees(D);
+}
 
 // The last position in the stream's last 65,557 bytes (the largest comment plus the end
 // record) holding an end record whose comment ends the stream and whose central directory
@@ -294,7 +310,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         }
         TLocalFile Record;
         try {
-            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize());
+            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), &Entry->CentralRecord());
         } catch (const EZipError&) {
             // Cut off by the end of the stream: listed with a cleared local record; reading
             // its data later raises the error.
@@ -312,7 +328,7 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& 
 namespace {
 
 void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint32_t PackedSize) {
+                     uint32_t PackedSize, const TCentralDirectoryFile* Central) {
     TStream& Stream = Reader.Stream();
     LocalRecord.Clear();
     // One read for the fixed part and, usually, the name and extra field behind it.
@@ -350,7 +366,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
         uint8_t D[16];
         const int64_t DGot = Reader.Read(DataEnd, D, sizeof D);
         const uint8_t* Values = D;
-        if (DGot >= 16 && std::memcmp(D, DescriptorSignature, 4) == 0) {
+        if (DGot >= 16 && DescriptorIsSigned(D, PackedSize, Central)) {
             Record.SignedDescriptor = true;
             Values = D + 4;
         } else if (DGot < 12) {

@@ -230,6 +230,39 @@ TEST(Extract, EntriesWithDataAreFilesWhateverTheFolderBit) {
     EXPECT_EQ(enginetest::ReadFile(Dir.File("data.bin")), "real bytes");
 }
 
+// Data whose CRC-32 is 0x08074b50, the data descriptor's signature: an unsigned descriptor
+// then begins like a signed one. The bytes after it decide, against the central record.
+TEST(Extract, UnsignedDescriptorWhoseCrcIsTheSignature) {
+    const std::string Data("descriptor collides \xE1\x32\xAF\xAC", 24);
+    ASSERT_EQ(TTorvaEntries::CalculateCRCFromString(Data), 0x08074b50u);
+    for (const bool Deflate : {false, true}) {
+        Entry Odd = Deflate ? Deflated("odd.bin", Data) : Entry{"odd.bin", Data};
+        Odd.descriptor = zipbuilder::Descriptor::Unsigned;
+        Entry Signed = Deflated("signed.txt", "abcabc");
+        Signed.descriptor = zipbuilder::Descriptor::Signed;
+        TTorva Zip;
+        OpenMemory(Zip, Build({Odd, Signed, Entry{"after.txt", "x"}}).bytes);
+        TTorvaEntries& E = Zip.Entries();
+        const TLocalFile& L = E.Items(0).LocalRecord();
+        EXPECT_FALSE(L.SignedDescriptor) << Deflate;
+        EXPECT_EQ(L.Crc, 0x08074b50u);
+        EXPECT_EQ(L.UnpackedSize, 24u);
+        EXPECT_EQ(E.Items(0).LocalOffset() + E.Items(0).LocalEntrySize(), E.Items(1).LocalOffset());
+        EXPECT_TRUE(E.Items(1).LocalRecord().SignedDescriptor);
+        EXPECT_EQ(E.Items(1).LocalOffset() + E.Items(1).LocalEntrySize(), E.Items(2).LocalOffset());
+        EXPECT_TRUE(E.Items(0).Test());
+
+        TMemoryStream Out;
+        Zip.SaveToStream(Out);
+        TTorva Again;
+        OpenMemory(Again, Out.Bytes());
+        ASSERT_TRUE(Again.IsZipFile());
+        EXPECT_EQ(Again.Entries().Items(0).LocalRecord().UnpackedSize, 24u);
+        EXPECT_EQ(Extract(Again.Entries().Items(0)), Data);
+        EXPECT_EQ(Extract(Again.Entries().Items(2)), "x");
+    }
+}
+
 TEST(Extract, LocalEntrySize) {
     Entry Plain{"plain.txt", "12345"};
     Entry Described = Deflated("described.txt", "abcabcabc");
