@@ -191,7 +191,7 @@ TEST_F(CliWrite, CommentIsPrintedSetAndCleared)
     EXPECT_EQ(Contents(Archive), "docs/=|docs/a.txt=<1200 bytes>|b.txt=short");
 
     // A comment holding the end record's signature is refused; the archive stays as it was.
-    WriteFile(Dir / "sig.txt", std::string("before PK\x05\x06", 13) + std::string(40, 'z'));
+    WriteFile(Dir / "sig.txt", std::string("before PK\x05\x06", 11) + std::string(40, 'z'));
     const std::string Before = ReadFile(Archive);
     TRunResult Refused = RunCli({"comment", Archive, "--file", Dir / "sig.txt"});
     EXPECT_NE(Refused.ExitCode, 0);

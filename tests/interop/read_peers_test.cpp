@@ -278,6 +278,86 @@ TEST_F(PeerArchives, SizeClassesAroundTheInputBlock) {
     for (const std::string& Archive : Archives) CheckArchive(Archive);
 }
 
+// Over the fuzz corpora and a generated set of archives: every entry Python's zipfile reads
+// gives the same bytes here, and the same verdict (a CRC-32 mismatch fails the test here).
+TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
+    ScratchDir Dir;
+    const std::filesystem::path Scripts = std::filesystem::path(TORVA_SOURCE_DIR) / "tests" / "interop";
+    std::string Listing;
+    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "make_differential_set.py").string()) + " " + Quote(Dir.Path().string()),
+                    &Listing),
+              0)
+        << Listing;
+    std::vector<std::string> Paths;
+    std::istringstream Generated(Listing);
+    for (std::string Line; std::getline(Generated, Line);) Paths.push_back(Line);
+    const std::filesystem::path Fuzz = std::filesystem::path(TORVA_SOURCE_DIR) / "fuzz";
+    for (const char* Set : {"corpus", "regressions"})
+        for (const char* Target : {"fuzz_open", "fuzz_extract", "fuzz_rewrite", "fuzz_views"})
+            if (std::filesystem::is_directory(Fuzz / Set / Target))
+                for (const auto& File : std::filesystem::directory_iterator(Fuzz / Set / Target)) Paths.push_back(File.path());
+    std::string List;
+    for (const auto& P : Paths) List += P + "\n";
+    enginetest::WriteFile(Dir.File("list.txt"), List);
+    std::string Reads;
+    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "zipfile_reads.py").string()) + " < " + Quote(Dir.File("list.txt")), &Reads), 0)
+        << Reads.substr(0, 2000);
+
+    const auto FromHex = [](const std::string& Hex) {
+        std::string Bytes;
+        if (Hex == "-") return Bytes;
+        for (size_t i = 0; i + 1 < Hex.size(); i += 2) Bytes.push_back(static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+        return Bytes;
+    };
+    std::istringstream In(Reads);
+    std::unique_ptr<TTorva> Zip;
+    size_t Current = SIZE_MAX;
+    int Compared = 0, Bad = 0;
+    for (std::string Line; std::getline(In, Line);) {
+        std::istringstream Fields(Line);
+        size_t Number = 0;
+        int Index = 0;
+        std::string Name, Verdict, Data;
+        ASSERT_TRUE(Fields >> Number >> Index >> Name >> Verdict >> Data) << Line.substr(0, 200);
+        ASSERT_LT(Number, Paths.size());
+        const std::string& Archive = Paths[Number];
+        SCOPED_TRACE(Archive);
+        if (Number != Current) {
+            Current = Number;
+            Zip = std::make_unique<TTorva>();
+            try {
+                Zip->Open(Archive);
+            } catch (const Exception& E) {
+                ADD_FAILURE() << "opening raised " << E.what();
+            }
+        }
+        ASSERT_TRUE(Zip->IsZipFile()) << Zip->LastParseError();
+        ASSERT_LT(Index, Zip->Entries().Count());
+        TTorvaEntriesEntry& E = Zip->Entries().Items(Index);
+        EXPECT_EQ(E.FileName(), FromHex(Name));
+        ++Compared;
+        try {
+            if (Verdict == "ok") {
+                EXPECT_TRUE(E.Test()) << E.FileName();
+                EXPECT_TRUE(enginetest::Extract(E) == FromHex(Data)) << E.FileName();
+            } else {
+                // A CRC-32 mismatch there: a failed test here, or the entry refused outright.
+                ++Bad;
+                bool Passed = false;
+                try {
+                    Passed = E.Test();
+                } catch (const EZipError&) {
+                }
+                EXPECT_FALSE(Passed) << E.FileName();
+            }
+        } catch (const Exception& Error) {
+            ADD_FAILURE() << E.FileName() << ": " << Error.what();
+        }
+    }
+    EXPECT_GT(Compared, 300);
+    EXPECT_GT(Bad, 5);
+}
+
 // Archives this engine writes pass the peers' own tests.
 class WrittenArchives : public PeerArchives {
 protected:
