@@ -75,5 +75,6 @@ public:
 private:
     TStream& FSource;
     bool FStreamEnd = false;
-    int FFirstBlockShort = 0;  // bytes the first block read is short of BufferSize
+    bool FOutputPending = false;  // the last inflate filled the output: zlib may hold more
+    int FFirstBlockShort = 0;     // bytes the first block read is short of BufferSize
 };

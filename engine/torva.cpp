@@ -81,6 +81,9 @@ void TTorva::SetComment(const TStringList& Value) {
     const std::string Text = StringListText(Value);
     if (StringListText(FZipComment) == Text) return;
     if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
+    if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
+        throw EZipError("The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
+                        "the archive could not be read again");
     FZipComment.clear();
     if (!FIsZipFile) return;
     FZipComment = Value;
