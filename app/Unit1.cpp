@@ -201,6 +201,9 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 TForm1::~TForm1() {
     FDestroyed = true;
     // The children are destroyed after this body; nothing may reach the window from them.
+    // A window still shown would hide them in QWidget's destructor, and the views would lay
+    // themselves out once more with the image lists already gone.
+    hide();
     TorvaTreeView1->disconnect(this);
     TorvaListView1->disconnect(this);
     Torva1.OnZipChange = nullptr;
