@@ -45,11 +45,11 @@ TExtractHereResult ExtractHere(const QString& Archive) {
     return Result;
 }
 
-int RunExtractHere(const QStringList& Archives, TInteraction& Interaction) {
+int RunExtractHere(const QStringList& Archives, TInteraction* Interaction) {
     int Code = 0;
     const auto Tell = [&](const QString& Text, const QString& Caption, QMessageBox::Icon Icon) {
         std::fprintf(stderr, "torva: %s\n", Text.toLocal8Bit().constData());
-        Interaction.MessageBox(nullptr, Text, Caption, Icon, QMessageBox::Ok);
+        if (Interaction) Interaction->MessageBox(nullptr, Text, Caption, Icon, QMessageBox::Ok);
         Code = 1;
     };
     for (const QString& Archive : Archives) {

@@ -28,6 +28,6 @@ struct TExtractHereResult {
 TExtractHereResult ExtractHere(const QString& Archive);
 
 // The program's --extract-here mode: extracts each archive, tells every failure and every
-// skipped entry on standard error and through Interaction, and returns the exit code
-// (0 when all archives were extracted whole, 1 otherwise).
-int RunExtractHere(const QStringList& Archives, TInteraction& Interaction);
+// skipped entry on standard error and, unless Interaction is nullptr (no display), in a
+// message box, and returns the exit code (0 when all archives were extracted whole, 1 otherwise).
+int RunExtractHere(const QStringList& Archives, TInteraction* Interaction);

@@ -10,19 +10,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
 
-// --help and --version are answered without a display, so they work on a console too.
-bool AsksOnlyForText(int argc, char** argv) {
+// --help and --version are answered without a display, so they work on a console too, and
+// so does --extract-here when there is no display (it then reports on standard error only).
+bool HasOption(int argc, char** argv, std::initializer_list<const char*> Options) {
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--") == 0) break;
-        for (const char* Option : {"-h", "--help", "--help-all", "-v", "--version"})
-            if (std::strcmp(a, Option) == 0) return true;
+        if (std::strcmp(argv[i], "--") == 0) break;
+        for (const char* Option : Options)
+            if (std::strcmp(argv[i], Option) == 0) return true;
     }
     return false;
+}
+
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 void SetWindowIcon() {
@@ -37,8 +43,9 @@ void SetWindowIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool TextOnly = AsksOnlyForText(argc, argv);
-    std::unique_ptr<QCoreApplication> App(TextOnly ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
+    const bool Console = HasOption(argc, argv, {"-h", "--help", "--help-all", "-v", "--version"}) ||
+                         (HasOption(argc, argv, {"--extract-here"}) && !HasDisplay());
+    std::unique_ptr<QCoreApplication> App(Console ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
     QCoreApplication::setOrganizationName(QStringLiteral("Torva"));
     QCoreApplication::setApplicationName(QStringLiteral("torva"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVA_VERSION));
@@ -61,8 +68,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "torva: --extract-here needs the archives to extract.\n");
             return 2;
         }
+        if (Console) return RunExtractHere(Archives, nullptr);
         TQtInteraction Interaction;
-        return RunExtractHere(Archives, Interaction);
+        return RunExtractHere(Archives, &Interaction);
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("torva"));
     SetWindowIcon();

@@ -56,7 +56,7 @@ TEST_F(ExtractHereTest, NoArchiveCreatesNothingAndIsReported) {
 
     const QString Evil = BuildZip(QStringLiteral("evil.zip"), {{"../outside.txt", "x"}, {"ok.txt", "ok"}});
     TScriptedInteraction Told;
-    EXPECT_EQ(RunExtractHere({Path(QStringLiteral("notes.zip")), Path(QStringLiteral("missing.zip")), Evil}, Told), 1);
+    EXPECT_EQ(RunExtractHere({Path(QStringLiteral("notes.zip")), Path(QStringLiteral("missing.zip")), Evil}, &Told), 1);
     ASSERT_EQ(Told.Messages.size(), 3u);
     EXPECT_EQ(Told.Messages[0].Caption, "Error");
     EXPECT_TRUE(Told.Messages[0].Text.contains(QStringLiteral("Not a ZIP archive"))) << Told.Messages[0].Text.toStdString();
@@ -65,8 +65,9 @@ TEST_F(ExtractHereTest, NoArchiveCreatesNothingAndIsReported) {
     EXPECT_TRUE(Told.Messages[2].Text.startsWith(QStringLiteral("1 entry of"))) << Told.Messages[2].Text.toStdString();
     EXPECT_EQ(ReadFile(Path(QStringLiteral("evil/ok.txt"))), "ok");
 
+    EXPECT_EQ(RunExtractHere({Path(QStringLiteral("notes.zip"))}, nullptr), 1);  // without a display: told on stderr only
     TScriptedInteraction Quiet;
-    EXPECT_EQ(RunExtractHere({Photos()}, Quiet), 0);
+    EXPECT_EQ(RunExtractHere({Photos()}, &Quiet), 0);
     EXPECT_TRUE(Quiet.Messages.empty());
 }
 

@@ -28,8 +28,8 @@ done
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get cannot install the package"; }
 
 echo "== lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
+grep -v "running with root privileges" "$work/lintian.log" || true
 
 echo "== the files"
 root=$work/root
@@ -74,12 +74,19 @@ mkdir -p "$work/files/sub" "$work/here"
 echo one >"$work/files/one.txt"
 echo two >"$work/files/sub/two.txt"
 (cd "$work/files" && "$cli" add -r "$work/here/photos.zip" one.txt sub >/dev/null)
-for run in 1 2; do
-    QT_QPA_PLATFORM=offscreen "$root/usr/bin/torva" --extract-here "$work/here/photos.zip" 2>/dev/null ||
-        fail "torva --extract-here, run $run"
-done
+# Once as from the file manager, once without a display (errors then go to stderr only).
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/torva" --extract-here "$work/here/photos.zip" 2>/dev/null ||
+    fail "torva --extract-here"
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+"${no_display[@]}" "$root/usr/bin/torva" --extract-here "$work/here/photos.zip" || fail "torva --extract-here without a display"
 [[ $(cat "$work/here/photos/sub/two.txt") == two ]] || fail "extract here: photos/sub/two.txt"
 [[ $(cat "$work/here/photos (2)/one.txt") == one ]] || fail "extract here did not pick \"photos (2)\" the second time"
+echo "no archive" >"$work/here/notes.zip"
+if "${no_display[@]}" "$root/usr/bin/torva" --extract-here "$work/here/notes.zip" 2>"$work/eh.err"; then
+    fail "torva --extract-here succeeded on a file that is no archive"
+fi
+grep -q "Not a ZIP archive" "$work/eh.err" || fail "extract here of no archive said: $(cat "$work/eh.err")"
+[[ ! -e $work/here/notes ]] || fail "extract here of no archive created a folder"
 
 echo "== bash completion"
 bash -n "$root/usr/share/bash-completion/completions/torva-cli" || fail "bash -n torva-cli"
