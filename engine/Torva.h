@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,6 +143,10 @@ TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int
 void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second,
                     int& Millisecond);
 
+// ls's form of a Unix st_mode: the type letter ("-", "d", "l", ...) and three rwx triplets,
+// with s/S and t/T where the setuid, setgid and sticky bits stand: "-rwxr-xr-x".
+std::string UnixModeText(uint32_t Mode);
+
 // Letter-case-insensitive equality that does not depend on the process locale: Unicode
 // simple case folding for valid UTF-8, ASCII folding for other bytes.
 bool SameTextIgnoringCase(std::string_view A, std::string_view B);
@@ -179,6 +184,22 @@ public:
     TZipCompressionType CompressionKind() const { return FCompressionKind; }
     bool Marked() const { return FMarked; }
     void SetMarked(bool Value) { FMarked = Value; }
+
+    // What the system that made the entry recorded beyond the DOS fields. HostSystem is the
+    // high byte of "version made by" (0 DOS, 3 Unix, 10 NTFS, 19 macOS, ...). Entries made on
+    // Unix or macOS keep the file's st_mode in the upper 16 bits of the external attributes:
+    // UnixMode gives it (type and permission bits), 0 for entries from other hosts.
+    uint8_t HostSystem() const { return static_cast<uint8_t>(FCentralRecord.VersionMadeBy >> 8); }
+    bool UnixMade() const;
+    uint32_t UnixMode() const;
+    // A Unix-made entry of type symbolic link (its data is the link's target).
+    bool IsSymbolicLink() const;
+    // The modification time of the extended timestamp extra field (0x5455), in seconds since
+    // 1970-01-01 UTC; none when neither record carries one.
+    std::optional<int64_t> UnixTime() const;
+    // The name of Info-ZIP's Unicode Path extra field (0x7075, UTF-8) when the CRC-32 it
+    // carries matches the stored name; "" when there is none or it does not match.
+    std::string UnicodePath() const;
 
     // Writes the zlib-framed compressed data (a two-byte zlib header for method 8, then the
     // entry's PackedSize bytes) into Stream; returns the bytes written.
@@ -261,6 +282,12 @@ public:
 
     // Adding. Each returns the new entry (owned by the collection), or nullptr from AddFile
     // when no file matches FileName. Replaces an entry of the same name ignoring case.
+    // New entries are stored as Info-ZIP stores them on Unix: "version made by" host 3, the
+    // source's st_mode in the upper 16 bits of the external attributes above the DOS
+    // attribute byte, and an extended timestamp extra field with the modification time in
+    // UTC in both records. AddStreamFast and AddStreamRebuild have no file behind them: the
+    // mode is 0100644 (0100444 with the read-only bit, 040755 with the folder bit) and the
+    // UTC time is LastModified taken as local time.
     TTorvaEntriesEntry* AddFile(const std::string& FileName);
     TTorvaEntriesEntry* AddFile(const std::string& FileName, const std::string& NewFileName);
     // One batch; false when one add raised an error (the error is swallowed).
@@ -269,6 +296,9 @@ public:
                                       TDateTime LastModified);
     TTorvaEntriesEntry* AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,
                                          TDateTime LastModified);
+    // Adds the folder FolderName from disk as a folder entry "NewFolderName/" (no data) with
+    // the folder's mode and time; nullptr when no folder is there. Under the save method.
+    TTorvaEntriesEntry* AddFolder(const std::string& FolderName, const std::string& NewFolderName);
 
     // Removing. Index errors come before anything changes.
     void Remove(int Index);
@@ -353,6 +383,10 @@ public:
     // compaction is most of its time.
     bool SyncWrites() const { return FSyncWrites; }
     void SetSyncWrites(bool Value) { FSyncWrites = Value; }
+    // Whether AddFile stores a symbolic link as a link (mode 0120000, the data its target, as
+    // zip -y does) instead of the file it points to; false after construction.
+    bool StoreSymbolicLinks() const { return FStoreSymbolicLinks; }
+    void SetStoreSymbolicLinks(bool Value) { FStoreSymbolicLinks = Value; }
 
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
@@ -416,6 +450,7 @@ private:
     TZipCompressionType FCompressionType = ctMaximum;
     unsigned FCompressionThreads = 1;
     bool FSyncWrites = true;
+    bool FStoreSymbolicLinks = false;
     TTorvaEntries FEntries;
     std::unique_ptr<TStream> FZipStream;
     uint32_t FEndOfCentralDirOffset = 0;

@@ -8,12 +8,14 @@
 #include "internal/write_archive.h"
 #include "internal/write_filesearch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -68,7 +70,27 @@ TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName) { return
 
 TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const std::string& NewFileName) {
     torva::TSearchRec Found;
-    if (!torva::FindFirst(FileName, torva::faAnyFile, Found)) return nullptr;
+    const bool KeepLinks = FArchive->StoreSymbolicLinks();
+    if (!torva::FindFirst(FileName, torva::faAnyFile, Found, !KeepLinks)) return nullptr;
+    const torva::TSourceFacts Facts{Found.Attr, Found.Mode, Found.UnixTime};
+    const TDateTime Date = DosToDateTime(Found.Time);
+    const auto Add = [&](TStream& Source) {
+        return torva::WithSystemReason([&] {
+            return torva::TArchiveWriter(*this).AddStream(NewFileName, Facts, Source, Date, FArchive->SaveMethod());
+        });
+    };
+    if (KeepLinks && S_ISLNK(Found.Mode)) {
+        // The link itself: its target is the data.
+        std::string Target(static_cast<size_t>(std::max<int64_t>(Found.Size, 0)) + 1, '\0');
+        const ssize_t Length = ::readlink(FileName.c_str(), Target.data(), Target.size());
+        if (Length < 0 || static_cast<size_t>(Length) >= Target.size())
+            throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". " +
+                                  torva::SystemReason(Length < 0 ? errno : EOVERFLOW),
+                              Length < 0 ? errno : EOVERFLOW);
+        Target.resize(static_cast<size_t>(Length));
+        TMemoryStream Link(std::move(Target));
+        return Add(Link);
+    }
     // A pipe or a device would block the read or never end; folders are refused by the
     // file stream itself.
     if (!Found.Regular && !(Found.Attr & torva::faDirectory))
@@ -76,9 +98,19 @@ TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const st
 
     TFileStream File(FileName, fmOpenRead);
     File.SetPosition(0);
-    const TDateTime Date = DosToDateTime(Found.Time);
-    if (FArchive->SaveMethod() == FastSave) return AddStreamFast(NewFileName, Found.Attr, File, Date);
-    return AddStreamRebuild(NewFileName, Found.Attr, File, Date);
+    return Add(File);
+}
+
+TTorvaEntriesEntry* TTorvaEntries::AddFolder(const std::string& FolderName, const std::string& NewFolderName) {
+    torva::TSearchRec Found;
+    if (!torva::FindFirst(FolderName, torva::faAnyFile, Found) || !(Found.Attr & torva::faDirectory)) return nullptr;
+    std::string Name = NewFolderName;
+    if (Name.empty() || (Name.back() != '/' && Name.back() != '\\')) Name += '/';
+    TMemoryStream Empty;
+    return torva::WithSystemReason([&] {
+        return torva::TArchiveWriter(*this).AddStream(Name, {Found.Attr, Found.Mode, Found.UnixTime}, Empty,
+                                                      DosToDateTime(Found.Time), FArchive->SaveMethod());
+    });
 }
 
 bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
@@ -98,13 +130,19 @@ bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
 TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
                                                  TStream& Stream, TDateTime LastModified) {
     return torva::WithSystemReason(
-        [&] { return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, FastSave); });
+        [&] {
+            return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified), Stream,
+                                                          LastModified, FastSave);
+        });
 }
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes,
                                                     TStream& Stream, TDateTime LastModified) {
     return torva::WithSystemReason(
-        [&] { return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, RebuildAll); });
+        [&] {
+            return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified), Stream,
+                                                          LastModified, RebuildAll);
+        });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -113,7 +151,25 @@ TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uin
 
 namespace torva {
 
-TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
+TSourceFacts StreamFacts(uint16_t DosAttributes, TDateTime LastModified) {
+    TSourceFacts Facts;
+    Facts.DosAttributes = DosAttributes;
+    Facts.UnixMode = (DosAttributes & faDirectory) ? 040755 : (DosAttributes & faReadOnly) ? 0100444 : 0100644;
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(LastModified, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    std::tm Local{};
+    Local.tm_year = Year - 1900;
+    Local.tm_mon = Month - 1;
+    Local.tm_mday = Day;
+    Local.tm_hour = Hour;
+    Local.tm_min = Minute;
+    Local.tm_sec = Second;
+    Local.tm_isdst = -1;  // whatever the zone's rule was on that day
+    Facts.UnixTime = std::mktime(&Local);
+    return Facts;
+}
+
+TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSourceFacts& Facts, TStream& Source,
                                               TDateTime LastModified, TZipSaveMethod Method) {
     RequireOpen();
     const std::string StoredName = NewEntryName(Name, FArchive.FStoreRelativePath);
@@ -122,14 +178,14 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t 
     // before the archive is touched: a replaced entry is removed only after that.
     const TPreparedData Data = Prepare(Source, StoredName);
     const int Replaced = FEntries.IndexOf(StoredName);
-    CheckLimits(StoredName, Data, Replaced, Method);
+    CheckLimits(StoredName, NewEntryExtraField(Facts.UnixTime).size(), Data, Replaced, Method);
     if (Replaced >= 0) FEntries.Remove(Replaced);
 
     TTorvaEntriesEntry* Entry;
     if (Method == FastSave && RecordsLieApart())
-        Entry = &AddInPlace(StoredName, ExternalAttributes, Data, LastModified);
+        Entry = &AddInPlace(StoredName, Facts, Data, LastModified);
     else
-        Entry = &AddByRebuild(StoredName, ExternalAttributes, Data, LastModified);
+        Entry = &AddByRebuild(StoredName, Facts, Data, LastModified);
 
     if (!FArchive.FBatchMode) FArchive.DoChange(zcAdded);
     return Entry;
@@ -171,8 +227,8 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     return Data;
 }
 
-void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced,
-                                 TZipSaveMethod Method) {
+void TArchiveWriter::CheckLimits(const std::string& StoredName, size_t ExtraLength, const TPreparedData& Data,
+                                 int Replaced, TZipSaveMethod Method) {
     const int Remaining = FEntries.Count() - (Replaced >= 0 ? 1 : 0);
     if (Remaining + 1 > TTorva::MaxEntries) RaiseBeyondEntryLimit(StoredName);
 
@@ -189,21 +245,24 @@ void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedD
         Records = FArchive.FEndOfCentralDir.CentralDirOffset;
         if (Replaced >= 0) Records -= LocalRecordSize(*FEntries.FItems[static_cast<size_t>(Replaced)]);
     }
-    // The new entry's records: no extra field, no comment.
+    // The new entry's records: the same extra field in both, no comment.
     TLocalFile NewLocal;
     NewLocal.NameLength = static_cast<uint16_t>(StoredName.size());
+    NewLocal.ExtraLength = static_cast<uint16_t>(ExtraLength);
     TCentralDirectoryFile NewCentral;
     NewCentral.NameLength = NewLocal.NameLength;
+    NewCentral.ExtraLength = NewLocal.ExtraLength;
     const int64_t Projected = Records + LocalRecordSize(NewLocal, Data.PackedSize) + Directory +
                               CentralHeaderSize(NewCentral) + EndRecordSize(FArchive.FEndOfCentralDir.CommentLength);
     if (Projected > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
 }
 
-TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
+TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, const TSourceFacts& Facts,
                                                 const TPreparedData& Data, uint32_t DosDateTime,
                                                 uint32_t HeaderOffset) {
     const uint16_t Flags = IsNonAsciiUtf8(StoredName) ? 0x0800 : 0;
     const auto NameLength = static_cast<uint16_t>(StoredName.size());
+    const std::string Extra = NewEntryExtraField(Facts.UnixTime);
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
     TLocalFile& Local = Entry.FLocalRecord;
@@ -216,12 +275,13 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Local.PackedSize = Data.PackedSize;
     Local.UnpackedSize = Data.UnpackedSize;
     Local.NameLength = NameLength;
-    Local.ExtraLength = 0;
+    Local.ExtraLength = static_cast<uint16_t>(Extra.size());
     Local.Name = StoredName;
+    Local.Extra = Extra;
 
     TCentralDirectoryFile& Central = Entry.FCentralRecord;
     Central.Signature = CentralFileSignature;
-    Central.VersionMadeBy = 20;
+    Central.VersionMadeBy = MadeByUnix;
     Central.VersionNeeded = 20;
     Central.Flags = Flags;
     Central.Method = Data.Method;
@@ -230,9 +290,11 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Central.PackedSize = Data.PackedSize;
     Central.UnpackedSize = Data.UnpackedSize;
     Central.NameLength = NameLength;
-    Central.ExternalAttributes = ExternalAttributes;
+    Central.ExtraLength = Local.ExtraLength;
+    Central.ExternalAttributes = (Facts.UnixMode << 16) | Facts.DosAttributes;
     Central.HeaderOffset = HeaderOffset;
     Central.Name = StoredName;
+    Central.Extra = Extra;
 
     Entry.FEncrypted = false;
     Entry.FIsDirectory = torva::IsFolderRecord(Central);
@@ -246,12 +308,12 @@ void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& E
     if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 0, Data.PackedSize, Dest);
 }
 
-TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes,
+TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, const TSourceFacts& Facts,
                                                const TPreparedData& Data, TDateTime LastModified) {
     const TSnapshot Old = Snapshot();
     const uint32_t Offset = Old.EndOfCentralDir.CentralDirOffset;  // the new record replaces the old directory
     TTorvaEntriesEntry& Entry =
-        AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified), Offset);
+        AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified), Offset);
 
     TTail Tail;
     TBridge Bridge;
@@ -300,7 +362,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
     return Entry;
 }
 
-TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes,
+TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts,
                                                  const TPreparedData& Data, TDateTime LastModified) {
     const TSnapshot Old = Snapshot();
     TScratchFile Temp;
@@ -309,7 +371,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
     const int64_t Offset = Out.Position();
     if (Offset > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
 
-    TTorvaEntriesEntry& Entry = AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified),
+    TTorvaEntriesEntry& Entry = AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified),
                                             static_cast<uint32_t>(Offset));
     const int Count = FEntries.Count();
     try {

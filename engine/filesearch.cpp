@@ -34,17 +34,19 @@ uint32_t UnixTimeToLocalDos(std::time_t Time) {
     return (Date << 16) | Clock;
 }
 
-bool FindFirst(const std::string& Path, uint16_t AttrMask, TSearchRec& Rec) {
+bool FindFirst(const std::string& Path, uint16_t AttrMask, TSearchRec& Rec, bool FollowLink) {
     struct stat St {};
-    if (Path.empty() || ::stat(Path.c_str(), &St) != 0) return false;
+    if (Path.empty() || (FollowLink ? ::stat(Path.c_str(), &St) : ::lstat(Path.c_str(), &St)) != 0) return false;
 
     Rec = TSearchRec();
     Rec.Name = LastComponent(Path);
     Rec.Size = St.st_size;
     Rec.Regular = S_ISREG(St.st_mode);
     Rec.Time = UnixTimeToLocalDos(St.st_mtime);
+    Rec.Mode = St.st_mode;
+    Rec.UnixTime = St.st_mtime;
     if (S_ISDIR(St.st_mode)) Rec.Attr |= faDirectory;
-    if (Rec.Regular) Rec.Attr |= faArchive;
+    if (Rec.Regular || S_ISLNK(St.st_mode)) Rec.Attr |= faArchive;
     if ((St.st_mode & S_IWUSR) == 0) Rec.Attr |= faReadOnly;
     if (!Rec.Name.empty() && Rec.Name[0] == '.' && Rec.Name != "." && Rec.Name != "..") Rec.Attr |= faHidden;
 

@@ -159,6 +159,16 @@ size_t AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& Record
     return Field;
 }
 
+std::string NewEntryExtraField(int64_t UnixTime) {
+    std::string Extra;
+    if (UnixTime < INT32_MIN || UnixTime > INT32_MAX) return Extra;
+    AppendU16(Extra, ExtendedTimestampTag);
+    AppendU16(Extra, 5);
+    Extra += '\x01';  // flags: the modification time follows
+    AppendU32(Extra, static_cast<uint32_t>(static_cast<int32_t>(UnixTime)));
+    return Extra;
+}
+
 void AppendDataDescriptor(std::string& Out, uint32_t Crc, uint64_t PackedSize, uint64_t UnpackedSize, bool Signed) {
     if (Signed) AppendU32(Out, DataDescriptorSignature);
     AppendU32(Out, Crc);

@@ -18,6 +18,17 @@ constexpr uint16_t DataDescriptorFlag = 0x0008;  // general purpose flag bit 3
 // Where a central header keeps the offset of its local header.
 constexpr size_t CentralHeaderOffsetField = 42;
 
+// "Version made by" of new entries: host Unix (3) in the high byte, format version 2.0.
+constexpr uint16_t MadeByUnix = (3 << 8) | 20;
+// Extra field tags.
+constexpr uint16_t ExtendedTimestampTag = 0x5455;  // "UT": Unix times in UTC
+constexpr uint16_t UnicodePathTag = 0x7075;        // "up": the name in UTF-8
+
+// The extra field of a new entry's local and central records: the extended timestamp with
+// the modification time (UnixTime, seconds since 1970 UTC), or nothing when it does not
+// fit the field's signed 32 bits. The one place that decides what a new entry carries.
+std::string NewEntryExtraField(int64_t UnixTime);
+
 // A data descriptor: CRC-32 and the two sizes, with its optional signature in front.
 constexpr int64_t DataDescriptorSize(bool Signed) { return Signed ? 16 : 12; }
 // A local header with its name and extra field.

@@ -80,6 +80,16 @@ private:
     std::unique_ptr<TScratchFile> FFile;
 };
 
+// What a new entry records of its source besides name and data, as Info-ZIP does on Unix.
+struct TSourceFacts {
+    uint16_t DosAttributes = 0;  // the low 16 bits of the external attributes
+    uint32_t UnixMode = 0;       // st_mode, in the upper 16 bits
+    int64_t UnixTime = 0;        // modification time, seconds since 1970 UTC
+};
+// The facts of a source that is only a stream: a mode from the DOS attributes (see
+// TTorvaEntries::AddStreamFast) and LastModified as local time.
+TSourceFacts StreamFacts(uint16_t DosAttributes, TDateTime LastModified);
+
 // Compressed data of a new entry, ready to be copied into an archive.
 struct TPreparedData {
     uint16_t Method = 0;  // 8, or 0 for empty data
@@ -116,7 +126,7 @@ class TArchiveWriter {
 public:
     explicit TArchiveWriter(TTorvaEntries& Entries);
 
-    TTorvaEntriesEntry* AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
+    TTorvaEntriesEntry* AddStream(const std::string& Name, const TSourceFacts& Facts, TStream& Source,
                                   TDateTime LastModified, TZipSaveMethod Method);
     void Remove(int Index);
 
@@ -158,13 +168,14 @@ private:
     bool RecordsLieApart();
 
     TPreparedData Prepare(TStream& Source, const std::string& StoredName);
-    void CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced, TZipSaveMethod Method);
-    TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
+    void CheckLimits(const std::string& StoredName, size_t ExtraLength, const TPreparedData& Data, int Replaced,
+                     TZipSaveMethod Method);
+    TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, const TSourceFacts& Facts,
                                     const TPreparedData& Data, uint32_t DosDateTime, uint32_t HeaderOffset);
     void WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data);
-    TTorvaEntriesEntry& AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
+    TTorvaEntriesEntry& AddInPlace(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
                     TDateTime LastModified);
-    TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
+    TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
                       TDateTime LastModified);
 
     void Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);

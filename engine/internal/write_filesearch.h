@@ -24,11 +24,13 @@ struct TSearchRec {
     uint32_t Time = 0;     // last write, local DOS date-time (clamped to 1980..2107)
     int64_t Size = 0;
     bool Regular = false;  // a regular file (not a folder, device, pipe or socket)
+    uint32_t Mode = 0;     // st_mode: type and permission bits
+    int64_t UnixTime = 0;  // last write, seconds since 1970 UTC
 };
 
-// Looks the path up (symbolic links followed). False when nothing is there, or when the
-// entry's hidden or folder attribute is not in AttrMask.
-bool FindFirst(const std::string& Path, uint16_t AttrMask, TSearchRec& Rec);
+// Looks the path up, its symbolic link followed unless FollowLink is false. False when
+// nothing is there, or when the entry's hidden or folder attribute is not in AttrMask.
+bool FindFirst(const std::string& Path, uint16_t AttrMask, TSearchRec& Rec, bool FollowLink = true);
 
 // A moment (seconds since the epoch) as a local DOS date-time, clamped to the DOS range
 // 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.

@@ -233,7 +233,7 @@ import sys, zipfile, os
 z = zipfile.ZipFile(sys.argv[1])
 infos = z.infolist()
 print(infos[0].header_offset == 0 and z.start_dir == sum(
-    30 + len(i.filename) + i.compress_size for i in infos))
+    30 + len(i.filename) + len(i.extra) + i.compress_size for i in infos))
 )",
                      {Dir / "target.zip"}),
               "True\n");

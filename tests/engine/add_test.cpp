@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <random>
 
 using archivecheck::ExpectCollectionMatchesFile;
@@ -78,13 +79,24 @@ TEST_P(AddTest, WritesTheStatedRecordsAtOffsetZeroOfAnEmptyArchive) {
     ASSERT_NE(E, nullptr);
     EXPECT_EQ(E->FileName(), "dir/file.txt");
     EXPECT_EQ(E->LocalOffset(), 0u);
-    EXPECT_EQ(E->ExternalAttributes(), 0x21u);
+    // Read-only: mode 0444 above the DOS attribute byte.
+    EXPECT_EQ(E->ExternalAttributes(), 0100444u << 16 | 0x21u);
     EXPECT_EQ(E->Crc(), zipbuilder::Crc32(Data));
     EXPECT_EQ(E->UnpackedSize(), Data.size());
     EXPECT_FALSE(E->Encrypted());
     EXPECT_FALSE(E->IsDirectory());
     EXPECT_EQ(E->CompressionKind(), ctNormal);
-    EXPECT_EQ(E->LocalEntrySize(), 30 + 12 + E->PackedSize());
+    EXPECT_EQ(E->LocalEntrySize(), 30 + 12 + 9 + E->PackedSize());
+    // The extended timestamp: the modification time in UTC, May2004 read as local time.
+    std::tm Local{};
+    Local.tm_year = 2004 - 1900, Local.tm_mon = 4, Local.tm_mday = 17;
+    Local.tm_hour = 13, Local.tm_min = 45, Local.tm_sec = 31, Local.tm_isdst = -1;
+    const auto Utc = static_cast<uint32_t>(std::mktime(&Local));
+    std::string Timestamp("\x55\x54\x05\x00\x01", 5);
+    for (int Shift = 0; Shift < 32; Shift += 8) Timestamp += static_cast<char>(Utc >> Shift);
+    EXPECT_EQ(E->UnixTime(), static_cast<int64_t>(Utc));
+    EXPECT_TRUE(E->UnixMade());
+    EXPECT_EQ(E->UnixMode(), 0100444u);
 
     const std::string B = Bytes();
     // Local header.
@@ -97,32 +109,34 @@ TEST_P(AddTest, WritesTheStatedRecordsAtOffsetZeroOfAnEmptyArchive) {
     EXPECT_EQ(U32At(B, 18), E->PackedSize());
     EXPECT_EQ(U32At(B, 22), Data.size());
     EXPECT_EQ(U16At(B, 26), 12);
-    EXPECT_EQ(U16At(B, 28), 0);
+    EXPECT_EQ(U16At(B, 28), 9);
     EXPECT_EQ(B.substr(30, 12), "dir/file.txt");
+    EXPECT_EQ(B.substr(42, 9), Timestamp);
     // The raw deflate data inflates to the source.
     EXPECT_EQ(archivecheck::Extracted(*E), Data);
     // Central header.
-    const size_t C = 30 + 12 + E->PackedSize();
+    const size_t C = 30 + 12 + 9 + E->PackedSize();
     EXPECT_EQ(Zip.EndOfCentralDir().CentralDirOffset, C);
     EXPECT_EQ(U32At(B, C), CentralFileSignature);
-    EXPECT_EQ(U16At(B, C + 4), 20);             // made by
+    EXPECT_EQ(U16At(B, C + 4), 0x0314);         // made by Unix, version 2.0
     EXPECT_EQ(U16At(B, C + 6), 20);             // needed
     EXPECT_EQ(U16At(B, C + 8), 0);
     EXPECT_EQ(U16At(B, C + 10), 8);
     EXPECT_EQ(U32At(B, C + 12), DateTimeToDos(May2004));
-    EXPECT_EQ(U16At(B, C + 30), 0);             // extra
+    EXPECT_EQ(U16At(B, C + 30), 9);             // extra
     EXPECT_EQ(U16At(B, C + 32), 0);             // comment
     EXPECT_EQ(U16At(B, C + 34), 0);             // disk start
     EXPECT_EQ(U16At(B, C + 36), 0);             // internal attributes
-    EXPECT_EQ(U32At(B, C + 38), 0x21u);         // external attributes, high 16 bits 0
+    EXPECT_EQ(U32At(B, C + 38), 0x81240021u);   // external attributes: mode 0100444, DOS 0x21
     EXPECT_EQ(U32At(B, C + 42), 0u);
+    EXPECT_EQ(B.substr(C + 46 + 12, 9), Timestamp);
     // End record: counts 1, and nothing after it.
-    const size_t End = C + 46 + 12;
+    const size_t End = C + 46 + 12 + 9;
     EXPECT_EQ(Zip.EndOfCentralDirOffset(), End);
     EXPECT_EQ(U32At(B, End), EndOfCentralDirSignature);
     EXPECT_EQ(U16At(B, End + 8), 1);
     EXPECT_EQ(U16At(B, End + 10), 1);
-    EXPECT_EQ(U32At(B, End + 12), 46u + 12);
+    EXPECT_EQ(U32At(B, End + 12), 46u + 12 + 9);
     EXPECT_EQ(B.size(), End + 22);
     ExpectCollectionMatchesFile(Zip);
 }
@@ -138,7 +152,7 @@ TEST_P(AddTest, EmptyDataIsStoredWithoutACompressEvent) {
     EXPECT_EQ(E->PackedSize(), 0u);
     EXPECT_EQ(E->UnpackedSize(), 0u);
     EXPECT_EQ(E->CompressionKind(), ctUnknown);
-    EXPECT_EQ(E->LocalEntrySize(), 30u + 9);
+    EXPECT_EQ(E->LocalEntrySize(), 30u + 9 + 9);  // the name, the extended timestamp
     EXPECT_TRUE(Ev.Progress.empty());
     EXPECT_EQ(Ev.Changes, std::vector<int>{zcAdded});
     EXPECT_EQ(Zip.CurrentDataSize(), 0);
@@ -255,7 +269,8 @@ TEST(AddFastSave, GrowsByTheNewRecordAndHeaderOnly) {
         const size_t Before = Built.bytes.size();
         TTorvaEntriesEntry* E = Add(Zip, "new/entry.bin", RandomBytes(3000, 7));
         const std::string After = StreamBytes(*Zip.ZipStream());
-        EXPECT_EQ(After.size(), Before + 76 + 2 * 13 + E->PackedSize());
+        // Two headers, the name and the extended timestamp in each.
+        EXPECT_EQ(After.size(), Before + 76 + 2 * 13 + 2 * 9 + E->PackedSize());
         EXPECT_EQ(E->LocalOffset(), Built.centralOffset);
         // Everything ahead of the old directory is untouched, and the comment is carried over.
         EXPECT_EQ(After.substr(0, Built.centralOffset), Built.bytes.substr(0, Built.centralOffset));
@@ -404,7 +419,10 @@ TEST_P(AddTest, AddFileTakesAttributesAndTimeFromTheFile) {
     for (const auto& C : Cases) {
         TTorvaEntriesEntry* E = Zip.Entries().AddFile(C.Path);
         ASSERT_NE(E, nullptr);
-        EXPECT_EQ(E->ExternalAttributes(), C.Attributes) << C.Path;
+        struct stat St {};
+        ::stat(C.Path.c_str(), &St);
+        EXPECT_EQ(E->ExternalAttributes(), St.st_mode << 16 | C.Attributes) << C.Path;
+        EXPECT_EQ(E->UnixTime(), St.st_mtime) << C.Path;
         EXPECT_EQ(E->FileName(), C.Path.substr(1));  // the full path less its leading "/"
         EXPECT_EQ(archivecheck::Extracted(*E), "content of " + C.Path);
     }

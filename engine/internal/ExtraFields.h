@@ -1,0 +1,14 @@
+// Finding one field in a record's extra field bytes. Not part of the public API.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace torva {
+
+// The data of the first field tagged Tag in Extra (a run of tag, size, data); none when no
+// such field is there. A field that runs past the end ends the search.
+std::optional<std::string_view> FindExtraField(std::string_view Extra, uint16_t Tag);
+
+}  // namespace torva
