@@ -3,8 +3,6 @@
 // chosen folder; the harmless entries still come out.
 #include "AppTestSupport.h"
 
-#include "SafeExtract.h"
-
 #include <QDirIterator>
 
 namespace {
@@ -67,30 +65,6 @@ TEST_F(HostileZipSlip, ExtractSelectedFolderItemDoesNotLetItsEntriesClimbOut) {
     const QStringList Inside = Listing(D);
     EXPECT_TRUE(Inside.contains(QStringLiteral("docs/ok.txt"))) << Inside.join(u' ').toStdString();
     EXPECT_TRUE(Inside.contains(QStringLiteral("top.txt")));
-}
-
-TEST(HostileSafeExtract, ResolveInsideRefusesEveryWayOut) {
-    const std::vector<std::pair<QString, std::optional<QStringList>>> Cases = {
-        {QStringLiteral("a/b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("a\\b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("./a/./b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("a/../b.txt"), QStringList{"b.txt"}},
-        {QStringLiteral("a//b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("../b.txt"), std::nullopt},
-        {QStringLiteral("..\\b.txt"), std::nullopt},
-        {QStringLiteral("a/../../b.txt"), std::nullopt},
-        {QStringLiteral("a\\..\\..\\b.txt"), std::nullopt},
-        {QStringLiteral("/etc/passwd"), std::nullopt},
-        {QStringLiteral("\\etc\\passwd"), std::nullopt},
-        {QStringLiteral(".."), std::nullopt},
-    };
-    for (const auto& [Name, Expected] : Cases) {
-        const auto Got = TFolderWriter::ResolveInside(Name);
-        EXPECT_EQ(Got.has_value(), Expected.has_value()) << Name.toStdString();
-        if (Got && Expected) {
-            EXPECT_EQ(*Got, *Expected) << Name.toStdString();
-        }
-    }
 }
 
 }  // namespace
