@@ -1,3 +1,4 @@
+// DecodeName (main window, test window, find window: every name and comment they show).
 // The window's form of entry names and comments: the text a person sees (see ShownNames.h:
 // UTF-8 when the bytes are valid UTF-8, otherwise code page 437) as a QString.
 #pragma once
