@@ -24,15 +24,6 @@ protected:
         Open(Archive);
         ASSERT_TRUE(Form->Torva1.IsZipFile());
     }
-    // Every file and folder below Folder, relative, sorted.
-    static QStringList Listing(const QString& Folder) {
-        QStringList Result;
-        QDirIterator It(Folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (It.hasNext()) Result << QDir(Folder).relativeFilePath(It.next());
-        Result.sort();
-        return Result;
-    }
     QString Archive;
 };
 

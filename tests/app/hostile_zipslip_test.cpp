@@ -9,15 +9,6 @@ namespace {
 
 class HostileZipSlip : public AppTest {
 protected:
-    // Every file and folder below Folder, relative, sorted.
-    static QStringList Listing(const QString& Folder) {
-        QStringList Result;
-        QDirIterator It(Folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (It.hasNext()) Result << QDir(Folder).relativeFilePath(It.next());
-        Result.sort();
-        return Result;
-    }
     // The chosen folder box/D with an empty sibling box/outside: after an extraction the box
     // must hold nothing but those two.
     void SetUp() override {
