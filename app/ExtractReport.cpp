@@ -17,18 +17,9 @@ void TExtractReport::Add(const ops::TExtractResult& Result, const QString& Name)
     }
 }
 
-void TExtractReport::Tell(TInteraction& Interaction, QWidget* Parent) const
+QString TExtractReport::FailureText() const
 {
-    if (Empty())
-        return;
     QStringList Parts;
-    if (FOutside == 1)
-        Parts << QStringLiteral(
-            "1 entry was not extracted: its name leads outside the chosen folder or through a symbolic link.");
-    else if (FOutside > 1)
-        Parts << QStringLiteral("%1 entries were not extracted: their names lead outside the chosen folder or through a "
-                                "symbolic link.")
-                     .arg(FOutside);
     if (FDamaged.size() == 1)
         Parts << QStringLiteral("1 entry was not extracted: its data is damaged (CRC-32 or size mismatch):\n") +
                      FDamaged.first();
@@ -41,6 +32,23 @@ void TExtractReport::Tell(TInteraction& Interaction, QWidget* Parent) const
     else if (FFailed.size() > 1)
         Parts << QStringLiteral("%1 entries were not extracted because of errors:\n").arg(FFailed.size()) +
                      FFailed.join(u'\n');
+    return Parts.join(QStringLiteral("\n\n"));
+}
+
+void TExtractReport::Tell(TInteraction& Interaction, QWidget* Parent) const
+{
+    if (Empty())
+        return;
+    QStringList Parts;
+    if (FOutside == 1)
+        Parts << QStringLiteral(
+            "1 entry was not extracted: its name leads outside the chosen folder or through a symbolic link.");
+    else if (FOutside > 1)
+        Parts << QStringLiteral("%1 entries were not extracted: their names lead outside the chosen folder or through a "
+                                "symbolic link.")
+                     .arg(FOutside);
+    if (!FailureText().isEmpty())
+        Parts << FailureText();
     Interaction.MessageBox(Parent, Parts.join(QStringLiteral("\n\n")), QStringLiteral("Warning"), QMessageBox::Warning,
                            QMessageBox::Ok);
 }

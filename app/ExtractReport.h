@@ -20,6 +20,10 @@ public:
     void AddFailed(const QString& Name, const QString& Reason) { FFailed.append(Name + QStringLiteral(": ") + Reason); }
     bool Empty() const { return FOutside == 0 && FDamaged.isEmpty() && FFailed.isEmpty(); }
 
+    int Outside() const { return FOutside; }
+    // The entries left out for their data or an error, named, with the reason; "" for none.
+    QString FailureText() const;
+
     // One warning for everything left out; nothing when nothing was.
     void Tell(TInteraction& Interaction, QWidget* Parent) const;
 

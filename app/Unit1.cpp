@@ -3,6 +3,7 @@
 // out of the archive (open, view, save, extract).
 #include "Unit1.h"
 
+#include "ExtractAll.h"
 #include "ExtractReport.h"
 #include "ExtractionFolder.h"
 #include "FolderMembers.h"
@@ -51,32 +52,6 @@ std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdSt
 // The file-name part of a name in backslash form: the text after its last "\" or ":".
 QString FileNamePart(const QString& Name) {
     return QString::fromUtf8(TTorva::EntryFileName(Name.toUtf8().toStdString()));
-}
-
-// Extracts Entry below Folder under its shown name ShownPath ("docs\a.txt", UTF-8), the
-// name's folders created; an entry with a directory name or attribute only creates its folder.
-void ExtractShown(ops::TExtractionFolder& Folder, TTorvaEntriesEntry& Entry, const std::string& ShownPath,
-                  TExtractReport& Report) {
-    // Qt writes file names in UTF-8, so the shown name is the file-system name as it stands.
-    const std::string File = TTorva::EntryFileName(ShownPath);
-    std::string Reason;
-    auto Folders = ops::ResolveInside(TTorva::EntryFilePath(ShownPath), Reason);
-    if (!Folders || File == "." || File == "..") {
-        Report.AddOutside();
-        return;
-    }
-    const QString Name = DecodeName(Entry.FileName());
-    if (File.empty() || Entry.IsDirectory()) {
-        if (!File.empty()) Folders->push_back(File);
-        Report.Add(Folder.MakeFolders(*Folders), Name);
-        return;
-    }
-    // An entry the engine cannot read is reported with the others at the end; the rest goes on.
-    try {
-        Report.Add(Folder.Extract({*Folders, File}, Entry, ops::ComponentWriter(Entry)), Name);
-    } catch (const std::exception& Error) {
-        Report.AddFailed(Name, QString::fromUtf8(Error.what()));
-    }
 }
 
 // The DOS form of a stored name, as the views show it: "//" becomes one "\", every other
@@ -228,6 +203,9 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 TForm1::~TForm1() {
     FDestroyed = true;
     // The children are destroyed after this body; nothing may reach the window from them.
+    // A window still shown would hide them in QWidget's destructor, and the views would lay
+    // themselves out once more with the image lists already gone.
+    hide();
     TorvaTreeView1->disconnect(this);
     TorvaListView1->disconnect(this);
     Torva1.OnZipChange = nullptr;
@@ -821,15 +799,8 @@ void TForm1::ExtractSelectedFiles1Click() {
 void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
-        ops::TExtractionFolder Folder(Native(Target), false);
         TExtractReport Report;
-        TTorvaEntries& Entries = Torva1.Entries();
-        for (int i = 0; i < Entries.Count(); ++i) {
-            TTorvaEntriesEntry& Entry = Entries.Items(i);
-            if (Entry.ExternalAttributes() & 0x10) continue;
-            const ops::TShownName Shown = ops::ShownName(Entry.FileName());
-            ExtractShown(Folder, Entry, Shown.Folder + Shown.File, Report);
-        }
+        ExtractAllEntries(Torva1.Entries(), Native(Target), Report);
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
     }
