@@ -4,12 +4,16 @@
 #include "OrderedWork.h"
 #include "Format.h"
 #include "Progress.h"
+#include "EntryFacts.h"
 #include "ExtractionFolder.h"
 #include "Torva.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <mutex>
 #include <optional>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -49,10 +53,58 @@ std::string RefusalReason(const TTorvaEntriesEntry& E)
 // One selected entry: where it goes and what came of it.
 struct TItem {
     TTorvaEntriesEntry* Entry = nullptr;
-    ops::TEntryTarget Target;
+    ops::TEntryKind Kind = ops::TEntryKind::File;
+    ops::TEntryTarget Target;  // a folder entry's folder is Target.Folders with Target.File
     bool Planned = false;  // a target was found and the engine can read the entry
     bool Ok = false;
+    bool Kept = false;     // an existing file was kept
+    bool Outside = false;  // refused: it would lie or lead outside the folder
     std::string Failure;   // why the entry was skipped
+};
+
+// What happens to a file that is already there.
+enum class TOverwrite {
+    Always,  // -o
+    Never,   // -n: kept quietly
+    Skip,    // neither, and no terminal to ask: kept, and said so
+    Ask,     // neither, on a terminal: the user answers for each file, or for all
+};
+
+// Answers the folder's question for each existing file; asks on the terminal under Ask.
+class TOverwritePolicy {
+public:
+    explicit TOverwritePolicy(TOverwrite Mode) : FMode(Mode) {}
+    TOverwrite Mode() const { return FMode; }
+
+    ops::TExisting operator()(const ops::TEntryTarget& Target)
+    {
+        std::lock_guard<std::mutex> Guard(FLock);
+        if (FMode == TOverwrite::Always) return ops::TExisting::Replace;
+        if (FMode != TOverwrite::Ask) return ops::TExisting::Keep;
+        for (;;) {
+            std::fprintf(stderr, "replace %s? [y]es, [n]o, [A]ll, [N]one: ", DisplayName(Target.Joined()).c_str());
+            std::fflush(stderr);
+            std::string Answer;
+            if (!std::getline(std::cin, Answer)) {
+                FMode = TOverwrite::Never;  // no more answers: keep the rest
+                return ops::TExisting::Keep;
+            }
+            if (Answer == "y" || Answer == "yes") return ops::TExisting::Replace;
+            if (Answer == "n" || Answer == "no") return ops::TExisting::Keep;
+            if (Answer == "A") {
+                FMode = TOverwrite::Always;
+                return ops::TExisting::Replace;
+            }
+            if (Answer == "N") {
+                FMode = TOverwrite::Never;
+                return ops::TExisting::Keep;
+            }
+        }
+    }
+
+private:
+    std::mutex FLock;
+    TOverwrite FMode;
 };
 
 // Resolves the target and checks the entry before any work; false with Failure set when the
@@ -60,8 +112,25 @@ struct TItem {
 bool Plan(TItem& Item)
 {
     std::string Reason;
-    if (!ops::ResolveEntryTarget(Item.Entry->FileName(), Item.Target, Reason)) {
+    Item.Kind = ops::KindOf(*Item.Entry);
+    const std::string Name = ops::ExtractName(*Item.Entry);
+    if (Item.Kind == ops::TEntryKind::Folder) {
+        auto Parts = ops::ResolveInside(Name, Reason);
+        if (!Parts) {
+            Item.Failure = Reason;
+            Item.Outside = true;
+            return false;
+        }
+        if (Parts->empty()) return false;  // the folder itself: nothing to make
+        Item.Target.File = Parts->back();
+        Parts->pop_back();
+        Item.Target.Folders = std::move(*Parts);
+        Item.Planned = true;
+        return true;
+    }
+    if (!ops::ResolveEntryTarget(Name, Item.Target, Reason)) {
         Item.Failure = Reason;
+        Item.Outside = true;
         return false;
     }
     Reason = RefusalReason(*Item.Entry);
@@ -87,42 +156,81 @@ bool TargetsCollide(const std::vector<TItem>& Items)
             Folders.insert(Folder);
             Folder += '/';
         }
-        if (!Files.insert(Item.Target.Joined()).second) return true;
+        if (Item.Kind == ops::TEntryKind::Folder)
+            Folders.insert(Item.Target.Joined());
+        else if (!Files.insert(Item.Target.Joined()).second)
+            return true;
     }
     for (const auto& File : Files)
         if (Folders.count(File)) return true;
     return false;
 }
 
-// Writes the entry's data into a new file below the folder (a damaged one is removed again).
-// Runs on a worker thread: the result goes into Item, nothing is printed.
+// Writes the entry into the folder: a file's data into a new file (a damaged one is removed
+// again), a folder entry's folder, or a link (see CmdExtract: links come last). Runs on a
+// worker thread for files and folders: the result goes into Item, nothing is printed.
 void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
-                 const TEntryDataHook& Hook)
+                 const TEntryDataHook& Hook, const ops::TExtractOptions& Options)
 {
     const TTorvaEntriesEntry& E = *Item.Entry;
     ops::TExtractResult Result;
     try {
         const auto Write = [&](TStream& Out) { ExtractEntryToStream(Source, E, Out, Hook); };
-        Result = Folder.WriteFile(EntryFolder(Folder, Cache, Item.Target.Folders), Item.Target, E, Write,
-                                  {.SetTimes = true, .OnExisting = {}});
+        switch (Item.Kind) {
+        case ops::TEntryKind::Folder: {
+            std::vector<std::string> Parts = Item.Target.Folders;
+            Parts.push_back(Item.Target.File);
+            Result = Folder.MakeFolder(Parts, E, Options);
+            break;
+        }
+        case ops::TEntryKind::Link: Result = Folder.MakeLink(Item.Target, E, Write, Options); break;
+        case ops::TEntryKind::File:
+            Result = Folder.WriteFile(EntryFolder(Folder, Cache, Item.Target.Folders), Item.Target, E, Write, Options);
+            break;
+        }
     } catch (const ops::EOutsideFolder& Error) {
         Result = {ops::TOutcome::Outside, Error.what()};
     } catch (const std::exception& Error) {
         Item.Failure = Error.what();
         return;
     }
-    if (Result.Outcome == ops::TOutcome::Outside)
+    Item.Outside = Result.Outcome == ops::TOutcome::Outside;
+    Item.Kept = Result.Outcome == ops::TOutcome::Kept;
+    if (Item.Outside)
         Item.Failure = "the target lies outside the extraction folder (" + Result.Reason + ")";
     else
         Item.Failure = Result.Reason;
     Item.Ok = Result.Ok();
 }
 
+// What one entry came to, for the person: true when nothing went wrong.
+bool ReportItem(TItem& Item, TOverwrite Mode)
+{
+    bool Good = true;
+    if (Item.Ok) {
+        WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
+    } else if (Item.Kept && Mode == TOverwrite::Skip) {
+        PrintError("skipped " + DisplayName(Item.Target.Joined()) + ": it exists (-o overwrites, -n keeps quietly)");
+        Good = false;
+    } else if (Item.Kept) {
+        WriteOut("kept: " + DisplayName(Item.Target.Joined()) + " (it exists)\n");
+    } else if (Item.Planned || !Item.Failure.empty()) {
+        PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + Item.Failure);
+        Good = false;
+    }
+    Item.Target = ops::TEntryTarget();
+    Item.Failure.clear();
+    return Good;
+}
+
 }  // namespace
 
 int CmdExtract(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"-d", "--dir", true}, {"-j", "--jobs", true}});
+    ParsedArgs Parsed = ParseArgs(Args, {{"-d", "--dir", true},
+                                         {"-j", "--jobs", true},
+                                         {"-o", "--overwrite", false},
+                                         {"-n", "--never-overwrite", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
@@ -131,6 +239,15 @@ int CmdExtract(const TArgs& Args)
     if (Dir.empty()) throw UsageError("the folder given with -d is empty");
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
     unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
+    if (Parsed.Has("-o") && Parsed.Has("-n")) throw UsageError("-o and -n exclude each other");
+    TOverwritePolicy Policy(Parsed.Has("-o")   ? TOverwrite::Always
+                            : Parsed.Has("-n") ? TOverwrite::Never
+                            : ::isatty(STDIN_FILENO) == 1 ? TOverwrite::Ask
+                                                          : TOverwrite::Skip);
+    // The questions come one at a time, between the files.
+    if (Policy.Mode() == TOverwrite::Ask) Jobs = 1;
+    const ops::TExtractOptions Options{
+        .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
     const TReadOnlyArchive Archive = OpenForReading(Path);
     std::optional<ops::TExtractionFolder> Opened;
@@ -155,13 +272,9 @@ int CmdExtract(const TArgs& Args)
             }
         }
         if (!Selected) continue;
-        // Folder entries create nothing by themselves: their folders come with the files
-        // inside them. A name ending in a separator is a folder whatever its attributes.
-        const std::string& Name = E.FileName();
-        if (E.IsDirectory() || (!Name.empty() && (Name.back() == '/' || Name.back() == '\\'))) continue;
         TItem& Item = Items.emplace_back();
         Item.Entry = &E;
-        if (Plan(Item)) TotalBytes += E.UnpackedSize();
+        if (Plan(Item) && Item.Kind == ops::TEntryKind::File) TotalBytes += E.UnpackedSize();
     }
     if (TargetsCollide(Items)) Jobs = 1;
 
@@ -173,7 +286,7 @@ int CmdExtract(const TArgs& Args)
     std::vector<TWorkerCache> Caches(Work.Jobs);
     Work.Work = [&](unsigned Worker, size_t I) {
         TItem& Item = Items[I];
-        if (!Item.Planned) return;
+        if (!Item.Planned || Item.Kind == ops::TEntryKind::Link) return;
         TEntryDataHook Hook;
         if (Progress.Enabled()) {
             Hook = [&](int64_t Bytes) {
@@ -181,23 +294,32 @@ int CmdExtract(const TArgs& Args)
                 if (Work.Jobs == 1) Progress.Show(Item.Entry->FileName());
             };
         }
-        ExtractItem(Folder, *Sources[Worker], Caches[Worker], Item, Hook);
+        ExtractItem(Folder, *Sources[Worker], Caches[Worker], Item, Hook, Options);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Items[Next].Entry->FileName()); };
     bool AllOk = true;
+    int Outside = 0;
     Work.Report = [&](size_t I) {
         TItem& Item = Items[I];
+        if (Item.Planned && Item.Kind == ops::TEntryKind::Link) return;  // made and told below
         Progress.Clear();
-        if (Item.Ok) {
-            WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
-        } else {
-            AllOk = false;
-            PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + Item.Failure);
-        }
-        Item.Target = ops::TEntryTarget();
-        Item.Failure.clear();
+        Outside += Item.Outside ? 1 : 0;
+        AllOk = ReportItem(Item, Policy.Mode()) && AllOk;
     };
     RunOrdered(Work);
+    // Links once every file is written, so that no entry goes through a link the archive
+    // made; then the folders' modes and times, which writing into them would change.
+    TWorkerCache LinkCache;
+    for (TItem& Item : Items) {
+        if (!Item.Planned || Item.Kind != ops::TEntryKind::Link) continue;
+        ExtractItem(Folder, *Sources[0], LinkCache, Item, {}, Options);
+        Outside += Item.Outside ? 1 : 0;
+        AllOk = ReportItem(Item, Policy.Mode()) && AllOk;
+    }
+    Folder.FinishFolders();
+    if (Outside > 0)
+        PrintError(std::to_string(Outside) + (Outside == 1 ? " entry was" : " entries were") +
+                   " not extracted: the name or the link leads outside " + DisplayName(Dir));
 
     for (size_t P = 0; P < Patterns.size(); ++P) {
         if (!PatternUsed[P]) {

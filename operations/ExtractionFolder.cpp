@@ -1,6 +1,10 @@
 #include "ExtractionFolder.h"
 
+#include "EntryFacts.h"
 #include "LexicalPath.h"
+
+#include <algorithm>
+#include <deque>
 
 #include <cerrno>
 #include <cstring>
@@ -23,39 +27,35 @@ bool IsSymbolicLink(int Dir, const std::string& Name)
     return ::fstatat(Dir, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(St.st_mode);
 }
 
-// Local time as stored, to seconds since the epoch; -1 when it does not exist.
-std::time_t LocalTime(TDateTime Value)
+// The entry's modification time on the file, its permission bits too with SetModes. What
+// matters is the data; a failure here is not an error.
+void SetFileFacts(int Fd, const TTorvaEntriesEntry& Entry, const TExtractOptions& Options)
 {
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    std::tm Tm{};
-    Tm.tm_year = Year - 1900;
-    Tm.tm_mon = Month - 1;
-    Tm.tm_mday = Day;
-    Tm.tm_hour = Hour;
-    Tm.tm_min = Minute;
-    Tm.tm_sec = Second;
-    Tm.tm_isdst = -1;
-    // mktime reads and may reload the time zone: one thread at a time.
-    static std::mutex TimeZone;
-    std::lock_guard<std::mutex> Guard(TimeZone);
-    return std::mktime(&Tm);
+    if (Options.SetModes)
+        if (const auto Mode = EntryPermissions(Entry)) ::fchmod(Fd, *Mode);
+    if (!Options.SetTimes) return;
+    if (const auto Time = EntryTime(Entry)) {
+        struct timespec Times[2] = {{*Time, 0}, {*Time, 0}};
+        ::futimens(Fd, Times);
+    }
 }
 
-// The entry's modification time on the extracted file. Entries of one archive often share
-// their time, so each thread keeps its last conversion.
-void SetModificationTime(int Fd, TDateTime Value)
+// The longest link target extracted: the system's limit for a path.
+constexpr uint64_t LongestLinkTarget = 4095;
+// Links followed while checking where a new link leads, as the kernel's own limit.
+constexpr int MostLinksFollowed = 40;
+
+std::vector<std::string> SplitAtSlashes(std::string_view Text)
 {
-    if (Value == 0) return;
-    thread_local TDateTime Converted = 0;
-    thread_local std::time_t Time = -1;
-    if (Converted != Value) {
-        Time = LocalTime(Value);
-        Converted = Value;
+    std::vector<std::string> Parts;
+    size_t Start = 0;
+    while (Start <= Text.size()) {
+        size_t End = Text.find('/', Start);
+        if (End == std::string_view::npos) End = Text.size();
+        Parts.emplace_back(Text.substr(Start, End - Start));
+        Start = End + 1;
     }
-    if (Time == static_cast<std::time_t>(-1)) return;
-    struct timespec Times[2] = {{Time, 0}, {Time, 0}};
-    ::futimens(Fd, Times);  // the data is what matters; a failure here is not an error
+    return Parts;
 }
 
 const char* const DamagedReason = "the data is damaged (CRC-32 or size mismatch)";
@@ -188,7 +188,7 @@ TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target,
         // The engine writes nothing for deflate data that ends early and writes stored data
         // as it is: the size and the CRC-32 of what came out tell a damaged entry from a good one.
         Good = Matches(Out, Entry);
-        if (Good && Options.SetTimes) SetModificationTime(Out.Handle(), Entry.LastModified());
+        if (Good) SetFileFacts(Out.Handle(), Entry, Options);
         Out.Close();
     } catch (...) {
         ::unlinkat(Dir, Name, 0);
@@ -211,6 +211,115 @@ TExtractResult TExtractionFolder::Extract(const TEntryTarget& Target, const TTor
         return {TOutcome::Outside, Error.what()};
     }
     return WriteFile(Dir.Get(), Target, Entry, Write, Options);
+}
+
+bool TExtractionFolder::LeadsInside(const std::vector<std::string>& Folder, std::string_view LinkText) const
+{
+    if (LinkText.empty() || LinkText[0] == '/') return false;
+    std::vector<std::string> At = Folder;
+    const std::vector<std::string> Parts = SplitAtSlashes(LinkText);
+    std::deque<std::string> Pending(Parts.begin(), Parts.end());
+    int Followed = 0;
+    while (!Pending.empty()) {
+        std::string Part = std::move(Pending.front());
+        Pending.pop_front();
+        if (Part.empty() || Part == ".") continue;
+        if (Part == "..") {
+            if (At.empty()) return false;
+            At.pop_back();
+            continue;
+        }
+        At.push_back(std::move(Part));
+        // What exists there: every component before it is a real folder or nothing, since
+        // each link on the way has been replaced by its target already.
+        const std::string Relative = JoinPath(At, '/');
+        struct stat St {};
+        if (::fstatat(FRoot.Get(), Relative.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(St.st_mode)) continue;
+        if (++Followed > MostLinksFollowed) return false;
+        std::string Next(LongestLinkTarget + 1, '\0');
+        const ssize_t Length = ::readlinkat(FRoot.Get(), Relative.c_str(), Next.data(), Next.size());
+        if (Length <= 0 || static_cast<size_t>(Length) > LongestLinkTarget || Next[0] == '/') return false;
+        Next.resize(static_cast<size_t>(Length));
+        At.pop_back();
+        const std::vector<std::string> Inner = SplitAtSlashes(Next);
+        Pending.insert(Pending.begin(), Inner.begin(), Inner.end());
+    }
+    return true;
+}
+
+TExtractResult TExtractionFolder::MakeLink(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry,
+                                           const TDataWriter& Write, const TExtractOptions& Options)
+{
+    if (Entry.UnpackedSize() > LongestLinkTarget)
+        return {TOutcome::Damaged, "the link's target is longer than " + std::to_string(LongestLinkTarget) + " bytes"};
+    TMemoryStream Data;
+    Write(Data);
+    const std::string& LinkText = Data.Bytes();
+    if (LinkText.size() != Entry.UnpackedSize() || TTorvaEntries::CalculateCRCFromString(LinkText) != Entry.Crc())
+        return {TOutcome::Damaged, DamagedReason};
+    if (LinkText.find('\0') != std::string::npos || !LeadsInside(Target.Folders, LinkText))
+        return {TOutcome::Outside, "the link " + Target.Joined() + " -> " + LinkText + " leads outside the folder"};
+
+    TUniqueFd Dir;
+    try {
+        Dir = OpenFolders(Target.Folders);
+    } catch (const EOutsideFolder& Error) {
+        return {TOutcome::Outside, Error.what()};
+    }
+    const char* Name = Target.File.c_str();
+    struct stat St {};
+    if (::fstatat(Dir.Get(), Name, &St, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(St.st_mode)) return {TOutcome::Outside, Target.Joined() + " is a symbolic link"};
+        if (S_ISDIR(St.st_mode)) throw EInOutError(Target.Joined() + ": " + Reason(EISDIR), EISDIR);
+        if (Options.OnExisting && Options.OnExisting(Target) == TExisting::Keep)
+            return {TOutcome::Kept, Target.Joined() + " exists"};
+        if (::unlinkat(Dir.Get(), Name, 0) != 0)
+            throw EInOutError("cannot replace " + Target.Joined() + ": " + Reason(errno), errno);
+    }
+    if (::symlinkat(LinkText.c_str(), Dir.Get(), Name) != 0)
+        throw EInOutError("cannot create the link " + Target.Joined() + ": " + Reason(errno), errno);
+    if (Options.SetTimes)
+        if (const auto Time = EntryTime(Entry)) {
+            struct timespec Times[2] = {{*Time, 0}, {*Time, 0}};
+            ::utimensat(Dir.Get(), Name, Times, AT_SYMLINK_NOFOLLOW);
+        }
+    return {};
+}
+
+TExtractResult TExtractionFolder::MakeFolder(const std::vector<std::string>& Folders, const TTorvaEntriesEntry& Entry,
+                                             const TExtractOptions& Options)
+{
+    TExtractResult Result = MakeFolders(Folders);
+    if (Result.Ok() && !Folders.empty() && (Options.SetModes || Options.SetTimes)) {
+        TPendingFolder Pending{Folders, std::nullopt, std::nullopt};
+        if (Options.SetModes) Pending.Mode = EntryPermissions(Entry);
+        if (Options.SetTimes) Pending.Time = EntryTime(Entry);
+        std::lock_guard<std::mutex> Guard(FPendingLock);
+        FPending.push_back(std::move(Pending));
+    }
+    return Result;
+}
+
+void TExtractionFolder::FinishFolders()
+{
+    std::lock_guard<std::mutex> Guard(FPendingLock);
+    // The deepest first: giving a folder its time would be undone by changes inside it.
+    std::stable_sort(FPending.begin(), FPending.end(), [](const TPendingFolder& A, const TPendingFolder& B) {
+        return A.Folders.size() > B.Folders.size();
+    });
+    for (const TPendingFolder& Folder : FPending) {
+        try {
+            TUniqueFd Dir = OpenFolders(Folder.Folders);
+            if (Folder.Mode) ::fchmod(Dir.Get(), *Folder.Mode);
+            if (Folder.Time) {
+                struct timespec Times[2] = {{*Folder.Time, 0}, {*Folder.Time, 0}};
+                ::futimens(Dir.Get(), Times);
+            }
+        } catch (const std::exception&) {
+            // The folder went or became a link meanwhile: it keeps what it has.
+        }
+    }
+    FPending.clear();
 }
 
 TExtractResult ExtractToChosenFile(const std::string& Path, const TTorvaEntriesEntry& Entry, const TDataWriter& Write)

@@ -10,7 +10,11 @@
 #include "FdStream.h"
 #include "Torva.h"
 
+#include <ctime>
 #include <functional>
+#include <mutex>
+#include <string_view>
+#include <sys/types.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +46,9 @@ enum class TExisting { Replace, Keep };
 using TExistingPolicy = std::function<TExisting(const TEntryTarget& Target)>;
 
 struct TExtractOptions {
-    bool SetTimes = false;         // the entry's modification time (local time, as stored) on the file
-    TExistingPolicy OnExisting;    // asked for each existing file; unset: it is replaced
+    bool SetTimes = false;       // the entry's modification time (see EntryTime)
+    bool SetModes = false;       // a Unix-made entry's permission bits (see EntryPermissions)
+    TExistingPolicy OnExisting;  // asked for each existing file; unset: it is replaced
 };
 
 enum class TOutcome {
@@ -89,9 +94,37 @@ public:
     TExtractResult Extract(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry, const TDataWriter& Write,
                            const TExtractOptions& Options = {});
 
+    // A symbolic link entry (KindOf gives Link) at Target, its data the link's target. The
+    // link is made only when that target stays inside the folder, resolved from the link's
+    // folder lexically and through the links that exist there now; otherwise Outside and
+    // nothing is made. An existing link at Target is refused as in WriteFile, an existing
+    // file goes as OnExisting says. Make links after every file of an extraction, so that
+    // no entry is written through a link that the archive itself made.
+    TExtractResult MakeLink(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry, const TDataWriter& Write,
+                            const TExtractOptions& Options = {});
+    // A folder entry's folder, created with its missing parents (MakeFolders). Its mode and
+    // time, as Options ask, wait for FinishFolders.
+    TExtractResult MakeFolder(const std::vector<std::string>& Folders, const TTorvaEntriesEntry& Entry,
+                              const TExtractOptions& Options = {});
+    // Gives the folders of MakeFolder their modes and times, the deepest first. Call once
+    // their contents are written: writing into a folder changes its time, and a folder
+    // without write permission takes no more files.
+    void FinishFolders();
+
 private:
+    // Whether LinkText, read from the folder Folder, leads to a place inside the folder.
+    bool LeadsInside(const std::vector<std::string>& Folder, std::string_view LinkText) const;
+
+    struct TPendingFolder {
+        std::vector<std::string> Folders;
+        std::optional<mode_t> Mode;
+        std::optional<std::time_t> Time;
+    };
+
     std::string FPath;
     TUniqueFd FRoot;
+    std::mutex FPendingLock;
+    std::vector<TPendingFolder> FPending;
 };
 
 // Extracts Entry to a file the user chose by its path (a save dialog's answer: a link there is

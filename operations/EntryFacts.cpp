@@ -1,0 +1,90 @@
+#include "EntryFacts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace ops {
+
+namespace {
+
+mode_t ReadUmask()
+{
+    if (std::FILE* Status = std::fopen("/proc/self/status", "re")) {
+        char Line[256];
+        unsigned Value = 0;
+        bool Found = false;
+        while (!Found && std::fgets(Line, sizeof Line, Status))
+            Found = std::sscanf(Line, "Umask: %o", &Value) == 1;
+        std::fclose(Status);
+        if (Found) return static_cast<mode_t>(Value);
+    }
+    const mode_t Value = ::umask(022);
+    ::umask(Value);
+    return Value;
+}
+
+// Local time as stored, to seconds since the epoch; none when it does not exist.
+std::optional<std::time_t> FromLocalTime(TDateTime Value)
+{
+    if (Value == 0) return std::nullopt;
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    std::tm Tm{};
+    Tm.tm_year = Year - 1900;
+    Tm.tm_mon = Month - 1;
+    Tm.tm_mday = Day;
+    Tm.tm_hour = Hour;
+    Tm.tm_min = Minute;
+    Tm.tm_sec = Second;
+    Tm.tm_isdst = -1;
+    // mktime reads and may reload the time zone: one thread at a time.
+    static std::mutex TimeZone;
+    std::lock_guard<std::mutex> Guard(TimeZone);
+    const std::time_t Time = std::mktime(&Tm);
+    if (Time == static_cast<std::time_t>(-1)) return std::nullopt;
+    return Time;
+}
+
+}  // namespace
+
+std::string ExtractName(const TTorvaEntriesEntry& Entry)
+{
+    std::string Unicode = Entry.UnicodePath();
+    return Unicode.empty() ? Entry.FileName() : Unicode;
+}
+
+TEntryKind KindOf(const TTorvaEntriesEntry& Entry)
+{
+    const std::string& Name = Entry.FileName();
+    if (Entry.IsDirectory() || (!Name.empty() && (Name.back() == '/' || Name.back() == '\\'))) return TEntryKind::Folder;
+    return Entry.IsSymbolicLink() ? TEntryKind::Link : TEntryKind::File;
+}
+
+std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry)
+{
+    if (!Entry.UnixMade()) return std::nullopt;
+    return static_cast<mode_t>(Entry.UnixMode() & 0777 & ~ProcessUmask());
+}
+
+std::optional<std::time_t> EntryTime(const TTorvaEntriesEntry& Entry)
+{
+    if (const auto Utc = Entry.UnixTime()) return static_cast<std::time_t>(*Utc);
+    // Entries of one archive often share their time, so each thread keeps its last conversion.
+    thread_local TDateTime Converted = 0;
+    thread_local std::optional<std::time_t> Time;
+    if (Converted != Entry.LastModified()) {
+        Time = FromLocalTime(Entry.LastModified());
+        Converted = Entry.LastModified();
+    }
+    return Time;
+}
+
+mode_t ProcessUmask()
+{
+    static const mode_t Value = ReadUmask();
+    return Value;
+}
+
+}  // namespace ops
