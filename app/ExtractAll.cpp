@@ -1,13 +1,36 @@
 #include "ExtractAll.h"
 
+#include "Interaction.h"
 #include "NameCodec.h"
 #include "ShownNames.h"
 #include "Torva.h"
 
-void ExtractShown(ops::TExtractionFolder& Folder, TTorvaEntriesEntry& Entry, const std::string& ShownPath,
+#include <memory>
+
+ops::TExtractOptions WindowExtractOptions(ops::TExistingPolicy OnExisting) {
+    return {.SetTimes = true, .SetModes = true, .OnExisting = std::move(OnExisting)};
+}
+
+ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Owner) {
+    auto All = std::make_shared<std::optional<ops::TExisting>>();
+    return [&Interaction, Owner, All](const ops::TEntryTarget& Target) {
+        if (*All) return **All;
+        const QString Text = QStringLiteral("\"%1\" exists. Overwrite it?").arg(QString::fromStdString(Target.Joined()));
+        switch (Interaction.MessageBox(Owner, Text, QStringLiteral("Confirm"), QMessageBox::Question,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll |
+                                           QMessageBox::NoToAll)) {
+        case QMessageBox::Yes: return ops::TExisting::Replace;
+        case QMessageBox::YesToAll: *All = ops::TExisting::Replace; return ops::TExisting::Replace;
+        case QMessageBox::NoToAll: *All = ops::TExisting::Keep; return ops::TExisting::Keep;
+        default: return ops::TExisting::Keep;
+        }
+    };
+}
+
+void ExtractShown(ops::TFolderExtraction& Extraction, TTorvaEntriesEntry& Entry, const std::string& ShownPath,
                   TExtractReport& Report) {
     // Qt writes file names in UTF-8, so the shown name is the file-system name as it stands.
-    const std::string File = TTorva::EntryFileName(ShownPath);
+    std::string File = TTorva::EntryFileName(ShownPath);
     std::string Reason;
     auto Folders = ops::ResolveInside(TTorva::EntryFilePath(ShownPath), Reason);
     if (!Folders || File == "." || File == "..") {
@@ -15,25 +38,36 @@ void ExtractShown(ops::TExtractionFolder& Folder, TTorvaEntriesEntry& Entry, con
         return;
     }
     const QString Name = DecodeName(Entry.FileName());
-    if (File.empty() || Entry.IsDirectory()) {
-        if (!File.empty()) Folders->push_back(File);
-        Report.Add(Folder.MakeFolders(*Folders), Name);
-        return;
+    if (Entry.IsDirectory() && !File.empty()) {
+        Folders->push_back(File);
+        File.clear();
     }
     // An entry the engine cannot read is reported with the others at the end; the rest goes on.
     try {
-        Report.Add(Folder.Extract({*Folders, File}, Entry, ops::ComponentWriter(Entry)), Name);
+        Report.Add(Extraction.Add(Entry, {*Folders, File}), Name);
     } catch (const std::exception& Error) {
         Report.AddFailed(Name, QString::fromUtf8(Error.what()));
     }
 }
 
-void ExtractAllEntries(TTorvaEntries& Entries, const std::string& Target, TExtractReport& Report) {
+void FinishExtraction(ops::TFolderExtraction& Extraction, TExtractReport& Report) {
+    Extraction.Finish([&](TTorvaEntriesEntry& Entry, const ops::TExtractResult& Result, const std::string& Error) {
+        if (Error.empty())
+            Report.Add(Result, DecodeName(Entry.FileName()));
+        else
+            Report.AddFailed(DecodeName(Entry.FileName()), QString::fromUtf8(Error.c_str()));
+    });
+}
+
+void ExtractAllEntries(TTorvaEntries& Entries, const std::string& Target, TExtractReport& Report,
+                       ops::TExistingPolicy OnExisting) {
     ops::TExtractionFolder Folder(Target, false);
+    ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(std::move(OnExisting)));
     for (int i = 0; i < Entries.Count(); ++i) {
         TTorvaEntriesEntry& Entry = Entries.Items(i);
-        if (Entry.ExternalAttributes() & 0x10) continue;
-        const ops::TShownName Shown = ops::ShownName(Entry.FileName());
-        ExtractShown(Folder, Entry, Shown.Folder + Shown.File, Report);
+        // The name of the Unicode Path field where it matches, shown as the views show names.
+        const ops::TShownName Shown = ops::ShownName(ops::ExtractName(Entry));
+        ExtractShown(Extraction, Entry, Shown.Folder + Shown.File, Report);
     }
+    FinishExtraction(Extraction, Report);
 }

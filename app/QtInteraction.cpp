@@ -1,5 +1,6 @@
 #include "QtInteraction.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -60,6 +61,13 @@ QString TQtInteraction::BrowseForFolder(QWidget* Owner, const QString& Title, co
 QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QString& Text, const QString& Caption,
                                                        QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) {
     QMessageBox Box(Icon, Caption, Text, Buttons, Owner);
+    // The overwrite question names its answers.
+    if (Buttons == (QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll)) {
+        Box.button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
+        Box.button(QMessageBox::No)->setText(QStringLiteral("Skip"));
+        Box.button(QMessageBox::YesToAll)->setText(QStringLiteral("Overwrite all"));
+        Box.button(QMessageBox::NoToAll)->setText(QStringLiteral("Skip all"));
+    }
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
 

@@ -786,10 +786,12 @@ void TForm1::ExtractSelectedFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         ops::TExtractionFolder Folder(Native(Target), false);
+        ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(AskBeforeOverwriting(Interaction(), this)));
         TExtractReport Report;
         TTorvaEntries& Entries = Torva1.Entries();
         for (const ops::TSelectedEntry& Selected : SelectedEntries())
-            ExtractShown(Folder, Entries.Items(Selected.Index), Selected.Target, Report);
+            ExtractShown(Extraction, Entries.Items(Selected.Index), Selected.Target, Report);
+        FinishExtraction(Extraction, Report);
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
     }
@@ -800,7 +802,7 @@ void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         TExtractReport Report;
-        ExtractAllEntries(Torva1.Entries(), Native(Target), Report);
+        ExtractAllEntries(Torva1.Entries(), Native(Target), Report, AskBeforeOverwriting(Interaction(), this));
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
     }

@@ -131,13 +131,14 @@ TEST_F(EntryCommands, ExtractSelectedWithOneItemSavesItAndCancelWritesNothing) {
     EXPECT_TRUE(Form->LastFolder.isEmpty());
 }
 
-TEST_F(EntryCommands, ExtractAllRecreatesTheStructureWithoutEmptyFolders) {
+TEST_F(EntryCommands, ExtractAllRecreatesTheStructureWithEmptyFolders) {
     const QString D = Path(QStringLiteral("all"));
     QDir().mkpath(D);
     Script->FolderAnswers.push_back(D);
     Form->ExtractAllFiles1->trigger();
-    // Folder entries create nothing by themselves: emptydir and docs/x/empty are missing.
-    EXPECT_EQ(Listing(D), (QStringList{"docs", "docs/a.txt", "docs/x", "docs/x/b.txt", "other.txt", "top.txt"}));
+    // Folder entries create their folders, the empty ones too.
+    EXPECT_EQ(Listing(D), (QStringList{"docs", "docs/a.txt", "docs/x", "docs/x/b.txt", "docs/x/empty", "emptydir",
+                                       "other.txt", "top.txt"}));
     EXPECT_TRUE(Script->Messages.empty());
     EXPECT_EQ(Form->ProgressBar->value(), 0);
 }

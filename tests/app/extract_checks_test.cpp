@@ -38,9 +38,12 @@ TEST_F(ExtractChecks, AHardLinkInTheTargetFolderIsReplacedNotWrittenThrough) {
               0);
 
     Script->FolderAnswers.push_back(D);
+    Script->MessageAnswers.push_back(QMessageBox::Yes);  // Overwrite
     Form->ExtractAllFiles1->trigger();
     EXPECT_EQ(ReadFile(D + QStringLiteral("/top.txt")), QByteArray("from the archive"));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("keep.txt"))), QByteArray("keep me"));
+    ASSERT_EQ(Script->Messages.size(), 1u);
+    Script->Messages.clear();
 
     // The same through Extract Selected.
     ASSERT_EQ(::unlink(QFile::encodeName(D + QStringLiteral("/top.txt")).constData()), 0);
@@ -49,10 +52,48 @@ TEST_F(ExtractChecks, AHardLinkInTheTargetFolderIsReplacedNotWrittenThrough) {
               0);
     SelectOnly({"docs", "top.txt"});
     Script->FolderAnswers.push_back(D);
+    Script->MessageAnswers.push_back(QMessageBox::YesToAll);  // Overwrite all: docs/a.txt is not asked for
     Form->ExtractSelectedFiles1->trigger();
     EXPECT_EQ(ReadFile(D + QStringLiteral("/top.txt")), QByteArray("from the archive"));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("keep.txt"))), QByteArray("keep me"));
-    EXPECT_TRUE(Script->Messages.empty());
+    EXPECT_EQ(Script->Messages.size(), 1u);
+}
+
+// A file that exists is asked for once: Overwrite, Skip, Overwrite all or Skip all.
+TEST_F(ExtractChecks, AnExistingFileIsAskedForOnce) {
+    using zipbuilder::Entry;
+    Open(BuildZip(QStringLiteral("a.zip"), {Entry{"a.txt", "new a"}, Entry{"b.txt", "new b"}, Entry{"c.txt", "new c"}}));
+    ASSERT_TRUE(Form->Torva1.IsZipFile());
+    const QString D = Folder(QStringLiteral("D"));
+    const auto Reset = [&] {
+        for (const char* Name : {"/a.txt", "/b.txt", "/c.txt"}) WriteFile(QStringLiteral("D") + Name, "old");
+        Script->Messages.clear();
+    };
+    const auto Contents = [&] {
+        QByteArrayList Result;
+        for (const char* Name : {"/a.txt", "/b.txt", "/c.txt"}) Result << ReadFile(D + Name);
+        return Result;
+    };
+    const struct {
+        std::vector<QMessageBox::StandardButton> Answers;
+        size_t Questions;
+        QByteArrayList Expected;
+    } Cases[] = {
+        {{QMessageBox::No, QMessageBox::Yes, QMessageBox::No}, 3, {"old", "new b", "old"}},
+        {{QMessageBox::Yes, QMessageBox::NoToAll}, 2, {"new a", "old", "old"}},
+        {{QMessageBox::No, QMessageBox::YesToAll}, 2, {"old", "new b", "new c"}},
+    };
+    for (const auto& Case : Cases) {
+        Reset();
+        Script->FolderAnswers.push_back(D);
+        for (auto Answer : Case.Answers) Script->MessageAnswers.push_back(Answer);
+        Form->ExtractAllFiles1->trigger();
+        ASSERT_EQ(Script->Messages.size(), Case.Questions);
+        EXPECT_EQ(Script->Messages[0].Text, QStringLiteral("\"a.txt\" exists. Overwrite it?"));
+        EXPECT_EQ(Script->Messages[0].Buttons,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
+        EXPECT_EQ(Contents(), Case.Expected);
+    }
 }
 
 // The folder's name is valid UTF-8 but the file's is not, so the views decode the whole name

@@ -49,15 +49,28 @@ TEST(CliExtract, AllEntriesWithTheirFoldersAndTimes)
     EXPECT_EQ(Local.tm_sec, 8);
 }
 
-TEST(CliExtract, DefaultsToTheCurrentFolderAndReplacesFiles)
+// Existing files: without a terminal to ask, kept and said so (exit 1); -n keeps them
+// quietly, -o replaces them.
+TEST(CliExtract, DefaultsToTheCurrentFolderAndKeepsOrReplacesExistingFiles)
 {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     WriteFile(Dir / "b.txt", "an older and longer file");
     TRunResult R = RunCli({"extract", Archive}, Dir.Path());
-    ASSERT_EQ(R.ExitCode, 0) << R.Err;
-    EXPECT_EQ(ReadFile(Dir / "b.txt"), "short");
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_TRUE(Contains(R.Err, "skipped b.txt: it exists (-o overwrites, -n keeps quietly)")) << R.Err;
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "an older and longer file");
     EXPECT_TRUE(Exists(Dir / "docs/a.txt"));
+
+    TRunResult Never = RunCli({"extract", Archive, "-n"}, Dir.Path());
+    EXPECT_EQ(Never.ExitCode, 0) << Never.Err;
+    EXPECT_TRUE(Contains(Never.Out, "kept: b.txt (it exists)")) << Never.Out;
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "an older and longer file");
+
+    TRunResult Over = RunCli({"extract", Archive, "--overwrite"}, Dir.Path());
+    ASSERT_EQ(Over.ExitCode, 0) << Over.Err;
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "short");
+    EXPECT_EQ(RunCli({"extract", Archive, "-o", "-n"}, Dir.Path()).ExitCode, 2);
 }
 
 TEST(CliExtract, PatternsSelectByStoredName)
@@ -126,7 +139,7 @@ TEST(CliExtract, HardLinkedTargetIsReplacedNotWrittenThrough)
     WriteFile(Dir / "elsewhere.txt", "keep me");
     std::filesystem::create_directories(Dir / "out");
     ASSERT_EQ(::link((Dir / "elsewhere.txt").c_str(), (Dir / "out/b.txt").c_str()), 0);
-    TRunResult R = RunCli({"extract", Archive, "-d", Dir / "out", "b.txt"});
+    TRunResult R = RunCli({"extract", Archive, "-d", Dir / "out", "b.txt", "-o"});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(ReadFile(Dir / "out/b.txt"), "short");
     EXPECT_EQ(ReadFile(Dir / "elsewhere.txt"), "keep me");

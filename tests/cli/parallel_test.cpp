@@ -167,8 +167,9 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("a/dup.txt", "last")
 )",
            {Dir / "dup.zip"});
-    const TRunResult One = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "one", "-j", "1"});
-    const TRunResult Many = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "many", "-j", "8"});
+    // -o: the later of two equal names replaces the earlier.
+    const TRunResult One = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "one", "-j", "1", "-o"});
+    const TRunResult Many = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "many", "-j", "8", "-o"});
     EXPECT_EQ(One.ExitCode, 1);
     EXPECT_TRUE(Contains(One.Err, "skipped x/y.txt: ")) << One.Err;
     EXPECT_EQ(ReadFile(Dir / "one/dup.txt"), "second");
