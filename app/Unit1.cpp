@@ -549,7 +549,11 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         Row += Tab;
         if (Entry.Encrypted()) Row += QLatin1String("Encrypted");
         Row += Tab;
-        Row += QString::number(static_cast<int32_t>(Entry.ExternalAttributes()));
+        // Entries made on Unix show their mode as ls does; the others the attribute value.
+        if (Entry.UnixMode() != 0)
+            Row += QLatin1String(UnixModeText(Entry.UnixMode()));
+        else
+            Row += QString::number(static_cast<int32_t>(Entry.ExternalAttributes()));
         Rows.append(std::move(Row));
     }
     TorvaTreeView1->BuildTree(Names);

@@ -55,15 +55,17 @@ void CheckExplicitName(const std::string& Name)
     if (Name.back() == '/' || Name.back() == '\\') throw UsageError("the name given with --as names a folder: " + Name);
 }
 
-// One file to add: where it is and the name it gets.
+// One file, folder or link to add: where it is and the name it gets.
 struct TSource {
     std::string Path;
     std::string Name;
+    ops::TTreeFile::TKind Kind = ops::TTreeFile::File;
 };
 
 class TAdder {
 public:
-    TAdder(TTorva& Zip, const struct stat& ArchiveStat, bool Junk) : FZip(Zip), FArchive(ArchiveStat), FJunk(Junk)
+    TAdder(TTorva& Zip, const struct stat& ArchiveStat, bool Junk)
+        : FZip(Zip), FArchive(ArchiveStat), FJunk(Junk), FLinks(Zip.StoreSymbolicLinks())
     {
         FProgress.Attach(Zip);
     }
@@ -77,7 +79,12 @@ public:
                  std::vector<TSource>& Sources)
     {
         struct stat St {};
-        if (::stat(Arg.c_str(), &St) != 0) return Fail(Arg + ": " + SystemError(errno));
+        if ((FLinks ? ::lstat(Arg.c_str(), &St) : ::stat(Arg.c_str(), &St)) != 0)
+            return Fail(Arg + ": " + SystemError(errno));
+        if (S_ISLNK(St.st_mode)) {
+            Sources.push_back({Arg, As ? *As : NameFor(Arg), ops::TTreeFile::Link});
+            return;
+        }
         if (S_ISDIR(St.st_mode)) {
             if (As) return Fail(Arg + ": --as takes a file, not a folder");
             if (!Recursive) return Fail(Arg + ": is a folder (use -r to add the files inside it)");
@@ -91,19 +98,25 @@ public:
     void Add(const TSource& Source)
     {
         if (FStopped) return;
+        const bool IsFile = Source.Kind == ops::TTreeFile::File;
         struct stat St {};
-        if (::stat(Source.Path.c_str(), &St) != 0) return Fail(Source.Path + ": " + SystemError(errno));
+        if ((IsFile ? ::stat(Source.Path.c_str(), &St) : ::lstat(Source.Path.c_str(), &St)) != 0)
+            return Fail(Source.Path + ": " + SystemError(errno));
         if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
             return Fail(Source.Path + ": skipped, it is the archive itself");
         // Found unreadable here, the file is refused before the engine touches the archive.
-        int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno));
-        ::close(Fd);
+        if (IsFile) {
+            int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno));
+            ::close(Fd);
+        }
         if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under");
 
         FProgress.SetLabel("adding " + Source.Name);
         try {
-            TTorvaEntriesEntry* Entry = FZip.Entries().AddFile(Source.Path, Source.Name);
+            TTorvaEntriesEntry* Entry = Source.Kind == ops::TTreeFile::Folder
+                                            ? FZip.Entries().AddFolder(Source.Path, Source.Name)
+                                            : FZip.Entries().AddFile(Source.Path, Source.Name);
             FProgress.Clear();
             if (!Entry) return Fail(Source.Path + ": " + SystemError(ENOENT));
             std::printf("added: %s (%u -> %u bytes, %s)\n", DisplayName(Entry->FileName()).c_str(),
@@ -131,9 +144,14 @@ private:
 
     void CollectFolder(const std::string& Folder, std::vector<TSource>& Sources)
     {
-        const ops::TTreeListing Listing = ops::FilesBelow(Folder);
+        // As zip -r: the folders too, so that empty ones come back on extraction.
+        const ops::TTreeListing Listing = ops::FilesBelow(Folder, {.Folders = !FJunk, .Links = FLinks});
         if (!Listing.Error.empty()) Fail(Folder + ": " + Listing.Error);
-        for (const auto& F : Listing.Files) Sources.push_back({F.Path, NameFor(F.Path)});
+        for (const auto& F : Listing.Files) {
+            std::string Name = NameFor(F.Path);
+            if (F.Kind == ops::TTreeFile::Folder && Name.empty()) continue;  // "." itself: the top
+            Sources.push_back({F.Path, std::move(Name), F.Kind});
+        }
     }
 
     void Fail(const std::string& Message)
@@ -145,6 +163,7 @@ private:
     TTorva& FZip;
     struct stat FArchive;
     bool FJunk;
+    bool FLinks;
     bool FFailed = false;
     bool FStopped = false;
     int FAdded = 0;
@@ -183,7 +202,8 @@ int CmdAdd(const TArgs& Args)
                                          {"-r", "--recursive", false},
                                          {"--as", "", true},
                                          {"--jobs", "", true},
-                                         {"--no-sync", "", false}});
+                                         {"--no-sync", "", false},
+                                         {"-y", "--symlinks", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
@@ -219,6 +239,7 @@ int CmdAdd(const TArgs& Args)
     Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
     Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     Zip->SetStoreRelativePath(!Parsed.Has("-j"));
+    Zip->SetStoreSymbolicLinks(Parsed.Has("-y"));
 
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;

@@ -44,6 +44,30 @@ std::string MethodName(const TTorvaEntriesEntry& Entry)
     return Buffer;
 }
 
+std::string ModeText(const TTorvaEntriesEntry& Entry)
+{
+    if (Entry.UnixMode() != 0) return UnixModeText(Entry.UnixMode());
+    static const struct {
+        uint32_t Bit;
+        char Letter;
+    } Letters[] = {{0x10, 'D'}, {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x20, 'A'}};
+    std::string Text;
+    for (const auto& L : Letters) Text += (Entry.ExternalAttributes() & L.Bit) ? L.Letter : '.';
+    return Text;
+}
+
+std::string HexBytes(std::string_view Bytes)
+{
+    static const char Hex[] = "0123456789abcdef";
+    std::string Text;
+    Text.reserve(Bytes.size() * 2);
+    for (unsigned char B : Bytes) {
+        Text += Hex[B >> 4];
+        Text += Hex[B & 15];
+    }
+    return Text;
+}
+
 std::string DisplayName(const std::string& Name)
 {
     static const bool Terminal = ::isatty(STDOUT_FILENO) == 1;

@@ -20,6 +20,12 @@ int CompressionRatio(uint64_t Size, uint64_t Packed);
 // "Stored", "Defl:N" (normal), "Defl:X" (maximum), "Defl:F" (fast), "Defl:S" (super fast),
 // or "Unk:NNN" for any other method.
 std::string MethodName(const TTorvaEntriesEntry& Entry);
+// The entry's attributes as a person reads them: ls's form of the mode ("-rwxr-xr-x") for an
+// entry made on Unix, else the DOS attributes as five letters, D R H S A, "." for each
+// missing ("D....", "....A").
+std::string ModeText(const TTorvaEntriesEntry& Entry);
+// Bytes as lower-case hex digits, two per byte.
+std::string HexBytes(std::string_view Bytes);
 // The name for a person's screen: when stdout is a terminal, control characters become
 // "?" so that a hostile name cannot send escape sequences; otherwise the bytes unchanged.
 std::string DisplayName(const std::string& Name);

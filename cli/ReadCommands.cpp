@@ -7,6 +7,7 @@
 #include "Json.h"
 #include "OrderedWork.h"
 #include "Progress.h"
+#include "ShownNames.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -48,12 +49,17 @@ void ListJson(const TReadOnlyArchive& Archive, const std::string& Path)
         Out += I == 0 ? "\n" : ",\n";
         Out += "  {\"index\": " + std::to_string(I);
         Out += ", \"name\": " + JsonString(E.FileName());
+        // Bytes that are no UTF-8 stand for code points above, so the bytes are given too.
+        if (!ops::IsValidUtf8(E.FileName())) Out += ", \"name_bytes\": \"" + HexBytes(E.FileName()) + "\"";
         Out += ", \"size\": " + std::to_string(E.UnpackedSize());
         Out += ", \"packed\": " + std::to_string(E.PackedSize());
         Out += ", \"method\": " + std::to_string(E.CentralRecord().Method);
         Out += ", \"crc\": \"" + FormatCrc(E.Crc()) + "\"";
         Out += ", \"modified\": " + (Modified.empty() ? std::string("null") : "\"" + Modified + "\"");
         Out += ", \"attributes\": " + std::to_string(E.ExternalAttributes());
+        Out += ", \"mode\": " + (E.UnixMode() != 0 ? std::to_string(E.UnixMode()) : std::string("null"));
+        const auto UnixTime = E.UnixTime();
+        Out += ", \"unix_time\": " + (UnixTime ? std::to_string(*UnixTime) : std::string("null"));
         Out += std::string(", \"encrypted\": ") + (E.Encrypted() ? "true" : "false");
         Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
         Out += ", \"comment\": " + JsonString(E.Comment());
@@ -149,12 +155,14 @@ void ListText(TTorva& Zip, const std::string& Path)
     Out.reserve(FlushAt + 4096);
     Out += "Archive: ";
     AppendName(Out, Path);
-    Out += "\n      Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
-           "---------- ---------- -----  ------  -------------------  --------  ----\n";
+    Out += "\nMode              Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
+           "----------  ---------- ---------- -----  ------  -------------------  --------  ----\n";
     uint64_t TotalSize = 0, TotalPacked = 0;
     TTorvaEntries& Entries = Zip.Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
+        AppendPadded(Out, ModeText(E), 10);
+        Out += "  ";
         AppendNumber(Out, E.UnpackedSize(), 10);
         Out += ' ';
         AppendNumber(Out, E.PackedSize(), 10);
@@ -178,7 +186,8 @@ void ListText(TTorva& Zip, const std::string& Path)
             Out.clear();
         }
     }
-    Out += "---------- ---------- -----                                         ----\n";
+    Out += "----------  ---------- ---------- -----                                         ----\n";
+    Out += "            ";
     AppendNumber(Out, static_cast<int64_t>(TotalSize), 10);
     Out += ' ';
     AppendNumber(Out, static_cast<int64_t>(TotalPacked), 10);

@@ -25,8 +25,10 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"list", CmdList, "list [--json] ARCHIVE", "list the entries",
-     "One line per entry in central directory order: size, packed size, ratio, method,\n"
-     "modification time, CRC-32 and stored name.\n"
+     "One line per entry in central directory order: mode (-rwxr-xr-x for entries made on\n"
+     "Unix, the DOS attributes DRHSA otherwise), size, packed size, ratio, method,\n"
+     "modification time, CRC-32 and stored name. In JSON, mode and unix_time are null when\n"
+     "the entry has none, and a name that is no UTF-8 comes with name_bytes in hex.\n"
      "  --json   one JSON object with the archive comment and every entry's fields\n"},
     {"info", CmdInfo, "info ARCHIVE", "show entry count, sizes, comment and layout", ""},
     {"test", CmdTest, "test ARCHIVE [-j N]", "check every entry against its CRC-32",
@@ -34,22 +36,27 @@ const TCommand Commands[] = {
      "Exits with 1 when any entry failed.\n"
      "  -j N, --jobs N  test N entries at once (default: one per hardware thread;\n"
      "                  the output is the same in every case)\n"},
-    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [PATTERN...]", "extract entries with their folders",
+    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [-o | -n] [PATTERN...]", "extract entries with their folders",
      "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
-     "below DIR (default: the current folder). Entries whose target would lie outside DIR\n"
-     "are skipped. Existing files are replaced.\n"
+     "below DIR (default: the current folder), folder entries and symbolic links included,\n"
+     "with the permissions (less the umask, never setuid, setgid or sticky) and times the\n"
+     "entries record. Entries whose target would lie outside DIR, and links that would lead\n"
+     "outside it, are skipped. An existing file is asked for on a terminal, else kept.\n"
      "  -d DIR          the folder to extract into (created when missing)\n"
+     "  -o, --overwrite  replace existing files without asking\n"
+     "  -n, --never-overwrite  keep existing files without asking\n"
      "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
      "                  the output is the same in every case)\n"},
     {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
-    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME] [--jobs N] [--no-sync]",
+    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [-y] [--as NAME] [--jobs N] [--no-sync]",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
      "  -l LEVEL   normal, maximum (default), fast, superfast or none\n"
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  -j         store bare file names, without their folders\n"
-     "  -r         add the files inside folders, recursively\n"
+     "  -r         add folders with the files inside them, recursively\n"
+     "  -y, --symlinks  store symbolic links as links, not the files they point to\n"
      "  --as NAME  store the single FILE under NAME\n"
      "  --jobs N   compress each file of over 128 KiB on N threads (default: one per\n"
      "             hardware thread); the entries stay normal deflated entries\n"

@@ -188,7 +188,8 @@ public:
     // What the system that made the entry recorded beyond the DOS fields. HostSystem is the
     // high byte of "version made by" (0 DOS, 3 Unix, 10 NTFS, 19 macOS, ...). Entries made on
     // Unix or macOS keep the file's st_mode in the upper 16 bits of the external attributes:
-    // UnixMode gives it (type and permission bits), 0 for entries from other hosts.
+    // UnixMode gives it (type and permission bits), 0 for entries from other hosts. A mode of
+    // 0 says nothing (some writers leave it so): such entries take the DOS defaults.
     uint8_t HostSystem() const { return static_cast<uint8_t>(FCentralRecord.VersionMadeBy >> 8); }
     bool UnixMade() const;
     uint32_t UnixMode() const;

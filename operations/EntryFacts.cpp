@@ -64,7 +64,7 @@ TEntryKind KindOf(const TTorvaEntriesEntry& Entry)
 
 std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry)
 {
-    if (!Entry.UnixMade()) return std::nullopt;
+    if (Entry.UnixMode() == 0) return std::nullopt;
     return static_cast<mode_t>(Entry.UnixMode() & 0777 & ~ProcessUmask());
 }
 

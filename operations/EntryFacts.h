@@ -22,8 +22,8 @@ enum class TEntryKind { File, Folder, Link };
 TEntryKind KindOf(const TTorvaEntriesEntry& Entry);
 
 // The permission bits a Unix-made entry's file or folder gets: its rwx bits less the process
-// umask, never setuid, setgid or sticky. None for entries from other hosts, which keep the
-// defaults of creation.
+// umask, never setuid, setgid or sticky. None for entries from other hosts or without a
+// mode, which keep the defaults of creation.
 std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry);
 
 // The entry's modification time: the UTC time of its extended timestamp when it has one,

@@ -46,9 +46,11 @@ TEST_F(MainWindow, OpensAnArchiveMadeByZipIntoBothViews) {
     EXPECT_EQ(Field(Top, 4), QString::number(Entry.PackedSize()));
     EXPECT_EQ(Field(Top, 7), QStringLiteral("%1").arg(Entry.Crc(), 8, 16, QLatin1Char('0')).toUpper());
     EXPECT_EQ(Field(Top, 8), QString());
-    // zip on Unix keeps the file mode in the high 16 bits: shown as a signed number.
-    EXPECT_EQ(Field(Top, 9), QString::number(int32_t(Entry.ExternalAttributes())));
-    EXPECT_LT(int32_t(Entry.ExternalAttributes()), 0);
+    // zip on Unix keeps the file mode in the high 16 bits: shown as ls shows it.
+    EXPECT_EQ(Entry.UnixMode() & 0170000, 0100000u);
+    EXPECT_EQ(Field(Top, 9), QString::fromStdString(UnixModeText(Entry.UnixMode())));
+    EXPECT_EQ(Field(Top, 9).size(), 10);
+    EXPECT_TRUE(Field(Top, 9).startsWith(u'-'));
 
     // Column captions, order and alignment of the form.
     const QStringList Expected{"File Name", "File Date", "File Size", "Compressed Size", "Ratio",

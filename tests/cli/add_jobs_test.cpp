@@ -49,7 +49,7 @@ TEST(CliAddJobs, SeveralThreadsGiveTheSameContents)
                          "assert z.testzip() is None\n"
                          "sys.stdout.write(','.join(i.filename for i in z.infolist()))\n",
                          {Archive}),
-                  "src/big.bin,src/small.txt");
+                  "src/,src/big.bin,src/small.txt");
         const TRunResult Cat = RunCli({"cat", Archive, "src/big.bin"});
         ASSERT_EQ(Cat.ExitCode, 0) << Cat.Err;
         EXPECT_TRUE(Cat.Out == Big);

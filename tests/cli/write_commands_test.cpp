@@ -74,7 +74,8 @@ TEST_F(CliWrite, AddJunkPathsAsNameAndRecursion)
 
     TRunResult Recursive = RunCli({"add", "r.zip", "-r", "src/sub", "-l", "fast"}, Dir.Path());
     ASSERT_EQ(Recursive.ExitCode, 0) << Recursive.Err;
-    EXPECT_EQ(Contents(Dir / "r.zip"), "src/sub/b.txt=<100000 bytes>|src/sub/deeper/c.txt=gamma");
+    // As zip -r: the folders too.
+    EXPECT_EQ(Contents(Dir / "r.zip"), "src/sub/=|src/sub/b.txt=<100000 bytes>|src/sub/deeper/=|src/sub/deeper/c.txt=gamma");
     ExpectUnzipTestPasses(Dir / "r.zip");
 }
 
@@ -88,7 +89,7 @@ TEST_F(CliWrite, AddKeepsColonsAndJoinsDoubledSeparators)
     TRunResult R = RunCli({"add", "c.zip", "-r", "tree"}, Dir.Path());
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_TRUE(Contains(R.Out, "added: tree/Mon 10:/log.txt")) << R.Out;
-    EXPECT_EQ(Contents(Dir / "c.zip"), "tree/Mon 10:/log.txt=monday|tree/Tue 11:/log.txt=tuesday");
+    EXPECT_EQ(Contents(Dir / "c.zip"), "tree/=|tree/Mon 10:/=|tree/Mon 10:/log.txt=monday|tree/Tue 11:/=|tree/Tue 11:/log.txt=tuesday");
 
     TRunResult As = RunCli({"add", "as.zip", "src/a.txt", "--as", "project/src//main.c"}, Dir.Path());
     ASSERT_EQ(As.ExitCode, 0) << As.Err;
@@ -155,8 +156,9 @@ TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch)
         TRunResult R = RunCli(Args);
         EXPECT_EQ(R.ExitCode, 1) << "a pattern matched nothing";
         EXPECT_TRUE(Contains(R.Err, "torva-cli: no entry matches '*.png'")) << R.Err;
-        EXPECT_EQ(R.Out, "deleted: src/sub/b.txt\ndeleted: src/sub/deeper/c.txt\n");
-        EXPECT_EQ(Contents(Archive), "src/a.txt=alpha");
+        EXPECT_EQ(R.Out,
+                  "deleted: src/sub/\ndeleted: src/sub/b.txt\ndeleted: src/sub/deeper/\ndeleted: src/sub/deeper/c.txt\n");
+        EXPECT_EQ(Contents(Archive), "src/=|src/a.txt=alpha");
         ExpectUnzipTestPasses(Archive);
     }
 }

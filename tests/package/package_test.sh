@@ -115,7 +115,7 @@ expect_completion torva-cli "torva-cli ex" "extract"
 expect_completion torva-cli "torva-cli " "add cat comment copy delete extract info list new test"
 expect_completion torva-cli "torva-cli add x.zip -l s" "superfast"
 expect_completion torva-cli "torva-cli test x.zip --j" "--jobs"
-expect_completion torva-cli "torva-cli cat photos.zip " "one.txt sub/two.txt"
+expect_completion torva-cli "torva-cli cat photos.zip " "one.txt sub/ sub/two.txt"
 expect_completion torva-cli "torva-cli extract names.zip -d out sub/" 'sub/\$\(touch\ PWNED\) sub/with\ space'
 [[ ! -e $work/here/PWNED ]] || fail "completing a member name ran a command inside it"
 expect_completion torva "torva --ex" "--extract-here"
