@@ -3,11 +3,14 @@
 // out of the archive (open, view, save, extract).
 #include "Unit1.h"
 
+#include "ColumnFit.h"
 #include "NameCodec.h"
 #include "QtInteraction.h"
 #include "SafeExtract.h"
 #include "TextViewer.h"
+#include "TorvaHeaderView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -112,8 +115,23 @@ private:
     QHash<quint64, QString> FCache;
 };
 
-QIcon ThemeIcon(const char* ThemeName, const char* Fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(ThemeName), QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Fallback))));
+// The widest texts the columns usually show, by Tag: the dates of a year in the system's
+// format, the largest sizes, a Unix file's attributes.
+QHash<int, QString> UsualCellTexts() {
+    TDateFormatter Dates;
+    QString Date;
+    const QFontMetrics Metrics(QApplication::font());
+    for (int Month = 1; Month <= 12; ++Month) {
+        const QString Text = Dates.Text(EncodeDateTime(2020, Month, 28, 20, 58, 58));
+        if (Metrics.horizontalAdvance(Text) > Metrics.horizontalAdvance(Date)) Date = Text;
+    }
+    return {{2, Date},
+            {3, QStringLiteral("4294967295")},
+            {4, QStringLiteral("4294967295")},
+            {5, QStringLiteral("-100")},
+            {7, QStringLiteral("DDDDDDDD")},
+            {8, QStringLiteral("Encrypted")},
+            {9, QStringLiteral("-2119958528")}};
 }
 
 QKeySequence SequenceOf(const QKeyEvent* Key) {
@@ -154,18 +172,20 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
                    ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing, QString(),
                    QString(), {}};
 
-    TorvaListView1->SetColumns({
-        {QStringLiteral("File Name"), 150, 0, Qt::AlignLeft},
-        {QStringLiteral("File Date"), 120, 2, Qt::AlignLeft},
-        {QStringLiteral("File Size"), 100, 3, Qt::AlignRight},
-        {QStringLiteral("Compressed Size"), 100, 4, Qt::AlignRight},
-        {QStringLiteral("Ratio"), 100, 5, Qt::AlignRight},
-        {QStringLiteral("Comment"), 100, 6, Qt::AlignLeft},
-        {QStringLiteral("CRC"), 100, 7, Qt::AlignLeft},
-        {QStringLiteral("Encrypted"), 100, 8, Qt::AlignLeft},
-        {QStringLiteral("Attr"), 50, 9, Qt::AlignRight},
-        {QStringLiteral("File Path"), 150, 1, Qt::AlignLeft},
-    });
+    TorvaListView1->SetColumns(FitColumns(
+        {
+            {QStringLiteral("File Name"), 150, 0, Qt::AlignLeft},
+            {QStringLiteral("File Date"), 120, 2, Qt::AlignLeft},
+            {QStringLiteral("File Size"), 100, 3, Qt::AlignRight},
+            {QStringLiteral("Compressed Size"), 100, 4, Qt::AlignRight},
+            {QStringLiteral("Ratio"), 100, 5, Qt::AlignRight},
+            {QStringLiteral("Comment"), 100, 6, Qt::AlignLeft},
+            {QStringLiteral("CRC"), 100, 7, Qt::AlignLeft},
+            {QStringLiteral("Encrypted"), 100, 8, Qt::AlignLeft},
+            {QStringLiteral("Attr"), 50, 9, Qt::AlignRight},
+            {QStringLiteral("File Path"), 150, 1, Qt::AlignLeft},
+        },
+        *TorvaListView1->Header(), TorvaListView1->UpGlyph().width() + 4 + 3, UsualCellTexts()));
     TorvaListView1->SetShowColumns(TTorvaListView::AllColumns);
     TorvaListView1->SetLargeImages(&ImageList1);
     TorvaListView1->SetSmallImages(&ImageList1);
@@ -299,26 +319,39 @@ void TForm1::ConnectCommands() {
 
 void TForm1::SetUpIcons() {
     struct TPicture {
-        int Index;
         const char* Theme;
-        const char* Fallback;
+        const char* Bundled;
     };
-    // The toolbar's icon numbers; the pictures between them are not used by any button.
-    const TPicture Pictures[] = {
-        {0, "document-new", "new"},   {1, "document-open", "open"}, {7, "archive-extract", "extract"},
-        {8, "edit-delete", "delete"}, {9, "document-preview", "view"}, {11, "emblem-default", "test"},
-        {12, "archive-insert", "add"}, {13, "document-save-as", "saveas"},
+    // Toolbar pictures by the toolbar's icon numbers (those between are used by no button),
+    // then the tree's archive and file pictures.
+    const std::pair<int, TPicture> Toolbar[] = {
+        {0, {"document-new", "new"}},       {1, {"document-open", "open"}},     {7, {"archive-extract", "extract"}},
+        {8, {"edit-delete", "delete"}},     {9, {"document-preview", "view"}},  {11, {"emblem-default", "test"}},
+        {12, {"archive-insert", "add"}},    {13, {"document-save-as", "saveas"}},
+    };
+    const TPicture Archive{"package-x-generic", "archive"}, File{"text-x-generic", "file"};
+    // One set of pictures: the desktop theme's when it has every one of them, else the
+    // program's own, so the toolbar never mixes two styles.
+    bool FromTheme = true;
+    for (const auto& [Index, Picture] : Toolbar) FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Picture.Theme));
+    FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Archive.Theme)) && QIcon::hasThemeIcon(QLatin1String(File.Theme));
+    const auto IconOf = [FromTheme](const TPicture& Picture) {
+        return FromTheme ? QIcon::fromTheme(QLatin1String(Picture.Theme))
+                         : QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Picture.Bundled)));
     };
     ImageList3 = QList<QIcon>(14);
-    for (const TPicture& Picture : Pictures) ImageList3[Picture.Index] = ThemeIcon(Picture.Theme, Picture.Fallback);
+    for (const auto& [Index, Picture] : Toolbar) ImageList3[Index] = IconOf(Picture);
     const std::pair<QToolButton*, int> Buttons[] = {
         {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton4, 7},
         {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},   {ToolButton8, 8},
     };
     for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);
 
-    ImageList2 = {ThemeIcon("folder", "folder"), ThemeIcon("folder-open", "folder-open"),
-                  ThemeIcon("package-x-generic", "archive"), ThemeIcon("text-x-generic", "file")};
+    // The tree's folders are the list's folder picture, so a folder looks the same in both.
+    TImageList Folder;
+    Folder.AddBitmap(TorvaListView1->SmallFolderBitmap(), Qt::white);
+    const QIcon FolderIcon(Folder.Image(0));
+    ImageList2 = {FolderIcon, FolderIcon, IconOf(Archive), IconOf(File)};
 }
 
 void TForm1::SetUpShortcutPrecedence() {
@@ -460,8 +493,15 @@ void TForm1::FormDestroy() {
 void TForm1::OpenArchive(const QString& Path) {
     Torva1.Open(Native(Path));
     setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
-    if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty())
+    if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty()) {
         StatusPanel1->setText(u' ' + QFileInfo(Path).fileName() + u':' + StatusPanel1->text());
+        // Not an error (the views stay empty and the caption names the file), but the user
+        // is told why nothing is shown.
+        Interaction().MessageBox(this,
+                                 QStringLiteral("\"%1\" cannot be shown as an archive: %2.")
+                                     .arg(QFileInfo(Path).fileName(), DecodeName(Torva1.LastParseError())),
+                                 QStringLiteral("Warning"), QMessageBox::Warning, QMessageBox::Ok);
+    }
 }
 
 void TForm1::OpenZipArchive1Click() {
@@ -510,6 +550,8 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     Names.reserve(Count);
     QStringList Rows;
     Rows.reserve(Count);
+    std::vector<double> Times;
+    Times.reserve(size_t(Count));
     TDateFormatter Dates;
     const QChar Tab = u'\t';
     char Crc[9];
@@ -530,6 +572,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         Row += Folder;
         Row += Tab;
         Row += Dates.Text(Entry.LastModified());
+        Times.push_back(Entry.LastModified());
         Row += Tab;
         Row += QString::number(Entry.UnpackedSize());
         Row += Tab;
@@ -548,6 +591,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     }
     TorvaTreeView1->BuildTree(Names);
     UpdateTreeIcons();
+    TorvaListView1->SetFieldSortKeys(2, std::move(Times));  // the date column sorts by time
     TorvaListView1->LoadRows(Rows);
 }
 
