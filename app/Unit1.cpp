@@ -271,6 +271,9 @@ void TForm1::ConnectCommands() {
         {Report1, &TForm1::Report1Click},
         {Insertfileinselectedfolder1, &TForm1::Insertfileinselectedfolder1Click},
         {Deletefolder1, &TForm1::Deletefolder1Click},
+        {Quit1, &TForm1::Quit1Click},
+        {UpOneFolder1, &TForm1::UpOneFolder1Click},
+        {ArchiveComment1, &TForm1::ArchiveComment1Click},
     };
     for (const TItem& Item : Items) OnCommand(Item.Action, &QAction::triggered, Item.Handler);
 
@@ -306,6 +309,12 @@ void TForm1::ConnectCommands() {
             [this](int Item) { RunCommand([this, Item] { TorvaListView1Change(Item); }); });
     OnCommand(TorvaListView1, &TTorvaListView::DblClick, &TForm1::TorvaListView1DblClick);
     connect(TorvaListView1, &TTorvaListView::KeyPress, this, [this](QKeyEvent* Event) {
+        if (Event->key() == Qt::Key_Backspace && Event->modifiers() == Qt::NoModifier) {
+            // Backspace goes up one folder, as in a file manager.
+            RunCommand([this] { UpOneFolder1Click(); });
+            Event->accept();
+            return;
+        }
         int Key = Event->key();
         RunCommand([this, &Key] { TorvaListView1KeyPress(Key); });
         if (Key == 0) Event->accept();
@@ -481,6 +490,15 @@ void TForm1::FormCreate() {
     StatusBar1->addWidget(StatusPanel1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
     ProgressBar->raise();
+    // The summary of the archive shows in the first panel while the progress bar is idle;
+    // the bar shows over it while it moves.
+    StatusSummary = new QLabel(Panel0);
+    StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
+    StatusSummary->setGeometry(0, 0, 404, std::max(1, StatusBar1->contentsRect().height()));
+    ProgressBar->setVisible(false);
+    connect(ProgressBar, &QProgressBar::valueChanged, this, [this](int Value) { ProgressBar->setVisible(Value > 0); });
+    UpdateRecentFiles();
+    UpdateActions();
     SetUpDragAndDrop();
 }
 
@@ -493,6 +511,7 @@ void TForm1::FormDestroy() {
 void TForm1::OpenArchive(const QString& Path) {
     Torva1.Open(Native(Path));
     setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
+    if (Torva1.IsZipFile()) AddRecentFile(Path);
     if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty()) {
         StatusPanel1->setText(u' ' + QFileInfo(Path).fileName() + u':' + StatusPanel1->text());
         // Not an error (the views stay empty and the caption names the file), but the user
@@ -505,11 +524,13 @@ void TForm1::OpenArchive(const QString& Path) {
 }
 
 void TForm1::OpenZipArchive1Click() {
+    OpenDialog1.Title = QStringLiteral("Open Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog1)) return;
     OpenArchive(OpenDialog1.FileName);
 }
 
 void TForm1::NewZipArchive1Click() {
+    SaveDialog1.Title = QStringLiteral("New Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const std::string Path = Native(SaveDialog1.FileName);
     Torva1.Close();
@@ -534,7 +555,9 @@ void TForm1::CloseZipArchive1Click() {
 void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
+    UpdateActions();
     if (!Torva1.IsZipFile()) {
+        UpdateStatusSummary();
         // A file that is no archive leaves the views empty; the status bar says why.
         if (ChangeType == zcOpened && !Torva1.LastParseError().empty())
             StatusPanel1->setText(u' ' + DecodeName(Torva1.LastParseError()));
@@ -593,6 +616,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     UpdateTreeIcons();
     TorvaListView1->SetFieldSortKeys(2, std::move(Times));  // the date column sorts by time
     TorvaListView1->LoadRows(Rows);
+    UpdateStatusSummary();
 }
 
 void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
@@ -673,6 +697,7 @@ void TForm1::TorvaListView1Change(int Item) {
     }
     StatusSimpleText = Text;
     StatusPanel1->setText(Text);
+    UpdateStatusSummary();
 }
 
 bool TForm1::IsFolderItem(int Row) const { return TorvaListView1->Value(Row) == -1; }
@@ -736,10 +761,7 @@ void TForm1::TorvaListView1DblClick() {
                 QString Folder = TorvaListView1->FilterFolder();
                 const QString Caption = TorvaListView1->Caption(Item);
                 if (Caption == QStringLiteral("..")) {
-                    if (!Folder.isEmpty()) {
-                        Folder.chop(1);
-                        Folder = Folder.left(Folder.lastIndexOf(u'\\') + 1);
-                    }
+                    Folder = ParentFolderOf(Folder);
                 } else {
                     Folder += Caption + u'\\';
                 }
@@ -788,6 +810,7 @@ void TForm1::SaveSelectedFileas1Click() {
     if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
     const int Item = TorvaListView1->Selected();
     SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
+    SaveDialog1.Title = QStringLiteral("Save Selected File as");
     if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item))
         Torva1.ExtractToFile(Torva1.Entries().Items(TorvaListView1->Value(Item)), Native(SaveDialog1.FileName));
     ProgressBar->setValue(0);

@@ -48,6 +48,7 @@ public:
     TTorva Torva1;
     QProgressBar* ProgressBar = nullptr;  // created by FormCreate, lies over the first panel
     QLabel* StatusPanel1 = nullptr;       // the status bar's second panel: the focused entry's name
+    QLabel* StatusSummary = nullptr;      // under the idle progress bar: entries, sizes, selection
     QString StatusSimpleText;             // the text TorvaListView1Change composed last
     QStringList TempFiles;                // temporary copies handed to other programs
     QString LastFolder;                   // the folder chosen last in the folder browser
@@ -132,6 +133,24 @@ public:
     void FindNext(QLineEdit& MaskField);
     // False for an empty Name; true for the mask "*.*"; otherwise the wildcard match.
     static bool NameMatches(const QString& Name, const QString& Mask);
+
+    // ---- Desktop conventions (Unit1Desktop.cpp) -----------------------------------------
+    void Quit1Click();
+    // The parent of the list's folder, as ".." does; also Backspace in the list.
+    void UpOneFolder1Click();
+    // Shows the archive comment for editing and writes it back when it was changed.
+    void ArchiveComment1Click();
+    QStringList RecentFiles() const;  // the archives opened last, newest first
+    void AddRecentFile(const QString& Path);
+    void UpdateRecentFiles();
+    // The status summary: entries, total and packed size, and the selection.
+    void UpdateStatusSummary();
+    // Commands that need an open archive are enabled only while one is open.
+    void UpdateActions();
+    // A Find that matched nothing says so in the status bar.
+    void TellNoMatch(const QString& Mask);
+    // The folder path one level up ("" stays "").
+    static QString ParentFolderOf(QString Folder);
 
     // ---- Helpers shared by the commands -------------------------------------------------
     // True when the list item at Row (display order) is a folder item or "..".

@@ -229,6 +229,7 @@ void TForm1::AddFiletoZip1Click()
         return;
     const TResetProgress Reset{ProgressBar};
 
+    OpenDialog2.Title = QStringLiteral("Add Files to Zip");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
 
@@ -262,6 +263,7 @@ void TForm1::Insertfileinselectedfolder1Click()
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
+    OpenDialog2.Title = QStringLiteral("Insert File in Selected Folder");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
@@ -370,6 +372,7 @@ void TForm1::Deletefolder1Click()
 
 void TForm1::Saveas1Click()
 {
+    SaveDialog1.Title = QStringLiteral("Save Zip Archive as");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1))
         return;
     const QString Target = SaveDialog1.FileName;
