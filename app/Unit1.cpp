@@ -429,6 +429,8 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
     QString Error;
     try {
         Command();
+    } catch (const ECancelled&) {
+        StatusPanel1->setText(QStringLiteral(" Cancelled."));
     } catch (const std::exception& e) {
         Error = DecodeName(e.what());
         if (Error.isEmpty()) Error = QStringLiteral("Unknown error");
@@ -464,6 +466,10 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
+    if (FWorking) {  // the window closes once the work is over or cancelled
+        Event->ignore();
+        return;
+    }
     SaveSettings();
     QMainWindow::closeEvent(Event);
 }
@@ -509,7 +515,7 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::OpenArchive(const QString& Path) {
-    Torva1.Open(Native(Path));
+    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Native(Path)); });
     setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
     if (Torva1.IsZipFile()) AddRecentFile(Path);
     if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty()) {
@@ -736,7 +742,9 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption) {
     if (!Path || Path->size() != 1 || Path->first() != Name)
         throw EZipError("Cannot process this file: " + Native(Name) + " ");
     TFolderWriter Folder(PrivateTempFolder());
-    if (!Folder.ExtractEntry(Entry, *Path)) throw EZipError("Cannot process this file: " + Native(Name) + " ");
+    bool Done = false;
+    RunLong(QStringLiteral("Extracting"), true, [&] { Done = ExtractOrRemove(Folder, Entry, *Path); });
+    if (!Done) throw EZipError("Cannot process this file: " + Native(Name) + " ");
     ProgressBar->setValue(0);
     return Folder.PathOf(*Path);
 }
@@ -811,9 +819,26 @@ void TForm1::SaveSelectedFileas1Click() {
     const int Item = TorvaListView1->Selected();
     SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
     SaveDialog1.Title = QStringLiteral("Save Selected File as");
-    if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item))
-        Torva1.ExtractToFile(Torva1.Entries().Items(TorvaListView1->Value(Item)), Native(SaveDialog1.FileName));
+    if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item)) {
+        TTorvaEntriesEntry& Entry = Torva1.Entries().Items(TorvaListView1->Value(Item));
+        const std::string Target = Native(SaveDialog1.FileName);
+        try {
+            RunLong(QStringLiteral("Extracting"), true, [&] { Torva1.ExtractToFile(Entry, Target); });
+        } catch (const ECancelled&) {
+            QFile::remove(SaveDialog1.FileName);  // a cancelled file is not left half written
+            throw;
+        }
+    }
     ProgressBar->setValue(0);
+}
+
+bool TForm1::ExtractOrRemove(TFolderWriter& Folder, TTorvaEntriesEntry& Entry, const QStringList& Path) {
+    try {
+        return Folder.ExtractEntry(Entry, Path);
+    } catch (const ECancelled&) {
+        QFile::remove(Folder.PathOf(Path));  // the file cut short by Cancel goes
+        throw;
+    }
 }
 
 void TForm1::TellSkipped(int Skipped) {
@@ -839,13 +864,20 @@ void TForm1::ExtractSelectedFiles1Click() {
         int Skipped = 0;
         TTorvaEntries& Entries = Torva1.Entries();
         const QString SelectedFolder = TorvaTreeView1->GetSelectedFolder();
-        for (int Item = 0; Item < TorvaListView1->Count(); ++Item) {
-            if (!TorvaListView1->IsSelected(Item)) continue;
-            const QString Caption = TorvaListView1->Caption(Item);
-            if (!IsFolderItem(Item)) {
+        struct TChosen {
+            QString Caption;
+            bool IsFolder;
+            qint32 Value;
+        };
+        std::vector<TChosen> Chosen;  // read here, extracted on the worker thread
+        for (int Item : TorvaListView1->SelectedItems())
+            Chosen.push_back({TorvaListView1->Caption(Item), IsFolderItem(Item), TorvaListView1->Value(Item)});
+        RunLong(QStringLiteral("Extracting"), true, [&] {
+        for (const TChosen& Item : Chosen) {
+            const QString& Caption = Item.Caption;
+            if (!Item.IsFolder) {
                 const auto Path = TFolderWriter::ResolveInside(Caption);
-                if (!Path || Path->isEmpty() ||
-                    !Folder.ExtractEntry(Entries.Items(TorvaListView1->Value(Item)), *Path))
+                if (!Path || Path->isEmpty() || !ExtractOrRemove(Folder, Entries.Items(Item.Value), *Path))
                     ++Skipped;
                 continue;
             }
@@ -869,9 +901,10 @@ void TForm1::ExtractSelectedFiles1Click() {
                     ++Skipped;
                     continue;
                 }
-                if (!N.isEmpty() && !Folder.ExtractEntry(Entry, *Path + QStringList{N})) ++Skipped;
+                if (!N.isEmpty() && !ExtractOrRemove(Folder, Entry, *Path + QStringList{N})) ++Skipped;
             }
         }
+        });
         TellSkipped(Skipped);
     }
     ProgressBar->setValue(0);
@@ -883,6 +916,7 @@ void TForm1::ExtractAllFiles1Click() {
         TFolderWriter Folder(Target);
         int Skipped = 0;
         TTorvaEntries& Entries = Torva1.Entries();
+        RunLong(QStringLiteral("Extracting"), true, [&] {
         for (int i = 0; i < Entries.Count(); ++i) {
             TTorvaEntriesEntry& Entry = Entries.Items(i);
             if (Entry.ExternalAttributes() & 0x10) continue;
@@ -897,9 +931,11 @@ void TForm1::ExtractAllFiles1Click() {
                 ++Skipped;
                 continue;
             }
-            const bool Done = N.isEmpty() ? Folder.MakeFolders(*Path) : Folder.ExtractEntry(Entry, *Path + QStringList{N});
+            const bool Done =
+                N.isEmpty() ? Folder.MakeFolders(*Path) : ExtractOrRemove(Folder, Entry, *Path + QStringList{N});
             if (!Done) ++Skipped;
         }
+        });
         TellSkipped(Skipped);
     }
     ProgressBar->setValue(0);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,13 @@ class QLabel;
 class QLineEdit;
 class QMimeData;
 class QTreeWidgetItem;
+class TFolderWriter;
+
+// Raised by a long operation that the user cancelled: the command ends without an error box.
+class ECancelled : public Exception {
+public:
+    ECancelled() : Exception("Cancelled") {}
+};
 
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
 constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
@@ -66,6 +74,15 @@ public:
     // program goes on. Every menu item, button, key and view event runs through here; no
     // exception crosses Qt's event loop or its signal dispatch.
     void RunCommand(const std::function<void()>& Command);
+
+    // Runs Work (engine calls only, no widgets) on a worker thread while the window keeps
+    // repainting; after some time a dialog titled What shows the progress, with a Cancel
+    // button when Cancellable (the work then fails with ECancelled at its next progress
+    // report). The engine's change notifications of the work are delivered afterwards, in
+    // their order; an error of the work is raised here. Work inside work runs in place.
+    void RunLong(const QString& What, bool Cancellable, const std::function<void()>& Work);
+    void CancelWork();  // what the Cancel button does
+    bool Working() const { return FWorking; }
 
     // Opens Path as Open does after its dialog (used for the program's archive argument).
     void OpenArchive(const QString& Path);
@@ -185,6 +202,8 @@ private:
     // Copies the entry and hands it to the desktop; false when that failed (reported).
     bool OpenEntryWithShell(int EntryIndex, const QString& Caption);
     void TellSkipped(int Skipped);
+    // Extracts Entry below Folder; a file cut short by Cancel is removed.
+    static bool ExtractOrRemove(TFolderWriter& Folder, TTorvaEntriesEntry& Entry, const QStringList& Path);
 
     std::unique_ptr<TInteraction> FInteraction;
     QString FTempFolder;                  // private folder of this run's temporary copies
@@ -194,6 +213,8 @@ private:
     };
     QList<TRunningCommand> FCommands;     // the commands running now, innermost last
     bool FDestroyed = false;
+    bool FWorking = false;
+    std::atomic<bool> FCancelWork{false};
 };
 
 extern TForm1* Form1;
