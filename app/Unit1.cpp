@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include "ColumnFit.h"
+#include "ExtractAll.h"
 #include "NameCodec.h"
 #include "QtInteraction.h"
 #include "SafeExtract.h"
@@ -220,6 +221,9 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 TForm1::~TForm1() {
     FDestroyed = true;
     // The children are destroyed after this body; nothing may reach the window from them.
+    // A window still shown would hide them in QWidget's destructor, and the views would lay
+    // themselves out once more with the image lists already gone.
+    hide();
     TorvaTreeView1->disconnect(this);
     TorvaListView1->disconnect(this);
     Torva1.OnZipChange = nullptr;
@@ -913,29 +917,8 @@ void TForm1::ExtractSelectedFiles1Click() {
 void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
-        TFolderWriter Folder(Target);
         int Skipped = 0;
-        TTorvaEntries& Entries = Torva1.Entries();
-        RunLong(QStringLiteral("Extracting"), true, [&] {
-        for (int i = 0; i < Entries.Count(); ++i) {
-            TTorvaEntriesEntry& Entry = Entries.Items(i);
-            if (Entry.ExternalAttributes() & 0x10) continue;
-            std::string Stored = Entry.FileName();
-            std::replace(Stored.begin(), Stored.end(), '/', '\\');
-            const QString Name = DecodeName(Stored);
-            const qsizetype Cut = std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u':'));
-            const QString P = Name.left(Cut + 1);
-            const QString N = Name.mid(Cut + 1);
-            const auto Path = TFolderWriter::ResolveInside(P);
-            if (!Path || N == u"." || N == u"..") {
-                ++Skipped;
-                continue;
-            }
-            const bool Done =
-                N.isEmpty() ? Folder.MakeFolders(*Path) : ExtractOrRemove(Folder, Entry, *Path + QStringList{N});
-            if (!Done) ++Skipped;
-        }
-        });
+        RunLong(QStringLiteral("Extracting"), true, [&] { Skipped = ExtractAllEntries(Torva1.Entries(), Target); });
         TellSkipped(Skipped);
     }
     ProgressBar->setValue(0);

@@ -12,6 +12,7 @@
 // archive under another name, the integrity test) and Unit1Find.cpp (selection, filter, find).
 #pragma once
 
+#include "Cancelled.h"
 #include "Interaction.h"
 #include "Torva.h"
 #include "ui_Unit1.h"
@@ -32,12 +33,6 @@ class QLineEdit;
 class QMimeData;
 class QTreeWidgetItem;
 class TFolderWriter;
-
-// Raised by a long operation that the user cancelled: the command ends without an error box.
-class ECancelled : public Exception {
-public:
-    ECancelled() : Exception("Cancelled") {}
-};
 
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
 constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;

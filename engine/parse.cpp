@@ -6,6 +6,7 @@
 #include "Torva.h"
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,11 +144,8 @@ bool IsFolderRecord(const TCentralDirectoryFile& Record) {
 }
 
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
-    TEndOfCentralDir Record = End;
-    Record.CommentLength = static_cast<uint16_t>(Text.size());
-    const auto Fixed = Record.Encode();
-    std::string Tail(Fixed.begin(), Fixed.end());
-    Tail += Text;
+    std::string Tail;
+    AppendDirectoryEnd(Tail, TDirectoryEnd::Of(End), Text);
     return Tail.find(reinterpret_cast<const char*>(EndSignature), 1, 4) != std::string::npos;
 }
 
@@ -239,7 +237,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             if (Start >= Limit) return false;
             // One read in the usual case: the stored size, when it is plausible.
             const int64_t Stored = A.FEndOfCentralDir.CentralDirSize;
-            const int64_t Minimum = static_cast<int64_t>(Wanted) * 46;
+            const int64_t Minimum = static_cast<int64_t>(Wanted) * static_cast<int64_t>(TCentralDirectoryFile::FixedSize);
             const int64_t First = std::min<int64_t>(Limit - Start, std::max(Stored, Minimum));
             Buffer.resize(static_cast<size_t>(First));
             torva::ReadExactAt(Stream, Start, Buffer.data(), First);
@@ -265,6 +263,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             Record.Name = R.Bytes(Record.NameLength);
             Record.Extra = R.Bytes(Record.ExtraLength);
             Record.Comment = R.Bytes(Record.CommentLength);
+            if (!R.Ok()) return false;
             Pos += Variable;
             Entry.FIsDirectory = torva::IsFolderRecord(Record);
             Entry.FCompressionKind = ctUnknown;
@@ -346,7 +345,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
         Record.Extra.assign(Parts + Record.NameLength, Record.ExtraLength);
     } else {
         std::string Parts(Variable, '\0');
-        if (Reader.Read(int64_t{Offset} + 30, Parts.data(), static_cast<int64_t>(Variable)) !=
+        if (Reader.Read(int64_t{Offset} + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(), static_cast<int64_t>(Variable)) !=
             static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
         Record.Name = Parts.substr(0, Record.NameLength);
@@ -354,14 +353,14 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
     }
 
     // The central directory's compressed size governs how much data there is.
-    const int64_t DataStart = int64_t{Offset} + 30 + static_cast<int64_t>(Variable);
+    const int64_t DataStart = int64_t{Offset} + torva::LocalHeaderSize(Record);
     const int64_t DataEnd = DataStart + PackedSize;
     if (!HeaderOnly) {
         if (DataEnd > Stream.Size()) RaiseTruncatedLocal(Record.Name, Offset);
         Record.Data.resize(PackedSize);
         torva::ReadExactAt(Stream, DataStart, Record.Data.data(), PackedSize);
     }
-    if (Record.Flags & 8) {
+    if (Record.Flags & torva::DataDescriptorFlag) {
         // The data descriptor, with or without its optional signature.
         uint8_t D[16];
         const int64_t DGot = Reader.Read(DataEnd, D, sizeof D);
