@@ -1,9 +1,13 @@
 #include "ExtractAll.h"
 
+#include "Cancelled.h"
 #include "Interaction.h"
 #include "NameCodec.h"
 #include "ShownNames.h"
 #include "Torva.h"
+
+#include <QThread>
+#include <QWidget>
 
 #include <memory>
 
@@ -16,9 +20,18 @@ ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Ow
     return [&Interaction, Owner, All](const ops::TEntryTarget& Target) {
         if (*All) return **All;
         const QString Text = QStringLiteral("\"%1\" exists. Overwrite it?").arg(QString::fromStdString(Target.Joined()));
-        switch (Interaction.MessageBox(Owner, Text, QStringLiteral("Confirm"), QMessageBox::Question,
-                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll |
-                                           QMessageBox::NoToAll)) {
+        QMessageBox::StandardButton Answer = QMessageBox::No;
+        const auto Ask = [&] {
+            Answer = Interaction.MessageBox(Owner, Text, QStringLiteral("Confirm"), QMessageBox::Question,
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll |
+                                                QMessageBox::NoToAll);
+        };
+        // Extraction runs on a worker thread; the question belongs to the window's.
+        if (QThread::currentThread() == Owner->thread())
+            Ask();
+        else
+            QMetaObject::invokeMethod(Owner, Ask, Qt::BlockingQueuedConnection);
+        switch (Answer) {
         case QMessageBox::Yes: return ops::TExisting::Replace;
         case QMessageBox::YesToAll: *All = ops::TExisting::Replace; return ops::TExisting::Replace;
         case QMessageBox::NoToAll: *All = ops::TExisting::Keep; return ops::TExisting::Keep;
@@ -45,17 +58,23 @@ void ExtractShown(ops::TFolderExtraction& Extraction, TTorvaEntriesEntry& Entry,
     // An entry the engine cannot read is reported with the others at the end; the rest goes on.
     try {
         Report.Add(Extraction.Add(Entry, {*Folders, File}), Name);
+    } catch (const ECancelled&) {
+        throw;  // Cancel ends the whole extraction
     } catch (const std::exception& Error) {
         Report.AddFailed(Name, QString::fromUtf8(Error.what()));
     }
 }
 
 void FinishExtraction(ops::TFolderExtraction& Extraction, TExtractReport& Report) {
-    Extraction.Finish([&](TTorvaEntriesEntry& Entry, const ops::TExtractResult& Result, const std::string& Error) {
-        if (Error.empty())
-            Report.Add(Result, DecodeName(Entry.FileName()));
-        else
-            Report.AddFailed(DecodeName(Entry.FileName()), QString::fromUtf8(Error.c_str()));
+    Extraction.Finish([&](TTorvaEntriesEntry& Entry, const ops::TExtractResult& Result, std::exception_ptr Error) {
+        if (!Error) return Report.Add(Result, DecodeName(Entry.FileName()));
+        try {
+            std::rethrow_exception(Error);
+        } catch (const ECancelled&) {
+            throw;
+        } catch (const std::exception& Raised) {
+            Report.AddFailed(DecodeName(Entry.FileName()), QString::fromUtf8(Raised.what()));
+        }
     });
 }
 

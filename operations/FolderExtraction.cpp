@@ -21,11 +21,11 @@ void TFolderExtraction::Finish(const TLinkReport& Report)
 {
     for (TLink& Link : FLinks) {
         TExtractResult Result;
-        std::string Error;
+        std::exception_ptr Error;
         try {
             Result = FFolder.MakeLink(Link.Target, *Link.Entry, ComponentWriter(*Link.Entry), FOptions);
-        } catch (const std::exception& Raised) {
-            Error = Raised.what();
+        } catch (...) {
+            Error = std::current_exception();
         }
         if (Report) Report(*Link.Entry, Result, Error);
     }

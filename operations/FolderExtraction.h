@@ -6,6 +6,7 @@
 #include "EntryFacts.h"
 #include "ExtractionFolder.h"
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -13,10 +14,10 @@ namespace ops {
 
 class TFolderExtraction {
 public:
-    // Told of each link at Finish: what came of it, or the error that stopped it (Error not
-    // empty; Result says nothing then).
+    // Told of each link at Finish: what came of it, or the error that stopped it (Error set;
+    // Result says nothing then). An error it raises ends Finish.
     using TLinkReport =
-        std::function<void(TTorvaEntriesEntry& Entry, const TExtractResult& Result, const std::string& Error)>;
+        std::function<void(TTorvaEntriesEntry& Entry, const TExtractResult& Result, std::exception_ptr Error)>;
 
     TFolderExtraction(TExtractionFolder& Folder, TExtractOptions Options) : FFolder(Folder), FOptions(std::move(Options)) {}
 
