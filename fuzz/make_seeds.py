@@ -98,6 +98,22 @@ def infozip():
             return f.read()
 
 
+def unix_links():
+    """Unix-made entries: modes, links inside and out, a link and an entry through it."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for name, data, mode in (("bin/", b"", 0o40755), ("bin/run.sh", b"echo\n", 0o104777),
+                                 ("bin/ok", b"run.sh", 0o120777), ("out", b"../../etc", 0o120777),
+                                 ("abs", b"/etc/passwd", 0o120777), ("d", b"bin", 0o120777),
+                                 ("d/x.txt", b"through", 0o100644), ("chain", b"d/ok", 0o120777)):
+            info = zipfile.ZipInfo(name, date_time=(2021, 3, 4, 5, 6, 8))
+            info.create_system = 3
+            info.external_attr = mode << 16
+            info.extra = b"UT\x05\x00\x01" + (1614834367).to_bytes(4, "little")
+            z.writestr(info, data)
+    return buf.getvalue()
+
+
 def archives():
     text = b"The quick brown fox jumps over the lazy dog.\n" * 3
     seeds = {
@@ -118,6 +134,7 @@ def archives():
                         (b"C:\\win\\x.txt", b"w", 0, 0, 0x20), (b"a//b.txt", b"b", 0, 0, 0x20)]),
         "signature_in_comment": build([(b"q.txt", b"q", 0, 0, 0x20)], comment=b"xx PK\x05\x06" + b"\0" * 30),
     }
+    seeds["unix_links"] = unix_links()
     seeds["nested"] = pyzip([("inner.zip", seeds["deflated"]), ("x.txt", b"x")], zipfile.ZIP_STORED)
     z = infozip()
     if z is not None:

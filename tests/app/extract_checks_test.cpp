@@ -4,9 +4,11 @@
 // selection, and data that fails its size or CRC-32 check is not left on disk but named in
 // one message at the end.
 #include "AppTestSupport.h"
+#include "EntryFacts.h"
 
 #include <QDirIterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -160,3 +162,40 @@ TEST_F(ExtractChecks, DamagedDataIsRemovedAndNamedInOneMessageAtTheEnd) {
 }
 
 }  // namespace
+
+// Entries made on Unix: the window makes links that stay inside (after the files), skips the
+// others with the names that lead outside, gives files their permission bits without the
+// special ones and the extended timestamp's time, and makes folder entries' folders.
+TEST_F(ExtractChecks, UnixEntriesKeepLinksModesAndTimes) {
+    using zipbuilder::Entry;
+    const auto Unix = [](const std::string& Name, const std::string& Data, uint32_t Mode) {
+        Entry E{Name, Data};
+        E.externalAttributes = Mode << 16;
+        E.versionMadeBy = (3 << 8) | 20;
+        // Extended timestamp, modification time 1614834367 (an odd second).
+        E.centralExtra = std::string("UT\x05\x00\x01\xbf\x6a\x40\x60", 9);
+        return E;
+    };
+    Open(BuildZip(QStringLiteral("unix.zip"), {Unix("bin/run.sh", "echo\n", 0104777), Unix("bin/ok", "run.sh", 0120777),
+                                               Unix("out", "../../x", 0120777), Unix("empty/", "", 040755)}));
+    ASSERT_TRUE(Form->Torva1.IsZipFile());
+    const QString D = Folder(QStringLiteral("D"));
+    Script->FolderAnswers.push_back(D);
+    Form->ExtractAllFiles1->trigger();
+
+    const QByteArray Root = QFile::encodeName(D);
+    struct stat St {};
+    ASSERT_EQ(::lstat(Root + "/bin/run.sh", &St), 0);
+    EXPECT_EQ(St.st_mode & 07000, 0u);
+    EXPECT_EQ(St.st_mode & 0777, 0777u & ~ops::ProcessUmask());
+    EXPECT_EQ(St.st_mtime, 1614834367);
+    ASSERT_EQ(::lstat(Root + "/bin/ok", &St), 0);
+    EXPECT_TRUE(S_ISLNK(St.st_mode));
+    EXPECT_EQ(ReadFile(D + QStringLiteral("/bin/ok")), QByteArray("echo\n"));
+    EXPECT_NE(::lstat(Root + "/out", &St), 0);
+    ASSERT_EQ(::lstat(Root + "/empty", &St), 0);
+    EXPECT_TRUE(S_ISDIR(St.st_mode));
+    EXPECT_EQ(St.st_mtime, 1614834367);
+    ASSERT_EQ(Script->Messages.size(), 1u);
+    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("1 entry was not extracted"))) << Script->Messages[0].Text.toStdString();
+}

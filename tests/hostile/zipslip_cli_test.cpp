@@ -127,6 +127,47 @@ TEST_F(ZipSlipCli, AnEntryWithLinkAttributesDoesNotBecomeAWayOut) {
     EXPECT_TRUE(fs::exists(Target / "good.txt"));
 }
 
+// Symbolic-link entries made on Unix: links that lead out by their own target, through a
+// chain, through a link already in the folder, and entries behind a link of the archive.
+// Only links that stay inside are made; nothing is written outside.
+TEST_F(ZipSlipCli, HostileLinksStayInsideTheFolder) {
+    fs::create_directory_symlink(Outside, Target / "pre");
+    const auto Link = [](const std::string& Name, const std::string& To) {
+        Entry E{Name, To};
+        E.externalAttributes = 0120777u << 16;
+        E.versionMadeBy = (3 << 8) | 20;
+        return E;
+    };
+    const struct {
+        Entry Item;
+        bool Made;  // as a link, inside
+    } Cases[] = {
+        {Link("abs", (Outside / "victim.txt").string()), false},
+        {Link("up", ".."), false},
+        {Link("sub/up2", "../../outside"), false},
+        {Link("hop1", "hop2/victim.txt"), true},  // hop2 is refused, so hop1 leads nowhere
+        {Link("hop2", "../outside"), false},
+        {Link("viapre", "pre/victim.txt"), false},
+        {Link("loop1", "loop2"), true},
+        {Link("loop2", "loop1/x"), true},
+        {Link("inside", "sub/file.txt"), true},
+        {Entry{"sub/file.txt", "inside"}, false},
+        {Link("sub", "../outside"), false},        // a folder of that name is there first
+        {Entry{"up/escape.txt", "e"}, false},
+        {Entry{"abs/escape.txt", "e"}, false},
+    };
+    std::vector<Entry> Entries;
+    for (const auto& C : Cases) Entries.push_back(C.Item);
+    EXPECT_NE(Extract(Entries), 0);
+    ExpectNothingOutside();
+    for (const auto& C : Cases) {
+        if (C.Item.externalAttributes == 0) continue;
+        EXPECT_EQ(fs::is_symlink(Target / C.Item.name), C.Made) << C.Item.name;
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(Target / "sub")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target / "sub/file.txt")));
+}
+
 }  // namespace
 
 #endif  // TORVA_CLI_PATH
