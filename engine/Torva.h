@@ -138,6 +138,10 @@ uint32_t DateTimeToDos(TDateTime Value);
 // The nearest valid DOS date-time: DateTimeToDos, clamped to 1980-01-01 00:00:00 ..
 // 2107-12-31 23:59:58. What the engine stores for new entries.
 uint32_t DateTimeToDosClamped(TDateTime Value);
+// The moment a date-time value in local time stands for, in seconds since 1970-01-01 UTC,
+// by the system's time zone and its daylight saving rule of that day; none when the system
+// cannot say. Safe to call from several threads.
+std::optional<int64_t> LocalDateTimeToUnixTime(TDateTime Value);
 // Helpers for the date-time value (local calendar, no time zone).
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int Millisecond = 0);
 void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second,

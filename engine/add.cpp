@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -155,17 +154,8 @@ TSourceFacts StreamFacts(uint16_t DosAttributes, TDateTime LastModified) {
     TSourceFacts Facts;
     Facts.DosAttributes = DosAttributes;
     Facts.UnixMode = (DosAttributes & faDirectory) ? 040755 : (DosAttributes & faReadOnly) ? 0100444 : 0100644;
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(LastModified, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    std::tm Local{};
-    Local.tm_year = Year - 1900;
-    Local.tm_mon = Month - 1;
-    Local.tm_mday = Day;
-    Local.tm_hour = Hour;
-    Local.tm_min = Minute;
-    Local.tm_sec = Second;
-    Local.tm_isdst = -1;  // whatever the zone's rule was on that day
-    Facts.UnixTime = std::mktime(&Local);
+    // A time the zone cannot place gets no extended timestamp (see NewEntryExtraField).
+    Facts.UnixTime = LocalDateTimeToUnixTime(LastModified).value_or(INT64_MIN);
     return Facts;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -107,4 +109,23 @@ uint32_t DateTimeToDosClamped(TDateTime Value) {
     if (Year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);                                 // 1980-01-01 00:00:00
     if (Year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;  // 2107-12-31 23:59:58
     return DateTimeToDos(Value);
+}
+
+std::optional<int64_t> LocalDateTimeToUnixTime(TDateTime Value) {
+    int Year, Month, Day, Hour, Minute, Second, Millisecond;
+    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+    std::tm Local{};
+    Local.tm_year = Year - 1900;
+    Local.tm_mon = Month - 1;
+    Local.tm_mday = Day;
+    Local.tm_hour = Hour;
+    Local.tm_min = Minute;
+    Local.tm_sec = Second;
+    Local.tm_isdst = -1;  // whatever the zone's rule was on that day
+    // mktime reads and may reload the time zone: one thread at a time.
+    static std::mutex TimeZone;
+    std::lock_guard<std::mutex> Guard(TimeZone);
+    const std::time_t Time = std::mktime(&Local);
+    if (Time == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<int64_t>(Time);
 }

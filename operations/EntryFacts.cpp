@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace ops {
@@ -29,22 +28,9 @@ mode_t ReadUmask()
 std::optional<std::time_t> FromLocalTime(TDateTime Value)
 {
     if (Value == 0) return std::nullopt;
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    std::tm Tm{};
-    Tm.tm_year = Year - 1900;
-    Tm.tm_mon = Month - 1;
-    Tm.tm_mday = Day;
-    Tm.tm_hour = Hour;
-    Tm.tm_min = Minute;
-    Tm.tm_sec = Second;
-    Tm.tm_isdst = -1;
-    // mktime reads and may reload the time zone: one thread at a time.
-    static std::mutex TimeZone;
-    std::lock_guard<std::mutex> Guard(TimeZone);
-    const std::time_t Time = std::mktime(&Tm);
-    if (Time == static_cast<std::time_t>(-1)) return std::nullopt;
-    return Time;
+    const auto Time = LocalDateTimeToUnixTime(Value);
+    if (!Time) return std::nullopt;
+    return static_cast<std::time_t>(*Time);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // empty folder and exact modification times, zipped by zip -ry and 7z -snl and extracted by
 // torva-cli, and zipped by torva-cli and extracted by unzip and bsdtar.
 #include "EngineTestSupport.h"
+#include "PeerShell.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,8 @@
 
 namespace {
 
-std::string Quote(const std::string& S) {
-    std::string Q = "'";
-    for (char C : S) Q += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return Q + "'";
-}
-
-// Runs a shell command line; returns its status, its output (both streams) in Output.
-int Shell(const std::string& Command, std::string* Output = nullptr) {
-    FILE* P = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!P) return -1;
-    std::string Out;
-    std::array<char, 4096> Buf;
-    size_t N;
-    while ((N = fread(Buf.data(), 1, Buf.size(), P)) > 0) Out.append(Buf.data(), N);
-    const int Status = ::pclose(P);
-    if (Output) *Output = Out;
-    return Status;
-}
+using peershell::Quote;
+using peershell::Shell;
 
 const std::string Cli = Quote(TORVA_CLI_PATH);
 
