@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torva {
@@ -119,6 +120,10 @@ public:
     TTorvaEntriesEntry* AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
                                   TDateTime LastModified, TZipSaveMethod Method);
     void Remove(int Index);
+    // Removes the entries at these indexes (ascending, each once) in one change: one
+    // compaction sweep or one rebuild, one bridge, one pair of flushes. No change event. On
+    // failure the archive and the collection hold every entry as before.
+    void RemoveSet(const std::vector<int>& Indexes);
 
 private:
     // A central directory, end record and comment, encoded and ready to be written.
@@ -167,8 +172,11 @@ private:
     TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
                       TDateTime LastModified);
 
-    void Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);
-    void RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);
+    // Entries taken out of the collection, with the index each had.
+    using TRemoved = std::vector<std::pair<int, std::unique_ptr<TTorvaEntriesEntry>>>;
+    void PutBack(TRemoved& Removed);
+    void Compact(TRemoved& Removed);
+    void RemoveByRebuild(TRemoved& Removed);
 
     // Copies the first NewSize bytes of Temp over the archive. If that fails, writes an
     // archive of the given records (taken from Temp, in this order) and passes the error on.
@@ -199,8 +207,6 @@ private:
     void DropBridge(const TSnapshot& Old);
     // Step 2: the bridge's directory, then its end record turns to it (one 22-byte write).
     void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries, const TSnapshot& Old);
-    // Moves one entry of the bridge's directory: its header offset field at FieldOffset.
-    void PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset);
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,13 @@ private:
 
 constexpr int EntryCount = 12;
 const std::string NewName = "added/new.bin";
+// What a batch removes: the first entry (the record behind it hops over its own place),
+// two neighbours and one further on.
+const std::vector<int> BatchRemoved = {0, 4, 5, 9};
+
+bool RebuildsAll(TOperation Op) {
+    return Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove || Op == TOperation::BatchRebuild;
+}
 
 std::string EntryName(int I) { return "dir" + std::to_string(I % 3) + "/entry" + std::to_string(I) + ".bin"; }
 
@@ -76,7 +84,7 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
     TTorva Zip;
     Zip.OpenStream(std::move(Stream));
     if (!Zip.IsZipFile()) std::abort();
-    Zip.SetSaveMethod(Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove ? RebuildAll : FastSave);
+    Zip.SetSaveMethod(RebuildsAll(Op) ? RebuildAll : FastSave);
     Zip.SetCompressionType(ctFast);
     switch (Op) {
         case TOperation::FastAdd: {
@@ -93,6 +101,12 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
         case TOperation::RebuildRemove:
             Zip.Entries().Remove(1);
             break;
+        case TOperation::BatchCompact:
+        case TOperation::BatchRebuild: {
+            std::vector<int> List = BatchRemoved;
+            Zip.Remove(List);
+            break;
+        }
     }
     return Raw->Calls();
 }
@@ -105,6 +119,8 @@ const char* OperationName(TOperation Op) {
         case TOperation::Compact: return "FastSave remove (compaction)";
         case TOperation::RebuildAdd: return "RebuildAll add (copy-back)";
         case TOperation::RebuildRemove: return "RebuildAll remove (copy-back)";
+        case TOperation::BatchCompact: return "FastSave batch remove (one sweep)";
+        case TOperation::BatchRebuild: return "RebuildAll batch remove (one copy-back)";
     }
     return "?";
 }
@@ -163,6 +179,8 @@ TScenario Prepare(TOperation Op, const std::string& Dir) {
     S.After = S.Before;
     if (Op == TOperation::FastAdd || Op == TOperation::RebuildAdd)
         S.After[NewName] = Noise(150000, 99);
+    else if (Op == TOperation::BatchCompact || Op == TOperation::BatchRebuild)
+        for (int I : BatchRemoved) S.After.erase(EntryName(I));
     else
         S.After.erase(EntryName(1));
 

@@ -16,6 +16,8 @@ enum class TOperation {
     Compact,        // FastSave remove of an early entry: the records behind it move down
     RebuildAdd,     // RebuildAll add: the copy-back of the temporary file
     RebuildRemove,  // RebuildAll remove: the copy-back of a smaller archive
+    BatchCompact,   // FastSave batch remove: one sweep moves every record behind the first gap
+    BatchRebuild,   // RebuildAll batch remove: one copy-back
 };
 const char* OperationName(TOperation Op);
 
