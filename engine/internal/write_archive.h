@@ -29,8 +29,10 @@
 #pragma once
 
 #include "Torva.h"
+#include "TorvaZlib.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +92,15 @@ struct TPreparedData {
     std::unique_ptr<TScratch> Scratch;  // the raw deflate data
 };
 
+// Reads Count bytes of Source, deflates them through one raw zlib stream at Level into Out
+// (OnProgress, when set, after each full output buffer) and returns their CRC-32.
+uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Level,
+                          const std::function<void(TCustomZlibStream&)>& OnProgress);
+
+struct TSearchRec;
+// What AddFile refuses of a file it found: a pipe or a device (EFOpenError).
+void CheckAddable(const std::string& FileName, const TSearchRec& Found);
+
 // Sets the size of Stream to NewSize (larger than OldSize) and, for a file, reserves the
 // disk blocks so that a full disk shows up here and not in a later write. On failure the
 // old size is restored and the error passed on.
@@ -124,6 +135,11 @@ public:
     // compaction sweep or one rebuild, one bridge, one pair of flushes. No change event. On
     // failure the archive and the collection hold every entry as before.
     void RemoveSet(const std::vector<int>& Indexes);
+    // The work of TTorvaEntries::AddFileBatch (see there): Result receives what became of
+    // each file; errors of the file being prepared end the batch in Result, errors of the
+    // archive's writes are raised (the archive is then as before the batch).
+    void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
+                  TTorvaEntries::TBatchResult& Result);
 
 private:
     // A central directory, end record and comment, encoded and ready to be written.
@@ -161,6 +177,24 @@ private:
     void CommitTail(const TTail& Tail);
     // Record spans of every entry lie apart, in the file, and ahead of the central directory.
     bool RecordsLieApart();
+
+    // A file of a batch, read and compressed, in its turn to be written.
+    struct TReadyFile {
+        size_t Index = 0;  // in the batch
+        std::string StoredName;
+        uint16_t Attributes = 0;
+        TDateTime LastModified = 0;
+        TPreparedData Data;
+        bool Replaces = false;  // an entry of the same name is present
+        TTorvaEntriesEntry* Entry = nullptr;
+    };
+    class TBatchFeed;
+    // Admit: the format's entry limit for one more file (raises), and whether it replaces an
+    // entry. Added: its new entry has joined the collection.
+    using TAdmit = std::function<bool(const TReadyFile&)>;
+    using TAdded = std::function<void(const TReadyFile&, TTorvaEntriesEntry&, bool Replaces)>;
+    void AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
+    void AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
 
     TPreparedData Prepare(TStream& Source, const std::string& StoredName);
     void CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced, TZipSaveMethod Method);

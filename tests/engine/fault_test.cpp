@@ -115,6 +115,22 @@ void RunEveryFault(const Scenario& S, TZipSaveMethod Method) {
     EXPECT_GT(Faults, 0);
 }
 
+// Files for a batch add, written once for the whole run.
+const std::vector<TTorvaEntries::TFileToAdd>& BatchFiles() {
+    static enginetest::ScratchDir Dir;
+    static const std::vector<TTorvaEntries::TFileToAdd> Files = [] {
+        std::vector<TTorvaEntries::TFileToAdd> F;
+        const std::vector<std::pair<std::string, std::string>> Data = {
+            {"b1.txt", "batch one"}, {"b2.bin", RandomBytes(40000, 7)}, {"b3.bin", RandomBytes(90000, 8)}};
+        for (const auto& [Name, Bytes] : Data) {
+            enginetest::WriteFile(Dir.File(Name), Bytes);
+            F.push_back({Dir.File(Name), Name});
+        }
+        return F;
+    }();
+    return Files;
+}
+
 std::vector<Scenario> Scenarios() {
     const std::string Text(3000, 't');
     const std::string Random = RandomBytes(150000, 1);
@@ -128,6 +144,14 @@ std::vector<Scenario> Scenarios() {
          With(ThreeContents, "new.bin", NewData), ""},
         {"add replacing", Three, "", [NewData](TTorva& Z) { AddBytes(Z, "TWO.BIN", NewData); },
          With(Without(ThreeContents, "two.bin"), "TWO.BIN", NewData), "two.bin"},
+        {"add a batch", Three, "comment\r\n",
+         [](TTorva& Z) {
+             const auto Result = Z.Entries().AddFileBatch(BatchFiles());
+             if (!Result.Error.empty()) throw EZipError(Result.Error);
+         },
+         With(With(With(ThreeContents, "b1.txt", "batch one"), "b2.bin", RandomBytes(40000, 7)), "b3.bin",
+              RandomBytes(90000, 8)),
+         ""},
         {"remove the middle entry", Three, "c", [](TTorva& Z) { Z.Entries().Remove(1); },
          Without(ThreeContents, "two.bin"), ""},
         {"remove the only entry", {Entry("only.bin", Random, 8)}, "", [](TTorva& Z) { Z.Entries().Remove(0); }, {}, ""},

@@ -18,6 +18,8 @@ enum class TOperation {
     RebuildRemove,  // RebuildAll remove: the copy-back of a smaller archive
     BatchCompact,   // FastSave batch remove: one sweep moves every record behind the first gap
     BatchRebuild,   // RebuildAll batch remove: one copy-back
+    BatchAdd,       // FastSave batch add of several files: new records, then one directory
+    BatchAddRebuild,  // RebuildAll batch add: one copy-back
 };
 const char* OperationName(TOperation Op);
 

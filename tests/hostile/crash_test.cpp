@@ -61,7 +61,8 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
                          ::testing::Values(TOperation::FastAdd, TOperation::Compact, TOperation::RebuildAdd,
                                            TOperation::RebuildRemove, TOperation::BatchCompact,
-                                           TOperation::BatchRebuild),
+                                           TOperation::BatchRebuild, TOperation::BatchAdd,
+                                           TOperation::BatchAddRebuild),
                          [](const auto& Info) {
                              switch (Info.param) {
                                  case TOperation::FastAdd: return std::string("FastAdd");
@@ -70,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
                                  case TOperation::RebuildRemove: return std::string("RebuildRemove");
                                  case TOperation::BatchCompact: return std::string("BatchCompact");
                                  case TOperation::BatchRebuild: return std::string("BatchRebuild");
+                                 case TOperation::BatchAdd: return std::string("BatchAdd");
+                                 case TOperation::BatchAddRebuild: return std::string("BatchAddRebuild");
                              }
                              return std::string("Unknown");
                          });
