@@ -281,18 +281,22 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
         else if (Tail.End < Old.Size)
             Zip().SetSize(Tail.End);
     } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        FEntries.FItems.pop_back();
-        try {
-            WriteOldTail(Old);  // the records ahead of the old directory were never touched
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
+        UndoAppend(FEntries.FItems.size() - 1, Old);
     }
     CommitTail(Tail);
     Entry.FLastModified = LastModified;
     return Entry;
+}
+
+void TArchiveWriter::UndoAppend(size_t OldCount, const TSnapshot& Old) {
+    const std::exception_ptr Original = std::current_exception();
+    FEntries.FItems.resize(OldCount);
+    try {
+        WriteOldTail(Old);  // the records ahead of the old directory were never touched
+    } catch (const std::exception& Second) {
+        FailUnrestored(Original, Second);
+    }
+    std::rethrow_exception(Original);
 }
 
 TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes,

@@ -419,14 +419,7 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
         WriteTail(Tail);
         Settle(Tail.End);
     } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        FEntries.FItems.resize(OldCount);
-        try {
-            WriteOldTail(Old);  // the records ahead of the old directory were never touched
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
+        UndoAppend(OldCount, Old);
     }
     CommitTail(Tail);
 }

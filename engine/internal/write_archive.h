@@ -217,6 +217,9 @@ private:
     void CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteOldTail(const TSnapshot& Old);
+    // Inside a catch block of an in-place add: drops the entries from OldCount on, writes the
+    // old directory back and passes the error on.
+    [[noreturn]] void UndoAppend(size_t OldCount, const TSnapshot& Old);
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
     // Crash safety. A change that overwrites the records a reader depends on first puts a
