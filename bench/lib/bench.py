@@ -8,6 +8,7 @@ runs each command once more under /usr/bin/time for its peak memory.
 
 import argparse
 import datetime
+import fnmatch
 import hashlib
 import json
 import os
@@ -337,20 +338,21 @@ def build_scenarios(c, cli, work, runs_override, wanted):
              Command("bsdtar -a -cf", ["bsdtar", "-a", "-cf", made["bsdtar"], "tree"], cwd=folder,
                      prepare=f"rm -f {q(made['bsdtar'])}")],
             [(None, 0.5)], runs(3), warmup=0, check=check_zip(made["torva"])))
-    for key, share in (("batch-delete-1", 100), ("batch-delete-50", 2)):
+    # One pattern each, as a user deletes: names ending in 01 (1%) and in an even digit (50%).
+    for key, pattern in (("batch-delete-1", "*01.txt"), ("batch-delete-50", "*[02468].txt")):
         if key not in wanted:
             continue
         source = c.folder_zip(10000)
         with zipfile.ZipFile(source) as z:
             names = [i.filename for i in z.infolist()]
-        gone = names[::share]
+        gone = [n for n in names if fnmatch.fnmatchcase(n, pattern)]
         bd = os.path.join(work, "batch-delete.zip")
         copy = f"rm -f {q(bd)} && cp --reflink=auto {q(source)} {q(bd)} && sync {q(bd)}"
         s.append(Scenario(
-            key, f"delete {len(gone)} of {len(names)} entries in one call (--no-sync)",
-            torva("delete", "--no-sync", bd, *gone, prepare=copy),
-            [Command("zip -d", ["zip", "-q", "-d", bd] + gone, prepare=copy),
-             Command("7z d", ["7z", "d", bd] + gone, prepare=copy)],
+            key, f"delete {len(gone)} of {len(names)} entries by one pattern (--no-sync)",
+            torva("delete", "--no-sync", bd, pattern, prepare=copy),
+            [Command("zip -d", ["zip", "-q", "-d", bd, pattern], prepare=copy),
+             Command("7z d", ["7z", "d", bd, pattern], prepare=copy)],
             [(None, 0.5)], runs(5), check=check_zip(bd)))
     return s
 
