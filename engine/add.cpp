@@ -79,21 +79,10 @@ TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const st
         });
     };
     if (KeepLinks && S_ISLNK(Found.Mode)) {
-        // The link itself: its target is the data.
-        std::string Target(static_cast<size_t>(std::max<int64_t>(Found.Size, 0)) + 1, '\0');
-        const ssize_t Length = ::readlink(FileName.c_str(), Target.data(), Target.size());
-        if (Length < 0 || static_cast<size_t>(Length) >= Target.size())
-            throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". " +
-                                  torva::SystemReason(Length < 0 ? errno : EOVERFLOW),
-                              Length < 0 ? errno : EOVERFLOW);
-        Target.resize(static_cast<size_t>(Length));
-        TMemoryStream Link(std::move(Target));
+        TMemoryStream Link(torva::LinkTarget(FileName, Found));
         return Add(Link);
     }
-    // A pipe or a device would block the read or never end; folders are refused by the
-    // file stream itself.
-    if (!Found.Regular && !(Found.Attr & torva::faDirectory))
-        throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". Not a regular file", EINVAL);
+    torva::CheckAddable(FileName, Found);
 
     TFileStream File(FileName, fmOpenRead);
     File.SetPosition(0);
@@ -110,20 +99,6 @@ TTorvaEntriesEntry* TTorvaEntries::AddFolder(const std::string& FolderName, cons
         return torva::TArchiveWriter(*this).AddStream(Name, {Found.Attr, Found.Mode, Found.UnixTime}, Empty,
                                                       DosToDateTime(Found.Time), FArchive->SaveMethod());
     });
-}
-
-bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
-    TTorva& Archive = *FArchive;
-    Archive.FBatchMode = true;
-    bool AllDone = true;
-    try {
-        for (const std::string& Name : FileNames) AddFile(Name);
-    } catch (...) {
-        AllDone = false;  // the caller learns of it from the result; the entries added so far stay
-    }
-    Archive.FBatchMode = false;
-    Archive.DoChange(zcAdded);
-    return AllDone;
 }
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
@@ -159,6 +134,24 @@ TSourceFacts StreamFacts(uint16_t DosAttributes, TDateTime LastModified) {
     return Facts;
 }
 
+void CheckAddable(const std::string& FileName, const TSearchRec& Found) {
+    // A pipe or a device would block the read or never end; folders are refused by the
+    // file stream itself.
+    if (!Found.Regular && !(Found.Attr & faDirectory))
+        throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". Not a regular file", EINVAL);
+}
+
+std::string LinkTarget(const std::string& FileName, const TSearchRec& Found) {
+    std::string Target(static_cast<size_t>(std::max<int64_t>(Found.Size, 0)) + 1, '\0');
+    const ssize_t Length = ::readlink(FileName.c_str(), Target.data(), Target.size());
+    if (Length < 0 || static_cast<size_t>(Length) >= Target.size()) {
+        const int Error = Length < 0 ? errno : EOVERFLOW;  // it changed since the search
+        throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". " + SystemReason(Error), Error);
+    }
+    Target.resize(static_cast<size_t>(Length));
+    return Target;
+}
+
 TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSourceFacts& Facts, TStream& Source,
                                               TDateTime LastModified, TZipSaveMethod Method) {
     RequireOpen();
@@ -181,6 +174,23 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSo
     return Entry;
 }
 
+uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Level,
+                          const std::function<void(TCustomZlibStream&)>& OnProgress) {
+    TCompressionStream Compressor(Level, Out, TZlibFormat::Raw);
+    if (OnProgress) Compressor.OnProgress = OnProgress;
+    std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));
+    uint32_t Crc = 0;
+    for (int64_t Left = Count; Left > 0;) {
+        const int64_t Chunk = std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size()));
+        Source.ReadBuffer(Buffer.data(), Chunk);
+        Crc = UpdateCrc32(Crc, Buffer.data(), static_cast<size_t>(Chunk));
+        Compressor.Write(Buffer.data(), Chunk);
+        Left -= Chunk;
+    }
+    Compressor.Finish();
+    return Crc;
+}
+
 TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName) {
     const int64_t Count = std::max<int64_t>(0, Source.Size() - Source.Position());
     if (Count > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
@@ -193,23 +203,11 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     Data.Method = 8;
     Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
     TStream& Out = Data.Scratch->Stream();
-    if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum) {
+    if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum)
         Data.Crc = DeflateInBlocks(FArchive, Source, Count, Out);
-    } else {
-        TCompressionStream Compressor(ZlibLevelFor(FArchive.FCompressionType), Out, TZlibFormat::Raw);
-        Compressor.OnProgress = [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); };
-        std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));
-        uint32_t Crc = 0;
-        for (int64_t Left = Count; Left > 0;) {
-            const int64_t Chunk = std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size()));
-            Source.ReadBuffer(Buffer.data(), Chunk);
-            Crc = UpdateCrc32(Crc, Buffer.data(), static_cast<size_t>(Chunk));
-            Compressor.Write(Buffer.data(), Chunk);
-            Left -= Chunk;
-        }
-        Compressor.Finish();
-        Data.Crc = Crc;
-    }
+    else
+        Data.Crc = DeflateOneStream(Source, Count, Out, ZlibLevelFor(FArchive.FCompressionType),
+                                    [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); });
     const int64_t Packed = Out.Size();
     if (Packed <= 0) throw ECompressionError("Error");
     if (Packed > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
@@ -338,18 +336,22 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
         else if (Tail.End < Old.Size)
             Zip().SetSize(Tail.End);
     } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        FEntries.FItems.pop_back();
-        try {
-            WriteOldTail(Old);  // the records ahead of the old directory were never touched
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
+        UndoAppend(FEntries.FItems.size() - 1, Old);
     }
     CommitTail(Tail);
     Entry.FLastModified = LastModified;
     return Entry;
+}
+
+void TArchiveWriter::UndoAppend(size_t OldCount, const TSnapshot& Old) {
+    const std::exception_ptr Original = std::current_exception();
+    FEntries.FItems.resize(OldCount);
+    try {
+        WriteOldTail(Old);  // the records ahead of the old directory were never touched
+    } catch (const std::exception& Second) {
+        FailUnrestored(Original, Second);
+    }
+    std::rethrow_exception(Original);
 }
 
 TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts,
