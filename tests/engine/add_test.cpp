@@ -448,6 +448,52 @@ TEST_P(AddTest, AddFileTakesAttributesAndTimeFromTheFile) {
     ExpectCollectionMatchesFile(Zip);
 }
 
+// A link is followed unless StoreSymbolicLinks asks for the link itself (mode 0120777, its
+// target as data); AddFolder stores a folder entry with the folder's mode and time; one
+// batch does both as the single calls do.
+TEST_P(AddTest, LinksAndFoldersAsTheyAreOnDisk) {
+    enginetest::ScratchDir Dir;
+    enginetest::WriteFile(Dir.File("target.txt"), "the target's data");
+    ASSERT_EQ(::symlink("target.txt", Dir.File("link").c_str()), 0);
+    ::mkdir(Dir.File("folder").c_str(), 0750);
+    Open();
+    Zip.SetStoreRelativePath(false);
+
+    TTorvaEntriesEntry* Followed = Zip.Entries().AddFile(Dir.File("link"), "followed");
+    ASSERT_NE(Followed, nullptr);
+    EXPECT_FALSE(Followed->IsSymbolicLink());
+    EXPECT_EQ(archivecheck::Extracted(*Followed), "the target's data");
+
+    Zip.SetStoreSymbolicLinks(true);
+    TTorvaEntriesEntry* Kept = Zip.Entries().AddFile(Dir.File("link"), "kept");
+    ASSERT_NE(Kept, nullptr);
+    EXPECT_TRUE(Kept->IsSymbolicLink());
+    EXPECT_EQ(Kept->UnixMode() & 0170000, 0120000u);
+    EXPECT_EQ(archivecheck::Extracted(*Kept), "target.txt");
+
+    struct stat St {};
+    ::stat(Dir.File("folder").c_str(), &St);
+    TTorvaEntriesEntry* Folder = Zip.Entries().AddFolder(Dir.File("folder"), "folder");
+    ASSERT_NE(Folder, nullptr);
+    EXPECT_EQ(Folder->FileName(), "folder/");
+    EXPECT_TRUE(Folder->IsDirectory());
+    EXPECT_EQ(Folder->UnixMode(), St.st_mode);
+    EXPECT_EQ(Folder->UnixTime(), St.st_mtime);
+    EXPECT_EQ(Zip.Entries().AddFolder(Dir.File("target.txt"), "x"), nullptr);
+
+    const auto Batch = Zip.Entries().AddFileBatch(
+        {{Dir.File("link"), "batch/kept"}, {Dir.File("folder"), "batch/folder/"}, {Dir.File("target.txt"), "batch/t"}});
+    ASSERT_EQ(Batch.Error, "");
+    ASSERT_EQ(Batch.Entries.size(), 3u);
+    EXPECT_TRUE(Batch.Entries[0]->IsSymbolicLink());
+    EXPECT_EQ(archivecheck::Extracted(*Batch.Entries[0]), "target.txt");
+    EXPECT_TRUE(Batch.Entries[1]->IsDirectory());
+    EXPECT_EQ(Batch.Entries[1]->UnixMode(), St.st_mode);
+    EXPECT_EQ(Batch.Entries[1]->CentralRecord().Extra, Folder->CentralRecord().Extra);
+    EXPECT_EQ(archivecheck::Extracted(*Batch.Entries[2]), "the target's data");
+    ExpectCollectionMatchesFile(Zip);
+}
+
 // The archive added into itself: the source is read whole before the archive changes, so
 // the entry holds the archive as it was.
 TEST_P(AddTest, AddingTheArchiveToItselfStoresItsOldBytes) {
