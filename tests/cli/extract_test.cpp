@@ -73,6 +73,21 @@ TEST(CliExtract, DefaultsToTheCurrentFolderAndKeepsOrReplacesExistingFiles)
     EXPECT_EQ(RunCli({"extract", Archive, "-o", "-n"}, Dir.Path()).ExitCode, 2);
 }
 
+// On a terminal each existing file is asked for: no keeps it, All replaces it and the rest.
+TEST(CliExtract, OnATerminalExistingFilesAreAskedFor)
+{
+    TTempDir Dir;
+    const std::string Archive = Fixture(Dir, "basic");
+    WriteFile(Dir / "b.txt", "old");
+    const std::string Command = std::string(TORVA_CLI) + " extract " + Archive;
+    TRunResult No = clitest::Run("script", {"-qec", Command, "/dev/null"}, Dir.Path(), "n\n");
+    EXPECT_TRUE(Contains(No.Out, "replace b.txt? [y]es, [n]o, [A]ll, [N]one: ")) << No.Out;
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "old");
+    TRunResult All = clitest::Run("script", {"-qec", Command, "/dev/null"}, Dir.Path(), "A\n");
+    EXPECT_EQ(All.ExitCode, 0) << All.Out;
+    EXPECT_EQ(ReadFile(Dir / "b.txt"), "short");
+}
+
 TEST(CliExtract, PatternsSelectByStoredName)
 {
     TTempDir Dir;
