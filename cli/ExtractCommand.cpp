@@ -215,7 +215,8 @@ bool ReportItem(TItem& Item, TOverwrite Mode)
     } else if (Item.Kept) {
         WriteOut("kept: " + DisplayName(Item.Target.Joined()) + " (it exists)\n");
     } else if (Item.Planned || !Item.Failure.empty()) {
-        PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + Item.Failure);
+        // The reason may quote a link's target, which is the archive's text too.
+        PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + DisplayName(Item.Failure));
         Good = false;
     }
     Item.Target = ops::TEntryTarget();

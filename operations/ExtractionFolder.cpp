@@ -4,11 +4,10 @@
 #include "LexicalPath.h"
 
 #include <algorithm>
-#include <deque>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
