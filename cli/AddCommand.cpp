@@ -122,8 +122,9 @@ public:
             TTorvaEntriesEntry* Entry = FZip.Entries().AddFile(Source.Path, Source.Name);
             FProgress.Clear();
             if (!Entry) return Fail(Source.Path + ": " + SystemError(ENOENT));
-            std::printf("added: %s (%u -> %u bytes, %s)\n", DisplayName(Entry->FileName()).c_str(),
-                        Entry->UnpackedSize(), Entry->PackedSize(), MethodName(*Entry).c_str());
+            std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry->FileName()).c_str(),
+                        static_cast<unsigned long long>(Entry->UnpackedSize()),
+                        static_cast<unsigned long long>(Entry->PackedSize()), MethodName(*Entry).c_str());
             std::fflush(stdout);
             ++FAdded;
         } catch (const std::exception& Error) {

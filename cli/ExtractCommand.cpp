@@ -152,7 +152,7 @@ void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& C
             ExtractEntryToStream(Source, E, Out, Hook);
             // The engine writes nothing for deflate data that ends early; the size and the
             // CRC-32 of what came out tell a damaged entry from a good one.
-            if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
+            if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
                 Failure = "the data is damaged (CRC-32 or size mismatch)";
             else
                 SetModificationTime(Out.Handle(), E.LastModified(), Cache);

@@ -53,9 +53,10 @@ uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStrea
     Options.Threads = Archive.CompressionThreads();
     Options.BlockSize = BlockSizeFor(Count, Options.Threads);
     Options.OnProgress = [&Archive](int64_t Consumed) {
-        if (Archive.OnCompressFile)
-            Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Consumed, INT32_MAX)),
-                                   Archive.CurrentDataSize());
+        if (!Archive.OnCompressFile) return;
+        int32_t Current, Total;
+        torva::ScaleProgress(Consumed, Archive.CurrentDataSize(), Current, Total);
+        Archive.OnCompressFile(Archive, Current, Total);
     };
     const TParallelDeflateResult Result = ParallelDeflate(Source, Count, Out, Options);
     Out.WriteBuffer(Frame, 4);
@@ -147,7 +148,7 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
 
     TPreparedData Data;
     Data.UnpackedSize = static_cast<uint32_t>(Count);
-    FArchive.FCurrentDataSize = static_cast<int32_t>(std::min<int64_t>(Count, INT32_MAX));
+    FArchive.FCurrentDataSize = Count;
     if (Count == 0) return Data;  // stored, no data, CRC-32 0
 
     Data.Method = 8;
@@ -243,8 +244,10 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Central.UnpackedSize = Data.UnpackedSize;
     Central.NameLength = NameLength;
     Central.ExternalAttributes = ExternalAttributes;
-    Central.HeaderOffset = HeaderOffset;
     Central.Name = StoredName;
+    Entry.PlaceAt(HeaderOffset);
+    Entry.FUnpackedSize = Data.UnpackedSize;
+    Entry.FPackedSize = Data.PackedSize;
 
     Entry.FEncrypted = false;
     Entry.FIsDirectory = (ExternalAttributes & 0x10) != 0;
@@ -346,8 +349,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
     }
 
     for (int i = 0; i < Count; ++i)
-        FEntries.FItems[static_cast<size_t>(i)]->FCentralRecord.HeaderOffset =
-            FArchive.FLocalHeaderOffsets[static_cast<size_t>(i)];
+        FEntries.FItems[static_cast<size_t>(i)]->PlaceAt(FArchive.FLocalHeaderOffsets[static_cast<size_t>(i)]);
     FArchive.FEndOfCentralDir = FArchive.FNewEndOfCentralDir;
     FArchive.FEndOfCentralDirOffset = FArchive.FNewEndOfCentralDirOffset;
     FArchive.FZipCommentOffset = FArchive.FNewZipCommentOffset;

@@ -105,6 +105,54 @@ void TEndOfCentralDir::Decode(const uint8_t* Bytes) {
     CommentLength = R.U16();
 }
 
+std::array<uint8_t, TZip64EndOfCentralDir::FixedSize> TZip64EndOfCentralDir::Encode() const {
+    std::array<uint8_t, FixedSize> Bytes{};
+    ByteWriter W(Bytes.data(), Bytes.size());
+    W.U32(Signature);
+    W.U64(RecordSize);
+    W.U16(VersionMadeBy);
+    W.U16(VersionNeeded);
+    W.U32(DiskNumber);
+    W.U32(CentralDirDisk);
+    W.U64(EntriesOnDisk);
+    W.U64(EntriesTotal);
+    W.U64(CentralDirSize);
+    W.U64(CentralDirOffset);
+    return Bytes;
+}
+
+void TZip64EndOfCentralDir::Decode(const uint8_t* Bytes) {
+    ByteReader R(Bytes, FixedSize);
+    Signature = R.U32();
+    RecordSize = R.U64();
+    VersionMadeBy = R.U16();
+    VersionNeeded = R.U16();
+    DiskNumber = R.U32();
+    CentralDirDisk = R.U32();
+    EntriesOnDisk = R.U64();
+    EntriesTotal = R.U64();
+    CentralDirSize = R.U64();
+    CentralDirOffset = R.U64();
+}
+
+std::array<uint8_t, TZip64EndLocator::FixedSize> TZip64EndLocator::Encode() const {
+    std::array<uint8_t, FixedSize> Bytes{};
+    ByteWriter W(Bytes.data(), Bytes.size());
+    W.U32(Signature);
+    W.U32(EndRecordDisk);
+    W.U64(EndRecordOffset);
+    W.U32(TotalDisks);
+    return Bytes;
+}
+
+void TZip64EndLocator::Decode(const uint8_t* Bytes) {
+    ByteReader R(Bytes, FixedSize);
+    Signature = R.U32();
+    EndRecordDisk = R.U32();
+    EndRecordOffset = R.U64();
+    TotalDisks = R.U32();
+}
+
 namespace torva {
 
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record) {

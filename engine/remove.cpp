@@ -118,13 +118,13 @@ void TArchiveWriter::Remove(int Index) {
 
 void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed) {
     const TSnapshot Old = Snapshot();
-    const int64_t Gap = Removed->LocalOffset();
+    const auto Gap = static_cast<int64_t>(Removed->LocalOffset());
 
     // The records behind the gap, in the order they lie in the file, so that none is
     // overwritten before it has moved.
     std::vector<TTorvaEntriesEntry*> Behind;
     for (const auto& Item : FEntries.FItems)
-        if (Item->LocalOffset() > static_cast<uint32_t>(Gap)) Behind.push_back(Item.get());
+        if (Item->LocalOffset() > static_cast<uint64_t>(Gap)) Behind.push_back(Item.get());
     std::stable_sort(Behind.begin(), Behind.end(),
                      [](const TTorvaEntriesEntry* A, const TTorvaEntriesEntry* B) {
                          return A->LocalOffset() < B->LocalOffset();
@@ -134,13 +134,13 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
     int64_t Longest = 0;
     for (TTorvaEntriesEntry* Item : Behind) {
         const int64_t Length = RecordSize(*Item);
-        Moves.push_back({Item, Item->LocalOffset(), Write, Length});
+        Moves.push_back({Item, static_cast<int64_t>(Item->LocalOffset()), Write, Length});
         Write += Length;
         Longest = std::max(Longest, Length);
     }
     const auto SetOffsets = [&Moves](bool Moved) {
         for (const TMove& Move : Moves)
-            Move.Entry->FCentralRecord.HeaderOffset = static_cast<uint32_t>(Moved ? Move.Target : Move.Source);
+            Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
     };
 
     // The new directory holds the new offsets. Then the bytes from the gap up to the first

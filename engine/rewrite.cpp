@@ -13,7 +13,7 @@ bool WritesSigned(const TLocalFile& Record) {
 
 uint32_t DescriptorSize(const TLocalFile& Record) {
     if (!(Record.Flags & 8)) return 0;
-    return WritesSigned(Record) ? 16 : 12;
+    return (Record.Zip64Descriptor ? 20 : 12) + (WritesSigned(Record) ? 4 : 0);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ void TTorva::SaveToStream(TStream& Stream) {
     for (const auto& Entry : FEntries.FItems) {
         const TLocalFile& L = Entry->LocalRecord();
         const TCentralDirectoryFile& C = Entry->CentralRecord();
-        Total += 30 + L.NameLength + L.ExtraLength + int64_t{C.PackedSize} + DescriptorSize(L);
+        Total += 30 + L.NameLength + L.ExtraLength + static_cast<int64_t>(Entry->PackedSize()) + DescriptorSize(L);
         Total += 46 + int64_t{C.NameLength} + C.ExtraLength + C.CommentLength;
     }
     Total += 22 + FEndOfCentralDir.CommentLength;
@@ -52,11 +52,12 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
         FLocalHeaderOffsets[i] = torva::CheckedOffset(Stream.Position());
 
         TLocalFile Local;
-        FEntries.ReadLocalFile(*FZipStream, C.HeaderOffset, Local, true, C.PackedSize);
+        torva::ReadEntryLocalRecord(*FZipStream, Entry, Local, true);
         if (Local.Signature != LocalFileSignature)
             throw EZipError("Cannot rewrite the archive: the local header of " + Entry.FileName() + " is missing");
-        const int64_t DataStart = int64_t{C.HeaderOffset} + 30 + Local.NameLength + Local.ExtraLength;
-        if (DataStart + C.PackedSize > FZipStream->Size())
+        const int64_t DataStart = static_cast<int64_t>(Entry.LocalOffset()) + 30 + Local.NameLength + Local.ExtraLength;
+        const auto Packed = static_cast<int64_t>(Entry.PackedSize());
+        if (Packed > FZipStream->Size() - DataStart)
             throw EZipError("The archive ends inside the data of " + Entry.FileName());
 
         // The data copied is the central directory's PackedSize bytes; the header written
@@ -70,13 +71,18 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
         if (Local.Flags & 8) Local.PackedSize = C.PackedSize;
 
         torva::WriteLocalHeader(Stream, Local);
-        torva::CopyRange(*FZipStream, DataStart, C.PackedSize, Stream);
+        torva::CopyRange(*FZipStream, DataStart, Packed, Stream);
         if (Local.Flags & 8) {
             std::string Descriptor;
             if (WritesSigned(Local)) torva::AppendU32(Descriptor, DataDescriptorSignature);
             torva::AppendU32(Descriptor, Local.Crc);
-            torva::AppendU32(Descriptor, Local.PackedSize);
-            torva::AppendU32(Descriptor, Local.UnpackedSize);
+            if (Local.Zip64Descriptor) {
+                torva::AppendU64(Descriptor, Entry.PackedSize());
+                torva::AppendU64(Descriptor, Entry.UnpackedSize());
+            } else {
+                torva::AppendU32(Descriptor, Local.PackedSize);
+                torva::AppendU32(Descriptor, Local.UnpackedSize);
+            }
             Stream.WriteBuffer(Descriptor.data(), static_cast<int64_t>(Descriptor.size()));
         }
     }
@@ -86,6 +92,11 @@ void TTorva::RebuildCentralDirectory(TStream& Stream) {
     if (FLocalHeaderOffsets.size() < FEntries.FItems.size())
         throw EZipError("The local records have not been written");
     FNewEndOfCentralDir = FEndOfCentralDir;
+    if (FHasZip64End) {
+        // The all-ones fields pointed to the Zip64 end record; its disk numbers are the true ones.
+        FNewEndOfCentralDir.DiskNumber = static_cast<uint16_t>(FZip64EndOfCentralDir.DiskNumber);
+        FNewEndOfCentralDir.CentralDirDisk = static_cast<uint16_t>(FZip64EndOfCentralDir.CentralDirDisk);
+    }
     FNewEndOfCentralDir.EntriesOnDisk = static_cast<uint16_t>(FEntries.Count());
     FNewEndOfCentralDir.EntriesTotal = static_cast<uint16_t>(FEntries.Count());
     const int64_t Start = Stream.Position();

@@ -216,7 +216,7 @@ int64_t TArchiveWriter::RecordSize(const TTorvaEntriesEntry& Entry) {
     const TLocalFile& Local = Entry.FLocalRecord;
     int64_t Size = static_cast<int64_t>(TLocalFile::FixedSize) + Local.NameLength + Local.ExtraLength +
                    static_cast<int64_t>(Entry.PackedSize());
-    if (Local.Flags & 0x0008) Size += Local.SignedDescriptor ? 16 : 12;
+    if (Local.Flags & 0x0008) Size += (Local.Zip64Descriptor ? 20 : 12) + (Local.SignedDescriptor ? 4 : 0);
     return Size;
 }
 
@@ -226,7 +226,7 @@ bool TArchiveWriter::RecordsLieApart() {
     Ranges.reserve(FEntries.FItems.size());
     for (const auto& Item : FEntries.FItems) {
         if (Item->FLocalRecord.Signature != LocalFileSignature) return false;
-        const int64_t Start = Item->LocalOffset();
+        const auto Start = static_cast<int64_t>(Item->LocalOffset());
         Ranges.emplace_back(Start, Start + RecordSize(*Item));
     }
     std::sort(Ranges.begin(), Ranges.end());
@@ -309,7 +309,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
     Zip().WriteBuffer(Tail.data(), static_cast<int64_t>(Tail.size()));
     Zip().SetSize(Zip().Position());
 
-    for (size_t i = 0; i < Fallback.size(); ++i) Fallback[i].Entry->FCentralRecord.HeaderOffset = Offsets[i];
+    for (size_t i = 0; i < Fallback.size(); ++i) Fallback[i].Entry->PlaceAt(Offsets[i]);
     FArchive.FEndOfCentralDir = End;
     FArchive.FEndOfCentralDirOffset = static_cast<uint32_t>(EndOffset);
     FArchive.FZipCommentOffset = static_cast<uint32_t>(EndOffset + TEndOfCentralDir::FixedSize);

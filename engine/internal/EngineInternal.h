@@ -34,6 +34,14 @@ std::string StoredCommentBytes(TTorva& Archive);
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
 void WriteCentralHeader(TStream& Stream, const TCentralDirectoryFile& Record);
 
+// The local record of Entry (ReadLocalFile with the entry's offset and compressed size; the
+// data descriptor of a Zip64 entry read with 8-byte sizes).
+void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLocalFile& LocalRecord, bool HeaderOnly);
+
+// Current and Total of a progress event: the 64-bit counts scaled down together until Total
+// fits the events' signed 32 bits, so that progress over 2 GiB still moves evenly.
+void ScaleProgress(int64_t Current, int64_t Total, int32_t& ScaledCurrent, int32_t& ScaledTotal);
+
 // The two zlib header bytes for an entry's deflate option (flag bits 1-2).
 void ZlibHeaderFor(uint16_t Flags, uint8_t Header[2]);
 
@@ -49,7 +57,7 @@ int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip);
 struct TEntryReading {
     TStream* Archive = nullptr;  // none: "No archive is open"
     std::function<void(TCustomZlibStream& Sender)> OnInflateProgress;  // the decompressor's hook
-    int32_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
+    int64_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
     std::function<void(int64_t Bytes)> OnData;  // after each block of uncompressed data
 };
 // The work of ExtractToStream and of Test (true at once for an encrypted entry), on the

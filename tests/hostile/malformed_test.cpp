@@ -61,7 +61,8 @@ const std::vector<TCase>& Cases() {
         {"count_65535_tiny_directory",
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0xFFFF); }); }, "noarchive: .+"},
         {"zero_count_with_data",
-         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); }, R"(open 0 \| \| save ok)"},
+         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); },
+         "noarchive: The central directory holds 3 records, but the end record counts 0"},
         {"directory_offset_past_end",
          [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); }, "noarchive: .+"},
         {"directory_offset_at_end_record",
@@ -178,7 +179,7 @@ const std::vector<TCase>& Cases() {
              A.bytes.insert(A.endOffset, Locator);
              return A.bytes;
          },
-         "noarchive: Zip64 archives are not supported"},
+         R"(open 3 \| x5t x112t x0t \| save ok)"},
         {"zip64_lookalike_inside_directory",
          [] {
              // The last central record's file comment begins with the Zip64 locator's
