@@ -69,17 +69,18 @@ TEST(Zip64Read, ExtraFieldValuesWithAndWithoutEndRecords) {
     }
 }
 
-// An entry of 5 GiB as Java and Go write it: sizes all ones, the 0x0001 field, a data
+// An entry past 4 GiB as Java and Go write it: sizes all ones, the 0x0001 field, a data
 // descriptor with 8-byte sizes, no Zip64 end records. Progress runs scaled to the end.
-TEST(Zip64Read, FiveGiBEntryWithoutLocator) {
-    Entry Big = Zeros("big.bin", 5 * GiB);
+TEST(Zip64Read, BigEntryWithoutLocator) {
+    constexpr uint64_t Size = 4 * GiB + (1 << 20);
+    Entry Big = Zeros("big.bin", Size);
     Big.descriptor = zipbuilder::Descriptor::Signed;
     const auto Z = Build({Big, Entry{"after.txt", "after"}});
     TTorva Zip;
     OpenMemory(Zip, Z.bytes);
     ASSERT_TRUE(Zip.IsZipFile()) << Zip.LastParseError();
     TTorvaEntriesEntry& E = Zip.Entries().Items(0);
-    EXPECT_EQ(E.UnpackedSize(), 5 * GiB);
+    EXPECT_EQ(E.UnpackedSize(), Size);
     EXPECT_TRUE(E.LocalRecord().Zip64Descriptor);
     EXPECT_EQ(E.LocalEntrySize(), Z.localOffsets[1]);
     EXPECT_EQ(enginetest::Extract(Zip.Entries().Items(1)), "after");
@@ -93,8 +94,8 @@ TEST(Zip64Read, FiveGiBEntryWithoutLocator) {
         LastCurrent = Current;
     };
     EXPECT_TRUE(E.Test());
-    EXPECT_EQ(Zip.CurrentDataSize(), static_cast<int64_t>(5 * GiB));
-    EXPECT_EQ(FirstTotal, static_cast<int32_t>((5 * GiB) >> 2));  // halved until it fits 31 bits
+    EXPECT_EQ(Zip.CurrentDataSize(), static_cast<int64_t>(Size));
+    EXPECT_EQ(FirstTotal, static_cast<int32_t>(Size >> 2));  // halved until it fits 31 bits
     EXPECT_GE(LastCurrent, FirstTotal - FirstTotal / 100);  // to the end, not stuck at a clamp
     EXPECT_FALSE(Falls);
     EXPECT_FALSE(TotalMoves);
