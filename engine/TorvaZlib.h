@@ -64,4 +64,5 @@ public:
 private:
     TStream& FSource;
     bool FStreamEnd = false;
+    bool FOutputPending = false;  // the last inflate filled the output: zlib may hold more
 };

@@ -250,7 +250,7 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Entry.FPackedSize = Data.PackedSize;
 
     Entry.FEncrypted = false;
-    Entry.FIsDirectory = (ExternalAttributes & 0x10) != 0;
+    Entry.FIsDirectory = torva::IsFolderRecord(Central);
     Entry.FCompressionKind = Data.Method == 8 ? ctNormal : ctUnknown;
     Entry.FMarked = false;
     return Entry;

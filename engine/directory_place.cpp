@@ -47,7 +47,7 @@ bool PlaceDirectory(TStream& Stream, int64_t EndAt, const TEndOfCentralDir& End,
     uint64_t Offset = End.CentralDirOffset;
     uint64_t Size = End.CentralDirSize;
     uint64_t Count = End.EntriesOnDisk;
-    uint64_t Disk = End.DiskNumber, DirectoryDisk = End.CentralDirDisk;
+    uint64_t Disk = End.DiskNumber;
     int64_t Limit = EndAt;
 
     // A locator right before the end record, unless those bytes belong to the directory
@@ -81,7 +81,6 @@ bool PlaceDirectory(TStream& Stream, int64_t EndAt, const TEndOfCentralDir& End,
                 Size = Record.CentralDirSize;
                 Count = Record.EntriesOnDisk;
                 Disk = Record.DiskNumber;
-                DirectoryDisk = Record.CentralDirDisk;
                 Limit = RecordAt;
             } else if (Markers) {
                 Error = "The Zip64 end record is missing or damaged";
@@ -91,8 +90,10 @@ bool PlaceDirectory(TStream& Stream, int64_t EndAt, const TEndOfCentralDir& End,
         }
     }
 
-    // The last part of a split archive holds the end record; its disk numbers count the parts.
-    if (Disk != 0 || DirectoryDisk != 0) {
+    // The last part of a split archive holds the end record; its disk number counts the parts
+    // before it. (A directory disk other than 0 on disk 0 is a writer's slip: carried, as
+    // other readers do.)
+    if (Disk != 0 && Disk != 0xFFFF) {
         Error = SplitPartMessage(Disk + 1);
         return false;
     }

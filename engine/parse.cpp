@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint8_t EndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 constexpr uint8_t DescriptorSignature[4] = {0x50, 0x4B, 0x07, 0x08};
+constexpr uint8_t LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
 
 // A local record cut off by the end of the stream.
 [[noreturn]] void RaiseTruncatedLocal(const std::string& Name, uint64_t Offset) {
@@ -104,23 +105,117 @@ private:
 
 constexpr int64_t HeaderProbe = TLocalFile::FixedSize + 512;  // fixed part plus a usual name and extra
 
+// What the central directory says of an entry, for telling its data descriptor apart.
+struct TCentralValues {
+    uint32_t Crc;
+    uint64_t Packed, Unpacked;
+};
+
 // The local record at Offset. The data is PackedSize bytes long; the data descriptor holds
-// 8-byte sizes when Zip64 is true or the header has a Zip64 extra field.
+// 8-byte sizes when Zip64 is true or the header has a Zip64 extra field. Central, when
+// known, decides a descriptor whose CRC-32 equals the descriptor signature.
 void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint64_t PackedSize, bool Zip64);
+                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central = nullptr);
 
 // A Zip64 entry: one of its sizes does not fit the record's 32-bit fields.
 bool IsZip64Entry(const TTorvaEntriesEntry& Entry) {
     return Entry.PackedSize() >= 0xFFFFFFFF || Entry.UnpackedSize() >= 0xFFFFFFFF;
 }
 
-struct Window {
-    int64_t Budget;
-    int64_t First;
-    bool Searched;
-};
+TCentralValues CentralValuesOf(const TTorvaEntriesEntry& Entry) {
+    return {Entry.Crc(), Entry.PackedSize(), Entry.UnpackedSize()};
+}
+
+// Whether the 16 bytes D after an entry's data are a signed data descriptor. They begin with
+// the descriptor signature; but an unsigned descriptor whose CRC-32 happens to equal it
+// begins the same way. The signed reading is taken unless the unsigned one agrees with the
+// central record (all three values when it is known, else the compressed size) and the
+// signed one does not.
+bool DescriptorIsSigned(const uint8_t D[16], uint64_t PackedSize, const TCentralValues* Central) {
+    if (std::memcmp(D, DescriptorSignature, 4) != 0) return false;
+    const auto Agrees = [&](const uint8_t* Values) {
+        ByteReader R(Values, 12);
+        const uint32_t Crc = R.U32(), Packed = R.U32(), Unpacked = R.U32();
+        if (!Central) return Packed == PackedSize;
+        return Crc == Central->Crc && Packed == Central->Packed && Unpacked == Central->Unpacked;
+    };
+    return Agrees(D + 4) || !Agrees(D);
+}
+
+// The last position in the stream's last 65,557 bytes (the largest comment plus the end
+// record) holding an end record whose comment ends the stream and whose central directory
+// ends at or before it; -1 if none. Tail holds the stream from Lowest to its end, S.
+int64_t LastCompleteEndRecord(const std::string& Tail, int64_t Lowest, int64_t S) {
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(Tail.data());
+    const int64_t Reach = std::max(Lowest, S - static_cast<int64_t>(TEndOfCentralDir::FixedSize) - 0xFFFF);
+    for (int64_t P = S - static_cast<int64_t>(TEndOfCentralDir::FixedSize); P >= Reach; --P) {
+        const uint8_t* B = Bytes + (P - Lowest);
+        if (B[0] != 0x50 || std::memcmp(B, EndSignature, 4) != 0) continue;
+        TEndOfCentralDir End;
+        End.Decode(B);
+        if (P + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + End.CommentLength != S) continue;
+        // The directory lies before it; for a Zip64 archive the locator right before it says where.
+        const int64_t LocatorAt = P - static_cast<int64_t>(TZip64EndLocator::FixedSize);
+        const bool Located = LocatorAt >= Lowest && std::memcmp(Bytes + (LocatorAt - Lowest), LocatorSignature, 4) == 0;
+        if (Located || int64_t{End.CentralDirOffset} + End.CentralDirSize <= P) return P;
+    }
+    return -1;
+}
+
+// The backwards search in three windows: the nearest signature to the end that they reach,
+// whatever follows it; -1 if none.
+int64_t SearchWindows(const std::string& Tail, int64_t Lowest, int64_t S) {
+    struct Window {
+        int64_t Budget;
+        int64_t First;
+        bool Searched;
+    };
+    const Window Windows[3] = {
+        {S < 256 ? S : 256, S - 22, true},
+        {1024, S - 278, S >= 1024},
+        {65536, S - 1046, S >= 65536},
+    };
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(Tail.data());
+    for (const Window& W : Windows) {
+        if (!W.Searched) continue;
+        int64_t P = W.First;
+        int64_t Budget = W.Budget;
+        while (Budget >= 0 && P >= 0) {
+            const uint8_t* B = Bytes + (P - Lowest);
+            if (B[0] != 0x50) {
+                P -= 1;
+                Budget -= 1;
+            } else if (std::memcmp(B, EndSignature, 4) == 0) {
+                return P;
+            } else {
+                P -= 4;
+                Budget -= 4;
+            }
+        }
+    }
+    return -1;
+}
 
 }  // namespace
+
+namespace torva {
+
+bool IsFolderRecord(const TCentralDirectoryFile& Record) {
+    const std::string& Name = Record.Name;
+    if (!Name.empty() && (Name.back() == '/' || Name.back() == '\\')) return true;
+    return (Record.ExternalAttributes & 0x10) != 0 && Record.UnpackedSize == 0;
+}
+
+bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
+    TEndOfCentralDir Record = End;
+    Record.CommentLength = static_cast<uint16_t>(Text.size());
+    const auto Fixed = Record.Encode();
+    std::string Tail(Fixed.begin(), Fixed.end());
+    Tail += Text;
+    return Tail.find(reinterpret_cast<const char*>(EndSignature), 1, 4) != std::string::npos;
+}
+
+}  // namespace torva
 
 void TTorvaEntries::ParseZip(TStream& Stream) {
     FIsZipFile = false;
@@ -152,31 +247,11 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     torva::ReadExactAt(Stream, Lowest, Tail.data(), static_cast<int64_t>(Tail.size()));
     auto At = [&](int64_t P) { return reinterpret_cast<const uint8_t*>(Tail.data()) + (P - Lowest); };
 
-    const Window Windows[3] = {
-        {S < 256 ? S : 256, S - 22, true},
-        {1024, S - 278, S >= 1024},
-        {65536, S - 1046, S >= 65536},
-    };
-    int64_t Found = -1;
-    for (const Window& W : Windows) {
-        if (!W.Searched) continue;
-        int64_t P = W.First;
-        int64_t Budget = W.Budget;
-        while (Budget >= 0 && P >= 0) {
-            const uint8_t* B = At(P);
-            if (B[0] != 0x50) {
-                P -= 1;
-                Budget -= 1;
-            } else if (std::memcmp(B, EndSignature, 4) == 0) {
-                Found = P;
-                break;
-            } else {
-                P -= 4;
-                Budget -= 4;
-            }
-        }
-        if (Found >= 0) break;
-    }
+    // An end record whose comment reaches exactly to the end of the stream and whose
+    // directory lies before it is taken first, the one nearest the end, anywhere in the
+    // format's reach. Without one, the windows' search decides (junk after an archive).
+    int64_t Found = LastCompleteEndRecord(Tail, Lowest, S);
+    if (Found < 0) Found = SearchWindows(Tail, Lowest, S);
     if (Found < 0) {
         // The first part of a split archive holds no end record but begins with the marker.
         if (StartsAsSplitPart(Stream)) FArchive->FLastParseError = SplitPartMessage(1);
@@ -265,7 +340,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
                 Entry.FLastModified = 0;  // listed all the same; the date is shown as unknown
             }
             Entry.FEncrypted = (Record.Flags & 1) != 0;
-            Entry.FIsDirectory = (Record.ExternalAttributes & 0x10) != 0;
+            Entry.FIsDirectory = torva::IsFolderRecord(Record);
             Entry.FCompressionKind = ctUnknown;
             if (Record.Method == 8 || Record.Method == 9)
                 Entry.FCompressionKind = static_cast<TZipCompressionType>((Record.Flags >> 1) & 3);
@@ -324,7 +399,9 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         }
         TLocalFile Record;
         try {
-            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), IsZip64Entry(*Entry));
+            const TCentralValues Central = CentralValuesOf(*Entry);
+            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), IsZip64Entry(*Entry),
+                            &Central);
         } catch (const EZipError&) {
             // Cut off by the end of the stream: listed with a cleared local record; reading
             // its data later raises the error.
@@ -342,8 +419,9 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& 
 namespace torva {
 
 void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLocalFile& LocalRecord, bool HeaderOnly) {
+    const TCentralValues Central = CentralValuesOf(Entry);
     ReadLocalRecord(HeaderReader(Stream), Entry.LocalOffset(), LocalRecord, HeaderOnly, Entry.PackedSize(),
-                    IsZip64Entry(Entry));
+                    IsZip64Entry(Entry), &Central);
 }
 
 }  // namespace torva
@@ -351,7 +429,7 @@ void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLoc
 namespace {
 
 void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint64_t PackedSize, bool Zip64) {
+                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central) {
     if (Offset > INT64_MAX || PackedSize > INT64_MAX) {
         LocalRecord.Clear();
         RaiseTruncatedLocal({}, Offset);
@@ -397,7 +475,9 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
         uint8_t D[24];
         const int64_t DGot = Reader.Read(DataEnd, D, Width + 4);
         const uint8_t* Values = D;
-        if (DGot >= Width + 4 && std::memcmp(D, DescriptorSignature, 4) == 0) {
+        const bool Signed = DGot >= Width + 4 && (Record.Zip64Descriptor ? std::memcmp(D, DescriptorSignature, 4) == 0
+                                                                      : DescriptorIsSigned(D, PackedSize, Central));
+        if (Signed) {
             Record.SignedDescriptor = true;
             Values = D + 4;
         } else if (DGot < Width) {

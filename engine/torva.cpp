@@ -81,6 +81,9 @@ void TTorva::SetComment(const TStringList& Value) {
     if (StringListText(FZipComment) == Text) return;
     if (FIsZipFile && Text.size() > 0xFFFF)
         throw EZipError("The archive comment is longer than 65535 bytes");
+    if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
+        throw EZipError("The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
+                        "the archive could not be read again");
     FZipComment.clear();
     if (!FIsZipFile) return;
     FZipComment = Value;

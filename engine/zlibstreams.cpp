@@ -96,9 +96,11 @@ int64_t TDecompressionStream::Read(void* Buffer, int64_t Count) {
     auto* Out = static_cast<Bytef*>(Buffer);
     int64_t Done = 0;
     while (Done < Count && !FStreamEnd) {
-        if (FZ->avail_in == 0) {
+        // zlib may still hold output of input it has already taken (the last call filled the
+        // caller's buffer): that is handed over first, without asking the source for more.
+        if (FZ->avail_in == 0 && !FOutputPending) {
             const int64_t Got = FSource.Read(FBuffer.data(), BufferSize);
-            if (Got <= 0) break;  // the source ran out: return what was produced
+            if (Got <= 0) break;  // the source ran out and zlib holds nothing more
             FZ->next_in = FBuffer.data();
             FZ->avail_in = static_cast<uInt>(Got);
             FTotal = static_cast<int64_t>(FZ->total_out);
@@ -109,6 +111,7 @@ int64_t TDecompressionStream::Read(void* Buffer, int64_t Count) {
         FZ->avail_out = Want;
         const int Result = inflate(FZ.get(), Z_NO_FLUSH);
         Done += Want - FZ->avail_out;
+        FOutputPending = FZ->avail_out == 0;
         FTotal = static_cast<int64_t>(FZ->total_out);
         if (Result == Z_STREAM_END)
             FStreamEnd = true;

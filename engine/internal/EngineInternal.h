@@ -29,6 +29,15 @@ uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
 // bytes the stream still holds when it ends first; "" when no archive is open.
 std::string StoredCommentBytes(TTorva& Archive);
 
+// An entry is a folder when its name ends in a separator, or when it carries the DOS folder
+// attribute (0x10) and no data: an entry with data is a file whatever its attributes say.
+bool IsFolderRecord(const TCentralDirectoryFile& Record);
+
+// True when the end record End followed by the comment Text would hold the end record's
+// signature anywhere but at its start: readers that search for the signature from the end
+// (this engine's window search among them) would then take a wrong end record.
+bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text);
+
 // Writes a local header (30 fixed bytes, name, extra) or a central header (46 fixed bytes,
 // name, extra, comment); each variable part only when its length field is not zero.
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);

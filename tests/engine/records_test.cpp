@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -80,6 +82,28 @@ TEST(Crc32, FromStreamRunsFromThePositionToTheEnd) {
     EXPECT_EQ(TTorvaEntries::CalculateCRCFromStream(S), TTorvaEntries::CalculateCRCFromString("abcdefghij"));
     EXPECT_EQ(S.Position(), 20);
     EXPECT_EQ(TTorvaEntries::CalculateCRCFromStream(S), 0u);  // already at its end
+}
+
+// Extreme and non-finite values: out of range for DateTimeToDos (0), the nearest end of the
+// DOS range for the clamped form; no undefined conversion on the way (checked under UBSan).
+TEST(DosTime, ExtremeValuesClamp) {
+    const uint32_t First = 33u << 16;
+    const uint32_t Last = DateTimeToDos(EncodeDateTime(2107, 12, 31, 23, 59, 58));
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        uint32_t clamped;
+    } Cases[] = {{1e300, Last}, {-1e300, First}, {Inf, Last}, {-Inf, First}, {NaN, First}, {9.3e18, Last}, {-9.3e18, First}};
+    for (const auto& C : Cases) {
+        EXPECT_EQ(DateTimeToDos(C.value), 0u) << C.value;
+        EXPECT_EQ(DateTimeToDosClamped(C.value), C.clamped) << C.value;
+    }
+    int Y, M, D, H, N, S, Ms;
+    DecodeDateTime(1e300, Y, M, D, H, N, S, Ms);
+    EXPECT_EQ(Y, 9999);
+    DecodeDateTime(-1e300, Y, M, D, H, N, S, Ms);
+    EXPECT_EQ(Y, 1);
 }
 
 TEST(DosTime, Conversions) {

@@ -96,7 +96,8 @@ TEST(Zip64Read, BigEntryWithoutLocator) {
     EXPECT_TRUE(E.Test());
     EXPECT_EQ(Zip.CurrentDataSize(), static_cast<int64_t>(Size));
     EXPECT_EQ(FirstTotal, static_cast<int32_t>(Size >> 2));  // halved until it fits 31 bits
-    EXPECT_GE(LastCurrent, FirstTotal - FirstTotal / 100);  // to the end, not stuck at a clamp
+    // Up to the end, not stuck at a clamp (events come per 64 KiB of input: 64 MiB of zeros).
+    EXPECT_GE(LastCurrent, FirstTotal - FirstTotal / 20);
     EXPECT_FALSE(Falls);
     EXPECT_FALSE(TotalMoves);
 }

@@ -87,4 +87,38 @@ TEST(ZlibStreams, DecompressorReturnsShortWhenTheSourceEnds) {
     }
 }
 
+// Every size class around the 65536-byte block: reads of one block each must hand over all
+// the output, also what zlib still holds after the compressed input has run out. Entries
+// are inflated without the check value at the end (a ZIP entry has none), so there the
+// input runs out before the stream's end is seen.
+TEST(ZlibStreams, DecompressorHandsOverEverythingZlibHolds) {
+    const std::string Text = [] {
+        std::string T;
+        for (int i = 0; T.size() < 200000; ++i) T += "line " + std::to_string(i) + " of some ordinary text\n";
+        return T;
+    }();
+    const std::string Sources[] = {std::string(200000, '\0'), Text, Noise(200000)};
+    for (const std::string& Source : Sources) {
+        for (const size_t Size : {65535u, 65536u, 65537u, 65636u, 131072u, 131172u, 196608u}) {
+            const std::string Data = Source.substr(0, Size);
+            TMemoryStream Packed;
+            {
+                TCompressionStream Z(9, Packed);
+                Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
+            }
+            for (const bool WithCheck : {true, false}) {
+                const std::string& All = Packed.Bytes();
+                TMemoryStream Source(WithCheck ? All : All.substr(0, All.size() - 4));
+                TDecompressionStream In(Source);
+                std::string Back;
+                std::string Block(TCustomZlibStream::BufferSize, '\0');
+                for (int64_t Got; (Got = In.Read(Block.data(), static_cast<int64_t>(Block.size()))) > 0;)
+                    Back.append(Block, 0, static_cast<size_t>(Got));
+                EXPECT_EQ(Back.size(), Data.size()) << "size " << Size << " check " << WithCheck;
+                EXPECT_TRUE(Back == Data) << "size " << Size << " check " << WithCheck;
+            }
+        }
+    }
+}
+
 }  // namespace
