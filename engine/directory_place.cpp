@@ -64,14 +64,14 @@ bool PlaceDirectory(TStream& Stream, int64_t EndAt, const TEndOfCentralDir& End,
                 return false;
             }
             // Where the locator says; else right before the locator (offsets shifted by data
-            // in front of the archive, no extensible data).
+            // in front of the archive, or a locator that lies; no extensible data).
             const int64_t Stored = Locator.EndRecordOffset > INT64_MAX ? -1 : static_cast<int64_t>(Locator.EndRecordOffset);
             const int64_t Adjacent = LocatorAt - static_cast<int64_t>(TZip64EndOfCentralDir::FixedSize);
             TZip64EndOfCentralDir Record;
             int64_t RecordAt = -1;
             if (ReadZip64End(Stream, Stored, LocatorAt, Record))
                 RecordAt = Stored;
-            else if (Adjacent > Stored && ReadZip64End(Stream, Adjacent, LocatorAt, Record))
+            else if (Adjacent != Stored && ReadZip64End(Stream, Adjacent, LocatorAt, Record))
                 RecordAt = Adjacent;
             if (RecordAt >= 0) {
                 Place.Zip64 = true;
