@@ -7,6 +7,7 @@
 #include "Torva.h"
 #include "TorvaZlib.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -24,26 +25,17 @@ constexpr uint64_t DeflateSlack = 1024;
 
 using Sink = std::function<void(const char* Data, size_t Size)>;
 
-// The zlib-framed compressed data of an entry as a stream: the two header bytes, then a
-// window on the archive. Reads fill the whole request unless the window ends.
+// The compressed data of an entry as a stream: a window on the archive. Reads fill the
+// whole request unless the window ends.
 class TEntrySource : public TStream {
 public:
-    TEntrySource(TStream& Archive, const uint8_t Header[2], int64_t Start, int64_t Length)
-        : FArchive(Archive), FStart(Start), FLength(Length) {
-        FHeader[0] = Header[0];
-        FHeader[1] = Header[1];
-    }
+    TEntrySource(TStream& Archive, int64_t Start, int64_t Length) : FArchive(Archive), FStart(Start), FLength(Length) {}
     int64_t Read(void* Buffer, int64_t Count) override {
-        auto* Out = static_cast<char*>(Buffer);
-        int64_t Done = 0;
-        while (Done < Count && FPos < 2) Out[Done++] = static_cast<char>(FHeader[FPos++]);
-        const int64_t Want = std::min(Count - Done, FLength - (FPos - 2));
-        if (Want > 0) {
-            torva::ReadExactAt(FArchive, FStart + (FPos - 2), Out + Done, Want);
-            Done += Want;
-            FPos += Want;
-        }
-        return Done;
+        const int64_t Want = std::min(Count, FLength - FPos);
+        if (Want <= 0) return 0;
+        torva::ReadExactAt(FArchive, FStart + FPos, Buffer, Want);
+        FPos += Want;
+        return Want;
     }
     int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
@@ -54,7 +46,6 @@ public:
 
 private:
     TStream& FArchive;
-    uint8_t FHeader[2];
     int64_t FStart, FLength;
     int64_t FPos = 0;
 };
@@ -99,11 +90,9 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         return true;
     }
 
-    uint8_t Header[2];
-    torva::ZlibHeaderFor(C.Flags, Header);
     if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
-    TEntrySource Source(Zip, Header, Start, Packed);
-    TDecompressionStream Inflater(Source);
+    TEntrySource Source(Zip, Start, Packed);
+    TDecompressionStream Inflater(Source, TZlibFormat::Raw);
     if (How.OnInflateProgress) Inflater.OnProgress = How.OnInflateProgress;
     std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, BlockSize)));
     for (int64_t Left = Unpacked; Left > 0;) {
@@ -144,7 +133,7 @@ int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
     TLocalFile Local;
     ReadEntryLocalRecord(Zip, Item, Local, true);
     if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
-    const int64_t Start = static_cast<int64_t>(Item.LocalOffset()) + 30 + Local.NameLength + Local.ExtraLength;
+    const int64_t Start = static_cast<int64_t>(Item.LocalOffset()) + LocalHeaderSize(Local);
     if (static_cast<int64_t>(Item.PackedSize()) > Zip.Size() - Start)
         throw EZipError("The archive ends inside the data of " + Item.FileName());
     return Start;
@@ -200,10 +189,11 @@ int64_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
     if (!Archive.ZipStream()) throw EZipError("No archive is open");
     int64_t Written = 0;
     if (FCentralRecord.Method == 8) {
-        uint8_t Header[2];
+        // The one place that hands out deflate data in zlib form: the header, no trailer.
+        uint8_t Header[ZlibHeaderSize];
         torva::ZlibHeaderFor(FCentralRecord.Flags, Header);
-        Stream.WriteBuffer(Header, 2);
-        Written = 2;
+        Stream.WriteBuffer(Header, ZlibHeaderSize);
+        Written = ZlibHeaderSize;
     }
     if (FPackedSize > 0) {
         torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), static_cast<int64_t>(FPackedSize), Stream);
@@ -227,10 +217,7 @@ bool TTorvaEntriesEntry::Test() {
 }
 
 uint64_t TTorvaEntriesEntry::LocalEntrySize() const {
-    uint64_t Size = 30u + FLocalRecord.NameLength + FLocalRecord.ExtraLength + PackedSize();
-    if (FLocalRecord.Flags & 8)
-        Size += (FLocalRecord.Zip64Descriptor ? 20 : 12) + (FLocalRecord.SignedDescriptor ? 4 : 0);
-    return Size;
+    return static_cast<uint64_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {

@@ -8,6 +8,7 @@
 #include "internal/DirectoryPlace.h"
 #include "internal/EngineInternal.h"
 #include "internal/Zip64.h"
+#include "internal/RecordEncoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,11 +208,8 @@ bool IsFolderRecord(const TCentralDirectoryFile& Record) {
 }
 
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
-    TEndOfCentralDir Record = End;
-    Record.CommentLength = static_cast<uint16_t>(Text.size());
-    const auto Fixed = Record.Encode();
-    std::string Tail(Fixed.begin(), Fixed.end());
-    Tail += Text;
+    std::string Tail;
+    AppendDirectoryEnd(Tail, TDirectoryEnd::Of(End), Text);
     return Tail.find(reinterpret_cast<const char*>(EndSignature), 1, 4) != std::string::npos;
 }
 
@@ -451,7 +449,8 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
         Record.Extra.assign(Parts + Record.NameLength, Record.ExtraLength);
     } else {
         std::string Parts(Variable, '\0');
-        if (Reader.Read(static_cast<int64_t>(Offset) + 30, Parts.data(), static_cast<int64_t>(Variable)) !=
+        if (Reader.Read(static_cast<int64_t>(Offset) + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(),
+                        static_cast<int64_t>(Variable)) !=
             static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
         Record.Name = Parts.substr(0, Record.NameLength);
@@ -459,16 +458,16 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
     }
 
     // The central directory's compressed size governs how much data there is.
-    const int64_t DataStart = static_cast<int64_t>(Offset) + 30 + static_cast<int64_t>(Variable);
+    const int64_t DataStart = static_cast<int64_t>(Offset) + torva::LocalHeaderSize(Record);
     if (static_cast<int64_t>(PackedSize) > Stream.Size() - DataStart) {
-        if (!HeaderOnly || (Record.Flags & 8)) RaiseTruncatedLocal(Record.Name, Offset);
+        if (!HeaderOnly || (Record.Flags & torva::DataDescriptorFlag)) RaiseTruncatedLocal(Record.Name, Offset);
     }
     const int64_t DataEnd = DataStart + static_cast<int64_t>(PackedSize);
     if (!HeaderOnly) {
         Record.Data.resize(static_cast<size_t>(PackedSize));
         torva::ReadExactAt(Stream, DataStart, Record.Data.data(), static_cast<int64_t>(PackedSize));
     }
-    if (Record.Flags & 8) {
+    if (Record.Flags & torva::DataDescriptorFlag) {
         // The data descriptor, with or without its optional signature, with 4- or 8-byte sizes.
         Record.Zip64Descriptor = Zip64 || torva::HasZip64Extra(Record.Extra);
         const int64_t Width = Record.Zip64Descriptor ? 20 : 12;

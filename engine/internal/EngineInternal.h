@@ -38,10 +38,8 @@ bool IsFolderRecord(const TCentralDirectoryFile& Record);
 // (this engine's window search among them) would then take a wrong end record.
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text);
 
-// Writes a local header (30 fixed bytes, name, extra) or a central header (46 fixed bytes,
-// name, extra, comment); each variable part only when its length field is not zero.
+// Writes a local header with its name and extra field (see internal/RecordEncoding.h).
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
-void WriteCentralHeader(TStream& Stream, const TCentralDirectoryFile& Record);
 
 // The local record of Entry (ReadLocalFile with the entry's offset and compressed size; the
 // data descriptor of a Zip64 entry read with 8-byte sizes).
@@ -74,7 +72,13 @@ struct TEntryReading {
 void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntryReading& How);
 bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How);
 
-// EZipError unless Value fits the format's 32-bit offsets; What names the value.
+// The errors of the format's limits, one text each. Adding names the entry being added; the
+// message then begins with "Cannot add "NAME": ".
+[[noreturn]] void RaiseBeyondSizeLimit(const std::string& Adding = {});   // 4 GiB
+[[noreturn]] void RaiseBeyondEntryLimit(const std::string& Adding = {});  // 65535 entries
+[[noreturn]] void RaiseCommentTooLong();                                  // 65535 bytes
+
+// Value, when it fits the format's 32-bit offsets; else the error of the 4 GiB limit.
 uint32_t CheckedOffset(int64_t Value);
 
 }  // namespace torva

@@ -142,6 +142,22 @@ TEST(Extract, ShortDeflateDataWritesNothing) {
     EXPECT_EQ(enginetest::ReadFile(Dir.File("out.bin")), "");
 }
 
+// Deflate data that ends before the stated size, with more bytes behind it inside the entry:
+// still data cut short (nothing written, no error), not corrupt data.
+TEST(Extract, ShortDeflateDataWithBytesBehindItWritesNothing) {
+    const std::string Content = Noise(3000);
+    Entry Short = Deflated("short.bin", Content);
+    Short.packed = zipbuilder::RawDeflate(Content) + "trailing";
+    Short.unpackedSize = 4000;
+    TTorva Zip;
+    OpenMemory(Zip, Build({Short}).bytes);
+    TTorvaEntriesEntry& E = Zip.Entries().Items(0);
+    TMemoryStream Out;
+    E.ExtractToStream(Out);
+    EXPECT_EQ(Out.Size(), 0);
+    EXPECT_FALSE(E.Test());
+}
+
 TEST(Extract, CorruptDeflateDataRaisesError) {
     Entry Bad = Deflated("bad.bin", "whatever");
     Bad.packed = std::string("\xff\xff\xff\xff\xff\xff", 6);  // reserved block type 3

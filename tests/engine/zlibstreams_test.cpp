@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 std::string Noise(size_t Size) {
@@ -84,6 +87,44 @@ TEST(ZlibStreams, DecompressorReturnsShortWhenTheSourceEnds) {
         ADD_FAILURE() << "corrupt data inflated";
     } catch (const EDecompressionError& E) {
         EXPECT_STREQ(E.what(), "Error");
+    }
+}
+
+// Raw deflate is the zlib stream less its header and trailer, and progress comes after the
+// same input as in zlib form: the archive's entry data is raw, the reported cadence is the
+// one of the zlib-framed data.
+TEST(ZlibStreams, RawFormIsTheZlibStreamWithoutItsFrameAndReportsAlike) {
+    for (const size_t Size : {size_t{65530}, size_t{131067}, size_t{300000}}) {
+        SCOPED_TRACE(Size);
+        const std::string Data = Noise(Size);
+        TMemoryStream Framed, Raw;
+        std::vector<int64_t> FramedCalls, RawCalls;
+        for (auto [Out, Calls, Format] : {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib},
+                                          std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
+            TCompressionStream Z(0, *Out, Format);
+            Z.OnProgress = [Calls](TCustomZlibStream& S) { Calls->push_back(S.Position()); };
+            Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
+            Z.Finish();
+        }
+        // Level 0 sizes its stored blocks by the room left in the output buffer, so equal bytes
+        // need the same buffer layout too.
+        EXPECT_TRUE(Raw.Bytes() == Framed.Bytes().substr(2, Framed.Bytes().size() - 6));
+        EXPECT_FALSE(RawCalls.empty());
+        EXPECT_EQ(RawCalls, FramedCalls);
+
+        FramedCalls.clear();
+        RawCalls.clear();
+        for (auto [In, Calls, Format] : {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib},
+                                         std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
+            In->SetPosition(0);
+            TDecompressionStream Z(*In, Format);
+            Z.OnProgress = [Calls](TCustomZlibStream& S) { Calls->push_back(S.Position()); };
+            std::string Back(Size, '\0');
+            EXPECT_EQ(Z.Read(Back.data(), static_cast<int64_t>(Size)), static_cast<int64_t>(Size));
+            EXPECT_EQ(Back, Data);
+        }
+        EXPECT_EQ(RawCalls.size(), (Framed.Bytes().size() - 4 + 65535) / 65536);
+        EXPECT_EQ(RawCalls, FramedCalls);
     }
 }
 
