@@ -28,6 +28,9 @@ class TTorva;
 class TTorvaEntries;
 namespace torva {
 class TArchiveWriter;  // adds and removes entries (engine/internal/write_archive.h)
+struct TDirectoryEnd;  // the end records' values and the one encoder of them
+struct TWrittenEnd;    // (engine/internal/RecordEncoding.h)
+void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
 }
 
 // Days since 1899-12-30; the fraction is the time of day.
@@ -362,10 +365,6 @@ bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntry
 
 class TTorva {
 public:
-    // The largest archive the engine opens or produces: every offset must fit 32 bits.
-    static constexpr int64_t MaxArchiveSize = 0xFFFFFFFFLL;
-    static constexpr int MaxEntries = 0xFFFF;
-
     TTorva();
     virtual ~TTorva();  // frees ZipStream without a change event
     TTorva(const TTorva&) = delete;
@@ -454,6 +453,7 @@ public:
     // archive has one.
     int64_t CentralDirOffset() const { return FCentralDirOffset; }
     int64_t CentralDirSize() const { return FCentralDirSize; }
+    uint64_t CentralDirEntries() const { return FEntryCount; }
     // The archive has a Zip64 end record (at Zip64EndOfCentralDirOffset, with a locator
     // right before the end record).
     bool HasZip64End() const { return FHasZip64End; }
@@ -468,15 +468,16 @@ public:
     bool WrappedEntryCount() const { return FWrappedEntryCount; }
     int64_t CurrentDataSize() const { return FCurrentDataSize; }
     bool BatchMode() const { return FBatchMode; }
-    const std::vector<uint32_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
+    const std::vector<uint64_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
     const TEndOfCentralDir& NewEndOfCentralDir() const { return FNewEndOfCentralDir; }
-    uint32_t NewEndOfCentralDirOffset() const { return FNewEndOfCentralDirOffset; }
-    uint32_t NewZipCommentOffset() const { return FNewZipCommentOffset; }
+    int64_t NewEndOfCentralDirOffset() const { return FNewEndOfCentralDirOffset; }
+    int64_t NewZipCommentOffset() const { return FNewZipCommentOffset; }
 
 private:
     friend class TTorvaEntries;
     friend class TTorvaEntriesEntry;
     friend class torva::TArchiveWriter;
+    friend void torva::AdoptEnd(TTorva& Archive, const torva::TDirectoryEnd& End, const torva::TWrittenEnd& Written);
 
     std::string FFileName;
     bool FIsZipFile = false;
@@ -503,9 +504,14 @@ private:
     TStringList FFileNamesList;
     int64_t FCurrentDataSize = 0;
     bool FBatchMode = false;
-    std::vector<uint32_t> FLocalHeaderOffsets;
+    std::vector<uint64_t> FLocalHeaderOffsets;
     TEndOfCentralDir FNewEndOfCentralDir;
-    uint32_t FNewEndOfCentralDirOffset = 0;
-    uint32_t FNewZipCommentOffset = 0;
+    int64_t FNewEndOfCentralDirOffset = 0;
+    int64_t FNewZipCommentOffset = 0;
+    // The rewritten directory (RebuildCentralDirectory) in 64-bit values, and whether its
+    // end records took the Zip64 form.
+    int64_t FNewCentralDirOffset = 0;
+    int64_t FNewCentralDirSize = 0;
+    bool FNewZip64End = false;
     std::string FLastParseError;
 };

@@ -209,7 +209,9 @@ bool IsFolderRecord(const TCentralDirectoryFile& Record) {
 
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
     std::string Tail;
-    AppendDirectoryEnd(Tail, TDirectoryEnd::Of(End), Text);
+    TEndOfCentralDir Record = End;
+    Record.CommentLength = static_cast<uint16_t>(Text.size());
+    AppendEndRecord(Tail, Record, Text);
     return Tail.find(reinterpret_cast<const char*>(EndSignature), 1, 4) != std::string::npos;
 }
 
@@ -358,6 +360,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
                 return false;
             }
             A.FWrappedEntryCount = true;
+            A.FEntryCount = Found;
         }
     } catch (const Exception& E) {
         A.FLastParseError = E.Message();

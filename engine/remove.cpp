@@ -155,7 +155,7 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
         SetOffsets(true);
         Tail = BuildTail(Write, -1, Old.Comment);
         const int64_t RegionEnd =
-            Moves.empty() ? static_cast<int64_t>(Old.EndOfCentralDir.CentralDirOffset) : Moves[0].Source;
+            Moves.empty() ? Old.CentralDirOffset : Moves[0].Source;
         SavedLength = std::max<int64_t>(0, std::min(RegionEnd, Tail.End) - Gap);
         Saved = std::make_unique<TScratch>(SavedLength);
         CopyRange(Zip(), Gap, SavedLength, Saved->Stream());
@@ -168,20 +168,23 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
     // writes (see TBridge). A record whose new place overlaps its old one is first copied
     // into room in front of the bridge, so that the bridge always names a whole copy of it.
     TBridge Bridge;
-    std::unordered_map<const TTorvaEntriesEntry*, int64_t> FieldOf;
+    std::unordered_map<const TTorvaEntriesEntry*, TOffsetField> FieldOf;
     int64_t HopRoom = 0;
     for (const TMove& Move : Moves)
         if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
     try {
         SetOffsets(false);
-        std::vector<int64_t> Fields;
-        const std::string Directory = EncodeDirectory(FEntries.FItems.size(), &Fields);
+        // A record copied into the room at the old end of the file is pointed at there: past
+        // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
+        std::vector<TOffsetField> Fields;
+        const std::string Directory =
+            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size >= static_cast<int64_t>(0xFFFFFFFF));
         SetOffsets(true);
         for (size_t i = 0; i < Fields.size(); ++i) FieldOf[FEntries.FItems[i].get()] = Fields[i];
-        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), Old);
+        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), FEntries.FItems.size(), Old);
         if (Bridge.Placed) {
             try {
-                FinishBridge(Bridge, Directory, static_cast<uint16_t>(FEntries.Count()), Old);
+                FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
             } catch (const Exception& Error) {
                 DropBridge(Old);
                 if (!IsOutOfRoom(Error)) throw;
@@ -198,10 +201,10 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
             if (Bridge.Placed && Move.Target + Move.Length > Move.Source) {
                 Zip().SetPosition(Old.Size);
                 CopyRange(Zip(), Move.Source, Move.Length, Zip());
-                PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint32_t>(Old.Size));
+                PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint64_t>(Old.Size));
             }
             MoveDown(Zip(), Move, Buffer);
-            if (Bridge.Placed) PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint32_t>(Move.Target));
+            if (Bridge.Placed) PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint64_t>(Move.Target));
         }
         WriteTail(Tail);
         if (Bridge.Placed)
@@ -242,12 +245,12 @@ void TArchiveWriter::RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEnt
     CopyRange(Zip(), Removed->LocalOffset(), SpareLength, Out);
 
     std::vector<TSpan> Fallback;
-    const std::vector<uint32_t>& Offsets = FArchive.FLocalHeaderOffsets;
+    const std::vector<uint64_t>& Offsets = FArchive.FLocalHeaderOffsets;
     const int Count = FEntries.Count();
     for (int i = 0; i < Count; ++i) {
         const int64_t Start = Offsets[static_cast<size_t>(i)];
         const int64_t End = i + 1 < Count ? static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1])
-                                          : static_cast<int64_t>(FArchive.FNewEndOfCentralDir.CentralDirOffset);
+                                          : FArchive.FNewCentralDirOffset;
         Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(), Start, End - Start});
     }
     Fallback.insert(Fallback.begin() + Index, TSpan{Removed.get(), Spare, SpareLength});

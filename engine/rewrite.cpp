@@ -25,16 +25,6 @@ void TTorva::SaveToStream(TStream& Stream) {
     if (!FIsZipFile || !FZipStream) throw EZipError("No archive is open");
     if (&Stream == FZipStream.get()) throw EZipError("An archive cannot be rewritten into itself");
 
-    // Refuse before writing anything when the result could not be described by the format.
-    int64_t Total = Stream.Position();
-    for (const auto& Entry : FEntries.FItems) {
-        const TLocalFile& L = Entry->LocalRecord();
-        const TCentralDirectoryFile& C = Entry->CentralRecord();
-        Total += torva::LocalRecordSize(AsWritten(L), Entry->PackedSize()) + torva::CentralHeaderSize(C);
-    }
-    Total += torva::EndRecordSize(FEndOfCentralDir.CommentLength);
-    torva::CheckedOffset(Total);
-
     RebuildLocalFiles(Stream);
     RebuildCentralDirectory(Stream);
     RebuildEndOfCentralDirectory(Stream);
@@ -42,7 +32,6 @@ void TTorva::SaveToStream(TStream& Stream) {
 
 void TTorva::RebuildLocalFiles(TStream& Stream) {
     if (!FZipStream) throw EZipError("No archive is open");
-    if (FEntries.Count() > MaxEntries) torva::RaiseBeyondEntryLimit();
     for (const auto& Entry : FEntries.FItems)
         if (Entry->LocalRecord().Signature != LocalFileSignature)
             throw EZipError("Cannot rewrite the archive: the local header of " + Entry->FileName() + " is missing");
@@ -51,7 +40,7 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
     for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
         TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
         const TCentralDirectoryFile& C = Entry.CentralRecord();
-        FLocalHeaderOffsets[i] = torva::CheckedOffset(Stream.Position());
+        FLocalHeaderOffsets[i] = static_cast<uint64_t>(Stream.Position());
 
         TLocalFile Local;
         torva::ReadEntryLocalRecord(*FZipStream, Entry, Local, true);
@@ -90,37 +79,50 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
 void TTorva::RebuildCentralDirectory(TStream& Stream) {
     if (FLocalHeaderOffsets.size() < FEntries.FItems.size())
         throw EZipError("The local records have not been written");
-    torva::TDirectoryEnd End = torva::TDirectoryEnd::Of(FEndOfCentralDir);
-    if (FHasZip64End) {
-        // The all-ones fields pointed to the Zip64 end record; its disk numbers are the true ones.
-        End.DiskNumber = static_cast<uint16_t>(FZip64EndOfCentralDir.DiskNumber);
-        End.CentralDirDisk = static_cast<uint16_t>(FZip64EndOfCentralDir.CentralDirDisk);
-    }
+    torva::TDirectoryEnd End = torva::TDirectoryEnd::Of(*this);
     End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
     const int64_t Start = Stream.Position();
-    End.DirectoryOffset = torva::CheckedOffset(Start);
+    End.DirectoryOffset = static_cast<uint64_t>(Start);
+    // Written in pieces of about 1 MiB: a directory of a million entries is never whole in memory.
     std::string Directory;
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
-        torva::AppendCentralHeader(Directory, FEntries.FItems[i]->CentralRecord(), FLocalHeaderOffsets[i]);
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
+        torva::AppendCentralHeader(Directory, *FEntries.FItems[i], FLocalHeaderOffsets[i]);
+        if (Directory.size() >= (1u << 20)) {
+            torva::WriteBytes(Stream, Directory);
+            Directory.clear();
+        }
+    }
     torva::WriteBytes(Stream, Directory);
-    End.DirectorySize = torva::CheckedOffset(Stream.Position() - Start);
+    End.DirectorySize = static_cast<uint64_t>(Stream.Position() - Start);
     // The comment length is settled when the end record is written.
-    FNewEndOfCentralDir = torva::EndRecordFor(End, FEndOfCentralDir.CommentLength);
+    const torva::TWrittenEnd Written = torva::EndRecordsFor(End, FEndOfCentralDir.CommentLength);
+    FNewEndOfCentralDir = Written.Record;
+    FNewCentralDirOffset = Start;
+    FNewCentralDirSize = static_cast<int64_t>(End.DirectorySize);
+    FNewZip64End = Written.Zip64;
 }
 
 void TTorva::RebuildEndOfCentralDirectory(TStream& Stream) {
     // The comment goes over exactly as stored, so its length field always matches it.
     const std::string Comment = torva::StoredCommentBytes(*this);
-    FNewEndOfCentralDirOffset = torva::CheckedOffset(Stream.Position());
+    torva::TDirectoryEnd End = torva::TDirectoryEnd::Of(FNewEndOfCentralDir);
+    End.DiskNumber = FNewEndOfCentralDir.DiskNumber;
+    End.CentralDirDisk = FNewEndOfCentralDir.CentralDirDisk;
+    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
+    End.DirectoryOffset = static_cast<uint64_t>(FNewCentralDirOffset);
+    End.DirectorySize = static_cast<uint64_t>(FNewCentralDirSize);
     std::string Bytes;
-    FNewEndOfCentralDir = torva::AppendDirectoryEnd(Bytes, torva::TDirectoryEnd::Of(FNewEndOfCentralDir), Comment);
+    const torva::TWrittenEnd Written = torva::AppendDirectoryEnd(Bytes, End, Comment);
+    if (Written.Zip64At != Stream.Position()) throw EZipError("The end records must follow the central directory");
+    FNewEndOfCentralDir = Written.Record;
+    FNewZip64End = Written.Zip64;
+    FNewEndOfCentralDirOffset = Written.EndAt;
     torva::WriteBytes(Stream, Bytes);
-    FNewZipCommentOffset = torva::CheckedOffset(FNewEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize));
-    torva::CheckedOffset(Stream.Position());
+    FNewZipCommentOffset = FNewEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
 }
 
 void TTorva::WriteEmptyArchive(TStream& Stream) {
     std::string Bytes;
-    torva::AppendDirectoryEnd(Bytes, {}, {});
+    torva::AppendDirectoryEnd(Bytes, torva::TDirectoryEnd{}, {});
     torva::WriteBytes(Stream, Bytes);
 }

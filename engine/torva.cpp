@@ -88,8 +88,10 @@ void TTorva::SetComment(const TStringList& Value) {
     if (!FIsZipFile) return;
     FZipComment = Value;
 
+    // Only the end record changes (a Zip64 end record before it stays as it is).
     std::string Bytes;
-    FEndOfCentralDir = torva::AppendDirectoryEnd(Bytes, torva::TDirectoryEnd::Of(FEndOfCentralDir), Text);
+    FEndOfCentralDir.CommentLength = static_cast<uint16_t>(Text.size());
+    torva::AppendEndRecord(Bytes, FEndOfCentralDir, Text);
     FZipStream->SetPosition(FEndOfCentralDirOffset);
     torva::WriteBytes(*FZipStream, Bytes);
     FZipCommentOffset = FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);

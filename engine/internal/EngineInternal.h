@@ -72,14 +72,13 @@ struct TEntryReading {
 void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntryReading& How);
 bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How);
 
-// The errors of the format's limits, one text each. Adding names the entry being added; the
-// message then begins with "Cannot add "NAME": ".
+// The errors of the classic fields' limits, one text each: what an encoder raises should a
+// value reach a field of the classic form that cannot hold it (the Zip64 form is chosen
+// before that). Adding names the entry being added; the message then begins with
+// "Cannot add "NAME": ".
 [[noreturn]] void RaiseBeyondSizeLimit(const std::string& Adding = {});   // 4 GiB
 [[noreturn]] void RaiseBeyondEntryLimit(const std::string& Adding = {});  // 65535 entries
 [[noreturn]] void RaiseCommentTooLong();                                  // 65535 bytes
-
-// Value, when it fits the format's 32-bit offsets; else the error of the 4 GiB limit.
-uint32_t CheckedOffset(int64_t Value);
 
 }  // namespace torva
 
