@@ -1,5 +1,7 @@
 // Rewriting the open archive compactly into another stream, and writing an empty archive.
 #include "Torva.h"
+
+#include <algorithm>
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
@@ -60,6 +62,12 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
             Local.UnpackedSize = C.UnpackedSize;
         }
         if (Local.Flags & torva::DataDescriptorFlag) Local.PackedSize = C.PackedSize;
+        if ((Local.Flags & torva::DataDescriptorFlag) && Local.Zip64Descriptor) {
+            // Its descriptor is written with the central directory's sizes: so is the header.
+            const auto Clamp = [](uint64_t V) { return static_cast<uint32_t>(std::min<uint64_t>(V, 0xFFFFFFFF)); };
+            Local.PackedSize = Clamp(Entry.PackedSize());
+            Local.UnpackedSize = Clamp(Entry.UnpackedSize());
+        }
 
         torva::WriteLocalHeader(Stream, Local);
         torva::CopyRange(*FZipStream, DataStart, Packed, Stream);

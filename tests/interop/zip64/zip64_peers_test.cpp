@@ -134,4 +134,119 @@ TEST(PeerZip64Cli, ArchiveOverFourGiB) {
     EXPECT_EQ(Cat.Out, "behind 4 GiB\n");
 }
 
+// ---------------------------------------------------------------------------------------
+// What this engine writes past the limits passes unzip -t, 7z t, bsdtar -tf and
+// zipfile.testzip(), and lists the same here and in Python.
+// ---------------------------------------------------------------------------------------
+
+void ExpectPeersAccept(const std::string& Archive) {
+    SCOPED_TRACE(Archive);
+    const auto Unzip = clitest::Run("unzip", {"-tqq", Archive});
+    EXPECT_EQ(Unzip.ExitCode, 0) << Unzip.Out << Unzip.Err;
+    const auto SevenZip = clitest::Run("7z", {"t", "-bd", "-bso0", Archive});
+    EXPECT_EQ(SevenZip.ExitCode, 0) << SevenZip.Out << SevenZip.Err;
+    const auto Bsdtar = clitest::Run("bsdtar", {"-tf", Archive});
+    EXPECT_EQ(Bsdtar.ExitCode, 0) << Bsdtar.Err;
+    EXPECT_EQ(clitest::Python("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).testzip())\n", {Archive}),
+              "None\n");
+    const auto Expected = PythonListing(Archive);
+    TTorva Zip;
+    Zip.Open(Archive);
+    ASSERT_TRUE(Zip.IsZipFile()) << Zip.LastParseError();
+    ASSERT_EQ(Zip.Entries().Count(), static_cast<int>(Expected.size()));
+    for (int i = 0; i < Zip.Entries().Count(); ++i) {
+        const TTorvaEntriesEntry& E = Zip.Entries().Items(i);
+        if (E.FileName() != Expected[static_cast<size_t>(i)].name || E.UnpackedSize() != Expected[static_cast<size_t>(i)].size) {
+            ADD_FAILURE() << i << ": " << E.FileName() << " vs " << Expected[static_cast<size_t>(i)].name;
+            break;
+        }
+    }
+}
+
+// A sparse copy of a fixture to change.
+std::string CopyOf(const clitest::TTempDir& Dir, const std::string& Name) {
+    const std::string Copy = Dir / Name;
+    EXPECT_EQ(clitest::Run("cp", {"--sparse=always", Fixture(Name), Copy}).ExitCode, 0);
+    return Copy;
+}
+
+void AddText(TTorva& Zip, const std::string& Name, const std::string& Text) {
+    TMemoryStream Source(Text);
+    Zip.Entries().AddStreamFast(Name, 0x20, Source, 40000.5);
+}
+
+// More than 65535 entries: an in-place add, a compaction and a rewrite of 70,000 entries.
+TEST(TorvaWritesZip64, SeventyThousandEntries) {
+    clitest::TTempDir Dir;
+    const std::string Archive = CopyOf(Dir, "python_70000.zip");
+    {
+        TTorva Zip;
+        Zip.Open(Archive);
+        ASSERT_TRUE(Zip.IsZipFile());
+        AddText(Zip, "added.txt", "added in place\n");
+        Zip.Entries().Remove(5);
+        EXPECT_TRUE(Zip.HasZip64End());
+        TFileStream Out(Dir / "saved.zip", fmCreate);
+        Zip.SaveToStream(Out);
+    }
+    ExpectPeersAccept(Archive);
+    ExpectPeersAccept(Dir / "saved.zip");
+}
+
+// An archive over 4 GiB: an entry added in place lands past 4 GiB (its offset in the Zip64
+// extra field); then the entry in front of it is removed, which moves it down, still past
+// 4 GiB.
+TEST(TorvaWritesZip64, ArchiveOverFourGiB) {
+    clitest::TTempDir Dir;
+    const std::string Archive = CopyOf(Dir, "zip_over_4gib.zip");
+    {
+        TTorva Zip;
+        Zip.Open(Archive);
+        ASSERT_TRUE(Zip.IsZipFile());
+        AddText(Zip, "late.txt", "past 4 GiB\n");
+        const uint64_t Placed = Zip.Entries().Items(Zip.Entries().Count() - 1).LocalOffset();
+        EXPECT_GT(Placed, 0xFFFFFFFFull);
+        Zip.Entries().Remove(Zip.Entries().IndexOf("over/b-after.txt"));
+        const uint64_t Moved = Zip.Entries().Items(Zip.Entries().Count() - 1).LocalOffset();
+        EXPECT_LT(Moved, Placed);
+        EXPECT_GT(Moved, 0xFFFFFFFFull);
+    }
+    ExpectPeersAccept(Archive);
+    EXPECT_EQ(clitest::RunCli({"cat", Archive, "late.txt"}).Out, "past 4 GiB\n");
+}
+
+// An entry over 4 GiB, added here (on several threads), and one copied by a rewrite.
+TEST(TorvaWritesZip64, EntriesOverFourGiB) {
+    clitest::TTempDir Dir;
+    const std::string Source = Dir / "zeros.bin";
+    {
+        TFileStream Zeros(Source, fmCreate);
+        Zeros.SetSize((4ll << 30) + (1 << 20));
+    }
+    const std::string Added = Dir / "added.zip";
+    {
+        TFileStream Create(Added, fmCreate);
+        TTorva::WriteEmptyArchive(Create);
+    }
+    {
+        TTorva Zip;
+        Zip.Open(Added);
+        Zip.SetCompressionType(ctSuperFast);
+        Zip.SetCompressionThreads(8);
+        AddText(Zip, "before.txt", "before\n");
+        ASSERT_NE(Zip.Entries().AddFile(Source, "zeros.bin"), nullptr);
+        AddText(Zip, "after.txt", "after\n");
+        EXPECT_EQ(Zip.Entries().Items(1).UnpackedSize(), (4ull << 30) + (1 << 20));
+    }
+    ExpectPeersAccept(Added);
+    const std::string Saved = Dir / "saved.zip";
+    {
+        TTorva Zip;
+        Zip.Open(Fixture("python_stream_big.zip"));
+        TFileStream Out(Saved, fmCreate);
+        Zip.SaveToStream(Out);
+    }
+    ExpectPeersAccept(Saved);
+}
+
 }  // namespace
