@@ -239,9 +239,13 @@ int CmdInfo(const TArgs& Args)
     if (Zip->OffsetShift() != 0)
         std::printf("Data in front of the archive: %lld bytes that its offsets do not count (read shifted by them)\n",
                     static_cast<long long>(Zip->OffsetShift()));
-    if (Zip->WrappedEntryCount())
-        std::printf("Entry count: the end record says %u (the 16-bit count wrapped); all %d records were read\n",
-                    End.EntriesOnDisk, Entries.Count());
+    if (Zip->EntryCountDisagrees()) {
+        const uint64_t Counted = Zip->HasZip64End() ? Zip->Zip64EndOfCentralDir().EntriesOnDisk : End.EntriesOnDisk;
+        const bool Wrapped = !Zip->HasZip64End() && (static_cast<uint64_t>(Entries.Count()) - Counted) % 65536 == 0;
+        std::printf("Entry count: the end record says %llu (%s); all %d records were read\n",
+                    static_cast<unsigned long long>(Counted),
+                    Wrapped ? "the 16-bit count wrapped" : "fewer than the directory holds", Entries.Count());
+    }
     const TStringList Comment = Archive.Comment();
     if (Comment.empty()) {
         std::printf("Comment: (none)\n");

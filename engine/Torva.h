@@ -463,9 +463,10 @@ public:
     // prepended without fixing the offsets): every stored offset is read this much further on.
     // 0 for a usual archive.
     int64_t OffsetShift() const { return FOffsetShift; }
-    // The 16-bit entry count of the end record had wrapped (more than 65535 records without
-    // Zip64): every record the directory holds was read.
-    bool WrappedEntryCount() const { return FWrappedEntryCount; }
+    // The directory held more records than the end records count (most often a 16-bit count
+    // that wrapped: more than 65535 records without Zip64): every record was read, and
+    // CentralDirEntries is the number of records.
+    bool EntryCountDisagrees() const { return FEntryCountDisagrees; }
     int64_t CurrentDataSize() const { return FCurrentDataSize; }
     bool BatchMode() const { return FBatchMode; }
     const std::vector<uint64_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
@@ -494,12 +495,11 @@ private:
     int64_t FCentralDirOffset = 0;
     int64_t FCentralDirSize = 0;
     uint64_t FEntryCount = 0;         // records the end records count
-    bool FCountMayWrap = false;       // that count is the end record's 16-bit one
     bool FHasZip64End = false;
     TZip64EndOfCentralDir FZip64EndOfCentralDir;
     int64_t FZip64EndOfCentralDirOffset = 0;
     int64_t FOffsetShift = 0;
-    bool FWrappedEntryCount = false;
+    bool FEntryCountDisagrees = false;
     TStringList FZipComment;
     TStringList FFileNamesList;
     int64_t FCurrentDataSize = 0;

@@ -179,7 +179,6 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     // field both sizes, as Info-ZIP and Python write it (the central one is encoded so).
     const std::string Zip64Extra = LocalZip64Extra(Data.UnpackedSize, Data.PackedSize);
     const uint16_t Version = Zip64Extra.empty() ? 20 : 45;
-    const auto Field = [](uint64_t V) { return static_cast<uint32_t>(std::min<uint64_t>(V, 0xFFFFFFFF)); };
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
     TLocalFile& Local = Entry.FLocalRecord;
@@ -189,8 +188,8 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Local.Method = Data.Method;
     Local.DosDateTime = DosDateTime;
     Local.Crc = Data.Crc;
-    Local.PackedSize = Zip64Extra.empty() ? Field(Data.PackedSize) : 0xFFFFFFFF;
-    Local.UnpackedSize = Zip64Extra.empty() ? Field(Data.UnpackedSize) : 0xFFFFFFFF;
+    Local.PackedSize = Field32OrAllOnes(Data.PackedSize);
+    Local.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
     Local.NameLength = NameLength;
     Local.ExtraLength = static_cast<uint16_t>(Zip64Extra.size());
     Local.Name = StoredName;
@@ -204,8 +203,8 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Central.Method = Data.Method;
     Central.DosDateTime = DosDateTime;
     Central.Crc = Data.Crc;
-    Central.PackedSize = Field(Data.PackedSize);
-    Central.UnpackedSize = Field(Data.UnpackedSize);
+    Central.PackedSize = Field32OrAllOnes(Data.PackedSize);
+    Central.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
     Central.NameLength = NameLength;
     Central.ExternalAttributes = ExternalAttributes;
     Central.Name = StoredName;

@@ -271,12 +271,11 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     A.FCentralDirOffset = Place.Start;
     A.FCentralDirSize = Place.Size;
     A.FEntryCount = Place.Count;
-    A.FCountMayWrap = !Place.Zip64;
     A.FHasZip64End = Place.Zip64;
     A.FZip64EndOfCentralDir = Place.Zip64End;
     A.FZip64EndOfCentralDirOffset = Place.Zip64At;
     A.FOffsetShift = Place.Shift;
-    A.FWrappedEntryCount = false;
+    A.FEntryCountDisagrees = false;
     return true;
 }
 
@@ -300,10 +299,9 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
         uint64_t Found = 0;
         for (;; ++Found) {
             if (Found >= Wanted) {
-                // More than 65535 records under a 16-bit count that wrapped: the directory's
-                // size (or the records that go on) tell the rest.
-                if (!A.FCountMayWrap || Reader.Position() >= DirectoryEnd) break;
-                if (!Reader.StartsWithSignature(CentralFileSignature)) break;
+                // More records than counted (above all more than 65535 under a 16-bit count
+                // that wrapped): the directory's size and the records that go on tell the rest.
+                if (Reader.Position() >= DirectoryEnd || !Reader.StartsWithSignature(CentralFileSignature)) break;
             }
             const uint8_t* Fixed = Reader.Take(TCentralDirectoryFile::FixedSize);
             if (!Fixed) return false;
@@ -354,12 +352,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             Entry.FCentralRecord = std::move(Record);
         }
         if (Found != Wanted) {
-            if ((Found - Wanted) % 0x10000 != 0) {
-                A.FLastParseError = "The central directory holds " + std::to_string(Found) +
-                                    " records, but the end record counts " + std::to_string(Wanted);
-                return false;
-            }
-            A.FWrappedEntryCount = true;
+            A.FEntryCountDisagrees = true;
             A.FEntryCount = Found;
         }
     } catch (const Exception& E) {
@@ -487,9 +480,8 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
         }
         ByteReader R(Values, static_cast<size_t>(Width));
         Record.Crc = R.U32();
-        const auto Clamp = [](uint64_t V) { return static_cast<uint32_t>(std::min<uint64_t>(V, 0xFFFFFFFF)); };
-        Record.PackedSize = Record.Zip64Descriptor ? Clamp(R.U64()) : R.U32();
-        Record.UnpackedSize = Record.Zip64Descriptor ? Clamp(R.U64()) : R.U32();
+        Record.PackedSize = Record.Zip64Descriptor ? torva::Field32OrAllOnes(R.U64()) : R.U32();
+        Record.UnpackedSize = Record.Zip64Descriptor ? torva::Field32OrAllOnes(R.U64()) : R.U32();
     }
     LocalRecord = std::move(Record);
 }

@@ -229,9 +229,9 @@ TOffsetField AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& 
     const bool BigPacked = Packed >= AllOnes32 || Record.PackedSize == AllOnes32;
     const bool BigOffset = WideOffset || HeaderOffset >= AllOnes32 || Record.HeaderOffset == AllOnes32;
     TCentralDirectoryFile Written = Record;
-    Written.UnpackedSize = BigUnpacked ? 0xFFFFFFFF : static_cast<uint32_t>(Unpacked);
-    Written.PackedSize = BigPacked ? 0xFFFFFFFF : static_cast<uint32_t>(Packed);
-    Written.HeaderOffset = BigOffset ? 0xFFFFFFFF : static_cast<uint32_t>(HeaderOffset);
+    Written.UnpackedSize = BigUnpacked ? 0xFFFFFFFF : Field32OrAllOnes(Unpacked);
+    Written.PackedSize = BigPacked ? 0xFFFFFFFF : Field32OrAllOnes(Packed);
+    Written.HeaderOffset = BigOffset ? 0xFFFFFFFF : Field32OrAllOnes(HeaderOffset);
     TOffsetField Field{Out.size() + CentralHeaderOffsetField, false};
     if (BigUnpacked || BigPacked || BigOffset || Record.DiskStart == 0xFFFF) {
         std::string Values;
@@ -313,7 +313,7 @@ TDirectoryEnd TDirectoryEnd::Of(const TTorva& Archive) {
         End.EntriesTotal = Z.EntriesTotal;
     }
     End.EntriesOnDisk = Archive.CentralDirEntries();
-    if (Archive.WrappedEntryCount()) End.EntriesTotal = End.EntriesOnDisk;
+    if (Archive.EntryCountDisagrees()) End.EntriesTotal = End.EntriesOnDisk;
     End.DirectorySize = static_cast<uint64_t>(Archive.CentralDirSize());
     End.DirectoryOffset = static_cast<uint64_t>(Archive.CentralDirOffset());
     return End;
@@ -326,12 +326,11 @@ void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Writ
     Archive.FCentralDirOffset = static_cast<int64_t>(End.DirectoryOffset);
     Archive.FCentralDirSize = static_cast<int64_t>(End.DirectorySize);
     Archive.FEntryCount = End.EntriesOnDisk;
-    Archive.FCountMayWrap = !Written.Zip64;
     Archive.FHasZip64End = Written.Zip64;
     Archive.FZip64EndOfCentralDir = Written.Zip64Record;
     Archive.FZip64EndOfCentralDirOffset = Written.Zip64 ? Written.Zip64At : 0;
     Archive.FOffsetShift = 0;
-    Archive.FWrappedEntryCount = false;
+    Archive.FEntryCountDisagrees = false;
 }
 
 TDirectoryEnd TDirectoryEnd::Of(const TEndOfCentralDir& Record) {
@@ -360,12 +359,11 @@ TWrittenEnd EndRecordsFor(const TDirectoryEnd& End, size_t CommentLength, bool F
     // In Zip64 form a field that does not fit holds all ones; the others their values, as
     // Info-ZIP writes them.
     const auto Count = [](uint64_t V) { return static_cast<uint16_t>(std::min<uint64_t>(V, 0xFFFF)); };
-    const auto Wide = [](uint64_t V) { return static_cast<uint32_t>(std::min<uint64_t>(V, AllOnes32)); };
     if (Written.Zip64) {
         Record.EntriesOnDisk = Count(End.EntriesOnDisk);
         Record.EntriesTotal = Count(End.EntriesTotal);
-        Record.CentralDirSize = Wide(End.DirectorySize);
-        Record.CentralDirOffset = Wide(End.DirectoryOffset);
+        Record.CentralDirSize = Field32OrAllOnes(End.DirectorySize);
+        Record.CentralDirOffset = Field32OrAllOnes(End.DirectoryOffset);
         TZip64EndOfCentralDir& Z = Written.Zip64Record;
         Z.Signature = Zip64EndOfCentralDirSignature;
         Z.RecordSize = TZip64EndOfCentralDir::FixedSize - 12;

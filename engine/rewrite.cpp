@@ -64,9 +64,8 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
         if (Local.Flags & torva::DataDescriptorFlag) Local.PackedSize = C.PackedSize;
         if ((Local.Flags & torva::DataDescriptorFlag) && Local.Zip64Descriptor) {
             // Its descriptor is written with the central directory's sizes: so is the header.
-            const auto Clamp = [](uint64_t V) { return static_cast<uint32_t>(std::min<uint64_t>(V, 0xFFFFFFFF)); };
-            Local.PackedSize = Clamp(Entry.PackedSize());
-            Local.UnpackedSize = Clamp(Entry.UnpackedSize());
+            Local.PackedSize = torva::Field32OrAllOnes(Entry.PackedSize());
+            Local.UnpackedSize = torva::Field32OrAllOnes(Entry.UnpackedSize());
         }
 
         torva::WriteLocalHeader(Stream, Local);

@@ -173,9 +173,8 @@ TArchiveWriter::TSnapshot TArchiveWriter::Snapshot() {
     Result.CentralDirOffset = A.FCentralDirOffset;
     Result.CentralDirSize = A.FCentralDirSize;
     Result.EntryCount = A.FEntryCount;
-    Result.CountMayWrap = A.FCountMayWrap;
     Result.HasZip64End = A.FHasZip64End;
-    Result.WrappedEntryCount = A.FWrappedEntryCount;
+    Result.EntryCountDisagrees = A.FEntryCountDisagrees;
     Result.Zip64EndOfCentralDir = A.FZip64EndOfCentralDir;
     Result.Zip64EndOfCentralDirOffset = A.FZip64EndOfCentralDirOffset;
     Result.OffsetShift = A.FOffsetShift;
@@ -190,9 +189,8 @@ void TArchiveWriter::Restore(const TSnapshot& Old) {
     A.FCentralDirOffset = Old.CentralDirOffset;
     A.FCentralDirSize = Old.CentralDirSize;
     A.FEntryCount = Old.EntryCount;
-    A.FCountMayWrap = Old.CountMayWrap;
     A.FHasZip64End = Old.HasZip64End;
-    A.FWrappedEntryCount = Old.WrappedEntryCount;
+    A.FEntryCountDisagrees = Old.EntryCountDisagrees;
     A.FZip64EndOfCentralDir = Old.Zip64EndOfCentralDir;
     A.FZip64EndOfCentralDirOffset = Old.Zip64EndOfCentralDirOffset;
     A.FOffsetShift = Old.OffsetShift;

@@ -15,6 +15,8 @@
 namespace torva {
 
 constexpr uint16_t DataDescriptorFlag = 0x0008;  // general purpose flag bit 3
+// A value for a 32-bit field: itself, or all ones when it does not fit (the Zip64 marker).
+constexpr uint32_t Field32OrAllOnes(uint64_t Value) { return Value >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Value); }
 // Where a central header keeps the offset of its local header.
 constexpr size_t CentralHeaderOffsetField = 42;
 

@@ -143,7 +143,7 @@ private:
         TEndOfCentralDir EndOfCentralDir;
         int64_t EndOfCentralDirOffset = 0, ZipCommentOffset = 0, CentralDirOffset = 0, CentralDirSize = 0;
         uint64_t EntryCount = 0;
-        bool CountMayWrap = false, HasZip64End = false, WrappedEntryCount = false;
+        bool HasZip64End = false, EntryCountDisagrees = false;
         TZip64EndOfCentralDir Zip64EndOfCentralDir;
         int64_t Zip64EndOfCentralDirOffset = 0, OffsetShift = 0;
     };

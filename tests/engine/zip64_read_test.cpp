@@ -102,9 +102,9 @@ TEST(Zip64Read, BigEntryWithoutLocator) {
     EXPECT_FALSE(TotalMoves);
 }
 
-// More than 65535 entries under a 16-bit count that wrapped: every record is read; a count
-// that disagrees otherwise is damage, not a partial listing.
-TEST(Zip64Read, WrappedEntryCount) {
+// More than 65535 entries under a 16-bit count that wrapped: every record is read; so are
+// records beyond any count that is too small (never a partial listing), as other readers do.
+TEST(Zip64Read, EntryCountDisagrees) {
     std::vector<Entry> Many;
     for (int i = 0; i < 70000; ++i) Many.push_back(Entry{"f" + std::to_string(i), ""});
     const auto Z = Build(Many);
@@ -113,15 +113,17 @@ TEST(Zip64Read, WrappedEntryCount) {
     ASSERT_TRUE(Zip.IsZipFile()) << Zip.LastParseError();
     EXPECT_EQ(Zip.EndOfCentralDir().EntriesOnDisk, 70000 - 65536);
     EXPECT_EQ(Zip.Entries().Count(), 70000);
-    EXPECT_TRUE(Zip.WrappedEntryCount());
+    EXPECT_TRUE(Zip.EntryCountDisagrees());
     EXPECT_EQ(Zip.Entries().Items(69999).FileName(), "f69999");
     EXPECT_EQ(Zip.Entries().Items(69999).LocalRecord().Name, "f69999");
 
     zipbuilder::EndOptions End;
     End.entriesOnDisk = 1;
     OpenMemory(Zip, Build({Entry{"a", "1"}, Entry{"b", "2"}}, {}, {}, End).bytes);
-    EXPECT_FALSE(Zip.IsZipFile());
-    EXPECT_EQ(Zip.LastParseError(), "The central directory holds 2 records, but the end record counts 1");
+    ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 2);
+    EXPECT_TRUE(Zip.EntryCountDisagrees());
+    EXPECT_EQ(Zip.CentralDirEntries(), 2u);
 }
 
 // Data put in front of an archive without fixing its offsets: read shifted, as other tools do.

@@ -80,7 +80,7 @@ const std::vector<TCase>& Cases() {
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0xFFFF); }); }, "noarchive: .+"},
         {"zero_count_with_data",
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); },
-         "noarchive: The central directory holds 3 records, but the end record counts 0"},
+         R"(open 3 \| x5t x112t x0t \| save ok)"},
         {"directory_offset_past_end",
          [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); }, "noarchive: .+"},
         {"directory_offset_at_end_record",
