@@ -271,7 +271,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             torva("test", six),
             [Command("unzip -tq", ["unzip", "-tq", six]), Command("7z t", ["7z", "t", six]),
              Command("bsdtar -xOf", ["sh", "-c", f"bsdtar -xOf {q(six)} >/dev/null"])],
-            [(None, 0.5)], runs(2), mem_limit=64 * MIB))
+            [], runs(2), mem_limit=64 * MIB))
     if "test" in wanted:
         s.append(Scenario(
             "test", f"test {os.path.getsize(mixed) / MIB:.0f} MiB archive ({len(files)} files)",
