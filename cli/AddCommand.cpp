@@ -2,6 +2,8 @@
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
+#include "LexicalPath.h"
+#include "TreeFiles.h"
 #include "Format.h"
 #include "OrderedWork.h"
 #include "Progress.h"
@@ -11,14 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 TZipCompressionType ParseLevel(const std::string& Level)
 {
@@ -35,22 +34,7 @@ TZipCompressionType ParseLevel(const std::string& Level)
 // the start, so that no stored name is absolute or leaves the folder it is extracted into.
 std::string StoredNameOf(const std::string& Path)
 {
-    std::vector<std::string> Parts;
-    size_t Start = 0;
-    while (Start <= Path.size()) {
-        size_t End = Path.find('/', Start);
-        if (End == std::string::npos) End = Path.size();
-        std::string Part = Path.substr(Start, End - Start);
-        if (Part == "..") {
-            if (!Parts.empty()) Parts.pop_back();
-        } else if (!Part.empty() && Part != ".") {
-            Parts.push_back(std::move(Part));
-        }
-        Start = End + 1;
-    }
-    std::string Name;
-    for (const auto& P : Parts) Name += (Name.empty() ? "" : "/") + P;
-    return Name;
+    return ops::JoinPath(*ops::ResolveLexically(Path, "/", ops::TClimbAbove::Drop), '/');
 }
 
 // A name given with --as must be usable as it stands.
@@ -104,29 +88,67 @@ public:
         Sources.push_back({Arg, As ? *As : NameFor(Arg)});
     }
 
-    void Add(const TSource& Source)
+    // Adds the sources that pass their checks, as one batch when there are several.
+    void Add(const std::vector<TSource>& Sources)
     {
-        if (FStopped) return;
-        struct stat St {};
-        if (::stat(Source.Path.c_str(), &St) != 0) return Fail(Source.Path + ": " + SystemError(errno));
-        if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
-            return Fail(Source.Path + ": skipped, it is the archive itself");
-        // Found unreadable here, the file is refused before the engine touches the archive.
-        int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno));
-        ::close(Fd);
-        if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under");
+        std::vector<TTorvaEntries::TFileToAdd> Batch;
+        std::vector<const TSource*> Of;
+        for (const TSource& Source : Sources)
+            if (Addable(Source)) {
+                Batch.push_back({Source.Path, Source.Name});
+                Of.push_back(&Source);
+            }
+        if (Batch.size() == 1) return AddOne(*Of.front());
+        if (Batch.empty()) return;
+        const TTorvaEntries::TBatchResult Result = FZip.Entries().AddFileBatch(
+            Batch, [&](size_t Index) { FProgress.SetLabel("adding " + Of[Index]->Name); });
+        FProgress.Clear();
+        for (size_t I = 0; I < Result.Entries.size(); ++I) {
+            if (const TTorvaEntriesEntry* Entry = Result.Entries[I])
+                Report(*Entry);
+            else if (FZip.Entries().IndexOf(Of[I]->Name) < 0)  // gone since the check (not replaced by a later file)
+                Fail(Of[I]->Path + ": " + SystemError(ENOENT));
+        }
+        if (!Result.Error.empty()) {
+            // No further file is added to an archive whose change failed.
+            const std::string Where = Result.Entries.size() < Of.size() ? Of[Result.Entries.size()]->Path + ": " : "";
+            Fail(Where + Result.Error);
+            FStopped = true;
+        }
+    }
 
+private:
+    // Found unreadable here, a file is refused before the engine touches the archive.
+    bool Addable(const TSource& Source)
+    {
+        struct stat St {};
+        if (::stat(Source.Path.c_str(), &St) != 0) return Fail(Source.Path + ": " + SystemError(errno)), false;
+        if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
+            return Fail(Source.Path + ": skipped, it is the archive itself"), false;
+        int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno)), false;
+        ::close(Fd);
+        if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under"), false;
+        return true;
+    }
+
+    void Report(const TTorvaEntriesEntry& Entry)
+    {
+        std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry.FileName()).c_str(),
+                    static_cast<unsigned long long>(Entry.UnpackedSize()), static_cast<unsigned long long>(Entry.PackedSize()),
+                    MethodName(Entry).c_str());
+        std::fflush(stdout);
+        ++FAdded;
+    }
+
+    void AddOne(const TSource& Source)
+    {
         FProgress.SetLabel("adding " + Source.Name);
         try {
             TTorvaEntriesEntry* Entry = FZip.Entries().AddFile(Source.Path, Source.Name);
             FProgress.Clear();
             if (!Entry) return Fail(Source.Path + ": " + SystemError(ENOENT));
-            std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry->FileName()).c_str(),
-                        static_cast<unsigned long long>(Entry->UnpackedSize()),
-                        static_cast<unsigned long long>(Entry->PackedSize()), MethodName(*Entry).c_str());
-            std::fflush(stdout);
-            ++FAdded;
+            Report(*Entry);
         } catch (const std::exception& Error) {
             FProgress.Clear();
             // The archive may be half-written now; no further file is added to it.
@@ -135,7 +157,6 @@ public:
         }
     }
 
-private:
     std::string NameFor(const std::string& Path) const
     {
         std::string Name = StoredNameOf(Path);
@@ -148,20 +169,9 @@ private:
 
     void CollectFolder(const std::string& Folder, std::vector<TSource>& Sources)
     {
-        std::vector<std::string> Files;
-        std::error_code Error;
-        fs::recursive_directory_iterator It(Folder, fs::directory_options::none, Error), End;
-        if (Error) return Fail(Folder + ": " + Error.message());
-        for (; It != End; It.increment(Error)) {
-            if (Error) break;
-            std::error_code TypeError;
-            // Links to files are added as the files they point to; links to folders are
-            // not walked into (the walk could loop).
-            if (It->is_regular_file(TypeError)) Files.push_back(It->path().string());
-        }
-        if (Error) Fail(Folder + ": " + Error.message());
-        std::sort(Files.begin(), Files.end());
-        for (auto& F : Files) Sources.push_back({F, NameFor(F)});
+        const ops::TTreeListing Listing = ops::FilesBelow(Folder);
+        if (!Listing.Error.empty()) Fail(Folder + ": " + Listing.Error);
+        for (const auto& F : Listing.Files) Sources.push_back({F.Path, NameFor(F.Path)});
     }
 
     void Fail(const std::string& Message)
@@ -185,7 +195,7 @@ void CreateEmptyArchive(const std::string& Path, bool Replace)
     int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | (Replace ? O_TRUNC : O_EXCL);
     int Fd = ::open(Path.c_str(), Flags, 0666);
     if (Fd < 0) throw CliError(Path + ": " + SystemError(errno));
-    TFdStream Stream(Fd, Path, true);
+    ops::TFdStream Stream(Fd, Path, true);
     try {
         TTorva::WriteEmptyArchive(Stream);
         Stream.Close();
@@ -251,7 +261,7 @@ int CmdAdd(const TArgs& Args)
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;
     for (const auto& F : Files) Adder.Collect(F, Parsed.Has("-r"), As, Sources);
-    for (const auto& S : Sources) Adder.Add(S);
+    Adder.Add(Sources);
     Zip.reset();
     // An archive this command created and nothing went into is not left behind.
     if (Created && Adder.Added() == 0) ::unlink(Path.c_str());

@@ -417,11 +417,6 @@ void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Dire
     WriteBytes(Zip(), std::string_view(Bytes).substr(0, static_cast<size_t>(Written.Size) - Old.Comment.size()));  // the comment stands already
 }
 
-void TArchiveWriter::PointBridge(const TBridge& Bridge, const TOffsetField& Field, uint64_t HeaderOffset) {
-    Zip().SetPosition(Bridge.Position + static_cast<int64_t>(Field.Position));
-    WriteBytes(Zip(), OffsetFieldBytes(Field, HeaderOffset));
-}
-
 void TArchiveWriter::Settle(int64_t FinalSize) {
     if (FArchive.FSyncWrites) FlushIfFile(Zip());  // the final records reach the disk before the bridge goes
     Zip().SetSize(FinalSize);

@@ -62,7 +62,9 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
                          ::testing::Combine(::testing::Values(TOperation::FastAdd, TOperation::Compact,
-                                                              TOperation::RebuildAdd, TOperation::RebuildRemove),
+                                                              TOperation::RebuildAdd, TOperation::RebuildRemove,
+                                                              TOperation::BatchCompact, TOperation::BatchRebuild,
+                                                              TOperation::BatchAdd, TOperation::BatchAddRebuild),
                                             ::testing::Bool()),
                          [](const auto& Info) {
                              std::string Name = "Unknown";
@@ -71,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
                                  case TOperation::Compact: Name = "Compact"; break;
                                  case TOperation::RebuildAdd: Name = "RebuildAdd"; break;
                                  case TOperation::RebuildRemove: Name = "RebuildRemove"; break;
+                                 case TOperation::BatchCompact: Name = "BatchCompact"; break;
+                                 case TOperation::BatchRebuild: Name = "BatchRebuild"; break;
+                                 case TOperation::BatchAdd: Name = "BatchAdd"; break;
+                                 case TOperation::BatchAddRebuild: Name = "BatchAddRebuild"; break;
                              }
                              return Name + (std::get<1>(Info.param) ? "Zip64" : "");
                          });
