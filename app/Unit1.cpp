@@ -57,24 +57,6 @@ QString FileNamePart(const QString& Name) {
     return QString::fromUtf8(TTorva::EntryFileName(Name.toUtf8().toStdString()));
 }
 
-// The DOS form of a stored name, as the views show it: "//" becomes one "\", every other
-// "/" a "\", and everything up to and including the first ":\" is cut off.
-std::string ViewName(const std::string& Stored) {
-    std::string n;
-    n.reserve(Stored.size());
-    for (size_t i = 0; i < Stored.size(); ++i) {
-        if (Stored[i] == '/') {
-            if (i + 1 < Stored.size() && Stored[i + 1] == '/') ++i;
-            n += '\\';
-        } else {
-            n += Stored[i];
-        }
-    }
-    const size_t Drive = n.find(":\\");
-    if (Drive != std::string::npos) n.erase(0, Drive + 2);
-    return n;
-}
-
 // "%2.f" of (1 - Packed / Unpacked) * 100: rounded half away from zero, no negative zero,
 // padded to two characters.
 QString RatioText(uint32_t Unpacked, uint32_t Packed) {
@@ -592,11 +574,11 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     char Crc[9];
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
-        const QString n = DecodeName(ViewName(Entry.FileName()));
+        const ops::TShownName Shown = ops::ShownName(Entry.FileName());
+        const QString Folder = QString::fromStdString(Shown.Folder);
+        const QString File = QString::fromStdString(Shown.File);
+        const QString n = Folder + File;
         Names.append({n, i});
-        const qsizetype Cut = std::max(n.lastIndexOf(u'\\'), n.lastIndexOf(u':'));
-        const QStringView Folder = QStringView(n).left(Cut + 1);
-        const QStringView File = QStringView(n).mid(Cut + 1);
         std::snprintf(Crc, sizeof Crc, "%08X", static_cast<unsigned>(Entry.Crc()));
         QString Row;
         Row.reserve(n.size() * 2 + 64);
