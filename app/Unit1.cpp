@@ -483,12 +483,13 @@ void TForm1::FormCreate() {
     StatusPanel1->setFixedWidth(400);
     StatusBar1->addWidget(StatusPanel1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
-    ProgressBar->raise();
     // The summary of the archive shows in the first panel while the progress bar is idle;
-    // the bar shows over it while it moves.
-    StatusSummary = new QLabel(Panel0);
+    // the bar shows over it while it moves. It lies on the status bar itself, as high as
+    // the bar: the panel is lower than a line of text.
+    StatusSummary = new QLabel(StatusBar1);
     StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
-    StatusSummary->setGeometry(0, 0, 404, std::max(1, StatusBar1->contentsRect().height()));
+    StatusSummary->setGeometry(2, 0, 402, std::max(1, StatusBar1->height()));
+    ProgressBar->raise();
     ProgressBar->setVisible(false);
     connect(ProgressBar, &QProgressBar::valueChanged, this, [this](int Value) { ProgressBar->setVisible(Value > 0); });
     UpdateRecentFiles();
