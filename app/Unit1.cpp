@@ -191,6 +191,7 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     SetUpIcons();
     ConnectCommands();
     SetUpShortcutPrecedence();
+    SetUpMnemonics();
 
     resize(727, 551);
     Splitter1->setSizes({242, 727 - 242});

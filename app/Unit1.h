@@ -179,6 +179,7 @@ protected:
 private:
     void ConnectCommands();
     void SetUpIcons();
+    void SetUpMnemonics();
     void SetUpShortcutPrecedence();
     void RestoreSettings();
     void SaveSettings();

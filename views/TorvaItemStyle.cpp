@@ -64,6 +64,15 @@ void TTorvaItemStyle::Apply(QAbstractItemView* View) {
 
 void TTorvaItemStyle::drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
                                     const QWidget* Widget) const {
+  if (Element == PE_PanelItemViewRow || Element == PE_PanelItemViewItem) {
+    // The row's and the tree's branch area show the selection as the item does.
+    const auto* Item = qstyleoption_cast<const QStyleOptionViewItem*>(Option);
+    if (Item && Widget && !Widget->hasFocus() && (Item->state & State_Selected)) {
+      QStyleOptionViewItem Shown(*Item);
+      MuteSelection(Shown.palette);
+      return QProxyStyle::drawPrimitive(Element, &Shown, Painter, Widget);
+    }
+  }
   if (Element != PE_FrameFocusRect) return QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
   // Drawn whenever the view has the keyboard, not only after a key moved the focus: a dotted
   // frame (every other pixel) in the text colour, on a selected item in the selected text's colour.
