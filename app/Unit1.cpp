@@ -563,13 +563,24 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     }
     StatusPanel1->clear();
 
+    TViewRows Made;
+    const TViewRows& View = FPreparedRows ? *FPreparedRows : (Made = MakeViewRows());
+    TorvaTreeView1->BuildTree(View.Names);
+    UpdateTreeIcons();
+    TorvaListView1->SetFieldSortKeys(2, View.Times);  // the date column sorts by time
+    TorvaListView1->LoadRows(View.Rows);
+    UpdateStatusSummary();
+}
+
+TForm1::TViewRows TForm1::MakeViewRows() {
     TTorvaEntries& Entries = Torva1.Entries();
     const int Count = Entries.Count();
-    TTreeInputList Names;
+    TViewRows View;
+    TTreeInputList& Names = View.Names;
     Names.reserve(Count);
-    QStringList Rows;
+    QStringList& Rows = View.Rows;
     Rows.reserve(Count);
-    std::vector<double> Times;
+    std::vector<double>& Times = View.Times;
     Times.reserve(size_t(Count));
     TDateFormatter Dates;
     const QChar Tab = u'\t';
@@ -608,11 +619,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         Row += QString::number(static_cast<int32_t>(Entry.ExternalAttributes()));
         Rows.append(std::move(Row));
     }
-    TorvaTreeView1->BuildTree(Names);
-    UpdateTreeIcons();
-    TorvaListView1->SetFieldSortKeys(2, std::move(Times));  // the date column sorts by time
-    TorvaListView1->LoadRows(Rows);
-    UpdateStatusSummary();
+    return View;
 }
 
 void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
