@@ -24,6 +24,16 @@ QTemporaryDir& Scratch() {
     return Dir;
 }
 
+// The archive of Entries as Name in the scratch folder.
+QString WriteArchive(const std::vector<zipbuilder::Entry>& Entries, const QString& Name) {
+    const zipbuilder::Archive A = zipbuilder::Build(Entries);
+    const QString File = Scratch().path() + u'/' + Name;
+    QFile Out(File);
+    Out.open(QIODevice::WriteOnly);
+    Out.write(A.bytes.data(), qint64(A.bytes.size()));
+    return File;
+}
+
 // 65535 stored entries, 65 or 66 in each of 1000 folders.
 const QString& BigArchive() {
     static const QString Path = [] {
@@ -36,12 +46,7 @@ const QString& BigArchive() {
             e.dosDateTime = 0x5A6B1234u + uint32_t(i % 7);
             Entries.push_back(std::move(e));
         }
-        const zipbuilder::Archive A = zipbuilder::Build(Entries);
-        const QString File = Scratch().path() + QStringLiteral("/big.zip");
-        QFile Out(File);
-        Out.open(QIODevice::WriteOnly);
-        Out.write(A.bytes.data(), qint64(A.bytes.size()));
-        return File;
+        return WriteArchive(Entries, QStringLiteral("big.zip"));
     }();
     return Path;
 }
@@ -56,12 +61,7 @@ const QString& FlatArchive() {
             std::snprintf(Name, sizeof Name, "file%05d.txt", i);
             Entries.push_back(zipbuilder::Entry{Name, "x"});
         }
-        const zipbuilder::Archive A = zipbuilder::Build(Entries);
-        const QString File = Scratch().path() + QStringLiteral("/flat.zip");
-        QFile Out(File);
-        Out.open(QIODevice::WriteOnly);
-        Out.write(A.bytes.data(), qint64(A.bytes.size()));
-        return File;
+        return WriteArchive(Entries, QStringLiteral("flat.zip"));
     }();
     return Path;
 }

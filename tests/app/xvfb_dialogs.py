@@ -10,16 +10,14 @@ Exit code 77 (skipped) when xdotool is not installed.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_screenshot import start_xvfb, stop_session  # noqa: E402
-from xvfb_edit_session import Session  # noqa: E402
+from xvfb_screenshot import stop_session  # noqa: E402
+from xvfb_edit_session import begin  # noqa: E402
 
 # (file name, keys that open the window in the main window, its title, key that closes it)
 WINDOWS = [
@@ -42,13 +40,11 @@ def photograph(s, window, path, least_colours=20):
 
 def main():
     torva, out = sys.argv[1], sys.argv[2]
-    if not shutil.which("xdotool"):
-        print("xdotool is not installed: skipped")
+    started = begin(out, "torva-xvfb-dialogs-")
+    if not started:
         return 77
-    os.makedirs(out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="torva-xvfb-dialogs-")
-    xvfb, env = start_xvfb(work)
-    s = Session(env)
+    work, xvfb, s = started
+    env = s.env
     archive = os.path.join(work, "dialogs.zip")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         for i in range(6):
