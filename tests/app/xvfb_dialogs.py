@@ -44,6 +44,9 @@ def main():
     if not started:
         return 77
     work, xvfb, s = started
+    # The exit code after Quit is checked; under the leak checker the desktop libraries'
+    # own allocations at exit (D-Bus) would set it. Leaks are the other tests' concern.
+    s.env["ASAN_OPTIONS"] = ":".join(filter(None, [s.env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     env = s.env
     archive = os.path.join(work, "dialogs.zip")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
