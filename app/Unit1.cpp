@@ -453,6 +453,7 @@ void TForm1::FormCreate() {
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
     ProgressBar->raise();
     SetUpDragAndDrop();
+    SetUpArchiveWatch();
 }
 
 void TForm1::FormDestroy() {
@@ -496,6 +497,7 @@ void TForm1::CloseZipArchive1Click() {
 // ---------------------------------------------------------------------------------------
 
 void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
+    if (ChangeType == zcOpened || ChangeType == zcClosed) WatchArchiveFile();
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
     if (!Torva1.IsZipFile()) {

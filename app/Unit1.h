@@ -25,7 +25,9 @@
 #include <functional>
 #include <memory>
 
+class QFileSystemWatcher;
 class QProgressBar;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -167,7 +169,15 @@ private:
     bool OpenEntryWithShell(int EntryIndex, const QString& Caption);
     void TellSkipped(int Skipped);
 
+    // Watching the open archive file (Unit1Watch.cpp): when another program changed it, the
+    // archive is read again and the views follow.
+    void SetUpArchiveWatch();
+    void WatchArchiveFile();
+    void ArchiveFileChanged();
+
     std::unique_ptr<TInteraction> FInteraction;
+    QFileSystemWatcher* FArchiveWatcher = nullptr;
+    QTimer* FSettleTimer = nullptr;       // a look at the archive file after a burst of its changes
     QString FTempFolder;                  // private folder of this run's temporary copies
     struct TRunningCommand {
         int Level;      // the event-loop level it runs at

@@ -1,4 +1,5 @@
 // The commands that change or write archives besides add: delete, comment, new, copy.
+#include "AtomicFile.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
@@ -121,7 +122,8 @@ int CmdNew(const TArgs& Args)
         if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
         if (!Parsed.Has("--force")) throw CliError(Path + ": the file exists (use --force to replace it)");
     }
-    WriteNewArchive(Path, Parsed.Has("--force"));
+    if (!WriteNewArchive(Path, Parsed.Has("--force")))
+        throw CliError(Path + ": the file exists (use --force to replace it)");
     return ExitOk;
 }
 
@@ -146,23 +148,7 @@ int CmdCopy(const TArgs& Args)
 
     // The copy is written beside the target and renamed over it once complete, so a
     // failure leaves any existing target as it was.
-    std::string Temp = Target + ".XXXXXX";
-    int Fd = ::mkstemp(Temp.data());
-    if (Fd < 0) throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
-    try {
-        TFdStream Out(Fd, Target, true);
-        Zip->SaveToStream(Out);
-        const mode_t Mask = ::umask(0);
-        ::umask(Mask);
-        if (::fchmod(Out.Handle(), 0666 & ~Mask) != 0 || ::fsync(Out.Handle()) != 0)
-            throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
-        Out.Close();
-        if (::rename(Temp.c_str(), Target.c_str()) != 0)
-            throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
-    } catch (...) {
-        ::unlink(Temp.c_str());
-        throw;
-    }
+    WriteFileAtomically(Target, true, [&](TStream& Out) { Zip->SaveToStream(Out); });
     return ExitOk;
 }
 

@@ -28,6 +28,7 @@ class TTorva;
 class TTorvaEntries;
 namespace torva {
 class TArchiveWriter;  // adds and removes entries (engine/internal/write_archive.h)
+class TChangeGuard;    // the lock and the freshness check around a change (engine/internal/ChangeGuard.h)
 }
 
 // Days since 1899-12-30; the fraction is the time of day.
@@ -354,6 +355,20 @@ public:
     bool SyncWrites() const { return FSyncWrites; }
     void SetSyncWrites(bool Value) { FSyncWrites = Value; }
 
+    // Every change of an archive file (add, remove, comment) holds an exclusive lock on it
+    // (TFileStream::Lock) from its first read to its last write, unless the caller holds
+    // one already, and first checks that the file still is the one last read or written
+    // (ChangedOnDisk); if not, the archive is read again (change code 1) and the change is
+    // refused with EArchiveChanged. When another program holds the lock, a change waits for
+    // it (OnLockWait fires first), or with WaitForLock false raises EArchiveBusy at once.
+    bool WaitForLock() const { return FWaitForLock; }
+    void SetWaitForLock(bool Value) { FWaitForLock = Value; }
+    std::function<void(TTorva& Sender)> OnLockWait;
+    // True when the open archive file no longer holds what the engine last read or wrote:
+    // another size, other bytes from the central directory to the end of the comment, or
+    // its name now names another file. False when no archive file is open.
+    bool ChangedOnDisk();
+
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
     std::function<void(TTorva& Sender, int ChangeType)> OnZipChange;
@@ -408,6 +423,10 @@ private:
     friend class TTorvaEntries;
     friend class TTorvaEntriesEntry;
     friend class torva::TArchiveWriter;
+    friend class torva::TChangeGuard;
+
+    // Remembers what ChangedOnDisk compares with, from the archive file as it is now.
+    void RememberFileState();
 
     std::string FFileName;
     bool FIsZipFile = false;
@@ -430,4 +449,12 @@ private:
     uint32_t FNewEndOfCentralDirOffset = 0;
     uint32_t FNewZipCommentOffset = 0;
     std::string FLastParseError;
+    bool FWaitForLock = true;
+    // The archive file as last read or written (see ChangedOnDisk); Size -1: nothing known.
+    struct TFileState {
+        int64_t Size = -1;
+        uint64_t Device = 0, Inode = 0;
+        int64_t TailOffset = 0;
+        std::string Tail;  // the central directory, end record and comment
+    } FKnownFile;
 };

@@ -2,6 +2,7 @@
 // place (FastSave) or through a rebuilt copy (RebuildAll). An entry of the same name,
 // ignoring case, is replaced.
 #include "TorvaZlib.h"
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
@@ -97,12 +98,14 @@ bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
                                                  TStream& Stream, TDateTime LastModified) {
+    const torva::TChangeGuard Guard(*FArchive);
     return torva::WithSystemReason(
         [&] { return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, FastSave); });
 }
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes,
                                                     TStream& Stream, TDateTime LastModified) {
+    const torva::TChangeGuard Guard(*FArchive);
     return torva::WithSystemReason(
         [&] { return torva::TArchiveWriter(*this).AddStream(Name, ExternalAttributes, Stream, LastModified, RebuildAll); });
 }

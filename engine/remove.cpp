@@ -1,6 +1,7 @@
 // Removing entries: one, or a batch with a single change event. Under FastSave the records
 // behind the removed one move down in place (compaction); under RebuildAll, or when the
 // last entry goes, the archive is rebuilt through a temporary file and read again.
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
@@ -13,6 +14,7 @@
 // ---------------------------------------------------------------------------------------
 
 void TTorvaEntries::Remove(int Index) {
+    const torva::TChangeGuard Guard(*FArchive);
     torva::WithSystemReason([&] { torva::TArchiveWriter(*this).Remove(Index); });
 }
 
@@ -22,6 +24,7 @@ void TTorvaEntries::RemoveBatch(std::vector<int>& IndexList) {
         return;
     }
     SortList(IndexList);
+    const torva::TChangeGuard Guard(*FArchive);  // one lock and one check for the whole batch
     TTorva& Archive = *FArchive;
     Archive.FBatchMode = true;
     try {

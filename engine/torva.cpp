@@ -2,6 +2,7 @@
 // list of names, change events and progress hooks.
 #include "Torva.h"
 #include "TorvaZlib.h"
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
 
@@ -49,6 +50,7 @@ void TTorva::OpenStream(std::unique_ptr<TStream> Stream) {
     }
     FIsZipFile = FEntries.IsZipFile();
     if (!FIsZipFile) Close();
+    RememberFileState();
     if (OnZipChange) OnZipChange(*this, zcOpened);
 }
 
@@ -57,6 +59,7 @@ void TTorva::Close() {
     FEntries.FIsZipFile = false;
     FZipStream.reset();
     FIsZipFile = false;
+    FKnownFile = TFileState();
     if (OnZipChange) OnZipChange(*this, zcClosed);
 }
 
@@ -78,6 +81,7 @@ const TStringList& TTorva::Comment() {
 }
 
 void TTorva::SetComment(const TStringList& Value) {
+    const torva::TChangeGuard Guard(*this);
     const std::string Text = StringListText(Value);
     if (StringListText(FZipComment) == Text) return;
     if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
