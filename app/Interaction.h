@@ -1,3 +1,4 @@
+// TInteraction (main window, every command that asks a person or starts a program).
 // Every interaction of the main window that a person answers (file dialogs, the folder
 // browser, message boxes) or that hands a file to another program goes through
 // TInteraction. The window owns one; the program installs TQtInteraction, tests a scripted
@@ -63,6 +64,10 @@ public:
 
     // The first common graphical text editor found on PATH, "" when there is none.
     virtual QString FindTextEditor() = 0;
+
+    // Lets the user read and edit a text of several lines (the archive comment) in a modal
+    // dialog titled Title. Confirmed: Text holds the edited text and the result is true.
+    virtual bool EditText(QWidget* Owner, const QString& Title, QString& Text) = 0;
 
     // Starts Program detached with Arguments, each one argument (no shell). False when it
     // could not be started.

@@ -1,3 +1,4 @@
+// TQtInteraction (main window, the running program's dialogs and desktop calls).
 // The interaction of the running program: Qt's dialogs and message boxes, the desktop's
 // "open" action, and programs started directly (arguments as a list, never a shell).
 #pragma once
@@ -12,5 +13,6 @@ public:
                                            QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) override;
     bool OpenWithShell(const QString& Path) override;
     QString FindTextEditor() override;
+    bool EditText(QWidget* Owner, const QString& Title, QString& Text) override;
     bool StartProgram(const QString& Program, const QStringList& Arguments) override;
 };

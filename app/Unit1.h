@@ -12,6 +12,8 @@
 // archive under another name, the integrity test) and Unit1Find.cpp (selection, filter, find).
 #pragma once
 
+#include "Cancelled.h"
+#include "FolderMembers.h"
 #include "Interaction.h"
 #include "Torva.h"
 #include "ui_Unit1.h"
@@ -22,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QMimeData;
 class QTreeWidgetItem;
+class TExtractReport;
 
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
 constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
@@ -50,6 +54,7 @@ public:
     TTorva Torva1;
     QProgressBar* ProgressBar = nullptr;  // created by FormCreate, lies over the first panel
     QLabel* StatusPanel1 = nullptr;       // the status bar's second panel: the focused entry's name
+    QLabel* StatusSummary = nullptr;      // under the idle progress bar: entries, sizes, selection
     QString StatusSimpleText;             // the text TorvaListView1Change composed last
     QStringList TempFiles;                // temporary copies handed to other programs
     QString LastFolder;                   // the folder chosen last in the folder browser
@@ -67,6 +72,15 @@ public:
     // program goes on. Every menu item, button, key and view event runs through here; no
     // exception crosses Qt's event loop or its signal dispatch.
     void RunCommand(const std::function<void()>& Command);
+
+    // Runs Work (engine calls only, no widgets) on a worker thread while the window keeps
+    // repainting; after some time a dialog titled What shows the progress, with a Cancel
+    // button when Cancellable (the work then fails with ECancelled at its next progress
+    // report). The engine's change notifications of the work are delivered afterwards, in
+    // their order; an error of the work is raised here. Work inside work runs in place.
+    void RunLong(const QString& What, bool Cancellable, const std::function<void()>& Work);
+    void CancelWork();  // what the Cancel button does
+    bool Working() const { return FWorking; }
 
     // Opens Path as Open does after its dialog (used for the program's archive argument).
     void OpenArchive(const QString& Path);
@@ -135,11 +149,30 @@ public:
     // False for an empty Name; true for the mask "*.*"; otherwise the wildcard match.
     static bool NameMatches(const QString& Name, const QString& Mask);
 
+    // ---- Desktop conventions (Unit1Desktop.cpp) -----------------------------------------
+    void Quit1Click();
+    // The parent of the list's folder, as ".." does; also Backspace in the list.
+    void UpOneFolder1Click();
+    // Shows the archive comment for editing and writes it back when it was changed.
+    void ArchiveComment1Click();
+    QStringList RecentFiles() const;  // the archives opened last, newest first
+    void AddRecentFile(const QString& Path);
+    void UpdateRecentFiles();
+    // The status summary: entries, total and packed size, and the selection.
+    void UpdateStatusSummary();
+    // Commands that need an open archive are enabled only while one is open.
+    void UpdateActions();
+    // A Find that matched nothing says so in the status bar.
+    void TellNoMatch(const QString& Mask);
+    // The folder path one level up ("" stays "").
+    static QString ParentFolderOf(QString Folder);
+
     // ---- Helpers shared by the commands -------------------------------------------------
     // True when the list item at Row (display order) is a folder item or "..".
     bool IsFolderItem(int Row) const;
-    // The folder path in the lower case that prefixes are compared in.
-    static QString FolderPrefix(const QString& FolderPath);
+    // The entries of the items selected in the list, with their names below the shown
+    // folder: what Extract Selected writes and Delete Selected removes.
+    std::vector<ops::TSelectedEntry> SelectedEntries();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -164,10 +197,10 @@ private:
 
     // Opening, viewing: the private temporary folder of this run and the copy of an entry.
     QString PrivateTempFolder();
-    QString MakeTemporaryCopy(int EntryIndex, const QString& Caption);
+    // "" when the entry's data is damaged (Report has it then).
+    QString MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtractReport& Report);
     // Copies the entry and hands it to the desktop; false when that failed (reported).
     bool OpenEntryWithShell(int EntryIndex, const QString& Caption);
-    void TellSkipped(int Skipped);
 
     // Watching the open archive file (Unit1Watch.cpp): when another program changed it, the
     // archive is read again and the views follow.
@@ -185,6 +218,8 @@ private:
     };
     QList<TRunningCommand> FCommands;     // the commands running now, innermost last
     bool FDestroyed = false;
+    bool FWorking = false;
+    std::atomic<bool> FCancelWork{false};
 };
 
 extern TForm1* Form1;

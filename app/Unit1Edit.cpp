@@ -4,12 +4,14 @@
 // list items out onto a file manager extracts them there.
 #include "Unit1.h"
 
+#include "ExtractReport.h"
+#include "FolderMembers.h"
 #include "NameCodec.h"
+#include "TreeFiles.h"
 #include "Unit2.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,14 +47,6 @@ std::string NameBytes(const QString& Name)
     return Name.toUtf8().toStdString();
 }
 
-// The folder part of an entry name the way the views show it: decoded with the whole name
-// (UTF-8 when the whole name is valid UTF-8, otherwise code page 437 byte by byte).
-QString DecodedFolderPart(const std::string& Folder, const std::string& File)
-{
-    return IsValidUtf8(Folder + File) ? QString::fromUtf8(Folder.data(), qsizetype(Folder.size()))
-                                      : DecodeCp437(Folder);
-}
-
 // The files at or below Path: Path itself when it is no folder, the files inside it
 // (sorted, recursively; pipes, sockets and devices left out) when it is a folder. Each comes with its path relative to the
 // folder's parent ("docs/a/b.txt" for the folder "docs"), or its bare name for a file.
@@ -66,16 +60,10 @@ QList<TFoundFile> FilesAt(const QString& Path)
     const QFileInfo Info(Path);
     if (!Info.isDir())
         return {{Path, Info.fileName()}};
+    // A walk that stops early adds what it found, as a file manager's copy would.
     QList<TFoundFile> Found;
-    const QDir Base = Info.absoluteDir();
-    QDirIterator It(Path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (It.hasNext()) {
-        const QString File = It.next();
-        Found.append({File, Base.relativeFilePath(File)});
-    }
-    std::sort(Found.begin(), Found.end(),
-              [](const TFoundFile& A, const TFoundFile& B) { return A.Relative < B.Relative; });
+    for (const ops::TTreeFile& File : ops::FilesBelow(FilePathBytes(Path)).Files)
+        Found.append({QFile::decodeName(File.Path.c_str()), QFile::decodeName(File.Relative.c_str())});
     return Found;
 }
 
@@ -229,6 +217,7 @@ void TForm1::AddFiletoZip1Click()
         return;
     const TResetProgress Reset{ProgressBar};
 
+    OpenDialog2.Title = QStringLiteral("Add Files to Zip");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
 
@@ -242,12 +231,14 @@ void TForm1::AddFiletoZip1Click()
 
     TKeepShownFolder Shown(*this);
     int NotAdded = 0;
-    if (Paths.size() == 1) {
-        NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
-    } else {
-        const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
-        NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
-    }
+    RunLong(QStringLiteral("Adding files"), true, [&] {
+        if (Paths.size() == 1) {
+            NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
+        } else {
+            const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
+            NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
+        }
+    });
     Shown.Restore();
     TellNotAdded(*this, NotAdded);
 }
@@ -262,12 +253,15 @@ void TForm1::Insertfileinselectedfolder1Click()
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
+    OpenDialog2.Title = QStringLiteral("Insert File in Selected Folder");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
     if (File.isEmpty())
         return;
-    Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+    RunLong(QStringLiteral("Adding a file"), true, [&] {
+        Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+    });
     // Show the folder the file went into.
     if (Torva1.IsZipFile())
         TorvaTreeView1->SelectFolder(Folder);
@@ -286,35 +280,10 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click()
     if (TorvaListView1->SelCount() == 0)
         return;
 
-    TTorvaEntries& Entries = Torva1.Entries();
-    std::vector<int> IndexList;
-    std::set<int> Taken;
-    auto Take = [&](int Index) {
-        if (Index >= 0 && Index < Entries.Count() && Taken.insert(Index).second)
-            IndexList.push_back(Index);
-    };
-    const QString TreeFolder = TorvaTreeView1->GetSelectedFolder();
-    for (int Item : TorvaListView1->SelectedItems()) {
-        if (!IsFolderItem(Item)) {
-            Take(TorvaListView1->Value(Item));
-            continue;
-        }
-        const QString Caption = TorvaListView1->Caption(Item);
-        if (Caption == QLatin1String(".."))
-            continue;
-        const QString Prefix = FolderPrefix(TreeFolder + Caption + QLatin1Char('\\'));
-        for (int i = 0; i < Entries.Count(); ++i) {
-            const std::string& Name = Entries.Items(i).FileName();
-            const QString Folder =
-                DecodedFolderPart(TTorva::EntryFilePath(Name), TTorva::EntryFileName(Name));
-            if (FolderPrefix(Folder).startsWith(Prefix))
-                Take(i);
-        }
-    }
-
+    std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
     TKeepShownFolder Shown(*this);
     if (!IndexList.empty())
-        Torva1.Remove(IndexList);
+        RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     Shown.Restore();
 }
 
@@ -329,7 +298,7 @@ void TForm1::Deletefolder1Click()
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
     if (!Node || TTorvaTreeView::NodeValue(Node) == -2 || !Node->parent())
         return;
-    const QString Prefix = FolderPrefix(TorvaTreeView1->GetSelectedFolder());
+    const std::string Folder = TorvaTreeView1->GetSelectedFolder().toUtf8().toStdString();
 
     const bool WasFiltered = TorvaListView1->Filtered();
     TorvaListView1->hide();
@@ -349,13 +318,9 @@ void TForm1::Deletefolder1Click()
         } Restore{TorvaListView1, WasFiltered};
         TorvaListView1->SetFiltered(false);
 
-        TTorvaEntries& Entries = Torva1.Entries();
-        std::vector<int> IndexList;
-        for (int i = 0; i < Entries.Count(); ++i)
-            if (FolderPrefix(DecodeName(ToDosName(Entries.Items(i).FileName()))).startsWith(Prefix))
-                IndexList.push_back(i);
+        std::vector<int> IndexList = ops::IndexesOf(ops::EntriesInFolder(Torva1.Entries(), Folder));
         if (!IndexList.empty())
-            Torva1.Remove(IndexList);
+            RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     }
 
     QTreeWidgetItem* Now = TorvaTreeView1->Selected();
@@ -370,6 +335,7 @@ void TForm1::Deletefolder1Click()
 
 void TForm1::Saveas1Click()
 {
+    SaveDialog1.Title = QStringLiteral("Save Zip Archive as");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1))
         return;
     const QString Target = SaveDialog1.FileName;
@@ -378,16 +344,21 @@ void TForm1::Saveas1Click()
     if (IsOpenArchiveFile(Torva1, Path))
         throw EFCreateError("Cannot create file \"" + Path +
                             "\". It is the archive that is open now; choose another name.");
-    {
-        TFileStream Stream(Path, fmCreate);
-        if (Torva1.IsZipFile()) {
-            Stream.SetPosition(0);
-            Torva1.SaveToStream(Stream);
-        } else {
-            TTorva::WriteEmptyArchive(Stream);
-        }
+    try {
+        RunLong(QStringLiteral("Saving the archive"), true, [&] {
+            TFileStream Stream(Path, fmCreate);
+            if (Torva1.IsZipFile()) {
+                Stream.SetPosition(0);
+                Torva1.SaveToStream(Stream);
+            } else {
+                TTorva::WriteEmptyArchive(Stream);
+            }
+        });
+    } catch (const ECancelled&) {
+        QFile::remove(Target);  // no half-written copy stays; the archive stays open as it was
+        throw;
     }
-    Torva1.Open(Path);
+    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Path); });
     setWindowTitle(QStringLiteral("Torva Demo   ") + Target);
 }
 
@@ -466,19 +437,23 @@ QMimeData* TForm1::SelectedAsFileUrls()
     if (!Torva1.IsZipFile())
         return nullptr;
     QList<QUrl> Urls;
+    TExtractReport Report;
     for (int Item : TorvaListView1->SelectedItems()) {
         if (IsFolderItem(Item))
             continue;
         const int Index = TorvaListView1->Value(Item);
         if (Index < 0 || Index >= Torva1.Entries().Count())
             continue;
-        const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item));
+        const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item), Report);
+        if (Copy.isEmpty())
+            continue;
         if (!TempFiles.contains(Copy))
             TempFiles.append(Copy);
         Urls.append(QUrl::fromLocalFile(Copy));
     }
     if (ProgressBar)
         ProgressBar->setValue(0);
+    Report.Tell(Interaction(), this);
     if (Urls.isEmpty())
         return nullptr;
     auto* Data = new QMimeData;

@@ -3,6 +3,7 @@
 #include "ui_Unit2.h"
 
 #include "NameCodec.h"
+#include "TestReport.h"
 #include "Torva.h"
 
 #include <QCloseEvent>
@@ -94,12 +95,8 @@ void TForm2::FormActivate()
             StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
         TTorvaEntriesEntry& Entry = Entries.Items(i);
         SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
-        bool Passed = false;
-        try {
-            Passed = Entry.Test();
-        } catch (const std::exception&) {
-            Passed = false;  // an entry that cannot be read counts as damaged; the test goes on
-        }
+        // An entry that cannot be read counts as damaged; the test goes on.
+        const bool Passed = ops::TestOneEntry([&] { return Entry.Test(); }).Ok;
         if (!Passed)
             ++FErrorCount;
         SetCell(*StringGrid1, i, 1, Passed ? QStringLiteral("OK") : QStringLiteral("ERROR"));
@@ -116,13 +113,8 @@ void TForm2::FormActivate()
             Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
-    if (FErrorCount == 0) {
-        StaticText1->setText(QStringLiteral("No errors detected on this zip file."));
-        Colours.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x80));
-    } else {
-        StaticText1->setText(QString::number(FErrorCount) + QStringLiteral(" errors detected on this zip file."));
-        Colours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
-    }
+    StaticText1->setText(QString::fromStdString(ops::TestSummary(FErrorCount)));
+    Colours.setColor(QPalette::WindowText, FErrorCount == 0 ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
     StaticText1->setPalette(Colours);
     StaticText1->show();
 }

@@ -81,7 +81,7 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
     }
     if (Fd < 0) throw CliError(Path + ": " + SystemError(errno));
     try {
-        TFdStream Out(Fd, Path, false);
+        ops::TFdStream Out(Fd, Path, false);
         Write(Out);
         if (::fchmod(Fd, Mode) != 0 || ::fsync(Fd) != 0) RaiseSystem(Path, errno);
         bool Linked;

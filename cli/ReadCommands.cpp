@@ -2,6 +2,7 @@
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
+#include "TestReport.h"
 #include "Format.h"
 #include "Json.h"
 #include "OrderedWork.h"
@@ -252,10 +253,7 @@ int CmdTest(const TArgs& Args)
     TTorvaEntries& Entries = Archive.Zip->Entries();
     const size_t Count = static_cast<size_t>(Entries.Count());
 
-    struct TResult {
-        bool Ok = false;
-        std::string Reason;
-    };
+    using TResult = ops::TTestVerdict;
     std::vector<TResult> Results(Count);
     int64_t TotalBytes = 0;
     for (size_t I = 0; I < Count; ++I)
@@ -276,13 +274,7 @@ int CmdTest(const TArgs& Args)
                 if (Work.Jobs == 1) Progress.Show(E.FileName());
             };
         }
-        try {
-            R.Ok = TestEntry(*Sources[Worker], E, Hook);
-            if (!R.Ok) R.Reason = "CRC-32 or size mismatch";
-        } catch (const std::exception& Error) {
-            R.Ok = false;
-            R.Reason = Error.what();
-        }
+        R = ops::TestOneEntry([&] { return TestEntry(*Sources[Worker], E, Hook); });
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
     int Errors = 0;
@@ -301,10 +293,7 @@ int CmdTest(const TArgs& Args)
         R = TResult();
     };
     RunOrdered(Work);
-    if (Errors == 0)
-        WriteOut("No errors detected on this zip file.\n");
-    else
-        WriteOut(std::to_string(Errors) + " errors detected on this zip file.\n");
+    WriteOut(ops::TestSummary(Errors) + "\n");
     return Errors == 0 ? ExitOk : ExitSomeFailed;
 }
 
@@ -335,7 +324,7 @@ int CmdCat(const TArgs& Args)
         };
     }
     std::fflush(stdout);
-    TFdStream Out(STDOUT_FILENO, "standard output", false);
+    ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
     ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
     Progress.Clear();
     if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
