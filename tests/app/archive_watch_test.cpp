@@ -2,10 +2,16 @@
 // picked up by the window's watch of the file, and a change the window tries on a file
 // changed under it is refused with a message, the views then showing the file as it is.
 #include "AppTestSupport.h"
+#include "PrivateTempFolders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +67,43 @@ TEST_F(ArchiveWatch, AChangeOnAFileChangedMeanwhileIsRefusedWithAMessage) {
     TTorva Check;
     Check.Open(Archive.toStdString());
     EXPECT_EQ(Check.Entries().Count(), 2) << "nothing was deleted";
+}
+
+}  // namespace
+
+namespace {
+
+// A private folder a killed run left in the temporary folder goes at the next start; one
+// a running window holds, one just made, and other people's folders stay.
+TEST_F(ArchiveWatch, AStartRemovesTheTemporaryCopiesOfAKilledRun) {
+    const QString Temp = Path(QStringLiteral("tmp"));
+    auto MakeFolder = [&](const QString& Name, bool Old) {
+        const QString Folder = Temp + u'/' + Name;
+        QDir().mkpath(Folder);
+        QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteFile(QStringLiteral("tmp/") + Name + QStringLiteral("/copy.txt"), "a temporary copy");
+        if (Old) {
+            const struct timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(Folder).constData(), Times, 0);
+        }
+        return Folder;
+    };
+    const QString Stale = MakeFolder(QStringLiteral("torva-abc123"), true);
+    const QString Fresh = MakeFolder(QStringLiteral("torva-def456"), false);
+    const QString Unrelated = MakeFolder(QStringLiteral("torva-keep"), true);
+    // The running window's own folder, made by a copy it hands out.
+    Form->Torva1.Close();
+    int Lock = -1;
+    const QString Running = MakePrivateTempFolder(Temp, Lock);
+    const struct timespec Times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(Running).constData(), Times, 0);
+
+    TForm1 Next(std::make_unique<TScriptedInteraction>());
+    EXPECT_FALSE(QFileInfo::exists(Stale));
+    EXPECT_TRUE(QFileInfo::exists(Fresh + QStringLiteral("/copy.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Unrelated + QStringLiteral("/copy.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Running));
+    ::close(Lock);
 }
 
 }  // namespace
