@@ -48,6 +48,8 @@ void CheckExplicitName(const std::string& Name)
     for (size_t I = 0; I <= Name.size(); ++I) {
         if (I == Name.size() || Name[I] == '/' || Name[I] == '\\') {
             if (Part == "..") throw UsageError("the name given with --as climbs out with '..': " + Name);
+            // "." names no file: extraction would refuse the entry.
+            if (Part == ".") throw UsageError("the name given with --as holds a '.' component: " + Name);
             Part.clear();
         } else {
             Part += Name[I];
