@@ -16,6 +16,7 @@
 #include "TorvaClasses.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -233,6 +234,12 @@ public:
 
     // Result of the last parse: the end record was found and the directory read whole.
     bool IsZipFile() const { return FIsZipFile; }
+    // True when the local records of two entries overlap, or one reaches into the central
+    // directory (judged by the fixed header and compressed data each record at least
+    // holds): the layout of an overlap bomb, whose few bytes extract to far more than any
+    // archive could hold. Such an archive is listed, but its entries are neither extracted
+    // nor tested (EZipError), and it is not changed (EZipError, before anything is written).
+    bool Overlapping() const;
     // Index of the first entry whose name (both through ToZipName) equals FileName
     // ignoring case, or -1.
     int IndexOf(const std::string& FileName) const;
@@ -307,9 +314,13 @@ public:
 private:
     friend class TTorva;
     friend class torva::TArchiveWriter;
+    friend class torva::TChangeGuard;
     TTorva* FArchive;
     std::vector<std::unique_ptr<TTorvaEntriesEntry>> FItems;
     bool FIsZipFile = false;
+    // Overlapping, once known: -1 not yet, else 0 or 1. Readers on several threads may ask
+    // at once; every change of the collection forgets it.
+    mutable std::atomic<int> FOverlapping{-1};
 };
 
 // ---------------------------------------------------------------------------------------

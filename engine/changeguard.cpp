@@ -61,9 +61,24 @@ bool TTorva::ChangedOnDisk() {
 
 namespace torva {
 
+namespace {
+
+// Rewriting an overlap bomb would write out every overlapping copy of its data.
+void RefuseOverlappingChange(const TTorva& Archive) {
+    if (const_cast<TTorva&>(Archive).Entries().Overlapping())
+        throw EZipError("The entries of this archive overlap each other or its central directory (a possible zip "
+                        "bomb): it is not changed");
+}
+
+}  // namespace
+
 TChangeGuard::TChangeGuard(TTorva& Archive) : FArchive(Archive) {
     TFileStream* File = ArchiveFile(Archive.FZipStream.get());
-    if (!File || !Archive.FIsZipFile) return;
+    if (!Archive.FIsZipFile) return;
+    if (!File) {
+        RefuseOverlappingChange(Archive);
+        return;
+    }
     FPrevious = File->LockHeld();
     if (FPrevious != TFileLock::Exclusive) {
         try {
@@ -81,7 +96,15 @@ TChangeGuard::TChangeGuard(TTorva& Archive) : FArchive(Archive) {
             // below still guards against a change made since the archive was read.
         }
     }
-    if (!Archive.ChangedOnDisk()) return;
+    if (!Archive.ChangedOnDisk()) {
+        try {
+            RefuseOverlappingChange(Archive);
+        } catch (...) {
+            GiveBack();
+            throw;
+        }
+        return;
+    }
 
     const std::string Name = File->FileName();
     try {
@@ -111,6 +134,7 @@ TChangeGuard::TChangeGuard(TTorva& Archive) : FArchive(Archive) {
 }
 
 TChangeGuard::~TChangeGuard() {
+    FArchive.FEntries.FOverlapping = -1;  // the change may have moved any record
     try {
         FArchive.RememberFileState();
     } catch (...) {

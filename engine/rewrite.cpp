@@ -24,6 +24,9 @@ TLocalFile AsWritten(const TLocalFile& Record) {
 void TTorva::SaveToStream(TStream& Stream) {
     if (!FIsZipFile || !FZipStream) throw EZipError("No archive is open");
     if (&Stream == FZipStream.get()) throw EZipError("An archive cannot be rewritten into itself");
+    if (FEntries.Overlapping())
+        throw EZipError("The entries of this archive overlap each other or its central directory (a possible zip "
+                        "bomb): it is not rewritten");
 
     // Refuse before writing anything when the result could not be described by the format.
     int64_t Total = Stream.Position();
