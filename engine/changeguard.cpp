@@ -15,7 +15,7 @@ TFileStream* ArchiveFile(TStream* Stream) { return dynamic_cast<TFileStream*>(St
 // the directory's offset points behind it) to the end of the comment.
 void TailSpan(const TTorva& Archive, int64_t Size, int64_t& Offset, int64_t& Length) {
     const int64_t EndRecord = Archive.EndOfCentralDirOffset();
-    Offset = std::min<int64_t>(Archive.EndOfCentralDir().CentralDirOffset, EndRecord);
+    Offset = std::clamp<int64_t>(Archive.CentralDirOffset(), 0, EndRecord);
     const int64_t End = EndRecord + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + Archive.EndOfCentralDir().CommentLength;
     Length = std::max<int64_t>(0, std::min(End, Size) - Offset);
 }

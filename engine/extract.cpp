@@ -56,8 +56,10 @@ private:
 void CheckExtractable(const TTorvaEntriesEntry& Item, const TStream* Zip) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
     const bool Supported = (C.Method == 0 || C.Method == 8) && !Item.Encrypted();
-    const bool StoredSizesAgree = C.Method != 0 || C.PackedSize == C.UnpackedSize;
-    const bool DeflatePossible = C.Method != 8 || C.UnpackedSize <= uint64_t{C.PackedSize} * MaxDeflateRatio + DeflateSlack;
+    const bool StoredSizesAgree = C.Method != 0 || Item.PackedSize() == Item.UnpackedSize();
+    const uint64_t Unpacked = Item.UnpackedSize();
+    const bool DeflatePossible =
+        C.Method != 8 || (Unpacked - std::min(Unpacked, DeflateSlack)) / MaxDeflateRatio <= Item.PackedSize();
     if (!Supported || !StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
     if (!Zip) throw EZipError("No archive is open");
 }
@@ -68,18 +70,20 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
     CheckExtractable(Item, How.Archive);
     TStream& Zip = *How.Archive;
     const TCentralDirectoryFile& C = Item.CentralRecord();
-    const int64_t Start = C.PackedSize > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
+    const auto Packed = static_cast<int64_t>(Item.PackedSize());
+    const auto Unpacked = static_cast<int64_t>(Item.UnpackedSize());
+    const int64_t Start = Packed > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
     const auto Emit = [&](const char* Data, int64_t Size) {
         Out(Data, static_cast<size_t>(Size));
         if (How.OnData) How.OnData(Size);
     };
 
     if (C.Method == 0) {
-        if (C.PackedSize == 0) return true;
-        if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
-        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.PackedSize, BlockSize)));
-        for (int64_t Done = 0; Done < C.PackedSize;) {
-            const int64_t Chunk = std::min<int64_t>(C.PackedSize - Done, BlockSize);
+        if (Packed == 0) return true;
+        if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
+        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Packed, BlockSize)));
+        for (int64_t Done = 0; Done < Packed;) {
+            const int64_t Chunk = std::min<int64_t>(Packed - Done, BlockSize);
             torva::ReadExactAt(Zip, Start + Done, Buffer.data(), Chunk);
             Emit(Buffer.data(), Chunk);
             Done += Chunk;
@@ -87,12 +91,12 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         return true;
     }
 
-    if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
-    TEntrySource Source(Zip, Start, C.PackedSize);
+    if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
+    TEntrySource Source(Zip, Start, Packed);
     TDecompressionStream Inflater(Source, TZlibFormat::Raw);
     if (How.OnInflateProgress) Inflater.OnProgress = How.OnInflateProgress;
-    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.UnpackedSize, BlockSize)));
-    for (int64_t Left = C.UnpackedSize; Left > 0;) {
+    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, BlockSize)));
+    for (int64_t Left = Unpacked; Left > 0;) {
         const int64_t Want = std::min(Left, BlockSize);
         const int64_t Got = Inflater.Read(Buffer.data(), Want);
         if (Got > 0) Emit(Buffer.data(), Got);
@@ -128,10 +132,10 @@ int64_t EntryDataOffset(TTorvaEntriesEntry& Item) {
 
 int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
     TLocalFile Local;
-    Item.Collection().ReadLocalFile(Zip, Item.LocalOffset(), Local, true, Item.PackedSize());
+    ReadEntryLocalRecord(Zip, Item, Local, true);
     if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
-    const int64_t Start = int64_t{Item.LocalOffset()} + LocalHeaderSize(Local);
-    if (Start + Item.PackedSize() > Zip.Size())
+    const int64_t Start = static_cast<int64_t>(Item.LocalOffset()) + LocalHeaderSize(Local);
+    if (static_cast<int64_t>(Item.PackedSize()) > Zip.Size() - Start)
         throw EZipError("The archive ends inside the data of " + Item.FileName());
     return Start;
 }
@@ -192,7 +196,7 @@ bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
 
 }  // namespace torva
 
-int32_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
+int64_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
     TTorva& Archive = FCollection->Archive();
     if (!Archive.ZipStream()) throw EZipError("No archive is open");
     int64_t Written = 0;
@@ -203,11 +207,11 @@ int32_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
         Stream.WriteBuffer(Header, ZlibHeaderSize);
         Written = ZlibHeaderSize;
     }
-    if (FCentralRecord.PackedSize > 0) {
-        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), FCentralRecord.PackedSize, Stream);
-        Written += FCentralRecord.PackedSize;
+    if (FPackedSize > 0) {
+        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), static_cast<int64_t>(FPackedSize), Stream);
+        Written += static_cast<int64_t>(FPackedSize);
     }
-    return static_cast<int32_t>(Written);
+    return Written;
 }
 
 void TTorvaEntriesEntry::ExtractToStream(TStream& Stream) { FCollection->ExtractToStream(*this, Stream); }
@@ -224,8 +228,8 @@ bool TTorvaEntriesEntry::Test() {
     return torva::EntryMatchesCrc(*this, How);
 }
 
-uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
-    return static_cast<uint32_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
+uint64_t TTorvaEntriesEntry::LocalEntrySize() const {
+    return static_cast<uint64_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {

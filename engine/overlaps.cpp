@@ -11,15 +11,22 @@
 namespace {
 
 bool RecordsOverlap(const TTorvaEntries& Entries) {
-    const int64_t Directory = Entries.Archive().EndOfCentralDir().CentralDirOffset;
+    const TTorva& Archive = Entries.Archive();
+    const int64_t Directory = Archive.CentralDirOffset();
+    const int64_t ArchiveEnd = Archive.EndOfCentralDirOffset() + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
+                               Archive.EndOfCentralDir().CommentLength;
     std::vector<std::pair<int64_t, int64_t>> Spans;
     Spans.reserve(static_cast<size_t>(Entries.Count()));
     for (int i = 0; i < Entries.Count(); ++i) {
-        const TCentralDirectoryFile& C = Entries.Items(i).CentralRecord();
-        const int64_t Start = C.HeaderOffset;
-        const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + C.PackedSize;
-        // A record that only runs past the directory is damage (the data ends early) rather
-        // than overlap; one that starts inside a record before it, or in the directory, is not.
+        const TTorvaEntriesEntry& E = Entries.Items(i);
+        if (E.LocalOffset() > static_cast<uint64_t>(ArchiveEnd) || E.PackedSize() > static_cast<uint64_t>(ArchiveEnd))
+            continue;  // damaged: see below
+        const auto Start = static_cast<int64_t>(E.LocalOffset());
+        const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(E.PackedSize());
+        // A record that runs past the end of the archive, or past the directory, is damage
+        // (its data ends early, and reading it says so) rather than overlap; one that starts
+        // inside a record before it, or in the directory, is not.
+        if (End > ArchiveEnd) continue;
         if (Start >= Directory) return true;
         Spans.emplace_back(Start, std::min(End, Directory));
     }
