@@ -5,7 +5,7 @@
 #
 #   bench/lock_cost.sh BASELINE_TORVA_CLI CANDIDATE_TORVA_CLI [RUNS]
 #
-# Prints hyperfine's table (medians) and the load average before and after. The archive
+# Prints the medians and the load average before and after. The archive
 # copy for each run is made and synced in --prepare, outside the timing.
 set -euo pipefail
 base=$1 cand=$2 runs=${3:-15}
@@ -24,7 +24,7 @@ PY
 fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 prep="cp $dir/a.zip $dir/w.zip && sync $dir/w.zip"
-hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-markdown "$dir/table.md" \
+hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-json "$dir/runs.json" \
   -n "add, baseline" "$base add $dir/w.zip $dir/one.bin" \
   -n "add, candidate" "$cand add $dir/w.zip $dir/one.bin" \
   -n "add --no-sync, baseline" "$base add --no-sync $dir/w.zip $dir/one.bin" \
@@ -33,5 +33,11 @@ hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-markdo
   -n "delete, candidate" "$cand delete $dir/w.zip dir25/file1025.txt" \
   -n "delete --no-sync, baseline" "$base delete --no-sync $dir/w.zip dir25/file1025.txt" \
   -n "delete --no-sync, candidate" "$cand delete --no-sync $dir/w.zip dir25/file1025.txt" >/dev/null
-cat "$dir/table.md"
+python3 - "$dir/runs.json" <<'PY'
+import json, sys
+rows = json.load(open(sys.argv[1]))["results"]
+print("| command | median | min | max |\n|---|---|---|---|")
+for r in rows:
+    print("| %s | %.1f ms | %.1f ms | %.1f ms |" % (r["command"], r["median"] * 1e3, r["min"] * 1e3, r["max"] * 1e3))
+PY
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
