@@ -9,6 +9,7 @@
 #include "ExtractionFolder.h"
 #include "FolderMembers.h"
 #include "NameCodec.h"
+#include "PrivateTempFolders.h"
 #include "QtInteraction.h"
 #include "ShownNames.h"
 #include "TextViewer.h"
@@ -496,12 +497,17 @@ void TForm1::FormCreate() {
     UpdateRecentFiles();
     UpdateActions();
     SetUpDragAndDrop();
+    SetUpArchiveWatch();
+    // Copies a killed run left behind go now (a running window's are locked).
+    RemoveStalePrivateTempFolders(SystemTempFolder());
 }
 
 void TForm1::FormDestroy() {
     for (const QString& Path : TempFiles) QFile::remove(Path);
     TempFiles.clear();
     if (!FTempFolder.isEmpty()) QDir().rmdir(FTempFolder);  // only when nothing else is left in it
+    if (FTempFolderLock >= 0) ::close(FTempFolderLock);
+    FTempFolderLock = -1;
 }
 
 void TForm1::OpenArchive(const QString& Path) {
@@ -549,6 +555,7 @@ void TForm1::CloseZipArchive1Click() {
 // ---------------------------------------------------------------------------------------
 
 void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
+    if (ChangeType == zcOpened || ChangeType == zcClosed) WatchArchiveFile();
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
     UpdateActions();
@@ -716,22 +723,11 @@ bool TForm1::IsFolderItem(int Row) const { return TorvaListView1->Value(Row) == 
 
 QString TForm1::PrivateTempFolder() {
     if (!FTempFolder.isEmpty() && QFileInfo(FTempFolder).isDir()) return FTempFolder;
-    // The system's temporary folder is where NewTempFileName puts its files; this run's
-    // copies go into a private folder there (mode 0700), so no other user can swap them.
-    const QFileInfo Probe(QFile::decodeName(TTorva::NewTempFileName().c_str()));
-    QString Base;
-    if (Probe.isDir()) {
-        Base = Probe.absoluteFilePath();
-    } else {
-        QFile::remove(Probe.absoluteFilePath());
-        Base = Probe.absolutePath();
-    }
-    QByteArray Template = QFile::encodeName(Base + QStringLiteral("/torva-XXXXXX"));
-    if (!::mkdtemp(Template.data())) {
-        const int Error = errno;
-        throw EInOutError("Cannot create a temporary folder in \"" + Native(Base) + "\". " + std::strerror(Error), Error);
-    }
-    FTempFolder = QFile::decodeName(Template);
+    // This run's copies go into a private folder (mode 0700) in the system's temporary
+    // folder, so no other user can swap them; it stays locked while the window runs.
+    if (FTempFolderLock >= 0) ::close(FTempFolderLock);
+    FTempFolderLock = -1;
+    FTempFolder = MakePrivateTempFolder(SystemTempFolder(), FTempFolderLock);
     return FTempFolder;
 }
 

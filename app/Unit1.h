@@ -30,7 +30,9 @@
 #include <optional>
 #include <vector>
 
+class QFileSystemWatcher;
 class QProgressBar;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -203,8 +205,17 @@ private:
     // Copies the entry and hands it to the desktop; false when that failed (reported).
     bool OpenEntryWithShell(int EntryIndex, const QString& Caption);
 
+    // Watching the open archive file (Unit1Watch.cpp): when another program changed it, the
+    // archive is read again and the views follow.
+    void SetUpArchiveWatch();
+    void WatchArchiveFile();
+    void ArchiveFileChanged();
+
     std::unique_ptr<TInteraction> FInteraction;
+    QFileSystemWatcher* FArchiveWatcher = nullptr;
+    QTimer* FSettleTimer = nullptr;       // a look at the archive file after a burst of its changes
     QString FTempFolder;                  // private folder of this run's temporary copies
+    int FTempFolderLock = -1;             // holds its lock (see PrivateTempFolders.h)
     struct TRunningCommand {
         int Level;      // the event-loop level it runs at
         QString Error;  // the first error of a command it started, shown when it ends

@@ -1,4 +1,5 @@
 // add: files into an archive, which is created when it does not exist.
+#include "AtomicFile.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
@@ -47,6 +48,8 @@ void CheckExplicitName(const std::string& Name)
     for (size_t I = 0; I <= Name.size(); ++I) {
         if (I == Name.size() || Name[I] == '/' || Name[I] == '\\') {
             if (Part == "..") throw UsageError("the name given with --as climbs out with '..': " + Name);
+            // "." names no file: extraction would refuse the entry.
+            if (Part == ".") throw UsageError("the name given with --as holds a '.' component: " + Name);
             Part.clear();
         } else {
             Part += Name[I];
@@ -209,28 +212,12 @@ private:
     TProgressLine FProgress;
 };
 
-// Writes a new, empty archive (a lone end record) at Path; refuses to replace a file.
-void CreateEmptyArchive(const std::string& Path, bool Replace)
-{
-    int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | (Replace ? O_TRUNC : O_EXCL);
-    int Fd = ::open(Path.c_str(), Flags, 0666);
-    if (Fd < 0) throw CliError(Path + ": " + SystemError(errno));
-    ops::TFdStream Stream(Fd, Path, true);
-    try {
-        TTorva::WriteEmptyArchive(Stream);
-        Stream.Close();
-    } catch (...) {
-        ::unlink(Path.c_str());
-        throw;
-    }
-}
-
 }  // namespace
 
 // Shared with `new`.
-void WriteNewArchive(const std::string& Path, bool Replace)
+bool WriteNewArchive(const std::string& Path, bool Replace)
 {
-    CreateEmptyArchive(Path, Replace);
+    return WriteFileAtomically(Path, Replace, [](TStream& Out) { TTorva::WriteEmptyArchive(Out); });
 }
 
 int CmdAdd(const TArgs& Args)
@@ -256,21 +243,26 @@ int CmdAdd(const TArgs& Args)
         CheckExplicitName(*As);
     }
 
+    // The archive is created (complete, under its name at once) when it does not exist; when
+    // another command created it meanwhile, or removed it while this one waited for its
+    // lock, the next round takes what the name holds then.
     struct stat St {};
     bool Created = false;
-    if (::stat(Path.c_str(), &St) != 0) {
-        if (errno != ENOENT) throw CliError(Path + ": " + SystemError(errno));
-        CreateEmptyArchive(Path, false);
-        Created = true;
-    }
     std::unique_ptr<TTorva> Zip;
-    try {
-        Zip = OpenArchive(Path, true);
-    } catch (...) {
-        if (Created) ::unlink(Path.c_str());
-        throw;
+    for (int Round = 0; !Zip; ++Round) {
+        if (::stat(Path.c_str(), &St) != 0) {
+            if (errno != ENOENT) throw CliError(Path + ": " + SystemError(errno));
+            Created = WriteNewArchive(Path, false);
+        }
+        try {
+            Zip = OpenArchive(Path, true);
+        } catch (const CliError&) {
+            if (Round < 3 && ::stat(Path.c_str(), &St) != 0 && errno == ENOENT) continue;
+            throw;
+        }
     }
-    if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
+    if (::fstat(dynamic_cast<TFileStream&>(*Zip->ZipStream()).Handle(), &St) != 0)
+        throw CliError(Path + ": " + SystemError(errno));
     // The main window's settings: maximum compression, in place; but a large file is
     // compressed on several threads (-j is taken by --junk-paths, as in zip).
     Zip->SetCompressionType(Level);
@@ -284,9 +276,10 @@ int CmdAdd(const TArgs& Args)
     std::vector<TSource> Sources;
     for (const auto& F : Files) Adder.Collect(F, Parsed.Has("-r"), As, Sources);
     Adder.Add(Sources);
+    // An archive this command created and nothing went into is not left behind; it goes
+    // while this command still holds its lock, and only when it still is empty.
+    if (Created && Adder.Added() == 0 && Zip->IsZipFile() && Zip->Entries().Count() == 0) ::unlink(Path.c_str());
     Zip.reset();
-    // An archive this command created and nothing went into is not left behind.
-    if (Created && Adder.Added() == 0) ::unlink(Path.c_str());
     return Adder.Failed() ? ExitSomeFailed : ExitOk;
 }
 

@@ -86,18 +86,31 @@ ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<Opt
 
 namespace {
 
-// A missing, unreadable or non-regular file raises CliError; else the file, opened.
+bool WaitForLocks = true;
+
+// A missing, unreadable or non-regular file raises CliError; else the file, opened and
+// locked.
 std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writable)
 {
-    struct stat St {};
-    if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
-    // A folder, a pipe or a device is never an archive, and reading a pipe could block.
-    if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
-    if (!S_ISREG(St.st_mode)) throw CliError(Path + ": not a regular file");
-    try {
-        return std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
-    } catch (const Exception& E) {
-        throw CliError(E.what());
+    for (;;) {
+        struct stat St {};
+        if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
+        // A folder, a pipe or a device is never an archive, and reading a pipe could block.
+        if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
+        if (!S_ISREG(St.st_mode)) throw CliError(Path + ": not a regular file");
+        std::unique_ptr<TFileStream> Stream;
+        try {
+            Stream = std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
+        } catch (const Exception& E) {
+            throw CliError(E.what());
+        }
+        LockArchiveFile(*Stream, Writable, Path);
+        // Replaced or removed while this command waited: the lock is on a file nobody
+        // reads any more; take the one the name holds now.
+        struct stat Open {}, Named {};
+        if (::fstat(Stream->Handle(), &Open) == 0 && ::stat(Path.c_str(), &Named) == 0 && Open.st_dev == Named.st_dev &&
+            Open.st_ino == Named.st_ino)
+            return Stream;
     }
 }
 
@@ -108,6 +121,24 @@ std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writa
 }
 
 }  // namespace
+
+void SetWaitForLocks(bool Wait)
+{
+    WaitForLocks = Wait;
+}
+
+void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Path)
+{
+    const TFileLock Kind = Exclusive ? TFileLock::Exclusive : TFileLock::Shared;
+    try {
+        if (Stream.Lock(Kind, false)) return;
+        if (!WaitForLocks) throw CliError(Path + ": the archive is in use by another program", ExitSomeFailed);
+        if (::isatty(STDERR_FILENO) == 1) PrintError("waiting for another program to finish with " + Path + " ...");
+        Stream.Lock(Kind, true);
+    } catch (const EStreamError&) {
+        // No locks on this file system.
+    }
+}
 
 std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable)
 {

@@ -59,7 +59,18 @@ struct ParsedArgs {
 // Options may stand anywhere; "--" ends them. Unknown options raise UsageError.
 ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs);
 
+// Whether commands wait for another program's lock on an archive (true unless --no-wait).
+void SetWaitForLocks(bool Wait);
+
+// Takes a shared (readers) or exclusive (changes) lock on the archive file for as long as
+// Stream stays open. When another program holds a conflicting one, waits for it, saying so
+// on a terminal, or with --no-wait raises CliError at once. A file system without locks
+// goes without.
+void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Path);
+
 // Opens an existing archive read-only (Writable false) or for reading and writing.
+// The archive is locked (shared, or exclusive when Writable) before it is read, and its
+// name is checked to still name the file locked (it may have been replaced meanwhile).
 // A missing, unreadable or non-regular file, or one that is no ZIP archive, raises
 // CliError with exit code 2 and the reason (for a non-archive, the engine's).
 std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable);

@@ -20,7 +20,8 @@ int CmdComment(const TArgs& Args);
 int CmdNew(const TArgs& Args);
 int CmdCopy(const TArgs& Args);
 
-// Writes a new, empty archive at Path. Refuses an existing file unless Replace is true.
-void WriteNewArchive(const std::string& Path, bool Replace);
+// Writes a new, empty archive at Path (see WriteFileAtomically); false when Path exists
+// and Replace is false.
+bool WriteNewArchive(const std::string& Path, bool Replace);
 
 }  // namespace cli

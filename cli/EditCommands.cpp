@@ -1,4 +1,5 @@
 // The commands that change or write archives besides add: delete, comment, new, copy.
+#include "AtomicFile.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
@@ -8,30 +9,48 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
 namespace {
 
-std::string ReadWholeFile(const std::string& Path)
+// The comment text of a file: at most what a comment can hold is read, so a huge file or
+// an endless one (/dev/zero, a pipe that never ends) costs no more. A NUL byte ends the
+// text as it ends a comment; a text that reaches the limit without one is refused.
+std::string ReadCommentFile(const std::string& Path)
 {
-    if (Path == "-") {
-        std::ostringstream Text;
-        Text << std::cin.rdbuf();
-        return Text.str();
+    constexpr size_t Limit = 0xFFFF;
+    int Fd = STDIN_FILENO;
+    if (Path != "-") {
+        struct stat St {};
+        if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
+        if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
+        Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (Fd < 0) throw CliError(Path + ": " + SystemError(errno));
     }
-    struct stat St {};
-    if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
-    if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) throw CliError(Path + ": " + SystemError(errno));
-    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    if (In.bad()) throw CliError(Path + ": read error");
+    std::string Text(Limit + 1, '\0');
+    size_t Got = 0;
+    int Error = 0;
+    while (Got < Text.size()) {
+        const ssize_t N = ::read(Fd, Text.data() + Got, Text.size() - Got);
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0) Error = errno;
+        if (N <= 0) break;
+        const void* Nul = std::memchr(Text.data() + Got, '\0', static_cast<size_t>(N));
+        if (Nul) {
+            Got = static_cast<size_t>(static_cast<const char*>(Nul) - Text.data());
+            break;
+        }
+        Got += static_cast<size_t>(N);
+    }
+    if (Fd != STDIN_FILENO) ::close(Fd);
+    if (Error != 0) throw CliError(Path + ": " + SystemError(Error));
+    Text.resize(Got);
+    if (Got > Limit)
+        throw CliError("the comment in " + (Path == "-" ? std::string("standard input") : Path) + " is longer than 65535 bytes, the most an archive comment holds");
     return Text;
 }
 
@@ -97,7 +116,7 @@ int CmdComment(const TArgs& Args)
     }
     TStringList Lines;
     if (auto Text = Parsed.Value("--set")) Lines = SplitStringListText(*Text);
-    if (auto File = Parsed.Value("--file")) Lines = SplitStringListText(ReadWholeFile(*File));
+    if (auto File = Parsed.Value("--file")) Lines = SplitStringListText(ReadCommentFile(*File));
     // The comment is stored as its lines, each followed by CR LF.
     const size_t Length = StringListText(Lines).size();
     if (Length > 0xFFFF)
@@ -121,7 +140,8 @@ int CmdNew(const TArgs& Args)
         if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
         if (!Parsed.Has("--force")) throw CliError(Path + ": the file exists (use --force to replace it)");
     }
-    WriteNewArchive(Path, Parsed.Has("--force"));
+    if (!WriteNewArchive(Path, Parsed.Has("--force")))
+        throw CliError(Path + ": the file exists (use --force to replace it)");
     return ExitOk;
 }
 
@@ -146,23 +166,7 @@ int CmdCopy(const TArgs& Args)
 
     // The copy is written beside the target and renamed over it once complete, so a
     // failure leaves any existing target as it was.
-    std::string Temp = Target + ".XXXXXX";
-    int Fd = ::mkstemp(Temp.data());
-    if (Fd < 0) throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
-    try {
-        ops::TFdStream Out(Fd, Target, true);
-        Zip->SaveToStream(Out);
-        const mode_t Mask = ::umask(0);
-        ::umask(Mask);
-        if (::fchmod(Out.Handle(), 0666 & ~Mask) != 0 || ::fsync(Out.Handle()) != 0)
-            throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
-        Out.Close();
-        if (::rename(Temp.c_str(), Target.c_str()) != 0)
-            throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
-    } catch (...) {
-        ::unlink(Temp.c_str());
-        throw;
-    }
+    WriteFileAtomically(Target, true, [&](TStream& Out) { Zip->SaveToStream(Out); });
     return ExitOk;
 }
 

@@ -71,11 +71,19 @@ std::string HexBytes(std::string_view Bytes)
 std::string DisplayName(const std::string& Name)
 {
     static const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
-    if (!Terminal) return Name;
-    std::string Result = Name;
-    for (char& C : Result) {
-        unsigned char U = static_cast<unsigned char>(C);
-        if (U < 0x20 || U == 0x7F) C = '?';
+    std::string Result;
+    Result.reserve(Name.size());
+    for (const char C : Name) {
+        const auto U = static_cast<unsigned char>(C);
+        if (U >= 0x20 && U != 0x7F) {
+            Result += C;
+        } else if (Terminal) {
+            Result += '?';
+        } else {
+            char Escape[8];
+            std::snprintf(Escape, sizeof Escape, "\\x%02X", U);
+            Result += Escape;
+        }
     }
     return Result;
 }

@@ -26,8 +26,10 @@ std::string MethodName(const TTorvaEntriesEntry& Entry);
 std::string ModeText(const TTorvaEntriesEntry& Entry);
 // Bytes as lower-case hex digits, two per byte.
 std::string HexBytes(std::string_view Bytes);
-// The name for a person's screen: when stdout is a terminal, control characters become
-// "?" so that a hostile name cannot send escape sequences; otherwise the bytes unchanged.
+// A name as the text output shows it, so that a hostile name can neither send escape
+// sequences to a terminal nor fake a line or a field for a program that reads the output:
+// control characters become "?" when stdout is a terminal, "\xHH" (two upper-case hex
+// digits) otherwise; every other byte is unchanged.
 std::string DisplayName(const std::string& Name);
 
 // Writes Text to standard output through stdio's buffer (a large one when stdout is no

@@ -139,11 +139,12 @@ void AppendCrc(std::string& Out, uint32_t Crc)
 // The name as DisplayName shows it, without a copy when nothing needs replacing.
 void AppendName(std::string& Out, const std::string& Name)
 {
-    static const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
-    if (Terminal)
-        Out += DisplayName(Name);
-    else
-        Out += Name;
+    for (const char C : Name)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) {
+            Out += DisplayName(Name);
+            return;
+        }
+    Out += Name;
 }
 
 // One line per entry. The lines are built in one buffer and leave in large writes: a

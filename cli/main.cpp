@@ -83,7 +83,9 @@ void PrintMainHelp()
                 ProgramName);
     for (const auto& C : Commands) std::printf("  %-9s %s\n", C.Name, C.Summary);
     std::printf("\nRun '%s COMMAND --help' for the options of a command.\n"
-                "  --help     show this help\n  --version  show the version\n",
+                "  --help     show this help\n  --version  show the version\n"
+                "  --no-wait  with any command: fail at once when another program holds the\n"
+                "             archive, instead of waiting for it\n",
                 ProgramName);
 }
 
@@ -110,6 +112,15 @@ int main(int argc, char** argv)
 {
     UseLargeOutputBuffer();
     TArgs Args(argv + 1, argv + argc);
+    // --no-wait goes with any command, before or after its name.
+    for (auto It = Args.begin(); It != Args.end() && *It != "--";) {
+        if (*It != "--no-wait") {
+            ++It;
+            continue;
+        }
+        SetWaitForLocks(false);
+        It = Args.erase(It);
+    }
     if (Args.empty()) {
         PrintError("no command given");
         std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);

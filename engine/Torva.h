@@ -16,6 +16,7 @@
 #include "TorvaClasses.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ class TArchiveWriter;  // adds and removes entries (engine/internal/write_archiv
 struct TDirectoryEnd;  // the end records' values and the one encoder of them
 struct TWrittenEnd;    // (engine/internal/RecordEncoding.h)
 void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
+class TChangeGuard;    // the lock and the freshness check around a change (engine/internal/ChangeGuard.h)
 }
 
 // Days since 1899-12-30; the fraction is the time of day.
@@ -313,6 +315,12 @@ public:
 
     // Result of the last parse: the end record was found and the directory read whole.
     bool IsZipFile() const { return FIsZipFile; }
+    // True when the local records of two entries overlap, or one reaches into the central
+    // directory (judged by the fixed header and compressed data each record at least
+    // holds): the layout of an overlap bomb, whose few bytes extract to far more than any
+    // archive could hold. Such an archive is listed, but its entries are neither extracted
+    // nor tested (EZipError), and it is not changed (EZipError, before anything is written).
+    bool Overlapping() const;
     // Index of the first entry whose name (both through ToZipName) equals FileName
     // ignoring case, or -1.
     int IndexOf(const std::string& FileName) const;
@@ -396,9 +404,13 @@ public:
 private:
     friend class TTorva;
     friend class torva::TArchiveWriter;
+    friend class torva::TChangeGuard;
     TTorva* FArchive;
     std::vector<std::unique_ptr<TTorvaEntriesEntry>> FItems;
     bool FIsZipFile = false;
+    // Overlapping, once known: -1 not yet, else 0 or 1. Readers on several threads may ask
+    // at once; every change of the collection forgets it.
+    mutable std::atomic<int> FOverlapping{-1};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -471,6 +483,20 @@ public:
     // zip -y does) instead of the file it points to; false after construction.
     bool StoreSymbolicLinks() const { return FStoreSymbolicLinks; }
     void SetStoreSymbolicLinks(bool Value) { FStoreSymbolicLinks = Value; }
+
+    // Every change of an archive file (add, remove, comment) holds an exclusive lock on it
+    // (TFileStream::Lock) from its first read to its last write, unless the caller holds
+    // one already, and first checks that the file still is the one last read or written
+    // (ChangedOnDisk); if not, the archive is read again (change code 1) and the change is
+    // refused with EArchiveChanged. When another program holds the lock, a change waits for
+    // it (OnLockWait fires first), or with WaitForLock false raises EArchiveBusy at once.
+    bool WaitForLock() const { return FWaitForLock; }
+    void SetWaitForLock(bool Value) { FWaitForLock = Value; }
+    std::function<void(TTorva& Sender)> OnLockWait;
+    // True when the open archive file no longer holds what the engine last read or wrote:
+    // another size, other bytes from the central directory to the end of the comment, or
+    // its name now names another file. False when no archive file is open.
+    bool ChangedOnDisk();
 
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
@@ -546,6 +572,10 @@ private:
     friend class TTorvaEntriesEntry;
     friend class torva::TArchiveWriter;
     friend void torva::AdoptEnd(TTorva& Archive, const torva::TDirectoryEnd& End, const torva::TWrittenEnd& Written);
+    friend class torva::TChangeGuard;
+
+    // Remembers what ChangedOnDisk compares with, from the archive file as it is now.
+    void RememberFileState();
 
     std::string FFileName;
     bool FIsZipFile = false;
@@ -582,4 +612,12 @@ private:
     int64_t FNewCentralDirSize = 0;
     bool FNewZip64End = false;
     std::string FLastParseError;
+    bool FWaitForLock = true;
+    // The archive file as last read or written (see ChangedOnDisk); Size -1: nothing known.
+    struct TFileState {
+        int64_t Size = -1;
+        uint64_t Device = 0, Inode = 0;
+        int64_t TailOffset = 0;
+        std::string Tail;  // the central directory, end record and comment
+    } FKnownFile;
 };

@@ -44,6 +44,12 @@ class EDecompressionError : public ECompressionError { using ECompressionError::
 // Format: an entry or archive the engine refuses ("Cannot process this file: NAME ",
 // a limit of the ZIP format that an operation would exceed, a record that is missing).
 class EZipError : public Exception { using Exception::Exception; };
+// A change refused because another program changed the archive file after it was read;
+// the engine has read it again (see TTorva::ChangedOnDisk).
+class EArchiveChanged : public EZipError { using EZipError::EZipError; };
+// A change or read refused because another program holds the archive's lock and waiting
+// was not wanted.
+class EArchiveBusy : public EZipError { using EZipError::EZipError; };
 
 // "Stream read error", "List index out of bounds (%d)" and friends, raised in one place each.
 [[noreturn]] void RaiseListError(int64_t Index);
@@ -79,6 +85,9 @@ public:
 };
 
 // A file on disk through a POSIX descriptor.
+// Advisory locks on a whole file (see TFileStream::Lock).
+enum class TFileLock { None, Shared, Exclusive };
+
 enum TFileMode : unsigned {
     fmOpenRead = 0x0000,
     fmOpenWrite = 0x0001,
@@ -107,9 +116,20 @@ public:
     int Handle() const { return FHandle; }
     const std::string& FileName() const { return FFileName; }
 
+    // Takes, changes or (None) drops a lock on the whole file. The lock belongs to this
+    // stream's open file description (an OFD lock): it conflicts with the locks of other
+    // processes and of other descriptors of this process, never with this stream's own, and
+    // goes when the stream is closed. Shared locks coexist; an exclusive one needs the file
+    // open for writing. With Wait false, returns false at once when a conflicting lock is
+    // held; else waits for it. Raises EStreamError when the system refuses the lock
+    // (EBADF, ENOLCK, ...).
+    bool Lock(TFileLock Kind, bool Wait);
+    TFileLock LockHeld() const { return FLock; }
+
 private:
     int FHandle = -1;
     std::string FFileName;
+    TFileLock FLock = TFileLock::None;
 };
 
 // A growable buffer in memory.

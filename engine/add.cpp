@@ -2,6 +2,7 @@
 // place (FastSave) or through a rebuilt copy (RebuildAll). An entry of the same name,
 // ignoring case, is replaced.
 #include "TorvaZlib.h"
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
@@ -104,6 +105,7 @@ TTorvaEntriesEntry* TTorvaEntries::AddFolder(const std::string& FolderName, cons
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
                                                  TStream& Stream, TDateTime LastModified) {
+    const torva::TChangeGuard Guard(*FArchive);
     return torva::WithSystemReason(
         [&] {
             return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified), Stream,
@@ -113,6 +115,7 @@ TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes,
                                                     TStream& Stream, TDateTime LastModified) {
+    const torva::TChangeGuard Guard(*FArchive);
     return torva::WithSystemReason(
         [&] {
             return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified), Stream,

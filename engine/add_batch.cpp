@@ -1,6 +1,7 @@
 // Adding many files as one change: read and compressed on several threads, written in
 // order as new local records followed by one central directory and end record.
 #include "TorvaZlib.h"
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
@@ -34,6 +35,7 @@ TTorvaEntries::TBatchResult TTorvaEntries::AddFileBatch(const std::vector<TFileT
     Archive.FBatchMode = true;
     TBatchResult Result;
     try {
+        const torva::TChangeGuard Guard(Archive);
         torva::WithSystemReason([&] { torva::TArchiveWriter(*this).AddBatch(Files, OnFile, Result); });
     } catch (const std::exception& Error) {
         Result = {{}, Error.what()};  // the archive is as before the batch

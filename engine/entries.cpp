@@ -18,6 +18,7 @@ TTorvaEntriesEntry& TTorvaEntries::Items(int Index) const {
 }
 
 TTorvaEntriesEntry& TTorvaEntries::Add() {
+    FOverlapping = -1;
     FItems.push_back(std::make_unique<TTorvaEntriesEntry>(*this));
     return *FItems.back();
 }
@@ -25,9 +26,13 @@ TTorvaEntriesEntry& TTorvaEntries::Add() {
 void TTorvaEntries::Delete(int Index) {
     if (Index < 0 || Index >= Count()) RaiseListError(Index);
     FItems.erase(FItems.begin() + Index);
+    FOverlapping = -1;
 }
 
-void TTorvaEntries::Clear() { FItems.clear(); }
+void TTorvaEntries::Clear() {
+    FItems.clear();
+    FOverlapping = -1;
+}
 
 const std::string& TTorvaEntriesEntry::FoldedName() const {
     if (!FFoldedNameValid) {

@@ -7,6 +7,7 @@
 #include "Torva.h"
 #include "TorvaZlib.h"
 #include "internal/EngineInternal.h"
+#include "internal/write_archive.h"
 #include "internal/RecordEncoding.h"
 
 #include <cerrno>
@@ -140,6 +141,7 @@ int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
 }
 
 void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntryReading& How) {
+    RefuseOverlapping(Item);
     // Streams that end where the data goes are written directly and cut back on failure;
     // others receive the data only once it is complete.
     bool Direct = false;
@@ -152,9 +154,11 @@ void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntr
     }
 
     if (!Direct) {
-        TMemoryStream Spool;
-        if (ExtractData(Item, [&Spool](const char* D, size_t N) { Spool.WriteBuffer(D, static_cast<int64_t>(N)); }, How))
-            Stream.WriteBuffer(Spool.Bytes().data(), static_cast<int64_t>(Spool.Bytes().size()));
+        // Memory for small data, a nameless temporary file for more: bounded either way.
+        TScratch Spool(Item.UnpackedSize());
+        TStream& Held = Spool.Stream();
+        if (ExtractData(Item, [&Held](const char* D, size_t N) { Held.WriteBuffer(D, static_cast<int64_t>(N)); }, How))
+            Stream.CopyFrom(Held, 0);
         return;
     }
 
@@ -170,11 +174,19 @@ void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntr
         }
         throw;
     }
-    if (!Complete) CutBack(Stream, Start);
+    if (!Complete) {
+        try {
+            CutBack(Stream, Start);
+        } catch (const EStreamError&) {
+            // A pipe or a terminal keeps what it got: the short result shows the damage to
+            // a caller that counts, and no error about resizing hides it.
+        }
+    }
 }
 
 bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
     if (Item.Encrypted()) return true;
+    RefuseOverlapping(Item);
     uint32_t Crc = 0;
     const bool Complete = ExtractData(
         Item, [&Crc](const char* Data, size_t Size) { Crc = UpdateCrc32(Crc, Data, Size); }, How);

@@ -2,6 +2,7 @@
 // behind the first removed one move down in place (compaction), every surviving record at
 // most once in one ascending sweep; under RebuildAll, or when the last entry goes, the
 // archive is rebuilt once through a temporary file and read again.
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
@@ -14,6 +15,7 @@
 // ---------------------------------------------------------------------------------------
 
 void TTorvaEntries::Remove(int Index) {
+    const torva::TChangeGuard Guard(*FArchive);
     torva::WithSystemReason([&] { torva::TArchiveWriter(*this).Remove(Index); });
 }
 
@@ -53,6 +55,7 @@ void TTorvaEntries::RemoveBatch(std::vector<int>& IndexList) {
         return;
     }
     SortList(IndexList);
+    const torva::TChangeGuard Guard(*FArchive);  // one lock and one check for the whole batch
     TTorva& Archive = *FArchive;
     Archive.FBatchMode = true;
     try {

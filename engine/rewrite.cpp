@@ -26,6 +26,9 @@ TLocalFile AsWritten(const TLocalFile& Record) {
 void TTorva::SaveToStream(TStream& Stream) {
     if (!FIsZipFile || !FZipStream) throw EZipError("No archive is open");
     if (&Stream == FZipStream.get()) throw EZipError("An archive cannot be rewritten into itself");
+    if (FEntries.Overlapping())
+        throw EZipError("The entries of this archive overlap each other or its central directory (a possible zip "
+                        "bomb): it is not rewritten");
 
     RebuildLocalFiles(Stream);
     RebuildCentralDirectory(Stream);

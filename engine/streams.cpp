@@ -187,6 +187,22 @@ void TFileStream::Flush() {
     if (::fsync(FHandle) != 0) throw EWriteError("Stream write error", errno);
 }
 
+bool TFileStream::Lock(TFileLock Kind, bool Wait) {
+    struct flock Region {};
+    Region.l_type = Kind == TFileLock::Exclusive ? F_WRLCK : Kind == TFileLock::Shared ? F_RDLCK : F_UNLCK;
+    Region.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however it grows
+    int Result;
+    do {
+        Result = ::fcntl(FHandle, Wait ? F_OFD_SETLKW : F_OFD_SETLK, &Region);
+    } while (Result != 0 && errno == EINTR);
+    if (Result != 0) {
+        if (!Wait && (errno == EAGAIN || errno == EACCES)) return false;
+        throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(errno), errno);
+    }
+    FLock = Kind;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // TMemoryStream
 // ---------------------------------------------------------------------------------------

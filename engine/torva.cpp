@@ -2,8 +2,10 @@
 // list of names, change events and progress hooks.
 #include "Torva.h"
 #include "TorvaZlib.h"
+#include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
+#include "internal/write_archive.h"
 
 #include <algorithm>
 
@@ -49,6 +51,7 @@ void TTorva::OpenStream(std::unique_ptr<TStream> Stream) {
     }
     FIsZipFile = FEntries.IsZipFile();
     if (!FIsZipFile) Close();
+    RememberFileState();
     if (OnZipChange) OnZipChange(*this, zcOpened);
 }
 
@@ -57,6 +60,7 @@ void TTorva::Close() {
     FEntries.FIsZipFile = false;
     FZipStream.reset();
     FIsZipFile = false;
+    FKnownFile = TFileState();
     if (OnZipChange) OnZipChange(*this, zcClosed);
 }
 
@@ -77,25 +81,67 @@ const TStringList& TTorva::Comment() {
     return FZipComment;
 }
 
+namespace {
+
+// Puts Bytes at At in place of everything from there to the end of the file: all or
+// nothing under a failed write. The disk blocks of a longer tail are reserved first, so a
+// full disk fails before anything is overwritten; on any failure later the old bytes go
+// back. With Sync the result is flushed to disk.
+void ReplaceTail(TStream& Zip, int64_t At, const std::string& Bytes, bool Sync) {
+    const int64_t OldSize = Zip.Size();
+    std::string Old(static_cast<size_t>(std::max<int64_t>(0, OldSize - At)), '\0');
+    torva::ReadExactAt(Zip, At, Old.data(), static_cast<int64_t>(Old.size()));
+    const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
+    if (NewSize > OldSize) torva::GrowStream(Zip, OldSize, NewSize);
+    try {
+        Zip.SetPosition(At);
+        torva::WriteBytes(Zip, Bytes);
+        if (NewSize < OldSize) Zip.SetSize(NewSize);
+        if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && Sync) File->Flush();
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        try {
+            Zip.SetPosition(At);
+            torva::WriteBytes(Zip, Old);
+            Zip.SetSize(OldSize);
+        } catch (const std::exception& Second) {
+            std::string Message = "Unknown error";
+            try {
+                std::rethrow_exception(Original);
+            } catch (const std::exception& First) {
+                Message = First.what();
+            } catch (...) {
+            }
+            throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
+        }
+        std::rethrow_exception(Original);
+    }
+}
+
+}  // namespace
+
 void TTorva::SetComment(const TStringList& Value) {
+    const torva::TChangeGuard Guard(*this);
     const std::string Text = StringListText(Value);
     if (StringListText(FZipComment) == Text) return;
     if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
     if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
         throw EZipError("The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
                         "the archive could not be read again");
-    FZipComment.clear();
-    if (!FIsZipFile) return;
-    FZipComment = Value;
+    if (!FIsZipFile) {
+        FZipComment.clear();
+        return;
+    }
 
     // Only the end record changes (a Zip64 end record before it stays as it is).
     std::string Bytes;
-    FEndOfCentralDir.CommentLength = static_cast<uint16_t>(Text.size());
-    torva::AppendEndRecord(Bytes, FEndOfCentralDir, Text);
-    FZipStream->SetPosition(FEndOfCentralDirOffset);
-    torva::WriteBytes(*FZipStream, Bytes);
+    TEndOfCentralDir End = FEndOfCentralDir;
+    End.CommentLength = static_cast<uint16_t>(Text.size());
+    torva::AppendEndRecord(Bytes, End, Text);
+    ReplaceTail(*FZipStream, FEndOfCentralDirOffset, Bytes, FSyncWrites);
+    FEndOfCentralDir = End;
     FZipCommentOffset = FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
-    FZipStream->SetSize(FZipStream->Position());
+    FZipComment = Value;
 }
 
 const TStringList& TTorva::FileNames() {

@@ -97,12 +97,12 @@ TScratchFile::TScratchFile() : FFileName(TTorva::NewTempFileName()) {
         ::unlink(FFileName.c_str());  // the empty file NewTempFileName made (a folder stays)
         throw;
     }
-}
-
-TScratchFile::~TScratchFile() {
-    FStream.reset();
+    // Nameless from here on: the data lives as long as the descriptor, so a process killed
+    // in the middle of a change leaves nothing behind.
     ::unlink(FFileName.c_str());
 }
+
+TScratchFile::~TScratchFile() = default;
 
 TScratch::TScratch(int64_t ExpectedSize) {
     if (ExpectedSize <= MemoryLimit)

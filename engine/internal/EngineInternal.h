@@ -22,6 +22,9 @@ void ReadExactAt(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count);
 // Copies Count bytes from Source at Offset to Dest's position through a bounded buffer.
 void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest);
 
+// EZipError when Item's archive is an overlap bomb (TTorvaEntries::Overlapping).
+void RefuseOverlapping(const TTorvaEntriesEntry& Item);
+
 // Running CRC-32 of the ZIP format (start with 0).
 uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
 

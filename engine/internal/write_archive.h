@@ -56,8 +56,9 @@ bool IsNonAsciiUtf8(std::string_view Text);
 // result is empty or longer than 65535 bytes.
 std::string NewEntryName(const std::string& Name, bool StoreRelativePath);
 
-// A new temporary file (TTorva::NewTempFileName), open for reading and writing, deleted
-// when the object goes.
+// A new temporary file (TTorva::NewTempFileName), open for reading and writing, and removed
+// from its folder at once: it has no name while it is used, and its space is freed when
+// the object goes or the process ends, however it ends. FileName is the name it had.
 class TScratchFile {
 public:
     TScratchFile();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include <sys/stat.h>
 
 using namespace clitest;
 
@@ -262,3 +263,38 @@ TEST_F(CliWrite, CopyOntoTheArchiveItselfIsRefused)
 }
 
 }  // namespace
+
+// new and copy write a temporary file beside the target and rename it over a regular file
+// only: a device, a FIFO or a symbolic link there is refused and stays what it was; a
+// replaced file keeps its permission bits; nothing temporary is left in the folder.
+TEST_F(CliWrite, NewAndCopyReplaceOnlyRegularFilesAndLeaveNothingBehind)
+{
+    const std::string Archive = Fixture(Dir, "basic");
+    ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+    WriteFile(Dir / "elsewhere.zip", "elsewhere");
+    ASSERT_EQ(::symlink((Dir / "elsewhere.zip").c_str(), (Dir / "link.zip").c_str()), 0);
+    for (const std::string& Target : {std::string("/dev/null"), Dir / "fifo", Dir / "link.zip"}) {
+        for (const std::vector<std::string>& Args : {std::vector<std::string>{"copy", Archive, Target},
+                                                     std::vector<std::string>{"new", Target, "--force"}}) {
+            TRunResult R = RunCli(Args);
+            EXPECT_EQ(R.ExitCode, 2) << Args[0] << " " << Target;
+            EXPECT_TRUE(Contains(R.Err, "only a regular file is replaced")) << R.Err;
+        }
+    }
+    EXPECT_EQ(ReadFile(Dir / "elsewhere.zip"), "elsewhere");
+    EXPECT_TRUE(std::filesystem::is_fifo(Dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link.zip"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    WriteFile(Dir / "kept.zip", "old");
+    ASSERT_EQ(::chmod((Dir / "kept.zip").c_str(), 0640), 0);
+    ASSERT_EQ(RunCli({"copy", Archive, Dir / "kept.zip"}).ExitCode, 0);
+    EXPECT_EQ((std::filesystem::status(Dir / "kept.zip").permissions() & std::filesystem::perms::all),
+              std::filesystem::perms(0640));
+    ExpectUnzipTestPasses(Dir / "kept.zip");
+    ASSERT_EQ(RunCli({"new", Dir / "kept.zip", "--force"}).ExitCode, 0);
+    std::vector<std::string> Left;
+    for (auto& E : std::filesystem::directory_iterator(Dir.Path())) Left.push_back(E.path().filename().string());
+    std::sort(Left.begin(), Left.end());
+    EXPECT_EQ(Left, (std::vector<std::string>{"basic.zip", "elsewhere.zip", "fifo", "kept.zip", "link.zip", "src"}));
+}

@@ -166,7 +166,9 @@ TEST(RemoveCompaction, MovesRecordsWithDataDescriptors) {
 
 // Two directory records sharing one local record cannot be compacted byte-wise: such an
 // archive is rebuilt instead, which copies each entry on its own.
-TEST(RemoveCompaction, OverlappingRecordsAreRebuiltInstead) {
+// Two entries sharing one local record: the layout of an overlap bomb, whose rewrite would
+// write the shared data out once per entry. Neither a removal nor an add touches it.
+TEST(RemoveCompaction, OverlappingRecordsAreRefused) {
     auto Entries = ThreeRecords();
     Entries[1].content = Entries[0].content;  // same data, so the directory record of "b" fits the record of "a"
     std::string Bytes = Layout(Entries, {0, 0, 0}, {0, 1, 2});
@@ -178,15 +180,15 @@ TEST(RemoveCompaction, OverlappingRecordsAreRebuiltInstead) {
 
     TTorva Zip;
     enginetest::OpenMemory(Zip, Bytes);
-    Zip.Entries().Remove(2);
-    ExpectHolds(StreamBytes(*Zip.ZipStream()), {{"a", Entries[0].content}, {"b", Entries[0].content}});
-    ExpectCollectionMatchesFile(Zip);
-    // Adding in place would overwrite nothing here, but the layout check sends it down the
-    // rebuild path too; either way the result holds everything.
+    EXPECT_TRUE(Zip.Entries().Overlapping());
+    EXPECT_THROW(Zip.Entries().Remove(2), EZipError);
     TMemoryStream Source(std::string("new"));
-    Zip.Entries().AddStreamFast("n.txt", 0x20, Source, EncodeDateTime(2020, 1, 1, 0, 0, 0));
-    ExpectHolds(StreamBytes(*Zip.ZipStream()),
-                {{"a", Entries[0].content}, {"b", Entries[0].content}, {"n.txt", "new"}});
+    EXPECT_THROW(Zip.Entries().AddStreamFast("n.txt", 0x20, Source, EncodeDateTime(2020, 1, 1, 0, 0, 0)), EZipError);
+    EXPECT_EQ(StreamBytes(*Zip.ZipStream()), Bytes);
+    EXPECT_EQ(Zip.Entries().Count(), 3) << "still listed";
+    TMemoryStream Out;
+    EXPECT_THROW(Zip.Entries().Items(0).ExtractToStream(Out), EZipError);
+    EXPECT_THROW(Zip.SaveToStream(Out), EZipError);
 }
 
 TEST_P(RemoveTest, RemovingTheOnlyEntryLeavesTheEndRecordAndComment) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,7 +244,7 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64) {
     return S;
 }
 
-TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir) {
+TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir, const std::string& KeepAs) {
     const std::string Path = Dir + "/killed-" + std::to_string(K) + (Torn ? "t" : "") + ".zip";
     WriteAll(Path, S.Archive);
     const pid_t Child = ::fork();
@@ -259,18 +260,72 @@ TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std:
     int Status = 0;
     ::waitpid(Child, &Status, 0);
     const TState Result = Classify(ReadAll(Path), S);
-    std::filesystem::remove(Path);
+    if (KeepAs.empty())
+        std::filesystem::remove(Path);
+    else
+        std::filesystem::rename(Path, KeepAs);
     return Result;
 }
+
+namespace {
+
+std::string Names(const TContents& Contents) {
+    std::string Text;
+    for (const auto& [Name, Data] : Contents) Text += Name + "|";
+    return Text;
+}
+
+// Runs Command and returns its standard output.
+std::string Output(const std::string& Command) {
+    std::string Text;
+    if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
+        char Buffer[4096];
+        for (size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Text.append(Buffer, Got);
+        ::pclose(Pipe);
+    }
+    return Text;
+}
+
+// One line per archive: its sorted names joined by "|", or "BAD" when zipfile refuses it
+// or finds an entry whose CRC-32 does not match.
+const char* const ZipfileNames = R"(
+import sys, zipfile
+for path in sys.argv[1:]:
+    try:
+        with zipfile.ZipFile(path) as z:
+            bad = z.testzip()
+            print("BAD" if bad else "".join(n + "|" for n in sorted(z.namelist())))
+    except Exception:
+        print("BAD")
+)";
+
+}  // namespace
 
 TSweep Sweep(TOperation Op, const TScenario& S, const std::vector<int>& Points, bool Torn, const std::string& Dir) {
     TSweep R;
     R.Points = Points;
+    std::vector<std::string> Kept;
     for (int K : Points) {
-        const TState State = RunKilled(Op, S, K, Torn, Dir);
+        Kept.push_back(Dir + "/state-" + std::to_string(K) + ".zip");
+        const TState State = RunKilled(Op, S, K, Torn, Dir, Kept.back());
         ++R.Counts[State];
         if (State == TState::Unreadable) R.UnreadableAt.push_back(K);
     }
+    // The peers read every state too: each must open as the old or the new archive.
+    const std::string Script = Dir + "/zipfile_names.py";
+    WriteAll(Script, ZipfileNames);
+    std::string Command = "python3 '" + Script + "'";
+    for (const auto& Path : Kept) Command += " '" + Path + "'";
+    std::istringstream Lines(Output(Command));
+    const std::string Old = Names(S.Before), New = Names(S.After);
+    for (size_t I = 0; I < Kept.size(); ++I) {
+        std::string Line;
+        if (!std::getline(Lines, Line) || (Line != Old && Line != New)) R.ZipfileUnreadableAt.push_back(Points[I]);
+        const int Status = std::system(("unzip -tqq '" + Kept[I] + "' >/dev/null 2>&1").c_str());
+        if (!WIFEXITED(Status) || WEXITSTATUS(Status) > 1) R.UnzipUnreadableAt.push_back(Points[I]);
+        std::filesystem::remove(Kept[I]);
+    }
+    std::filesystem::remove(Script);
     return R;
 }
 

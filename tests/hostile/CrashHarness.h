@@ -43,7 +43,9 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false);
 
 // Runs Op in a child on a fresh copy of the archive, killed before its K-th write (K from 1;
 // K above WriteCalls lets it finish). Torn: the K-th write first puts half of its bytes.
-TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir);
+// The archive left is removed, or with KeepAs given, renamed to it.
+TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir,
+                 const std::string& KeepAs = "");
 
 // What the archive bytes hold, compared with the two expected contents.
 TState Classify(const std::string& Bytes, const TScenario& S);
@@ -52,6 +54,9 @@ struct TSweep {
     std::vector<int> Points;
     std::map<TState, int> Counts;
     std::vector<int> UnreadableAt;  // kill points that left neither archive
+    // Kill points whose archive Python's zipfile (testzip, and the old or the new set of
+    // names) or unzip -t (exit status 0, or 1 for warnings only) could not read.
+    std::vector<int> ZipfileUnreadableAt, UnzipUnreadableAt;
 };
 TSweep Sweep(TOperation Op, const TScenario& S, const std::vector<int>& Points, bool Torn, const std::string& Dir);
 

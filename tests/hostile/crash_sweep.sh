@@ -2,7 +2,7 @@
 # The full crash-safety sweep: every write of every operation is a kill point, clean and torn.
 #   tests/hostile/crash_sweep.sh [BUILD_DIR]     (default: build/default)
 # Prints, per operation, the kill points tried and how many left the old archive, the new
-# one, or neither.
+# one, or neither for Torva, and how many Python's zipfile and unzip -t could not read.
 set -euo pipefail
 build=${1:-$(dirname "${BASH_SOURCE[0]}")/../../build/default}
 TORVA_CRASH_FULL=1 "$build/tests/hostile/torva_hostile_tests" --gtest_filter='Operations/CrashSafety.*' \

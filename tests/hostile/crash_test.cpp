@@ -47,12 +47,16 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
     const std::vector<int> Kills = Points(S.WriteCalls, Full);
     for (bool Torn : {false, true}) {
         const crash::TSweep R = crash::Sweep(Op, S, Kills, Torn, Dir.Path().string());
-        std::printf("%s, %s kills: %d write calls, %zu kill points: %d readable-old, %d readable-new, %d unreadable%s%s\n",
+        std::printf("%s, %s kills: %d write calls, %zu kill points: %d readable-old, %d readable-new, %d unreadable%s%s"
+                    "; zipfile unreadable %zu%s%s, unzip -t unreadable %zu%s%s\n",
                     crash::OperationName(Op), Torn ? "torn-write" : "clean", S.WriteCalls, Kills.size(),
                     R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
                     R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0,
                     R.Counts.count(TState::Unreadable) ? R.Counts.at(TState::Unreadable) : 0,
-                    R.UnreadableAt.empty() ? "" : " at ", Join(R.UnreadableAt).c_str());
+                    R.UnreadableAt.empty() ? "" : " at ", Join(R.UnreadableAt).c_str(), R.ZipfileUnreadableAt.size(),
+                    R.ZipfileUnreadableAt.empty() ? "" : " at ", Join(R.ZipfileUnreadableAt).c_str(),
+                    R.UnzipUnreadableAt.size(), R.UnzipUnreadableAt.empty() ? "" : " at ",
+                    Join(R.UnzipUnreadableAt).c_str());
         EXPECT_TRUE(R.UnreadableAt.empty()) << (Torn ? "torn " : "clean ") << "kills left an unreadable archive at "
                                             << Join(R.UnreadableAt);
         // A child that was never killed finished the change.

@@ -109,7 +109,7 @@ const std::vector<TCase>& Cases() {
                  PutU32(A.bytes, A.centralOffset + 46 + 5 + 42, A.localOffsets[0]);
              });
          },
-         R"(open 3 \| x5t e[ef] x0t \| save (ok|e))"},
+         R"(open 3 \| ee ee ee \| save e)"},
         {"local_record_inside_other_data",
          [] {
              // Entry "outer" stores the bytes of a whole local record; entry "inner" points into them.
@@ -120,7 +120,7 @@ const std::vector<TCase>& Cases() {
              PutU32(A.bytes, A.centralOffset + 46 + 5 + 42, A.localOffsets[0] + 30 + 5);
              return A.bytes;
          },
-         R"(open 2 \| x42t x7t \| save ok)"},
+         R"(open 2 \| ee ee \| save e)"},
         {"bomb_claimed_unpacked_size",
          [] {
              Entry B{"bomb", std::string(1000, '\0')};
@@ -302,7 +302,7 @@ const std::vector<TCase>& Cases() {
              return Local + Directory +
                     zipbuilder::EndRecord(65535, 65535, static_cast<uint32_t>(Directory.size()), A.centralOffset, "");
          },
-         R"(open 65535 \| x1t x1t x1t \| save ok)", 3},
+         R"(open 65535 \| ee ee ee \| save e)", 3},
     };
     return All;
 }

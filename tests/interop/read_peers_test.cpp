@@ -347,6 +347,9 @@ TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
         ASSERT_LT(Index, Zip->Entries().Count());
         TTorvaEntriesEntry& E = Zip->Entries().Items(Index);
         EXPECT_EQ(E.FileName(), FromHex(Name));
+        // Overlapping records are refused here by design (as unzip refuses them), although
+        // zipfile reads them.
+        if (Zip->Entries().Overlapping()) continue;
         ++Compared;
         try {
             if (Verdict == "ok") {

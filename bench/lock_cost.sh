@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The cost of the archive lock, the freshness check and the flushes on the small changes:
+# add one 1 KiB file to an archive of 2000 files (about 100 MiB) and delete one entry from
+# its middle, with and without --no-sync, timed for two torva-cli builds side by side.
+#
+#   bench/lock_cost.sh BASELINE_TORVA_CLI CANDIDATE_TORVA_CLI [RUNS]
+#
+# Prints the medians and the load average before and after. The archive
+# copy for each run is made and synced in --prepare, outside the timing.
+set -euo pipefail
+base=$1 cand=$2 runs=${3:-15}
+dir=${TORVA_BENCH_DIR:-/tmp/torva-bench}/lock-cost
+mkdir -p "$dir"
+if [ ! -f "$dir/a.zip" ]; then
+  python3 - "$dir/a.zip" <<'PY'
+import random, sys, zipfile
+r = random.Random(7)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    for i in range(2000):
+        words = b" ".join(r.choice((b"alpha", b"beta", b"gamma", b"delta", b"%d" % r.randrange(10**6))) for _ in range(9000))
+        z.writestr("dir%02d/file%04d.txt" % (i % 50, i), words)
+PY
+  head -c 1024 /dev/urandom > "$dir/one.bin"
+fi
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+prep="cp $dir/a.zip $dir/w.zip && sync $dir/w.zip"
+hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-json "$dir/runs.json" \
+  -n "add, baseline" "$base add $dir/w.zip $dir/one.bin" \
+  -n "add, candidate" "$cand add $dir/w.zip $dir/one.bin" \
+  -n "add --no-sync, baseline" "$base add --no-sync $dir/w.zip $dir/one.bin" \
+  -n "add --no-sync, candidate" "$cand add --no-sync $dir/w.zip $dir/one.bin" \
+  -n "delete, baseline" "$base delete $dir/w.zip dir25/file1025.txt" \
+  -n "delete, candidate" "$cand delete $dir/w.zip dir25/file1025.txt" \
+  -n "delete --no-sync, baseline" "$base delete --no-sync $dir/w.zip dir25/file1025.txt" \
+  -n "delete --no-sync, candidate" "$cand delete --no-sync $dir/w.zip dir25/file1025.txt" >/dev/null
+python3 - "$dir/runs.json" <<'PY'
+import json, sys
+rows = json.load(open(sys.argv[1]))["results"]
+print("| command | median | min | max |\n|---|---|---|---|")
+for r in rows:
+    print("| %s | %.1f ms | %.1f ms | %.1f ms |" % (r["command"], r["median"] * 1e3, r["min"] * 1e3, r["max"] * 1e3))
+PY
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,58 @@
+// Overlap bombs: entries whose local records share bytes with each other or with the
+// central directory. Every record holds at least its 30-byte header and its compressed
+// data; where those spans overlap, the archive is no honest one.
+#include "Torva.h"
+#include "internal/EngineInternal.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool RecordsOverlap(const TTorvaEntries& Entries) {
+    const TTorva& Archive = Entries.Archive();
+    const int64_t Directory = Archive.CentralDirOffset();
+    const int64_t ArchiveEnd = Archive.EndOfCentralDirOffset() + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
+                               Archive.EndOfCentralDir().CommentLength;
+    std::vector<std::pair<int64_t, int64_t>> Spans;
+    Spans.reserve(static_cast<size_t>(Entries.Count()));
+    for (int i = 0; i < Entries.Count(); ++i) {
+        const TTorvaEntriesEntry& E = Entries.Items(i);
+        if (E.LocalOffset() > static_cast<uint64_t>(ArchiveEnd) || E.PackedSize() > static_cast<uint64_t>(ArchiveEnd))
+            continue;  // damaged: see below
+        const auto Start = static_cast<int64_t>(E.LocalOffset());
+        const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(E.PackedSize());
+        // A record that runs past the end of the archive, or past the directory, is damage
+        // (its data ends early, and reading it says so) rather than overlap; one that starts
+        // inside a record before it, or in the directory, is not.
+        if (End > ArchiveEnd) continue;
+        if (Start >= Directory) return true;
+        Spans.emplace_back(Start, std::min(End, Directory));
+    }
+    std::sort(Spans.begin(), Spans.end());
+    for (size_t i = 1; i < Spans.size(); ++i)
+        if (Spans[i].first < Spans[i - 1].second) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TTorvaEntries::Overlapping() const {
+    int Known = FOverlapping.load();
+    if (Known < 0) {
+        Known = RecordsOverlap(*this) ? 1 : 0;
+        FOverlapping = Known;
+    }
+    return Known == 1;
+}
+
+namespace torva {
+
+void RefuseOverlapping(const TTorvaEntriesEntry& Item) {
+    if (Item.Collection().Overlapping())
+        throw EZipError("Cannot process this file: " + Item.FileName() +
+                        " (the entries of this archive overlap each other or its central directory: a possible zip bomb)");
+}
+
+}  // namespace torva

@@ -1,0 +1,150 @@
+// Two components (or another program) on one archive file: a change made after another one
+// changed the file is refused and the archive read again; a held lock makes a change wait,
+// or fail at once.
+#include "EngineTestSupport.h"
+#include "Torva.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace enginetest;
+
+namespace {
+
+void AddText(TTorva& Zip, const std::string& Name, const std::string& Text) {
+    TMemoryStream Data(Text);
+    Zip.Entries().AddStreamFast(Name, 0x20, Data, EncodeDateTime(2020, 1, 2, 3, 4, 5));
+}
+
+std::vector<std::string> NamesIn(const std::string& Path) {
+    TTorva Zip;
+    Zip.Open(Path);
+    std::vector<std::string> Names;
+    for (int i = 0; i < Zip.Entries().Count(); ++i) Names.push_back(Zip.Entries().Items(i).FileName());
+    return Names;
+}
+
+class ArchiveLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            TFileStream File(Path, fmCreate);
+            TTorva::WriteEmptyArchive(File);
+        }
+        TTorva Zip;
+        Zip.Open(Path);
+        AddText(Zip, "one.txt", "one");
+        AddText(Zip, "two.txt", std::string(5000, 't'));
+    }
+    ScratchDir Dir;
+    const std::string Path = Dir.File("a.zip");
+};
+
+// Each change of the late component, after the other added an entry.
+struct TLateChange {
+    const char* Name;
+    void (*Run)(TTorva& Zip);
+};
+
+TEST_F(ArchiveLock, AChangeAfterAnotherProgramsChangeIsRefusedAndTheArchiveReadAgain) {
+    const TLateChange Changes[] = {
+        {"add", [](TTorva& Zip) { AddText(Zip, "late.txt", "late"); }},
+        {"add by rebuild",
+         [](TTorva& Zip) {
+             TMemoryStream Data(std::string("late"));
+             Zip.Entries().AddStreamRebuild("late.txt", 0x20, Data, EncodeDateTime(2020, 1, 2, 3, 4, 5));
+         }},
+        {"remove", [](TTorva& Zip) { Zip.Entries().Remove(0); }},
+        {"remove a batch",
+         [](TTorva& Zip) {
+             std::vector<int> Both{0, 1};
+             Zip.Remove(Both);
+         }},
+        {"comment", [](TTorva& Zip) { Zip.SetComment({"late comment"}); }},
+    };
+    for (const auto& Change : Changes) {
+        SetUp();
+        TTorva Late;
+        Late.Open(Path);
+        int Reopened = 0;
+        Late.OnZipChange = [&](TTorva&, int Code) { Reopened += Code == zcOpened; };
+        {
+            TTorva Early;
+            Early.Open(Path);
+            AddText(Early, "early.txt", "early");
+        }
+        EXPECT_TRUE(Late.ChangedOnDisk()) << Change.Name;
+        const std::vector<std::string> Expected{"one.txt", "two.txt", "early.txt"};
+        EXPECT_THROW(Change.Run(Late), EArchiveChanged) << Change.Name;
+        EXPECT_EQ(NamesIn(Path), Expected) << Change.Name << ": the file is as the other program left it";
+        EXPECT_EQ(Reopened, 1) << Change.Name;
+        ASSERT_EQ(Late.Entries().Count(), 3) << Change.Name << ": read again";
+        EXPECT_FALSE(Late.ChangedOnDisk());
+        // Told and up to date, the component's next change goes through.
+        Change.Run(Late);
+        EXPECT_FALSE(Late.ChangedOnDisk()) << Change.Name << ": its own change is no change by another";
+        TTorva Check;
+        Check.Open(Path);
+        EXPECT_EQ(Check.Entries().Count(), Late.Entries().Count()) << Change.Name;
+    }
+}
+
+TEST_F(ArchiveLock, AFileRenamedOverTheArchiveIsReadInsteadOfChanged) {
+    TTorva Late;
+    Late.Open(Path);
+    const std::string Other = Dir.File("other.zip");
+    {
+        TFileStream File(Other, fmCreate);
+        TTorva::WriteEmptyArchive(File);
+    }
+    ASSERT_EQ(std::rename(Other.c_str(), Path.c_str()), 0);
+    EXPECT_THROW(AddText(Late, "late.txt", "late"), EArchiveChanged);
+    EXPECT_EQ(Late.Entries().Count(), 0);
+    AddText(Late, "late.txt", "late");
+    EXPECT_EQ(NamesIn(Path), std::vector<std::string>{"late.txt"});
+}
+
+TEST_F(ArchiveLock, AHeldLockMakesAChangeWaitOrFail) {
+    TTorva Zip;
+    Zip.Open(Path);
+    auto Other = std::make_unique<TFileStream>(Path, fmOpenReadWrite);
+    ASSERT_TRUE(Other->Lock(TFileLock::Exclusive, false));
+    const std::string Before = ReadFile(Path);
+
+    Zip.SetWaitForLock(false);
+    EXPECT_THROW(AddText(Zip, "x.txt", "x"), EArchiveBusy);
+    EXPECT_EQ(ReadFile(Path), Before);
+    EXPECT_EQ(Zip.Entries().Count(), 2);
+
+    Zip.SetWaitForLock(true);
+    bool Told = false;
+    Zip.OnLockWait = [&](TTorva&) { Told = true; };
+    std::thread Releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Other.reset();  // closing the descriptor gives its lock back
+    });
+    AddText(Zip, "x.txt", "x");
+    Releaser.join();
+    EXPECT_TRUE(Told);
+    EXPECT_EQ(NamesIn(Path), (std::vector<std::string>{"one.txt", "two.txt", "x.txt"}));
+}
+
+// A caller that holds the lock itself (torva-cli, for a whole command) keeps it.
+TEST_F(ArchiveLock, ALockTheCallerHoldsOutlastsTheChange) {
+    auto Stream = std::make_unique<TFileStream>(Path, fmOpenReadWrite);
+    ASSERT_TRUE(Stream->Lock(TFileLock::Exclusive, false));
+    TFileStream* Held = Stream.get();
+    TTorva Zip;
+    Zip.OpenStream(std::move(Stream));
+    AddText(Zip, "x.txt", "x");
+    EXPECT_EQ(Held->LockHeld(), TFileLock::Exclusive);
+    TFileStream Probe(Path, fmOpenRead);
+    EXPECT_FALSE(Probe.Lock(TFileLock::Shared, false)) << "still locked";
+    Zip.Close();
+    EXPECT_TRUE(Probe.Lock(TFileLock::Shared, false));
+}
+
+}  // namespace
