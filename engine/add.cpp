@@ -73,6 +73,7 @@ TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const st
     torva::TSearchRec Found;
     const bool KeepLinks = FArchive->StoreSymbolicLinks();
     if (!torva::FindFirst(FileName, torva::faAnyFile, Found, !KeepLinks)) return nullptr;
+    const torva::TChangeGuard Guard(*FArchive);
     const torva::TSourceFacts Facts{Found.Attr, Found.Mode, Found.UnixTime};
     const TDateTime Date = DosToDateTime(Found.Time);
     const auto Add = [&](TStream& Source) {
@@ -94,6 +95,7 @@ TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const st
 TTorvaEntriesEntry* TTorvaEntries::AddFolder(const std::string& FolderName, const std::string& NewFolderName) {
     torva::TSearchRec Found;
     if (!torva::FindFirst(FolderName, torva::faAnyFile, Found) || !(Found.Attr & torva::faDirectory)) return nullptr;
+    const torva::TChangeGuard Guard(*FArchive);
     std::string Name = NewFolderName;
     if (Name.empty() || (Name.back() != '/' && Name.back() != '\\')) Name += '/';
     TMemoryStream Empty;
