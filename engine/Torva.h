@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ class TTorva;
 class TTorvaEntries;
 namespace torva {
 class TArchiveWriter;  // adds and removes entries (engine/internal/write_archive.h)
+struct TEntryReading;  // how extraction reads an entry (engine/internal/EngineInternal.h)
+TEntryReading ComponentReading(TTorva& Archive);
 }
 
 // Days since 1899-12-30; the fraction is the time of day.
@@ -248,11 +251,16 @@ public:
     void ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
                        uint32_t PackedSize);
 
-    // Extraction. Refused entries: EZipError "Cannot process this file: NAME " (encrypted, a
-    // method other than 0 and 8, stored sizes that differ, a deflated size beyond what deflate
-    // can expand to). Data streams through 65536-byte blocks. Deflate data that ends early
-    // writes nothing (a stream that ends at its position is written and cut back; others
-    // receive the data once complete); corrupt data raises EDecompressionError "Error".
+    // Extraction of stored, deflated, Deflate64, BZip2, LZMA, Zstandard and XZ entries, also
+    // encrypted ones (traditional PKWARE encryption, WinZip AES) with the component's
+    // Password. Refused entries: EZipError "Cannot process this file: NAME " (stored sizes
+    // that differ, a deflated size beyond what deflate can expand to), EPasswordRequired with
+    // that text for an encrypted entry without a password, EUnsupportedMethod (that text and
+    // the reason) for other methods; EWrongPassword "wrong password for NAME"; EZipError when
+    // the AES authentication code does not match (nothing is written then). Data streams
+    // through 65536-byte blocks. Data that ends early writes nothing (a stream that ends at
+    // its position is written and cut back; others receive the data once complete); corrupt
+    // data raises EDecompressionError ("Error" for deflate).
     void ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream);
     void ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName);
 
@@ -305,6 +313,32 @@ void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, T
 bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
 
 // ---------------------------------------------------------------------------------------
+// Checking entries for a report
+// ---------------------------------------------------------------------------------------
+
+// Why the engine cannot read Item as things stand, or "" when it can: "encrypted, no
+// password" (the component has no Password), "method N not supported" (also for the method
+// inside a WinZip AES field), "strong encryption not supported".
+std::string UnreadableReason(const TTorvaEntriesEntry& Item);
+
+// Whether Crc, computed over Item's extracted data, is right: equal to the stored CRC-32, or
+// any value for an AE-2 entry, whose data the AES authentication code covers instead (its
+// stored CRC-32 is 0).
+bool EntryCrcMatches(const TTorvaEntriesEntry& Item, uint32_t Crc);
+
+enum TCheckVerdict { cvPassed = 0, cvFailed = 1, cvSkipped = 2 };
+struct TEntryCheck {
+    TCheckVerdict Verdict = cvFailed;
+    std::string Reason;  // skipped: UnreadableReason; failed: the error or "CRC-32 or size mismatch"
+};
+// The test a report shows: unlike Test, an encrypted entry is really read (with the
+// component's Password) and one that cannot be read is skipped with its reason. Raises
+// nothing an entry can cause. The first form reads through Source like TestEntry; the
+// second through the component's ZipStream with its progress events.
+TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
+TEntryCheck CheckEntry(TTorvaEntriesEntry& Item);
+
+// ---------------------------------------------------------------------------------------
 // The component
 // ---------------------------------------------------------------------------------------
 
@@ -353,6 +387,12 @@ public:
     // compaction is most of its time.
     bool SyncWrites() const { return FSyncWrites; }
     void SetSyncWrites(bool Value) { FSyncWrites = Value; }
+
+    // The password of encrypted entries for extraction and CheckEntry (also on other
+    // threads); none after construction and after Close. An empty password is a password.
+    // Kept in memory only, and wiped when replaced or forgotten.
+    const std::optional<std::string>& Password() const { return FPassword; }
+    void SetPassword(std::optional<std::string> Value);
 
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
@@ -408,6 +448,7 @@ private:
     friend class TTorvaEntries;
     friend class TTorvaEntriesEntry;
     friend class torva::TArchiveWriter;
+    friend torva::TEntryReading torva::ComponentReading(TTorva& Archive);
 
     std::string FFileName;
     bool FIsZipFile = false;
@@ -430,4 +471,5 @@ private:
     uint32_t FNewEndOfCentralDirOffset = 0;
     uint32_t FNewZipCommentOffset = 0;
     std::string FLastParseError;
+    std::optional<std::string> FPassword;
 };

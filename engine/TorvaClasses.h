@@ -44,6 +44,12 @@ class EDecompressionError : public ECompressionError { using ECompressionError::
 // Format: an entry or archive the engine refuses ("Cannot process this file: NAME ",
 // a limit of the ZIP format that an operation would exceed, a record that is missing).
 class EZipError : public Exception { using Exception::Exception; };
+// Encryption: an encrypted entry read without a password (the refusal text above) and a
+// password that does not open an entry ("wrong password for NAME").
+class EPasswordRequired : public EZipError { using EZipError::EZipError; };
+class EWrongPassword : public EZipError { using EZipError::EZipError; };
+// A compression method or a kind of encryption the engine does not read.
+class EUnsupportedMethod : public EZipError { using EZipError::EZipError; };
 
 // "Stream read error", "List index out of bounds (%d)" and friends, raised in one place each.
 [[noreturn]] void RaiseListError(int64_t Index);

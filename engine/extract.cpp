@@ -6,7 +6,9 @@
 // output at all: what was written is cut back.
 #include "Torva.h"
 #include "TorvaZlib.h"
+#include "internal/Decoders.h"
 #include "internal/EngineInternal.h"
+#include "internal/Payload.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -24,12 +26,11 @@ constexpr uint64_t DeflateSlack = 1024;
 
 using Sink = std::function<void(const char* Data, size_t Size)>;
 
-// The zlib-framed compressed data of an entry as a stream: the two header bytes, then a
-// window on the archive. Reads fill the whole request unless the window ends.
+// The zlib-framed compressed data of an entry as a stream: the two header bytes, then the
+// entry's payload. Reads fill the whole request unless the payload ends.
 class TEntrySource : public TStream {
 public:
-    TEntrySource(TStream& Archive, const uint8_t Header[2], int64_t Start, int64_t Length)
-        : FArchive(Archive), FStart(Start), FLength(Length) {
+    TEntrySource(TStream& Payload, const uint8_t Header[2]) : FPayload(Payload) {
         FHeader[0] = Header[0];
         FHeader[1] = Header[1];
     }
@@ -37,12 +38,7 @@ public:
         auto* Out = static_cast<char*>(Buffer);
         int64_t Done = 0;
         while (Done < Count && FPos < 2) Out[Done++] = static_cast<char>(FHeader[FPos++]);
-        const int64_t Want = std::min(Count - Done, FLength - (FPos - 2));
-        if (Want > 0) {
-            torva::ReadExactAt(FArchive, FStart + (FPos - 2), Out + Done, Want);
-            Done += Want;
-            FPos += Want;
-        }
+        if (Done < Count) Done += FPayload.Read(Out + Done, Count - Done);
         return Done;
     }
     int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
@@ -53,63 +49,87 @@ public:
     void SetSize(int64_t) override { throw EStreamError("Invalid stream operation"); }
 
 private:
-    TStream& FArchive;
+    TStream& FPayload;
     uint8_t FHeader[2];
-    int64_t FStart, FLength;
     int64_t FPos = 0;
 };
 
-// Checks that the engine can extract Item at all and that its sizes are possible, before
-// anything is read or allocated.
-void CheckExtractable(const TTorvaEntriesEntry& Item, const TStream* Zip) {
-    const TCentralDirectoryFile& C = Item.CentralRecord();
-    const bool Supported = (C.Method == 0 || C.Method == 8) && !Item.Encrypted();
-    const bool StoredSizesAgree = C.Method != 0 || C.PackedSize == C.UnpackedSize;
-    const bool DeflatePossible = C.Method != 8 || C.UnpackedSize <= uint64_t{C.PackedSize} * MaxDeflateRatio + DeflateSlack;
-    if (!Supported || !StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
+// Refuses a method the engine cannot decode, before anything is read.
+void CheckMethod(const TTorvaEntriesEntry& Item, const TStream* Zip) {
     if (!Zip) throw EZipError("No archive is open");
+    const uint16_t Method = torva::DataMethod(Item);
+    if (Method == torva::AesMethod) return;  // the damaged field is reported when the data is opened
+    if (!torva::MethodSupported(Method)) {
+        const std::string Name = torva::MethodName(Method);
+        throw EUnsupportedMethod(torva::RefusedMessage(Item.FileName()) + "(" + (Name.empty() ? "" : Name + ", ") +
+                                 "method " + std::to_string(Method) + ", is not supported)");
+    }
 }
 
-// Produces Item's uncompressed data into Out. False when deflate data ended before the
-// stated size came out (Out has then received a part).
+// Checks that the sizes are possible before anything is decoded or allocated.
+void CheckSizes(const TTorvaEntriesEntry& Item, const torva::TEntryPayload& Payload) {
+    const uint64_t Unpacked = Item.UnpackedSize();
+    const auto Packed = static_cast<uint64_t>(Payload.Length);
+    const bool StoredSizesAgree = Payload.Method != 0 || Packed == Unpacked;
+    const bool DeflatePossible = Payload.Method != 8 || Unpacked <= Packed * MaxDeflateRatio + DeflateSlack;
+    if (!StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
+}
+
+// Produces Item's uncompressed data into Out. False when the data ended before the stated
+// size came out (Out has then received a part).
 bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::TEntryReading& How) {
-    CheckExtractable(Item, How.Archive);
+    CheckMethod(Item, How.Archive);
     TStream& Zip = *How.Archive;
     const TCentralDirectoryFile& C = Item.CentralRecord();
     const int64_t Start = C.PackedSize > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
+    torva::TEntryPayload Payload = torva::OpenPayload(Item, Zip, Start, Item.Collection().Archive().Password());
+    CheckSizes(Item, Payload);
     const auto Emit = [&](const char* Data, int64_t Size) {
         Out(Data, static_cast<size_t>(Size));
         if (How.OnData) How.OnData(Size);
     };
+    const auto Finish = [&Payload] {
+        if (Payload.Finish) Payload.Finish();
+        return true;
+    };
 
-    if (C.Method == 0) {
-        if (C.PackedSize == 0) return true;
+    if (Payload.Method == 0) {
+        if (Payload.Length == 0) return Finish();
         if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
-        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.PackedSize, BlockSize)));
-        for (int64_t Done = 0; Done < C.PackedSize;) {
-            const int64_t Chunk = std::min<int64_t>(C.PackedSize - Done, BlockSize);
-            torva::ReadExactAt(Zip, Start + Done, Buffer.data(), Chunk);
+        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Payload.Length, BlockSize)));
+        for (int64_t Done = 0; Done < Payload.Length;) {
+            const int64_t Chunk = std::min<int64_t>(Payload.Length - Done, BlockSize);
+            if (Payload.Stream->Read(Buffer.data(), Chunk) != Chunk) throw EReadError("Stream read error");
             Emit(Buffer.data(), Chunk);
             Done += Chunk;
         }
-        return true;
+        return Finish();
     }
 
-    uint8_t Header[2];
-    torva::ZlibHeaderFor(C.Flags, Header);
     if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
-    TEntrySource Source(Zip, Header, Start, C.PackedSize);
-    TDecompressionStream Inflater(Source);
-    if (How.OnInflateProgress) Inflater.OnProgress = How.OnInflateProgress;
+    std::unique_ptr<TEntrySource> Framed;
+    std::unique_ptr<TStream> Decoder;
+    if (Payload.Method == 8) {
+        uint8_t Header[2];
+        torva::ZlibHeaderFor(C.Flags, Header);
+        Framed = std::make_unique<TEntrySource>(*Payload.Stream, Header);
+        auto Inflater = std::make_unique<TDecompressionStream>(*Framed);
+        if (How.OnInflateProgress) Inflater->OnProgress = How.OnInflateProgress;
+        Decoder = std::move(Inflater);
+    } else {
+        auto Other = torva::NewDecoder(Payload.Method, *Payload.Stream);
+        if (How.OnDecodeProgress) Other->OnProgress = How.OnDecodeProgress;
+        Decoder = std::move(Other);
+    }
     std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.UnpackedSize, BlockSize)));
     for (int64_t Left = C.UnpackedSize; Left > 0;) {
         const int64_t Want = std::min(Left, BlockSize);
-        const int64_t Got = Inflater.Read(Buffer.data(), Want);
+        const int64_t Got = Decoder->Read(Buffer.data(), Want);
         if (Got > 0) Emit(Buffer.data(), Got);
         if (Got < Want) return false;
         Left -= Got;
     }
-    return true;
+    return Finish();
 }
 
 void CutBack(TStream& Stream, int64_t Size) {
@@ -181,12 +201,33 @@ void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntr
 }
 
 bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
-    if (Item.Encrypted()) return true;
     uint32_t Crc = 0;
     const bool Complete = ExtractData(
         Item, [&Crc](const char* Data, size_t Size) { Crc = UpdateCrc32(Crc, Data, Size); }, How);
-    if (!Complete) Crc = 0;  // nothing counts as extracted
-    return Crc == Item.Crc();
+    // Nothing counts as extracted then, and an empty extraction has the CRC-32 0; but an
+    // AE-2 entry's stored 0 is no CRC-32 at all.
+    if (!Complete) return Item.Crc() == 0 && !AuthenticatedOnly(Item);
+    return EntryCrcMatches(Item, Crc);
+}
+
+TEntryReading ComponentReading(TTorva& Archive) {
+    TEntryReading How;
+    How.Archive = Archive.ZipStream();
+    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
+    How.OnDecodeProgress = [&Archive](int64_t Produced) {
+        if (Archive.OnDecompressFile)
+            Archive.OnDecompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Produced, INT32_MAX)),
+                                     Archive.CurrentDataSize());
+    };
+    How.CurrentDataSize = &Archive.FCurrentDataSize;
+    return How;
+}
+
+uint16_t DataMethod(const TTorvaEntriesEntry& Item) {
+    const TCentralDirectoryFile& C = Item.CentralRecord();
+    if (C.Method != AesMethod) return C.Method;
+    const std::optional<TAesField> Field = FindAesField(C.Extra);
+    return Field ? Field->Method : AesMethod;
 }
 
 }  // namespace torva
@@ -214,12 +255,7 @@ void TTorvaEntriesEntry::ExtractToFile(const std::string& FileName) { FCollectio
 
 bool TTorvaEntriesEntry::Test() {
     if (FEncrypted) return true;
-    TTorva& Archive = FCollection->Archive();
-    torva::TEntryReading How;
-    How.Archive = Archive.ZipStream();
-    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
-    How.CurrentDataSize = &Archive.FCurrentDataSize;
-    return torva::EntryMatchesCrc(*this, How);
+    return torva::EntryMatchesCrc(*this, torva::ComponentReading(FCollection->Archive()));
 }
 
 uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
@@ -229,12 +265,7 @@ uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {
-    TTorva& Archive = *FArchive;
-    torva::TEntryReading How;
-    How.Archive = Archive.ZipStream();
-    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
-    How.CurrentDataSize = &Archive.FCurrentDataSize;
-    torva::WriteEntryData(Item, Stream, How);
+    torva::WriteEntryData(Item, Stream, torva::ComponentReading(*FArchive));
 }
 
 void TTorvaEntries::ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName) {

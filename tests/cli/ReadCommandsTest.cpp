@@ -134,8 +134,8 @@ TEST(CliTest, EncryptedPassesAndRaisingEntryIsAnError)
     TTempDir Dir;
     TRunResult R = RunCli({"test", Fixture(Dir, "refused")});
     EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_EQ(R.Out, "OK\tplain.txt\nOK\tsecret.txt\nERROR\tbzip.txt\n1 errors detected on this zip file.\n");
-    EXPECT_TRUE(Contains(R.Err, "Cannot process this file: bzip.txt")) << R.Err;
+    EXPECT_EQ(R.Out, "OK\tplain.txt\nOK\tsecret.txt\nERROR\tppmd.txt\n1 errors detected on this zip file.\n");
+    EXPECT_TRUE(Contains(R.Err, "Cannot process this file: ppmd.txt")) << R.Err;
 }
 
 TEST(CliCat, WritesTheEntryDataBinarySafe)
