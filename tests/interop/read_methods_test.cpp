@@ -192,8 +192,17 @@ TEST_P(PeerEncryption, RightWrongAndNoPasswordAndAFlippedByte) {
     EXPECT_EQ(Checked.Verdict, cvFailed);
     if (Case.Authenticated) EXPECT_NE(Checked.Reason.find("authentication code does not match"), std::string::npos) << Checked.Reason;
     TMemoryStream Out;
-    EXPECT_ANY_THROW(Damaged.ExtractToStream(Out));
-    if (Case.Authenticated) EXPECT_EQ(Out.Size(), 0);
+    if (Case.Authenticated) {
+        EXPECT_ANY_THROW(Damaged.ExtractToStream(Out));
+        EXPECT_EQ(Out.Size(), 0);  // not one unauthenticated byte
+    } else {
+        // Extraction itself checks no CRC-32: it raises, or what comes out differs.
+        try {
+            Damaged.ExtractToStream(Out);
+        } catch (const Exception&) {
+        }
+        EXPECT_NE(Out.Bytes(), Files["text.txt"]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
