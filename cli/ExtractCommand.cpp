@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "Progress.h"
 #include "SafePath.h"
+#include "Password.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -80,15 +81,6 @@ void SetModificationTime(int Fd, TDateTime Value, TWorkerCache& Cache)
     ::futimens(Fd, Times);  // the data is what matters; a failure here is not an error
 }
 
-// Why the engine would refuse the entry, or "".
-std::string RefusalReason(const TTorvaEntriesEntry& E)
-{
-    if (E.Encrypted()) return "the entry is encrypted";
-    const uint16_t Method = E.CentralRecord().Method;
-    if (Method != 0 && Method != 8) return "compression method " + std::to_string(Method) + " is not supported";
-    return "";
-}
-
 // One selected entry: where it goes and what came of it.
 struct TItem {
     TTorvaEntriesEntry* Entry = nullptr;
@@ -107,7 +99,7 @@ bool Plan(TItem& Item)
         Item.Failure = Reason;
         return false;
     }
-    Reason = RefusalReason(*Item.Entry);
+    Reason = UnreadableReason(*Item.Entry);
     if (!Reason.empty()) {
         Item.Failure = Reason;
         return false;
@@ -152,7 +144,7 @@ void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& C
             ExtractEntryToStream(Source, E, Out, Hook);
             // The engine writes nothing for deflate data that ends early; the size and the
             // CRC-32 of what came out tell a damaged entry from a good one.
-            if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
+            if (Out.BytesWritten() != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
                 Failure = "the data is damaged (CRC-32 or size mismatch)";
             else
                 SetModificationTime(Out.Handle(), E.LastModified(), Cache);
@@ -179,7 +171,7 @@ void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& C
 
 int CmdExtract(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"-d", "--dir", true}, {"-j", "--jobs", true}});
+    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-d", "--dir", true}, {"-j", "--jobs", true}}));
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
@@ -190,6 +182,7 @@ int CmdExtract(const TArgs& Args)
     unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
 
     const TReadOnlyArchive Archive = OpenForReading(Path);
+    ApplyPassword(Parsed, *Archive.Zip);
     TExtractionFolder Folder(Dir);
 
     std::vector<bool> PatternUsed(Patterns.size(), false);

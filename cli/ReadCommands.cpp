@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "FdStream.h"
 #include "Format.h"
+#include "Password.h"
 #include "Json.h"
 #include "OrderedWork.h"
 #include "Progress.h"
@@ -244,22 +245,19 @@ int CmdInfo(const TArgs& Args)
 
 int CmdTest(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"-j", "--jobs", true}});
+    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-j", "--jobs", true}}));
     const std::string Path = SingleArchive(Parsed);
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     const TReadOnlyArchive Archive = OpenForReading(Path);
+    ApplyPassword(Parsed, *Archive.Zip);
     TTorvaEntries& Entries = Archive.Zip->Entries();
     const size_t Count = static_cast<size_t>(Entries.Count());
 
-    struct TResult {
-        bool Ok = false;
-        std::string Reason;
-    };
-    std::vector<TResult> Results(Count);
+    std::vector<TEntryCheck> Results(Count);
     int64_t TotalBytes = 0;
     for (size_t I = 0; I < Count; ++I)
-        if (!Entries.Items(static_cast<int>(I)).Encrypted()) TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
+        if (UnreadableReason(Entries.Items(static_cast<int>(I))).empty()) TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
     TWorkProgress Progress("testing", TotalBytes);
 
     TOrderedWork Work;
@@ -268,7 +266,6 @@ int CmdTest(const TArgs& Args)
     const auto Sources = OpenSources(Path, Work.Jobs);
     Work.Work = [&](unsigned Worker, size_t I) {
         const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
-        TResult& R = Results[I];
         TEntryDataHook Hook;
         if (Progress.Enabled()) {
             Hook = [&](int64_t Bytes) {
@@ -276,41 +273,43 @@ int CmdTest(const TArgs& Args)
                 if (Work.Jobs == 1) Progress.Show(E.FileName());
             };
         }
-        try {
-            R.Ok = TestEntry(*Sources[Worker], E, Hook);
-            if (!R.Ok) R.Reason = "CRC-32 or size mismatch";
-        } catch (const std::exception& Error) {
-            R.Ok = false;
-            R.Reason = Error.what();
-        }
+        Results[I] = CheckEntry(*Sources[Worker], E, Hook);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
-    int Errors = 0;
+    int Checked = 0, Failed = 0, Skipped = 0;
     Work.Report = [&](size_t I) {
         const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
-        TResult& R = Results[I];
+        TEntryCheck& R = Results[I];
         Progress.Clear();
-        if (!R.Ok) {
-            ++Errors;
-            PrintError(DisplayName(E.FileName()) + ": " + R.Reason);
-        }
         const std::string Shown = DisplayName(E.FileName());
-        WriteOut(R.Ok ? "OK\t" : "ERROR\t");
-        WriteOut(Shown);
-        WriteOut("\n");
-        R = TResult();
+        if (R.Verdict == cvSkipped) {
+            ++Skipped;
+            WriteOut("SKIPPED\t" + Shown + " (" + R.Reason + ")\n");
+        } else {
+            ++Checked;
+            if (R.Verdict == cvFailed) {
+                ++Failed;
+                PrintError(Shown + ": " + R.Reason);
+            }
+            WriteOut((R.Verdict == cvPassed ? "OK\t" : "ERROR\t") + Shown + "\n");
+        }
+        R = TEntryCheck();
     };
     RunOrdered(Work);
-    if (Errors == 0)
+    if (Failed == 0 && Skipped == 0) {
         WriteOut("No errors detected on this zip file.\n");
-    else
-        WriteOut(std::to_string(Errors) + " errors detected on this zip file.\n");
-    return Errors == 0 ? ExitOk : ExitSomeFailed;
+        return ExitOk;
+    }
+    const std::string Counts = "(" + std::to_string(Checked) + " checked, " + std::to_string(Failed) + " failed, " +
+                               std::to_string(Skipped) + " skipped).\n";
+    WriteOut(Failed > 0 ? std::to_string(Failed) + " errors detected on this zip file " + Counts
+                        : "Not every entry could be checked " + Counts);
+    return ExitSomeFailed;
 }
 
 int CmdCat(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {});
+    ParsedArgs Parsed = ParseArgs(Args, PasswordOptions);
     if (Parsed.Positional.size() < 2) throw UsageError(Parsed.Positional.empty() ? "no archive given" : "no entry name given");
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
@@ -325,6 +324,7 @@ int CmdCat(const TArgs& Args)
     if (Index < 0) throw CliError(Name + ": no such entry in " + Path);
     TTorvaEntriesEntry& E = Entries.Items(Index);
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
+    if (E.Encrypted()) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 
     TWorkProgress Progress("extracting", E.UnpackedSize());
     TEntryDataHook Hook;
@@ -338,7 +338,7 @@ int CmdCat(const TArgs& Args)
     TFdStream Out(STDOUT_FILENO, "standard output", false);
     ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
     Progress.Clear();
-    if (Out.BytesWritten() != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
+    if (Out.BytesWritten() != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
     return ExitOk;
 }

@@ -23,25 +23,37 @@ struct TCommand {
     const char* Details;
 };
 
+// The password options of the commands that read encrypted entries.
+#define PASSWORD_HELP                                                                          \
+    "Encrypted entries (ZipCrypto, WinZip AES) need a password, taken from:\n"                \
+    "  --password-file FILE  the first line of FILE (an empty file: the empty password)\n"    \
+    "  TORVA_PASSWORD        the environment variable, when no file is given\n"               \
+    "  otherwise a prompt without echo when standard input is a terminal\n"                   \
+    "  -P PW                 the password itself (other users can see it: avoid)\n"
+
 const TCommand Commands[] = {
     {"list", CmdList, "list [--json] ARCHIVE", "list the entries",
      "One line per entry in central directory order: size, packed size, ratio, method,\n"
      "modification time, CRC-32 and stored name.\n"
      "  --json   one JSON object with the archive comment and every entry's fields\n"},
     {"info", CmdInfo, "info ARCHIVE", "show entry count, sizes, comment and layout", ""},
-    {"test", CmdTest, "test ARCHIVE [-j N]", "check every entry against its CRC-32",
-     "Prints OK or ERROR, a tab and the stored name for each entry, then a summary.\n"
-     "Exits with 1 when any entry failed.\n"
+    {"test", CmdTest, "test ARCHIVE [-j N] [--password-file FILE]", "check every entry against its CRC-32",
+     "Prints OK or ERROR, a tab and the stored name for each entry, or SKIPPED, a tab, the\n"
+     "name and the reason for an entry that cannot be checked (encrypted, no password;\n"
+     "method N not supported), then a summary with the entries checked, failed and skipped.\n"
+     "Exits with 1 when any entry failed or was skipped.\n"
      "  -j N, --jobs N  test N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n"},
-    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [PATTERN...]", "extract entries with their folders",
+     "                  the output is the same in every case)\n"
+     PASSWORD_HELP},
+    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [--password-file FILE] [PATTERN...]", "extract entries with their folders",
      "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
      "below DIR (default: the current folder). Entries whose target would lie outside DIR\n"
      "are skipped. Existing files are replaced.\n"
      "  -d DIR          the folder to extract into (created when missing)\n"
      "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n"},
-    {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
+     "                  the output is the same in every case)\n"
+     PASSWORD_HELP},
+    {"cat", CmdCat, "cat ARCHIVE NAME [--password-file FILE]", "write one entry's data to standard output", PASSWORD_HELP},
     {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME] [--jobs N] [--no-sync]",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
