@@ -3,6 +3,7 @@
 // out of the archive (open, view, save, extract).
 #include "Unit1.h"
 
+#include "ExtractAll.h"
 #include "NameCodec.h"
 #include "QtInteraction.h"
 #include "SafeExtract.h"
@@ -200,6 +201,9 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 TForm1::~TForm1() {
     FDestroyed = true;
     // The children are destroyed after this body; nothing may reach the window from them.
+    // A window still shown would hide them in QWidget's destructor, and the views would lay
+    // themselves out once more with the image lists already gone.
+    hide();
     TorvaTreeView1->disconnect(this);
     TorvaListView1->disconnect(this);
     Torva1.OnZipChange = nullptr;
@@ -812,29 +816,7 @@ void TForm1::ExtractSelectedFiles1Click() {
 
 void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
-    if (!Target.isEmpty()) {
-        TFolderWriter Folder(Target);
-        int Skipped = 0;
-        TTorvaEntries& Entries = Torva1.Entries();
-        for (int i = 0; i < Entries.Count(); ++i) {
-            TTorvaEntriesEntry& Entry = Entries.Items(i);
-            if (Entry.ExternalAttributes() & 0x10) continue;
-            std::string Stored = Entry.FileName();
-            std::replace(Stored.begin(), Stored.end(), '/', '\\');
-            const QString Name = DecodeName(Stored);
-            const qsizetype Cut = std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u':'));
-            const QString P = Name.left(Cut + 1);
-            const QString N = Name.mid(Cut + 1);
-            const auto Path = TFolderWriter::ResolveInside(P);
-            if (!Path || N == u"." || N == u"..") {
-                ++Skipped;
-                continue;
-            }
-            const bool Done = N.isEmpty() ? Folder.MakeFolders(*Path) : Folder.ExtractEntry(Entry, *Path + QStringList{N});
-            if (!Done) ++Skipped;
-        }
-        TellSkipped(Skipped);
-    }
+    if (!Target.isEmpty()) TellSkipped(ExtractAllEntries(Torva1.Entries(), Target));
     ProgressBar->setValue(0);
 }
 

@@ -1,37 +1,79 @@
-// The torva program: the main window, optionally opening the archive named on the command line.
-#include "Unit1.h"
+// The torva program: one main window per archive named on the command line, or, with
+// --extract-here, each archive extracted beside itself without a window.
+#include "ArchiveWindows.h"
+#include "ExtractHere.h"
+#include "QtInteraction.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QIcon>
 
-int main(int argc, char** argv) {
-    QApplication App(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Torva"));
-    QApplication::setApplicationName(QStringLiteral("torva"));
-    QApplication::setApplicationVersion(QStringLiteral(TORVA_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("torva"));
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+// --help and --version are answered without a display, so they work on a console too, and
+// so does --extract-here when there is no display (it then reports on standard error only).
+bool HasOption(int argc, char** argv, std::initializer_list<const char*> Options) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        for (const char* Option : Options)
+            if (std::strcmp(argv[i], Option) == 0) return true;
+    }
+    return false;
+}
+
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void SetWindowIcon() {
     QIcon AppIcon = QIcon::fromTheme(QStringLiteral("torva"));
     if (AppIcon.isNull()) {
         AppIcon.addFile(QStringLiteral(":/icons/torva-64.png"));
         AppIcon.addFile(QStringLiteral(":/icons/torva-128.png"));
     }
     QApplication::setWindowIcon(AppIcon);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool Console = HasOption(argc, argv, {"-h", "--help", "--help-all", "-v", "--version"}) ||
+                         (HasOption(argc, argv, {"--extract-here"}) && !HasDisplay());
+    std::unique_ptr<QCoreApplication> App(Console ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
+    QCoreApplication::setOrganizationName(QStringLiteral("Torva"));
+    QCoreApplication::setApplicationName(QStringLiteral("torva"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TORVA_VERSION));
 
     QCommandLineParser Parser;
     Parser.setApplicationDescription(QStringLiteral("Browse, test and edit ZIP archives."));
     Parser.addHelpOption();
     Parser.addVersionOption();
-    Parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The ZIP archive to open."), QStringLiteral("[archive]"));
-    Parser.process(App);
+    const QCommandLineOption ExtractHereOption(
+        QStringLiteral("extract-here"),
+        QStringLiteral("Extract each archive into a new folder beside it, named after the archive, and open no window."));
+    Parser.addOption(ExtractHereOption);
+    Parser.addPositionalArgument(QStringLiteral("archives"), QStringLiteral("The ZIP archives to open, each in a window of its own."),
+                                 QStringLiteral("[archive...]"));
+    Parser.process(*App);
 
-    TForm1 Window;
-    Window.show();
-    const QStringList Arguments = Parser.positionalArguments();
-    if (!Arguments.isEmpty()) {
-        const QString Path = QFileInfo(Arguments.first()).absoluteFilePath();
-        Window.RunCommand([&] { Window.OpenArchive(Path); });
+    const QStringList Archives = Parser.positionalArguments();
+    if (Parser.isSet(ExtractHereOption)) {
+        if (Archives.isEmpty()) {
+            std::fprintf(stderr, "torva: --extract-here needs the archives to extract.\n");
+            return 2;
+        }
+        if (Console) return RunExtractHere(Archives, nullptr);
+        TQtInteraction Interaction;
+        return RunExtractHere(Archives, &Interaction);
     }
-    return App.exec();
+    QGuiApplication::setDesktopFileName(QStringLiteral("torva"));
+    SetWindowIcon();
+    const auto Windows = OpenArchiveWindows(Archives);
+    return App->exec();
 }

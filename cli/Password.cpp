@@ -12,7 +12,7 @@
 
 namespace cli {
 
-const std::vector<OptionSpec> PasswordOptions = {{"-P", "--password", true}, {"--password-file", "", true}};
+const std::vector<OptionSpec> PasswordOptions = {{"-P", "", true}, {"--password-file", "", true}};
 
 std::vector<OptionSpec> WithPasswordOptions(std::vector<OptionSpec> Specs) {
     Specs.insert(Specs.end(), PasswordOptions.begin(), PasswordOptions.end());

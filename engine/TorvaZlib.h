@@ -1,9 +1,10 @@
 // Torva engine: zlib stream wrappers.
 //
-// TCompressionStream deflates what is written to it into a destination stream (zlib format,
-// header and Adler-32 trailer included); TDecompressionStream inflates zlib-format data read
-// from a source stream. Both work through 65536-byte buffers and call OnProgress at the
-// moments the engine's progress events rely on.
+// TCompressionStream deflates what is written to it into a destination stream;
+// TDecompressionStream inflates data read from a source stream. Both speak the zlib format
+// (header and Adler-32 trailer) or raw deflate, the form of entry data in an archive. Both
+// work through 65536-byte buffers and call OnProgress at the moments the engine's progress
+// events rely on; in raw form at the same moments as for the same data in zlib form.
 #pragma once
 
 #include "TorvaClasses.h"
@@ -12,6 +13,10 @@
 #include <memory>
 
 struct z_stream_s;
+
+enum class TZlibFormat { Zlib, Raw };
+// The two header bytes that the zlib format puts in front of deflate data.
+constexpr int ZlibHeaderSize = 2;
 
 class TCustomZlibStream : public TStream {
 public:
@@ -34,7 +39,10 @@ protected:
 // Levels are zlib's: -1 default (6), 0 none, 1 fastest ... 9 best.
 class TCompressionStream : public TCustomZlibStream {
 public:
-    TCompressionStream(int Level, TStream& Dest);
+    // Raw: the output buffer that fills first is ZlibHeaderSize bytes short, the room the
+    // zlib header takes, so progress fires after the same input as in zlib form, and level 0
+    // (whose stored blocks follow the room in the buffer) gives the same bytes.
+    TCompressionStream(int Level, TStream& Dest, TZlibFormat Format = TZlibFormat::Zlib);
     ~TCompressionStream() override;  // finishes the stream if Finish was not called
 
     int64_t Read(void* Buffer, int64_t Count) override;  // not supported: raises
@@ -47,11 +55,14 @@ public:
 private:
     TStream& FDest;
     bool FFinished = false;
+    int FBufferStart = 0;  // where the output buffer's bytes begin
 };
 
 class TDecompressionStream : public TCustomZlibStream {
 public:
-    explicit TDecompressionStream(TStream& Source);
+    // Raw: the first block read is ZlibHeaderSize bytes short, as the zlib header would take
+    // that room, so the blocks end and progress fires where they would in zlib form.
+    explicit TDecompressionStream(TStream& Source, TZlibFormat Format = TZlibFormat::Zlib);
     ~TDecompressionStream() override;
 
     // Produces up to Count bytes. Input is read from Source in blocks of up to 65536 bytes;
@@ -64,4 +75,6 @@ public:
 private:
     TStream& FSource;
     bool FStreamEnd = false;
+    bool FOutputPending = false;  // the last inflate filled the output: zlib may hold more
+    int FFirstBlockShort = 0;     // bytes the first block read is short of BufferSize
 };

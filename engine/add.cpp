@@ -4,6 +4,7 @@
 #include "TorvaZlib.h"
 #include "internal/EngineInternal.h"
 #include "internal/ParallelDeflate.h"
+#include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
 #include "internal/write_filesearch.h"
 
@@ -42,12 +43,9 @@ size_t BlockSizeFor(int64_t Count, unsigned Threads) {
     return static_cast<size_t>(std::clamp<int64_t>((Count + Even - 1) / Even, SmallestBlock, LargestBlock));
 }
 
-// Deflates Count bytes of Source on the archive's CompressionThreads threads into Out, framed
-// as the single-thread path leaves its zlib stream: two bytes in front of the raw deflate
-// data and four behind (only the data between goes into the archive). Returns the CRC-32.
+// Deflates Count bytes of Source on the archive's CompressionThreads threads into Out as raw
+// deflate data. Returns the CRC-32.
 uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStream& Out) {
-    static constexpr char Frame[4] = {};
-    Out.WriteBuffer(Frame, 2);
     TParallelDeflateOptions Options;
     Options.Level = torva::ZlibLevelFor(Archive.CompressionType());
     Options.Threads = Archive.CompressionThreads();
@@ -57,9 +55,7 @@ uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStrea
             Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Consumed, INT32_MAX)),
                                    Archive.CurrentDataSize());
     };
-    const TParallelDeflateResult Result = ParallelDeflate(Source, Count, Out, Options);
-    Out.WriteBuffer(Frame, 4);
-    return Result.Crc;
+    return ParallelDeflate(Source, Count, Out, Options).Crc;
 }
 
 }  // namespace
@@ -141,9 +137,7 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t 
 
 TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName) {
     const int64_t Count = std::max<int64_t>(0, Source.Size() - Source.Position());
-    if (Count > 0xFFFFFFFFLL)
-        throw EZipError("Cannot add \"" + StoredName +
-                        "\": files of 4 GiB or more do not fit a ZIP archive without Zip64");
+    if (Count > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
 
     TPreparedData Data;
     Data.UnpackedSize = static_cast<uint32_t>(Count);
@@ -156,7 +150,7 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum) {
         Data.Crc = DeflateInBlocks(FArchive, Source, Count, Out);
     } else {
-        TCompressionStream Compressor(ZlibLevelFor(FArchive.FCompressionType), Out);
+        TCompressionStream Compressor(ZlibLevelFor(FArchive.FCompressionType), Out, TZlibFormat::Raw);
         Compressor.OnProgress = [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); };
         std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));
         uint32_t Crc = 0;
@@ -170,12 +164,9 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
         Compressor.Finish();
         Data.Crc = Crc;
     }
-    // A zlib stream: two header bytes, the raw deflate data, four bytes of Adler-32.
-    const int64_t Packed = Out.Size() - 6;
+    const int64_t Packed = Out.Size();
     if (Packed <= 0) throw ECompressionError("Error");
-    if (Packed > 0xFFFFFFFFLL)
-        throw EZipError("Cannot add \"" + StoredName +
-                        "\": its compressed data would reach 4 GiB, more than a ZIP archive without Zip64 holds");
+    if (Packed > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
     Data.PackedSize = static_cast<uint32_t>(Packed);
     return Data;
 }
@@ -183,32 +174,29 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
 void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced,
                                  TZipSaveMethod Method) {
     const int Remaining = FEntries.Count() - (Replaced >= 0 ? 1 : 0);
-    if (Remaining + 1 > TTorva::MaxEntries)
-        throw EZipError("Cannot add \"" + StoredName + "\": a ZIP archive holds at most 65535 entries");
+    if (Remaining + 1 > TTorva::MaxEntries) RaiseBeyondEntryLimit(StoredName);
 
     // The size the archive will have: records, directory, end record and comment.
     int64_t Records = 0, Directory = 0;
     for (int i = 0; i < FEntries.Count(); ++i) {
         if (i == Replaced) continue;
         const TTorvaEntriesEntry& Item = *FEntries.FItems[static_cast<size_t>(i)];
-        const TCentralDirectoryFile& Record = Item.FCentralRecord;
-        Directory += static_cast<int64_t>(TCentralDirectoryFile::FixedSize) + Record.NameLength + Record.ExtraLength +
-                     Record.CommentLength;
-        Records += RecordSize(Item);
+        Directory += CentralHeaderSize(Item.FCentralRecord);
+        Records += LocalRecordSize(Item);
     }
     if (Method == FastSave) {
         // In place the records keep their places; a removal closes at least its own gap.
         Records = FArchive.FEndOfCentralDir.CentralDirOffset;
-        if (Replaced >= 0) Records -= RecordSize(*FEntries.FItems[static_cast<size_t>(Replaced)]);
+        if (Replaced >= 0) Records -= LocalRecordSize(*FEntries.FItems[static_cast<size_t>(Replaced)]);
     }
-    const auto NameLength = static_cast<int64_t>(StoredName.size());
-    const int64_t Projected = Records + static_cast<int64_t>(TLocalFile::FixedSize) + NameLength +
-                              Data.PackedSize + Directory + static_cast<int64_t>(TCentralDirectoryFile::FixedSize) +
-                              NameLength + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
-                              FArchive.FEndOfCentralDir.CommentLength;
-    if (Projected > TTorva::MaxArchiveSize)
-        throw EZipError("Cannot add \"" + StoredName +
-                        "\": the archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+    // The new entry's records: no extra field, no comment.
+    TLocalFile NewLocal;
+    NewLocal.NameLength = static_cast<uint16_t>(StoredName.size());
+    TCentralDirectoryFile NewCentral;
+    NewCentral.NameLength = NewLocal.NameLength;
+    const int64_t Projected = Records + LocalRecordSize(NewLocal, Data.PackedSize) + Directory +
+                              CentralHeaderSize(NewCentral) + EndRecordSize(FArchive.FEndOfCentralDir.CommentLength);
+    if (Projected > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
 }
 
 TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
@@ -247,7 +235,7 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
     Central.Name = StoredName;
 
     Entry.FEncrypted = false;
-    Entry.FIsDirectory = (ExternalAttributes & 0x10) != 0;
+    Entry.FIsDirectory = torva::IsFolderRecord(Central);
     Entry.FCompressionKind = Data.Method == 8 ? ctNormal : ctUnknown;
     Entry.FMarked = false;
     return Entry;
@@ -255,7 +243,7 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, u
 
 void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data) {
     WriteLocalHeader(Dest, Entry.FLocalRecord);
-    if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 2, Data.PackedSize, Dest);
+    if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 0, Data.PackedSize, Dest);
 }
 
 TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes,
@@ -268,10 +256,10 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
     TTail Tail;
     TBridge Bridge;
     try {
-        Tail = BuildTail(Offset + RecordSize(Entry), +1, Old.Comment);
+        Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment);
         // The old directory goes behind everything the add writes, so that the old archive
         // stays readable until the file is cut to its new size (see TBridge).
-        const std::string Directory = EncodeEntries(FEntries.FItems.size() - 1, nullptr);
+        const std::string Directory = EncodeDirectory(FEntries.FItems.size() - 1);
         Bridge = BeginBridge(std::max(Old.Size, Tail.End), static_cast<int64_t>(Directory.size()), Old);
         if (Bridge.Placed) {
             try {
@@ -319,9 +307,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
     TStream& Out = Temp.Stream();
     FArchive.RebuildLocalFiles(Out);  // sizes LocalHeaderOffsets with a spare slot for the new entry
     const int64_t Offset = Out.Position();
-    if (Offset > TTorva::MaxArchiveSize)
-        throw EZipError("Cannot add \"" + StoredName +
-                        "\": the archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+    if (Offset > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
 
     TTorvaEntriesEntry& Entry = AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified),
                                             static_cast<uint32_t>(Offset));

@@ -1,6 +1,7 @@
 // Date-time values (days since 1899-12-30, fraction = time of day) and DOS date-times.
 #include "Torva.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,6 +63,12 @@ TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int
 
 void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second,
                     int& Millisecond) {
+    // Values beyond the years 1..9999 are taken as the nearest of them, and a value that is
+    // no number as day 0, so that the integer conversions below stay defined.
+    constexpr double Lowest = static_cast<double>(DaysFromCivil(1, 1, 1) - EpochOffset);
+    constexpr double Highest = static_cast<double>(DaysFromCivil(9999, 12, 31) - EpochOffset) + 0.99999999;
+    if (std::isnan(Value)) Value = 0;
+    Value = std::clamp(Value, Lowest - 0.99999999, Highest);
     double DayPart = std::trunc(Value);
     int64_t Ms = std::llround(std::fabs(Value - DayPart) * MSecsPerDay);
     if (Ms >= static_cast<int64_t>(MSecsPerDay)) {  // rounding reached the next midnight

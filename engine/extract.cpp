@@ -9,6 +9,7 @@
 #include "internal/Decoders.h"
 #include "internal/EngineInternal.h"
 #include "internal/Payload.h"
+#include "internal/RecordEncoding.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -25,34 +26,6 @@ constexpr uint64_t MaxDeflateRatio = 1032;
 constexpr uint64_t DeflateSlack = 1024;
 
 using Sink = std::function<void(const char* Data, size_t Size)>;
-
-// The zlib-framed compressed data of an entry as a stream: the two header bytes, then the
-// entry's payload. Reads fill the whole request unless the payload ends.
-class TEntrySource : public TStream {
-public:
-    TEntrySource(TStream& Payload, const uint8_t Header[2]) : FPayload(Payload) {
-        FHeader[0] = Header[0];
-        FHeader[1] = Header[1];
-    }
-    int64_t Read(void* Buffer, int64_t Count) override {
-        auto* Out = static_cast<char*>(Buffer);
-        int64_t Done = 0;
-        while (Done < Count && FPos < 2) Out[Done++] = static_cast<char>(FHeader[FPos++]);
-        if (Done < Count) Done += FPayload.Read(Out + Done, Count - Done);
-        return Done;
-    }
-    int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPos;
-        throw EStreamError("Invalid stream operation");
-    }
-    void SetSize(int64_t) override { throw EStreamError("Invalid stream operation"); }
-
-private:
-    TStream& FPayload;
-    uint8_t FHeader[2];
-    int64_t FPos = 0;
-};
 
 // Refuses a method the engine cannot decode, before anything is read.
 void CheckMethod(const TTorvaEntriesEntry& Item, const TStream* Zip) {
@@ -107,13 +80,9 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
     }
 
     if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
-    std::unique_ptr<TEntrySource> Framed;
     std::unique_ptr<TStream> Decoder;
     if (Payload.Method == 8) {
-        uint8_t Header[2];
-        torva::ZlibHeaderFor(C.Flags, Header);
-        Framed = std::make_unique<TEntrySource>(*Payload.Stream, Header);
-        auto Inflater = std::make_unique<TDecompressionStream>(*Framed);
+        auto Inflater = std::make_unique<TDecompressionStream>(*Payload.Stream, TZlibFormat::Raw);
         if (How.OnInflateProgress) Inflater->OnProgress = How.OnInflateProgress;
         Decoder = std::move(Inflater);
     } else {
@@ -160,7 +129,7 @@ int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
     TLocalFile Local;
     Item.Collection().ReadLocalFile(Zip, Item.LocalOffset(), Local, true, Item.PackedSize());
     if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
-    const int64_t Start = int64_t{Item.LocalOffset()} + 30 + Local.NameLength + Local.ExtraLength;
+    const int64_t Start = int64_t{Item.LocalOffset()} + LocalHeaderSize(Local);
     if (Start + Item.PackedSize() > Zip.Size())
         throw EZipError("The archive ends inside the data of " + Item.FileName());
     return Start;
@@ -237,10 +206,11 @@ int32_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
     if (!Archive.ZipStream()) throw EZipError("No archive is open");
     int64_t Written = 0;
     if (FCentralRecord.Method == 8) {
-        uint8_t Header[2];
+        // The one place that hands out deflate data in zlib form: the header, no trailer.
+        uint8_t Header[ZlibHeaderSize];
         torva::ZlibHeaderFor(FCentralRecord.Flags, Header);
-        Stream.WriteBuffer(Header, 2);
-        Written = 2;
+        Stream.WriteBuffer(Header, ZlibHeaderSize);
+        Written = ZlibHeaderSize;
     }
     if (FCentralRecord.PackedSize > 0) {
         torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), FCentralRecord.PackedSize, Stream);
@@ -259,9 +229,7 @@ bool TTorvaEntriesEntry::Test() {
 }
 
 uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
-    uint32_t Size = 30u + FLocalRecord.NameLength + FLocalRecord.ExtraLength + PackedSize();
-    if (FLocalRecord.Flags & 8) Size += FLocalRecord.SignedDescriptor ? 16 : 12;
-    return Size;
+    return static_cast<uint32_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {

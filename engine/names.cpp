@@ -28,14 +28,23 @@ bool DropThrough(std::string& Text, std::string_view Needle) {
     return true;
 }
 
+// On this system ":" is an ordinary character of a file name and "//" an ordinary doubled
+// separator: only a drive ("C:/") or a network host and share ("//host/share/") at the very
+// start are what a stored name leaves out. Doubled separators elsewhere become one.
 std::string StripPrefixes(std::string Name) {
     ReplaceAll(Name, "\\", "/");
-    DropThrough(Name, ":/");  // a drive letter, its colon and slash
-    if (DropThrough(Name, "//")) {
+    const auto IsLetter = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); };
+    if (Name.size() >= 3 && IsLetter(Name[0]) && Name[1] == ':' && Name[2] == '/') Name.erase(0, 3);
+    if (Name.rfind("//", 0) == 0) {
+        Name.erase(0, 2);
         // A network path: the host, then the share.
         if (DropThrough(Name, "/")) DropThrough(Name, "/");
     }
-    return Name;
+    std::string Result;
+    Result.reserve(Name.size());
+    for (const char C : Name)
+        if (C != '/' || Result.empty() || Result.back() != '/') Result.push_back(C);
+    return Result;
 }
 
 std::string ToDosForm(const std::string& ZipName) {

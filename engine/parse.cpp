@@ -6,6 +6,7 @@
 #include "Torva.h"
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,15 +63,93 @@ private:
 constexpr int64_t HeaderProbe = TLocalFile::FixedSize + 512;  // fixed part plus a usual name and extra
 
 void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint32_t PackedSize);
+                     uint32_t PackedSize, const TCentralDirectoryFile* Central = nullptr);
 
-struct Window {
-    int64_t Budget;
-    int64_t First;
-    bool Searched;
-};
+// Whether the 16 bytes D after an entry's data are a signed data descriptor. They begin with
+// the descriptor signature; but an unsigned descriptor whose CRC-32 happens to equal it
+// begins the same way. The signed reading is taken unless the unsigned one agrees with the
+// central record (all three values when it is known, else the compressed size) and the
+// signed one does not.
+bool DescriptorIsSigned(const uint8_t D[16], uint32_t PackedSize, const TCentralDirectoryFile* Central) {
+    if (std::memcmp(D, DescriptorSignature, 4) != 0) return false;
+    const auto Agrees = [&](const uint8_t* Values) {
+        ByteReader R(Values, 12);
+        const uint32_t Crc = R.U32(), Packed = R.U32(), Unpacked = R.U32();
+        if (!Central) return Packed == PackedSize;
+        return Crc == Central->Crc && Packed == Central->PackedSize && Unpacked == Central->UnpackedSize;
+    };
+    return Agrees(D + 4) || !Agrees(D);
+}
+
+// The last position in the stream's last 65,557 bytes (the largest comment plus the end
+// record) holding an end record whose comment ends the stream and whose central directory
+// ends at or before it; -1 if none. Tail holds the stream from Lowest to its end, S.
+int64_t LastCompleteEndRecord(const std::string& Tail, int64_t Lowest, int64_t S) {
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(Tail.data());
+    const int64_t Reach = std::max(Lowest, S - static_cast<int64_t>(TEndOfCentralDir::FixedSize) - 0xFFFF);
+    for (int64_t P = S - static_cast<int64_t>(TEndOfCentralDir::FixedSize); P >= Reach; --P) {
+        const uint8_t* B = Bytes + (P - Lowest);
+        if (B[0] != 0x50 || std::memcmp(B, EndSignature, 4) != 0) continue;
+        TEndOfCentralDir End;
+        End.Decode(B);
+        if (P + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + End.CommentLength == S &&
+            int64_t{End.CentralDirOffset} + End.CentralDirSize <= P)
+            return P;
+    }
+    return -1;
+}
+
+// The backwards search in three windows: the nearest signature to the end that they reach,
+// whatever follows it; -1 if none.
+int64_t SearchWindows(const std::string& Tail, int64_t Lowest, int64_t S) {
+    struct Window {
+        int64_t Budget;
+        int64_t First;
+        bool Searched;
+    };
+    const Window Windows[3] = {
+        {S < 256 ? S : 256, S - 22, true},
+        {1024, S - 278, S >= 1024},
+        {65536, S - 1046, S >= 65536},
+    };
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(Tail.data());
+    for (const Window& W : Windows) {
+        if (!W.Searched) continue;
+        int64_t P = W.First;
+        int64_t Budget = W.Budget;
+        while (Budget >= 0 && P >= 0) {
+            const uint8_t* B = Bytes + (P - Lowest);
+            if (B[0] != 0x50) {
+                P -= 1;
+                Budget -= 1;
+            } else if (std::memcmp(B, EndSignature, 4) == 0) {
+                return P;
+            } else {
+                P -= 4;
+                Budget -= 4;
+            }
+        }
+    }
+    return -1;
+}
 
 }  // namespace
+
+namespace torva {
+
+bool IsFolderRecord(const TCentralDirectoryFile& Record) {
+    const std::string& Name = Record.Name;
+    if (!Name.empty() && (Name.back() == '/' || Name.back() == '\\')) return true;
+    return (Record.ExternalAttributes & 0x10) != 0 && Record.UnpackedSize == 0;
+}
+
+bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
+    std::string Tail;
+    AppendDirectoryEnd(Tail, TDirectoryEnd::Of(End), Text);
+    return Tail.find(reinterpret_cast<const char*>(EndSignature), 1, 4) != std::string::npos;
+}
+
+}  // namespace torva
 
 void TTorvaEntries::ParseZip(TStream& Stream) {
     FIsZipFile = false;
@@ -103,31 +182,11 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     torva::ReadExactAt(Stream, Lowest, Tail.data(), static_cast<int64_t>(Tail.size()));
     auto At = [&](int64_t P) { return reinterpret_cast<const uint8_t*>(Tail.data()) + (P - Lowest); };
 
-    const Window Windows[3] = {
-        {S < 256 ? S : 256, S - 22, true},
-        {1024, S - 278, S >= 1024},
-        {65536, S - 1046, S >= 65536},
-    };
-    int64_t Found = -1;
-    for (const Window& W : Windows) {
-        if (!W.Searched) continue;
-        int64_t P = W.First;
-        int64_t Budget = W.Budget;
-        while (Budget >= 0 && P >= 0) {
-            const uint8_t* B = At(P);
-            if (B[0] != 0x50) {
-                P -= 1;
-                Budget -= 1;
-            } else if (std::memcmp(B, EndSignature, 4) == 0) {
-                Found = P;
-                break;
-            } else {
-                P -= 4;
-                Budget -= 4;
-            }
-        }
-        if (Found >= 0) break;
-    }
+    // An end record whose comment reaches exactly to the end of the stream and whose
+    // directory lies before it is taken first, the one nearest the end, anywhere in the
+    // format's reach. Without one, the windows' search decides (junk after an archive).
+    int64_t Found = LastCompleteEndRecord(Tail, Lowest, S);
+    if (Found < 0) Found = SearchWindows(Tail, Lowest, S);
     if (Found < 0) return false;
 
     TEndOfCentralDir End;
@@ -178,7 +237,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             if (Start >= Limit) return false;
             // One read in the usual case: the stored size, when it is plausible.
             const int64_t Stored = A.FEndOfCentralDir.CentralDirSize;
-            const int64_t Minimum = static_cast<int64_t>(Wanted) * 46;
+            const int64_t Minimum = static_cast<int64_t>(Wanted) * static_cast<int64_t>(TCentralDirectoryFile::FixedSize);
             const int64_t First = std::min<int64_t>(Limit - Start, std::max(Stored, Minimum));
             Buffer.resize(static_cast<size_t>(First));
             torva::ReadExactAt(Stream, Start, Buffer.data(), First);
@@ -204,8 +263,9 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             Record.Name = R.Bytes(Record.NameLength);
             Record.Extra = R.Bytes(Record.ExtraLength);
             Record.Comment = R.Bytes(Record.CommentLength);
+            if (!R.Ok()) return false;
             Pos += Variable;
-            Entry.FIsDirectory = (Record.ExternalAttributes & 0x10) != 0;
+            Entry.FIsDirectory = torva::IsFolderRecord(Record);
             Entry.FCompressionKind = ctUnknown;
             if (Record.Method == 8 || Record.Method == 9)
                 Entry.FCompressionKind = static_cast<TZipCompressionType>((Record.Flags >> 1) & 3);
@@ -249,7 +309,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         }
         TLocalFile Record;
         try {
-            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize());
+            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), &Entry->CentralRecord());
         } catch (const EZipError&) {
             // Cut off by the end of the stream: listed with a cleared local record; reading
             // its data later raises the error.
@@ -267,7 +327,7 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& 
 namespace {
 
 void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint32_t PackedSize) {
+                     uint32_t PackedSize, const TCentralDirectoryFile* Central) {
     TStream& Stream = Reader.Stream();
     LocalRecord.Clear();
     // One read for the fixed part and, usually, the name and extra field behind it.
@@ -285,7 +345,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
         Record.Extra.assign(Parts + Record.NameLength, Record.ExtraLength);
     } else {
         std::string Parts(Variable, '\0');
-        if (Reader.Read(int64_t{Offset} + 30, Parts.data(), static_cast<int64_t>(Variable)) !=
+        if (Reader.Read(int64_t{Offset} + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(), static_cast<int64_t>(Variable)) !=
             static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
         Record.Name = Parts.substr(0, Record.NameLength);
@@ -293,19 +353,19 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
     }
 
     // The central directory's compressed size governs how much data there is.
-    const int64_t DataStart = int64_t{Offset} + 30 + static_cast<int64_t>(Variable);
+    const int64_t DataStart = int64_t{Offset} + torva::LocalHeaderSize(Record);
     const int64_t DataEnd = DataStart + PackedSize;
     if (!HeaderOnly) {
         if (DataEnd > Stream.Size()) RaiseTruncatedLocal(Record.Name, Offset);
         Record.Data.resize(PackedSize);
         torva::ReadExactAt(Stream, DataStart, Record.Data.data(), PackedSize);
     }
-    if (Record.Flags & 8) {
+    if (Record.Flags & torva::DataDescriptorFlag) {
         // The data descriptor, with or without its optional signature.
         uint8_t D[16];
         const int64_t DGot = Reader.Read(DataEnd, D, sizeof D);
         const uint8_t* Values = D;
-        if (DGot >= 16 && std::memcmp(D, DescriptorSignature, 4) == 0) {
+        if (DGot >= 16 && DescriptorIsSigned(D, PackedSize, Central)) {
             Record.SignedDescriptor = true;
             Values = D + 4;
         } else if (DGot < 12) {

@@ -3,6 +3,7 @@
 #include "Torva.h"
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 
 using torva::ByteReader;
 using torva::ByteWriter;
@@ -107,20 +108,108 @@ void TEndOfCentralDir::Decode(const uint8_t* Bytes) {
 
 namespace torva {
 
-void WriteLocalHeader(TStream& Stream, const TLocalFile& Record) {
-    const auto Fixed = Record.Encode();
-    Stream.WriteBuffer(Fixed.data(), Fixed.size());
-    if (Record.NameLength != 0) Stream.WriteBuffer(Record.Name.data(), static_cast<int64_t>(Record.Name.size()));
-    if (Record.ExtraLength != 0) Stream.WriteBuffer(Record.Extra.data(), static_cast<int64_t>(Record.Extra.size()));
+namespace {
+
+void Append(std::string& Out, const auto& Fixed) { Out.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size()); }
+
+// The classic fields hold 32 bits; a value past them needs the Zip64 form.
+uint32_t Field32(uint64_t Value) {
+    if (Value > 0xFFFFFFFFu) RaiseBeyondSizeLimit();
+    return static_cast<uint32_t>(Value);
 }
 
-void WriteCentralHeader(TStream& Stream, const TCentralDirectoryFile& Record) {
-    const auto Fixed = Record.Encode();
-    Stream.WriteBuffer(Fixed.data(), Fixed.size());
-    if (Record.NameLength != 0) Stream.WriteBuffer(Record.Name.data(), static_cast<int64_t>(Record.Name.size()));
-    if (Record.ExtraLength != 0) Stream.WriteBuffer(Record.Extra.data(), static_cast<int64_t>(Record.Extra.size()));
-    if (Record.CommentLength != 0)
-        Stream.WriteBuffer(Record.Comment.data(), static_cast<int64_t>(Record.Comment.size()));
+uint16_t Field16(uint64_t Value) {
+    if (Value > 0xFFFFu) RaiseBeyondEntryLimit();
+    return static_cast<uint16_t>(Value);
+}
+
+}  // namespace
+
+int64_t LocalHeaderSize(const TLocalFile& Record) {
+    return static_cast<int64_t>(TLocalFile::FixedSize) + Record.NameLength + Record.ExtraLength;
+}
+
+int64_t LocalRecordSize(const TLocalFile& Record, uint32_t PackedSize) {
+    int64_t Size = LocalHeaderSize(Record) + PackedSize;
+    if (Record.Flags & DataDescriptorFlag) Size += DataDescriptorSize(Record.SignedDescriptor);
+    return Size;
+}
+
+int64_t LocalRecordSize(const TTorvaEntriesEntry& Entry) { return LocalRecordSize(Entry.LocalRecord(), Entry.PackedSize()); }
+
+int64_t CentralHeaderSize(const TCentralDirectoryFile& Record) {
+    return static_cast<int64_t>(TCentralDirectoryFile::FixedSize) + Record.NameLength + Record.ExtraLength +
+           Record.CommentLength;
+}
+
+void AppendLocalHeader(std::string& Out, const TLocalFile& Record) {
+    Append(Out, Record.Encode());
+    if (Record.NameLength != 0) Out += Record.Name;
+    if (Record.ExtraLength != 0) Out += Record.Extra;
+}
+
+size_t AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& Record, uint64_t HeaderOffset) {
+    const size_t Field = Out.size() + CentralHeaderOffsetField;
+    TCentralDirectoryFile Written = Record;
+    Written.HeaderOffset = Field32(HeaderOffset);
+    Append(Out, Written.Encode());
+    if (Record.NameLength != 0) Out += Record.Name;
+    if (Record.ExtraLength != 0) Out += Record.Extra;
+    if (Record.CommentLength != 0) Out += Record.Comment;
+    return Field;
+}
+
+void AppendDataDescriptor(std::string& Out, uint32_t Crc, uint64_t PackedSize, uint64_t UnpackedSize, bool Signed) {
+    if (Signed) AppendU32(Out, DataDescriptorSignature);
+    AppendU32(Out, Crc);
+    AppendU32(Out, Field32(PackedSize));
+    AppendU32(Out, Field32(UnpackedSize));
+}
+
+TDirectoryEnd TDirectoryEnd::Of(const TEndOfCentralDir& Record) {
+    TDirectoryEnd End;
+    End.DiskNumber = Record.DiskNumber;
+    End.CentralDirDisk = Record.CentralDirDisk;
+    End.EntriesOnDisk = Record.EntriesOnDisk;
+    End.EntriesTotal = Record.EntriesTotal;
+    End.DirectorySize = Record.CentralDirSize;
+    End.DirectoryOffset = Record.CentralDirOffset;
+    return End;
+}
+
+TEndOfCentralDir EndRecordFor(const TDirectoryEnd& End, size_t CommentLength) {
+    TEndOfCentralDir Record;
+    Record.Signature = EndOfCentralDirSignature;
+    Record.DiskNumber = End.DiskNumber;
+    Record.CentralDirDisk = End.CentralDirDisk;
+    Record.EntriesOnDisk = Field16(End.EntriesOnDisk);
+    Record.EntriesTotal = Field16(End.EntriesTotal);
+    Record.CentralDirSize = Field32(End.DirectorySize);
+    Record.CentralDirOffset = Field32(End.DirectoryOffset);
+    if (CommentLength > 0xFFFF) RaiseCommentTooLong();
+    Record.CommentLength = static_cast<uint16_t>(CommentLength);
+    return Record;
+}
+
+TEndOfCentralDir AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment) {
+    const TEndOfCentralDir Record = EndRecordFor(End, Comment.size());
+    AppendEndRecord(Out, Record, Comment);
+    return Record;
+}
+
+void AppendEndRecord(std::string& Out, const TEndOfCentralDir& Record, std::string_view Comment) {
+    Append(Out, Record.Encode());
+    Out += Comment;
+}
+
+void WriteBytes(TStream& Stream, std::string_view Bytes) {
+    Stream.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+}
+
+void WriteLocalHeader(TStream& Stream, const TLocalFile& Record) {
+    std::string Bytes;
+    AppendLocalHeader(Bytes, Record);
+    WriteBytes(Stream, Bytes);
 }
 
 void ZlibHeaderFor(uint16_t Flags, uint8_t Header[2]) {

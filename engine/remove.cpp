@@ -2,6 +2,7 @@
 // behind the removed one move down in place (compaction); under RebuildAll, or when the
 // last entry goes, the archive is rebuilt through a temporary file and read again.
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
     int64_t Write = Gap;
     int64_t Longest = 0;
     for (TTorvaEntriesEntry* Item : Behind) {
-        const int64_t Length = RecordSize(*Item);
+        const int64_t Length = LocalRecordSize(*Item);
         Moves.push_back({Item, Item->LocalOffset(), Write, Length});
         Write += Length;
         Longest = std::max(Longest, Length);
@@ -174,7 +175,7 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
     try {
         SetOffsets(false);
         std::vector<int64_t> Fields;
-        const std::string Directory = EncodeEntries(FEntries.FItems.size(), &Fields);
+        const std::string Directory = EncodeDirectory(FEntries.FItems.size(), &Fields);
         SetOffsets(true);
         for (size_t i = 0; i < Fields.size(); ++i) FieldOf[FEntries.FItems[i].get()] = Fields[i];
         Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), Old);
@@ -236,7 +237,7 @@ void TArchiveWriter::RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEnt
     // an archive with every old entry can still be written from the temporary file.
     const int64_t Spare = NewSize;
     const int64_t SpareLength =
-        std::max<int64_t>(0, std::min<int64_t>(RecordSize(*Removed), Old.Size - Removed->LocalOffset()));
+        std::max<int64_t>(0, std::min<int64_t>(LocalRecordSize(*Removed), Old.Size - Removed->LocalOffset()));
     Out.SetPosition(Spare);
     CopyRange(Zip(), Removed->LocalOffset(), SpareLength, Out);
 

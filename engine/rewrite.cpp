@@ -2,6 +2,7 @@
 #include "Torva.h"
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 
 namespace {
 
@@ -11,9 +12,11 @@ bool WritesSigned(const TLocalFile& Record) {
     return Record.SignedDescriptor || Record.Crc == DataDescriptorSignature;
 }
 
-uint32_t DescriptorSize(const TLocalFile& Record) {
-    if (!(Record.Flags & 8)) return 0;
-    return WritesSigned(Record) ? 16 : 12;
+// The local record as the rewrite writes it.
+TLocalFile AsWritten(const TLocalFile& Record) {
+    TLocalFile Written = Record;
+    Written.SignedDescriptor = WritesSigned(Record);
+    return Written;
 }
 
 }  // namespace
@@ -27,10 +30,9 @@ void TTorva::SaveToStream(TStream& Stream) {
     for (const auto& Entry : FEntries.FItems) {
         const TLocalFile& L = Entry->LocalRecord();
         const TCentralDirectoryFile& C = Entry->CentralRecord();
-        Total += 30 + L.NameLength + L.ExtraLength + int64_t{C.PackedSize} + DescriptorSize(L);
-        Total += 46 + int64_t{C.NameLength} + C.ExtraLength + C.CommentLength;
+        Total += torva::LocalRecordSize(AsWritten(L), C.PackedSize) + torva::CentralHeaderSize(C);
     }
-    Total += 22 + FEndOfCentralDir.CommentLength;
+    Total += torva::EndRecordSize(FEndOfCentralDir.CommentLength);
     torva::CheckedOffset(Total);
 
     RebuildLocalFiles(Stream);
@@ -40,7 +42,7 @@ void TTorva::SaveToStream(TStream& Stream) {
 
 void TTorva::RebuildLocalFiles(TStream& Stream) {
     if (!FZipStream) throw EZipError("No archive is open");
-    if (FEntries.Count() > MaxEntries) throw EZipError("An archive holds at most 65535 entries");
+    if (FEntries.Count() > MaxEntries) torva::RaiseBeyondEntryLimit();
     for (const auto& Entry : FEntries.FItems)
         if (Entry->LocalRecord().Signature != LocalFileSignature)
             throw EZipError("Cannot rewrite the archive: the local header of " + Entry->FileName() + " is missing");
@@ -55,29 +57,26 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
         FEntries.ReadLocalFile(*FZipStream, C.HeaderOffset, Local, true, C.PackedSize);
         if (Local.Signature != LocalFileSignature)
             throw EZipError("Cannot rewrite the archive: the local header of " + Entry.FileName() + " is missing");
-        const int64_t DataStart = int64_t{C.HeaderOffset} + 30 + Local.NameLength + Local.ExtraLength;
+        const int64_t DataStart = int64_t{C.HeaderOffset} + torva::LocalHeaderSize(Local);
         if (DataStart + C.PackedSize > FZipStream->Size())
             throw EZipError("The archive ends inside the data of " + Entry.FileName());
 
         // The data copied is the central directory's PackedSize bytes; the header written
         // says so, also where the local header or descriptor disagreed.
-        if (!(Local.Flags & 8) &&
+        if (!(Local.Flags & torva::DataDescriptorFlag) &&
             (Local.Crc != C.Crc || Local.PackedSize != C.PackedSize || Local.UnpackedSize != C.UnpackedSize)) {
             Local.Crc = C.Crc;
             Local.PackedSize = C.PackedSize;
             Local.UnpackedSize = C.UnpackedSize;
         }
-        if (Local.Flags & 8) Local.PackedSize = C.PackedSize;
+        if (Local.Flags & torva::DataDescriptorFlag) Local.PackedSize = C.PackedSize;
 
         torva::WriteLocalHeader(Stream, Local);
         torva::CopyRange(*FZipStream, DataStart, C.PackedSize, Stream);
-        if (Local.Flags & 8) {
+        if (Local.Flags & torva::DataDescriptorFlag) {
             std::string Descriptor;
-            if (WritesSigned(Local)) torva::AppendU32(Descriptor, DataDescriptorSignature);
-            torva::AppendU32(Descriptor, Local.Crc);
-            torva::AppendU32(Descriptor, Local.PackedSize);
-            torva::AppendU32(Descriptor, Local.UnpackedSize);
-            Stream.WriteBuffer(Descriptor.data(), static_cast<int64_t>(Descriptor.size()));
+            torva::AppendDataDescriptor(Descriptor, Local.Crc, Local.PackedSize, Local.UnpackedSize, WritesSigned(Local));
+            torva::WriteBytes(Stream, Descriptor);
         }
     }
 }
@@ -85,34 +84,32 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
 void TTorva::RebuildCentralDirectory(TStream& Stream) {
     if (FLocalHeaderOffsets.size() < FEntries.FItems.size())
         throw EZipError("The local records have not been written");
-    FNewEndOfCentralDir = FEndOfCentralDir;
-    FNewEndOfCentralDir.EntriesOnDisk = static_cast<uint16_t>(FEntries.Count());
-    FNewEndOfCentralDir.EntriesTotal = static_cast<uint16_t>(FEntries.Count());
+    torva::TDirectoryEnd End = torva::TDirectoryEnd::Of(FEndOfCentralDir);
+    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
     const int64_t Start = Stream.Position();
-    FNewEndOfCentralDir.CentralDirOffset = torva::CheckedOffset(Start);
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
-        TCentralDirectoryFile Copy = FEntries.FItems[i]->CentralRecord();
-        Copy.HeaderOffset = FLocalHeaderOffsets[i];
-        torva::WriteCentralHeader(Stream, Copy);
-    }
-    FNewEndOfCentralDir.CentralDirSize = torva::CheckedOffset(Stream.Position() - Start);
+    End.DirectoryOffset = torva::CheckedOffset(Start);
+    std::string Directory;
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
+        torva::AppendCentralHeader(Directory, FEntries.FItems[i]->CentralRecord(), FLocalHeaderOffsets[i]);
+    torva::WriteBytes(Stream, Directory);
+    End.DirectorySize = torva::CheckedOffset(Stream.Position() - Start);
+    // The comment length is settled when the end record is written.
+    FNewEndOfCentralDir = torva::EndRecordFor(End, FEndOfCentralDir.CommentLength);
 }
 
 void TTorva::RebuildEndOfCentralDirectory(TStream& Stream) {
     // The comment goes over exactly as stored, so its length field always matches it.
     const std::string Comment = torva::StoredCommentBytes(*this);
-    FNewEndOfCentralDir.CommentLength = static_cast<uint16_t>(Comment.size());
     FNewEndOfCentralDirOffset = torva::CheckedOffset(Stream.Position());
-    const auto Fixed = FNewEndOfCentralDir.Encode();
-    Stream.WriteBuffer(Fixed.data(), Fixed.size());
-    FNewZipCommentOffset = torva::CheckedOffset(Stream.Position());
-    if (!Comment.empty()) Stream.WriteBuffer(Comment.data(), static_cast<int64_t>(Comment.size()));
+    std::string Bytes;
+    FNewEndOfCentralDir = torva::AppendDirectoryEnd(Bytes, torva::TDirectoryEnd::Of(FNewEndOfCentralDir), Comment);
+    torva::WriteBytes(Stream, Bytes);
+    FNewZipCommentOffset = torva::CheckedOffset(FNewEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize));
     torva::CheckedOffset(Stream.Position());
 }
 
 void TTorva::WriteEmptyArchive(TStream& Stream) {
-    TEndOfCentralDir End;
-    End.Signature = EndOfCentralDirSignature;
-    const auto Fixed = End.Encode();
-    Stream.WriteBuffer(Fixed.data(), Fixed.size());
+    std::string Bytes;
+    torva::AppendDirectoryEnd(Bytes, {}, {});
+    torva::WriteBytes(Stream, Bytes);
 }

@@ -3,6 +3,7 @@
 #include "Torva.h"
 #include "TorvaZlib.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 
 #include <algorithm>
 
@@ -80,18 +81,19 @@ const TStringList& TTorva::Comment() {
 void TTorva::SetComment(const TStringList& Value) {
     const std::string Text = StringListText(Value);
     if (StringListText(FZipComment) == Text) return;
-    if (FIsZipFile && Text.size() > 0xFFFF)
-        throw EZipError("The archive comment is longer than 65535 bytes");
+    if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
+    if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
+        throw EZipError("The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
+                        "the archive could not be read again");
     FZipComment.clear();
     if (!FIsZipFile) return;
     FZipComment = Value;
 
-    FEndOfCentralDir.CommentLength = static_cast<uint16_t>(Text.size());
-    const auto Fixed = FEndOfCentralDir.Encode();
+    std::string Bytes;
+    FEndOfCentralDir = torva::AppendDirectoryEnd(Bytes, torva::TDirectoryEnd::Of(FEndOfCentralDir), Text);
     FZipStream->SetPosition(FEndOfCentralDirOffset);
-    FZipStream->WriteBuffer(Fixed.data(), Fixed.size());
-    FZipCommentOffset = static_cast<uint32_t>(FZipStream->Position());
-    FZipStream->WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+    torva::WriteBytes(*FZipStream, Bytes);
+    FZipCommentOffset = static_cast<uint32_t>(FEndOfCentralDirOffset + TEndOfCentralDir::FixedSize);
     FZipStream->SetSize(FZipStream->Position());
 }
 

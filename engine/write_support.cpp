@@ -1,7 +1,9 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
 // rebuilt archive with its fallback. See internal/write_archive.h for the failure scheme.
+#include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
 
 #include <fcntl.h>
@@ -164,15 +166,12 @@ void TArchiveWriter::Restore(const TSnapshot& Old) {
     FArchive.FZipCommentOffset = Old.ZipCommentOffset;
 }
 
-std::string TArchiveWriter::EncodeDirectory() const {
+std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<int64_t>* FieldOffsets) const {
     std::string Bytes;
-    for (const auto& Item : FEntries.FItems) {
-        const TCentralDirectoryFile& Record = Item->FCentralRecord;
-        const auto Fixed = Record.Encode();
-        Bytes.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-        if (Record.NameLength != 0) Bytes += Record.Name;
-        if (Record.ExtraLength != 0) Bytes += Record.Extra;
-        if (Record.CommentLength != 0) Bytes += Record.Comment;
+    for (size_t i = 0; i < Count && i < FEntries.FItems.size(); ++i) {
+        const TCentralDirectoryFile& Record = FEntries.FItems[i]->FCentralRecord;
+        const size_t Field = AppendCentralHeader(Bytes, Record, Record.HeaderOffset);
+        if (FieldOffsets) FieldOffsets->push_back(static_cast<int64_t>(Field));
     }
     return Bytes;
 }
@@ -180,24 +179,19 @@ std::string TArchiveWriter::EncodeDirectory() const {
 TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta,
                                                 const std::string& Comment) const {
     TTail Tail;
-    Tail.Bytes = EncodeDirectory();
+    Tail.Bytes = EncodeDirectory(FEntries.FItems.size());
     const auto DirectorySize = static_cast<int64_t>(Tail.Bytes.size());
     Tail.CentralDirOffset = CentralDirOffset;
     Tail.EndOfCentralDirOffset = CentralDirOffset + DirectorySize;
-    Tail.End = Tail.EndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize + Comment.size());
-    if (Tail.End > TTorva::MaxArchiveSize)
-        throw EZipError("The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+    Tail.End = Tail.EndOfCentralDirOffset + EndRecordSize(Comment.size());
+    if (Tail.End > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit();
 
-    TEndOfCentralDir& End = Tail.EndOfCentralDir;
-    End = FArchive.FEndOfCentralDir;
-    End.EntriesOnDisk = static_cast<uint16_t>(FEntries.Count());
-    End.EntriesTotal = static_cast<uint16_t>(End.EntriesTotal + EntriesDelta);
-    End.CentralDirSize = static_cast<uint32_t>(DirectorySize);
-    End.CentralDirOffset = static_cast<uint32_t>(CentralDirOffset);
-    End.CommentLength = static_cast<uint16_t>(Comment.size());
-    const auto Fixed = End.Encode();
-    Tail.Bytes.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-    Tail.Bytes += Comment;
+    TDirectoryEnd End = TDirectoryEnd::Of(FArchive.FEndOfCentralDir);
+    End.EntriesOnDisk = FEntries.FItems.size();
+    End.EntriesTotal = static_cast<uint16_t>(FArchive.FEndOfCentralDir.EntriesTotal + EntriesDelta);
+    End.DirectorySize = static_cast<uint64_t>(DirectorySize);
+    End.DirectoryOffset = static_cast<uint64_t>(CentralDirOffset);
+    Tail.EndOfCentralDir = AppendDirectoryEnd(Tail.Bytes, End, Comment);
     return Tail;
 }
 
@@ -212,14 +206,6 @@ void TArchiveWriter::CommitTail(const TTail& Tail) {
     FArchive.FZipCommentOffset = static_cast<uint32_t>(Tail.EndOfCentralDirOffset + TEndOfCentralDir::FixedSize);
 }
 
-int64_t TArchiveWriter::RecordSize(const TTorvaEntriesEntry& Entry) {
-    const TLocalFile& Local = Entry.FLocalRecord;
-    int64_t Size = static_cast<int64_t>(TLocalFile::FixedSize) + Local.NameLength + Local.ExtraLength +
-                   static_cast<int64_t>(Entry.PackedSize());
-    if (Local.Flags & 0x0008) Size += Local.SignedDescriptor ? 16 : 12;
-    return Size;
-}
-
 bool TArchiveWriter::RecordsLieApart() {
     const int64_t Limit = FArchive.FEndOfCentralDir.CentralDirOffset;
     std::vector<std::pair<int64_t, int64_t>> Ranges;
@@ -227,7 +213,7 @@ bool TArchiveWriter::RecordsLieApart() {
     for (const auto& Item : FEntries.FItems) {
         if (Item->FLocalRecord.Signature != LocalFileSignature) return false;
         const int64_t Start = Item->LocalOffset();
-        Ranges.emplace_back(Start, Start + RecordSize(*Item));
+        Ranges.emplace_back(Start, Start + LocalRecordSize(*Item));
     }
     std::sort(Ranges.begin(), Ranges.end());
     int64_t PreviousEnd = 0;
@@ -243,15 +229,13 @@ bool TArchiveWriter::RecordsLieApart() {
 // ---------------------------------------------------------------------------------------
 
 void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
-    const std::string Directory = EncodeDirectory();
+    const std::string Directory = EncodeDirectory(FEntries.FItems.size());
     Zip().SetPosition(Old.EndOfCentralDir.CentralDirOffset);
-    Zip().WriteBuffer(Directory.data(), static_cast<int64_t>(Directory.size()));
+    WriteBytes(Zip(), Directory);
     std::string End;
-    const auto Fixed = Old.EndOfCentralDir.Encode();
-    End.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-    End += Old.Comment;
+    AppendEndRecord(End, Old.EndOfCentralDir, Old.Comment);  // as it was, byte for byte
     Zip().SetPosition(Old.EndOfCentralDirOffset);
-    Zip().WriteBuffer(End.data(), static_cast<int64_t>(End.size()));
+    WriteBytes(Zip(), End);
     Zip().SetSize(Old.Size);
     Restore(Old);
 }
@@ -288,25 +272,14 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
         Position += Span.Length;
     }
     std::string Tail;
-    for (size_t i = 0; i < Fallback.size(); ++i) {
-        TCentralDirectoryFile Record = Fallback[i].Entry->FCentralRecord;
-        Record.HeaderOffset = Offsets[i];
-        const auto Fixed = Record.Encode();
-        Tail.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-        if (Record.NameLength != 0) Tail += Record.Name;
-        if (Record.ExtraLength != 0) Tail += Record.Extra;
-        if (Record.CommentLength != 0) Tail += Record.Comment;
-    }
-    TEndOfCentralDir End = Old.EndOfCentralDir;
-    End.EntriesOnDisk = static_cast<uint16_t>(Fallback.size());
-    End.CentralDirOffset = static_cast<uint32_t>(Position);
-    End.CentralDirSize = static_cast<uint32_t>(Tail.size());
-    End.CommentLength = static_cast<uint16_t>(Old.Comment.size());
+    for (size_t i = 0; i < Fallback.size(); ++i) AppendCentralHeader(Tail, Fallback[i].Entry->FCentralRecord, Offsets[i]);
+    TDirectoryEnd Directory = TDirectoryEnd::Of(Old.EndOfCentralDir);
+    Directory.EntriesOnDisk = Fallback.size();
+    Directory.DirectoryOffset = static_cast<uint64_t>(Position);
+    Directory.DirectorySize = Tail.size();
     const int64_t EndOffset = Position + static_cast<int64_t>(Tail.size());
-    const auto Fixed = End.Encode();
-    Tail.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-    Tail += Old.Comment;
-    Zip().WriteBuffer(Tail.data(), static_cast<int64_t>(Tail.size()));
+    const TEndOfCentralDir End = AppendDirectoryEnd(Tail, Directory, Old.Comment);
+    WriteBytes(Zip(), Tail);
     Zip().SetSize(Zip().Position());
 
     for (size_t i = 0; i < Fallback.size(); ++i) Fallback[i].Entry->FCentralRecord.HeaderOffset = Offsets[i];
@@ -317,8 +290,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
 
 void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
                               const TSnapshot& Old) {
-    if (NewSize > TTorva::MaxArchiveSize)
-        throw EZipError("The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64");
+    if (NewSize > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit();
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see TBridge); the archive is untouched if staging fails.
     const TBridge Bridge = StageCopy(Temp, NewSize, Old);
@@ -364,16 +336,13 @@ TArchiveWriter::TBridge TArchiveWriter::BeginBridge(int64_t Position, int64_t Di
     TBridge Bridge;
     Bridge.Position = Position;
     Bridge.EndRecordAt = Position + DirectorySize;
-    Bridge.End = Bridge.EndRecordAt + static_cast<int64_t>(TEndOfCentralDir::FixedSize + Old.Comment.size());
+    Bridge.End = Bridge.EndRecordAt + EndRecordSize(Old.Comment.size());
     if (Position < Old.Size || Bridge.End > TTorva::MaxArchiveSize) return Bridge;
-    TEndOfCentralDir Copy = Old.EndOfCentralDir;
-    Copy.CommentLength = static_cast<uint16_t>(Old.Comment.size());
-    const auto Fixed = Copy.Encode();
-    std::string Bytes(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-    Bytes += Old.Comment;
+    std::string Bytes;
+    AppendDirectoryEnd(Bytes, TDirectoryEnd::Of(Old.EndOfCentralDir), Old.Comment);
     try {
         Zip().SetPosition(Bridge.EndRecordAt);
-        Zip().WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+        WriteBytes(Zip(), Bytes);
         Bridge.Placed = true;
     } catch (const Exception& Error) {
         DropBridge(Old);
@@ -394,37 +363,23 @@ void TArchiveWriter::DropBridge(const TSnapshot& Old) {
 void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries,
                                   const TSnapshot& Old) {
     Zip().SetPosition(Bridge.Position);
-    Zip().WriteBuffer(Directory.data(), static_cast<int64_t>(Directory.size()));
-    TEndOfCentralDir End = Old.EndOfCentralDir;
+    WriteBytes(Zip(), Directory);
+    TDirectoryEnd End = TDirectoryEnd::Of(Old.EndOfCentralDir);
     End.EntriesOnDisk = Entries;
     End.EntriesTotal = Entries;
-    End.CentralDirSize = static_cast<uint32_t>(Directory.size());
-    End.CentralDirOffset = static_cast<uint32_t>(Bridge.Position);
-    End.CommentLength = static_cast<uint16_t>(Old.Comment.size());
-    const auto Fixed = End.Encode();
+    End.DirectorySize = Directory.size();
+    End.DirectoryOffset = static_cast<uint64_t>(Bridge.Position);
+    std::string Bytes;
+    AppendDirectoryEnd(Bytes, End, Old.Comment);
     Zip().SetPosition(Bridge.EndRecordAt);
-    Zip().WriteBuffer(Fixed.data(), static_cast<int64_t>(Fixed.size()));
+    WriteBytes(Zip(), std::string_view(Bytes).substr(0, TEndOfCentralDir::FixedSize));  // the comment stands already
 }
 
 void TArchiveWriter::PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset) {
-    const uint8_t Bytes[4] = {static_cast<uint8_t>(HeaderOffset), static_cast<uint8_t>(HeaderOffset >> 8),
-                              static_cast<uint8_t>(HeaderOffset >> 16), static_cast<uint8_t>(HeaderOffset >> 24)};
-    Zip().SetPosition(Bridge.Position + FieldOffset);
-    Zip().WriteBuffer(Bytes, 4);
-}
-
-std::string TArchiveWriter::EncodeEntries(size_t Count, std::vector<int64_t>* FieldOffsets) const {
     std::string Bytes;
-    for (size_t i = 0; i < Count && i < FEntries.FItems.size(); ++i) {
-        const TCentralDirectoryFile& Record = FEntries.FItems[i]->FCentralRecord;
-        if (FieldOffsets) FieldOffsets->push_back(static_cast<int64_t>(Bytes.size()) + 42);
-        const auto Fixed = Record.Encode();
-        Bytes.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
-        if (Record.NameLength != 0) Bytes += Record.Name;
-        if (Record.ExtraLength != 0) Bytes += Record.Extra;
-        if (Record.CommentLength != 0) Bytes += Record.Comment;
-    }
-    return Bytes;
+    AppendU32(Bytes, HeaderOffset);
+    Zip().SetPosition(Bridge.Position + FieldOffset);
+    WriteBytes(Zip(), Bytes);
 }
 
 void TArchiveWriter::Settle(int64_t FinalSize) {
@@ -450,9 +405,10 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
         Record.Decode(reinterpret_cast<const uint8_t*>(Directory.data()) + Pos);
         const int64_t Moved = Base + Record.HeaderOffset;
         if (Moved > TTorva::MaxArchiveSize) return {};
-        const uint32_t Value = static_cast<uint32_t>(Moved);
-        for (int b = 0; b < 4; ++b) Directory[Pos + 42 + b] = static_cast<char>((Value >> (8 * b)) & 0xFF);
-        Pos += TCentralDirectoryFile::FixedSize + Record.NameLength + Record.ExtraLength + Record.CommentLength;
+        std::string Field;
+        AppendU32(Field, static_cast<uint32_t>(Moved));
+        Directory.replace(Pos + CentralHeaderOffsetField, Field.size(), Field);
+        Pos += static_cast<size_t>(CentralHeaderSize(Record));
     }
 
     TBridge Bridge = BeginBridge(Base + Records, DirectorySize, Old);

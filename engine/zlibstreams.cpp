@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 TCustomZlibStream::TCustomZlibStream() : FZ(std::make_unique<z_stream_s>()), FBuffer(BufferSize) {}
 
@@ -20,10 +21,13 @@ void TCustomZlibStream::SetSize(int64_t) { throw EStreamError("Invalid stream op
 // TCompressionStream
 // ---------------------------------------------------------------------------------------
 
-TCompressionStream::TCompressionStream(int Level, TStream& Dest) : FDest(Dest) {
-    if (deflateInit(FZ.get(), Level) != Z_OK) throw ECompressionError("Error");
-    FZ->next_out = FBuffer.data();
-    FZ->avail_out = BufferSize;
+TCompressionStream::TCompressionStream(int Level, TStream& Dest, TZlibFormat Format) : FDest(Dest) {
+    const int WindowBits = Format == TZlibFormat::Raw ? -MAX_WBITS : MAX_WBITS;
+    if (deflateInit2(FZ.get(), Level, Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw ECompressionError("Error");
+    if (Format == TZlibFormat::Raw) FBufferStart = ZlibHeaderSize;
+    FZ->next_out = FBuffer.data() + FBufferStart;
+    FZ->avail_out = BufferSize - FBufferStart;
 }
 
 TCompressionStream::~TCompressionStream() {
@@ -50,7 +54,8 @@ int64_t TCompressionStream::Write(const void* Buffer, int64_t Count) {
         while (FZ->avail_in > 0) {
             if (deflate(FZ.get(), Z_NO_FLUSH) < 0) throw ECompressionError("Error");
             if (FZ->avail_out == 0) {
-                FDest.WriteBuffer(FBuffer.data(), BufferSize);
+                FDest.WriteBuffer(FBuffer.data() + FBufferStart, BufferSize - FBufferStart);
+                FBufferStart = 0;
                 FZ->next_out = FBuffer.data();
                 FZ->avail_out = BufferSize;
                 FTotal = static_cast<int64_t>(FZ->total_in);
@@ -72,8 +77,9 @@ void TCompressionStream::Finish() {
     for (;;) {
         const int Result = deflate(FZ.get(), Z_FINISH);
         if (Result < 0 && Result != Z_BUF_ERROR) throw ECompressionError("Error");
-        const auto Produced = static_cast<int64_t>(BufferSize - FZ->avail_out);
-        if (Produced > 0) FDest.WriteBuffer(FBuffer.data(), Produced);
+        const auto Produced = static_cast<int64_t>(BufferSize - FBufferStart - FZ->avail_out);
+        if (Produced > 0) FDest.WriteBuffer(FBuffer.data() + FBufferStart, Produced);
+        FBufferStart = 0;
         FZ->next_out = FBuffer.data();
         FZ->avail_out = BufferSize;
         if (Result == Z_STREAM_END) break;
@@ -84,8 +90,10 @@ void TCompressionStream::Finish() {
 // TDecompressionStream
 // ---------------------------------------------------------------------------------------
 
-TDecompressionStream::TDecompressionStream(TStream& Source) : FSource(Source) {
-    if (inflateInit(FZ.get()) != Z_OK) throw EDecompressionError("Error");
+TDecompressionStream::TDecompressionStream(TStream& Source, TZlibFormat Format) : FSource(Source) {
+    if (inflateInit2(FZ.get(), Format == TZlibFormat::Raw ? -MAX_WBITS : MAX_WBITS) != Z_OK)
+        throw EDecompressionError("Error");
+    if (Format == TZlibFormat::Raw) FFirstBlockShort = ZlibHeaderSize;
 }
 
 TDecompressionStream::~TDecompressionStream() { inflateEnd(FZ.get()); }
@@ -96,9 +104,11 @@ int64_t TDecompressionStream::Read(void* Buffer, int64_t Count) {
     auto* Out = static_cast<Bytef*>(Buffer);
     int64_t Done = 0;
     while (Done < Count && !FStreamEnd) {
-        if (FZ->avail_in == 0) {
-            const int64_t Got = FSource.Read(FBuffer.data(), BufferSize);
-            if (Got <= 0) break;  // the source ran out: return what was produced
+        // zlib may still hold output of input it has already taken (the last call filled the
+        // caller's buffer): that is handed over first, without asking the source for more.
+        if (FZ->avail_in == 0 && !FOutputPending) {
+            const int64_t Got = FSource.Read(FBuffer.data(), BufferSize - std::exchange(FFirstBlockShort, 0));
+            if (Got <= 0) break;  // the source ran out and zlib holds nothing more
             FZ->next_in = FBuffer.data();
             FZ->avail_in = static_cast<uInt>(Got);
             FTotal = static_cast<int64_t>(FZ->total_out);
@@ -109,6 +119,7 @@ int64_t TDecompressionStream::Read(void* Buffer, int64_t Count) {
         FZ->avail_out = Want;
         const int Result = inflate(FZ.get(), Z_NO_FLUSH);
         Done += Want - FZ->avail_out;
+        FOutputPending = FZ->avail_out == 0;
         FTotal = static_cast<int64_t>(FZ->total_out);
         if (Result == Z_STREAM_END)
             FStreamEnd = true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -57,8 +58,9 @@ private:
     bool FOk = true;
 };
 
-// Writes little-endian values into a fixed buffer of known size (the record encoders size
-// it exactly, so an overrun is a programming error caught by the bounds check).
+// Writes little-endian values into a fixed buffer of known size. The record encoders size
+// it exactly, so an overrun is a programming error: it raises std::logic_error and writes
+// nothing.
 class ByteWriter {
 public:
     ByteWriter(uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
@@ -69,7 +71,7 @@ public:
 
 private:
     void Put(uint64_t Value, size_t Width) {
-        if (Width > FSize - FPos) return;  // never past the buffer
+        if (Width > FSize - FPos) throw std::logic_error("ByteWriter: a record field past the end of its buffer");
         for (size_t i = 0; i < Width; ++i) FData[FPos + i] = static_cast<uint8_t>(Value >> (8 * i));
         FPos += Width;
     }

@@ -29,10 +29,17 @@ uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
 // bytes the stream still holds when it ends first; "" when no archive is open.
 std::string StoredCommentBytes(TTorva& Archive);
 
-// Writes a local header (30 fixed bytes, name, extra) or a central header (46 fixed bytes,
-// name, extra, comment); each variable part only when its length field is not zero.
+// An entry is a folder when its name ends in a separator, or when it carries the DOS folder
+// attribute (0x10) and no data: an entry with data is a file whatever its attributes say.
+bool IsFolderRecord(const TCentralDirectoryFile& Record);
+
+// True when the end record End followed by the comment Text would hold the end record's
+// signature anywhere but at its start: readers that search for the signature from the end
+// (this engine's window search among them) would then take a wrong end record.
+bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text);
+
+// Writes a local header with its name and extra field (see internal/RecordEncoding.h).
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
-void WriteCentralHeader(TStream& Stream, const TCentralDirectoryFile& Record);
 
 // The two zlib header bytes for an entry's deflate option (flag bits 1-2).
 void ZlibHeaderFor(uint16_t Flags, uint8_t Header[2]);
@@ -66,7 +73,13 @@ uint16_t DataMethod(const TTorvaEntriesEntry& Item);
 // An AE-2 entry: its data is covered by the AES authentication code, not by a CRC-32.
 bool AuthenticatedOnly(const TTorvaEntriesEntry& Item);
 
-// EZipError unless Value fits the format's 32-bit offsets; What names the value.
+// The errors of the format's limits, one text each. Adding names the entry being added; the
+// message then begins with "Cannot add "NAME": ".
+[[noreturn]] void RaiseBeyondSizeLimit(const std::string& Adding = {});   // 4 GiB
+[[noreturn]] void RaiseBeyondEntryLimit(const std::string& Adding = {});  // 65535 entries
+[[noreturn]] void RaiseCommentTooLong();                                  // 65535 bytes
+
+// Value, when it fits the format's 32-bit offsets; else the error of the 4 GiB limit.
 uint32_t CheckedOffset(int64_t Value);
 
 }  // namespace torva

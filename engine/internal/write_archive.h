@@ -86,7 +86,7 @@ struct TPreparedData {
     uint32_t Crc = 0;
     uint32_t UnpackedSize = 0;
     uint32_t PackedSize = 0;
-    std::unique_ptr<TScratch> Scratch;  // zlib stream: raw deflate data from offset 2
+    std::unique_ptr<TScratch> Scratch;  // the raw deflate data
 };
 
 // Sets the size of Stream to NewSize (larger than OldSize) and, for a file, reserves the
@@ -148,13 +148,14 @@ private:
     void RequireOpen() const;
     TSnapshot Snapshot();
     void Restore(const TSnapshot& Old);
-    std::string EncodeDirectory() const;  // the central headers of the collection, in order
+    // The central headers of the first Count entries as they stand; FieldOffsets receives the
+    // position of each header's offset field.
+    std::string EncodeDirectory(size_t Count, std::vector<int64_t>* FieldOffsets = nullptr) const;
     TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment) const;
     void WriteTail(const TTail& Tail);
     void CommitTail(const TTail& Tail);
     // Record spans of every entry lie apart, in the file, and ahead of the central directory.
     bool RecordsLieApart();
-    static int64_t RecordSize(const TTorvaEntriesEntry& Entry);
 
     TPreparedData Prepare(TStream& Source, const std::string& StoredName);
     void CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced, TZipSaveMethod Method);
@@ -200,9 +201,6 @@ private:
     void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries, const TSnapshot& Old);
     // Moves one entry of the bridge's directory: its header offset field at FieldOffset.
     void PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset);
-    // The central headers of the first Count entries as they stand; FieldOffsets receives the
-    // position of each header's offset field.
-    std::string EncodeEntries(size_t Count, std::vector<int64_t>* FieldOffsets) const;
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.

@@ -170,7 +170,8 @@ ICONS = {
 def main():
     for name, shapes in ICONS.items():
         png(os.path.join(HERE, name + ".png"), 32, render(shapes, 32))
-    for size in (64, 128):
+    # The program icon at the hicolor theme's usual sizes (64 and 128 are also built into the program).
+    for size in (16, 22, 24, 32, 48, 64, 128, 256):
         png(os.path.join(HERE, "torva-%d.png" % size), size, render(ICONS["archive"], size))
 
 

@@ -78,6 +78,23 @@ TEST_F(CliWrite, AddJunkPathsAsNameAndRecursion)
     ExpectUnzipTestPasses(Dir / "r.zip");
 }
 
+// ":" is an ordinary character in a Linux file name and "//" a doubled separator.
+TEST_F(CliWrite, AddKeepsColonsAndJoinsDoubledSeparators)
+{
+    std::filesystem::create_directories(Dir / "tree/Mon 10:");
+    std::filesystem::create_directories(Dir / "tree/Tue 11:");
+    WriteFile(Dir / "tree/Mon 10:/log.txt", "monday");
+    WriteFile(Dir / "tree/Tue 11:/log.txt", "tuesday");
+    TRunResult R = RunCli({"add", "c.zip", "-r", "tree"}, Dir.Path());
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(Contains(R.Out, "added: tree/Mon 10:/log.txt")) << R.Out;
+    EXPECT_EQ(Contents(Dir / "c.zip"), "tree/Mon 10:/log.txt=monday|tree/Tue 11:/log.txt=tuesday");
+
+    TRunResult As = RunCli({"add", "as.zip", "src/a.txt", "--as", "project/src//main.c"}, Dir.Path());
+    ASSERT_EQ(As.ExitCode, 0) << As.Err;
+    EXPECT_EQ(Contents(Dir / "as.zip"), "project/src/main.c=alpha");
+}
+
 // An absolute path or one that climbs with ".." gives a stored name that stays inside.
 TEST_F(CliWrite, AddNeverStoresAbsoluteOrClimbingNames)
 {
@@ -172,6 +189,14 @@ TEST_F(CliWrite, CommentIsPrintedSetAndCleared)
     EXPECT_EQ(RunCli({"comment", Archive}).Out, "");
     ExpectUnzipTestPasses(Archive);
     EXPECT_EQ(Contents(Archive), "docs/=|docs/a.txt=<1200 bytes>|b.txt=short");
+
+    // A comment holding the end record's signature is refused; the archive stays as it was.
+    WriteFile(Dir / "sig.txt", std::string("before PK\x05\x06", 11) + std::string(40, 'z'));
+    const std::string Before = ReadFile(Archive);
+    TRunResult Refused = RunCli({"comment", Archive, "--file", Dir / "sig.txt"});
+    EXPECT_NE(Refused.ExitCode, 0);
+    EXPECT_NE(Refused.Err.find("end-of-archive signature"), std::string::npos) << Refused.Err;
+    EXPECT_EQ(ReadFile(Archive), Before);
 
     EXPECT_EQ(RunCli({"comment", Archive, "--set", std::string(70000, 'x')}).ExitCode, 2);
     EXPECT_EQ(RunCli({"comment", Archive, "--set", "a", "--clear"}).ExitCode, 2);

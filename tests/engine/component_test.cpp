@@ -183,6 +183,41 @@ TEST_F(CommentFile, ClearingBeforeReadingDoesNothing) {
     EXPECT_EQ(Zip.Comment(), TStringList{"kept"});
 }
 
+TEST_F(CommentFile, LongCommentOnASmallArchiveReopens) {
+    Open("");
+    ASSERT_LT(Size(), 200);
+    Zip.SetComment({std::string(298, 'c')});
+    ASSERT_LT(Size(), 1024);
+    TTorva Again;
+    Again.Open(Path);
+    ASSERT_TRUE(Again.IsZipFile()) << Again.LastParseError();
+    EXPECT_EQ(Again.Comment(), TStringList{std::string(298, 'c')});
+}
+
+// A comment holding the end record's signature would make readers that search from the end
+// (Python's zipfile takes the last signature) read a wrong record: refused, nothing written.
+TEST_F(CommentFile, CommentWithTheEndSignatureIsRefused) {
+    Open("kept");
+    Zip.Comment();
+    const std::string Before = enginetest::ReadFile(Path);
+    for (const std::string& Text : {std::string("x PK\x05\x06 and more bytes after it, enough for a record"),
+                                    std::string("PK\x05\x06"), std::string("\x05\x06 behind the length field")}) {
+        const std::string Comment = Text.substr(0, 2) == "\x05\x06" ? Text + std::string(19280 - 2 - Text.size(), '.') : Text;
+        try {
+            Zip.SetComment({Comment});
+            ADD_FAILURE() << "accepted: " << Text;
+        } catch (const EZipError& E) {
+            EXPECT_NE(std::string(E.what()).find("end-of-archive signature"), std::string::npos) << E.what();
+        }
+        EXPECT_EQ(enginetest::ReadFile(Path), Before);
+        EXPECT_EQ(Zip.Comment(), TStringList{"kept"});
+    }
+    Zip.SetComment({"PK\x05 alone is fine"});
+    TTorva Again;
+    Again.Open(Path);
+    EXPECT_EQ(Again.Comment(), TStringList{"PK\x05 alone is fine"});
+}
+
 TEST_F(CommentFile, TooLongAndClosed) {
     Open("");
     const std::string Before = enginetest::ReadFile(Path);

@@ -142,6 +142,22 @@ TEST(Extract, ShortDeflateDataWritesNothing) {
     EXPECT_EQ(enginetest::ReadFile(Dir.File("out.bin")), "");
 }
 
+// Deflate data that ends before the stated size, with more bytes behind it inside the entry:
+// still data cut short (nothing written, no error), not corrupt data.
+TEST(Extract, ShortDeflateDataWithBytesBehindItWritesNothing) {
+    const std::string Content = Noise(3000);
+    Entry Short = Deflated("short.bin", Content);
+    Short.packed = zipbuilder::RawDeflate(Content) + "trailing";
+    Short.unpackedSize = 4000;
+    TTorva Zip;
+    OpenMemory(Zip, Build({Short}).bytes);
+    TTorvaEntriesEntry& E = Zip.Entries().Items(0);
+    TMemoryStream Out;
+    E.ExtractToStream(Out);
+    EXPECT_EQ(Out.Size(), 0);
+    EXPECT_FALSE(E.Test());
+}
+
 TEST(Extract, CorruptDeflateDataRaisesError) {
     Entry Bad = Deflated("bad.bin", "whatever");
     Bad.packed = std::string("\xff\xff\xff\xff\xff\xff", 6);  // reserved block type 3
@@ -201,6 +217,65 @@ TEST(Extract, ToFilesAndFolders) {
     } catch (const EFCreateError& E) {
         EXPECT_EQ(std::string(E.what()),
                   "Cannot create file \"" + Dir.File("no/such/folder/f.txt") + "\". No such file or directory");
+    }
+}
+
+// The DOS folder bit on an entry with data does not make it a folder: it is tested,
+// extracted and read as a file. A folder is a name ending in a separator, or the bit and no data.
+TEST(Extract, EntriesWithDataAreFilesWhateverTheFolderBit) {
+    Entry Flagged{"data.bin", "real bytes"};
+    Flagged.externalAttributes = 0x10;
+    Entry BadCrc{"bad.bin", "damaged"};
+    BadCrc.externalAttributes = 0x10;
+    BadCrc.crc = 1;
+    Entry BitOnly{"dir", ""};
+    BitOnly.externalAttributes = 0x10;
+    const Entry Slash{"named/", ""};
+    const Entry Backslash{"dos\\", ""};
+    TTorva Zip;
+    OpenMemory(Zip, Build({Flagged, BadCrc, BitOnly, Slash, Backslash, Entry{"plain.txt", "p"}}).bytes);
+    TTorvaEntries& E = Zip.Entries();
+    const bool Folder[] = {false, false, true, true, true, false};
+    for (int i = 0; i < E.Count(); ++i) EXPECT_EQ(E.Items(i).IsDirectory(), Folder[i]) << E.Items(i).FileName();
+
+    EXPECT_EQ(Extract(E.Items(0)), "real bytes");
+    EXPECT_TRUE(E.Items(0).Test());
+    EXPECT_FALSE(E.Items(1).Test());
+    ScratchDir Dir;
+    Zip.ExtractToFile(E.Items(0), Dir.File("data.bin"));
+    EXPECT_EQ(enginetest::ReadFile(Dir.File("data.bin")), "real bytes");
+}
+
+// Data whose CRC-32 is 0x08074b50, the data descriptor's signature: an unsigned descriptor
+// then begins like a signed one. The bytes after it decide, against the central record.
+TEST(Extract, UnsignedDescriptorWhoseCrcIsTheSignature) {
+    const std::string Data("descriptor collides \xE1\x32\xAF\xAC", 24);
+    ASSERT_EQ(TTorvaEntries::CalculateCRCFromString(Data), 0x08074b50u);
+    for (const bool Deflate : {false, true}) {
+        Entry Odd = Deflate ? Deflated("odd.bin", Data) : Entry{"odd.bin", Data};
+        Odd.descriptor = zipbuilder::Descriptor::Unsigned;
+        Entry Signed = Deflated("signed.txt", "abcabc");
+        Signed.descriptor = zipbuilder::Descriptor::Signed;
+        TTorva Zip;
+        OpenMemory(Zip, Build({Odd, Signed, Entry{"after.txt", "x"}}).bytes);
+        TTorvaEntries& E = Zip.Entries();
+        const TLocalFile& L = E.Items(0).LocalRecord();
+        EXPECT_FALSE(L.SignedDescriptor) << Deflate;
+        EXPECT_EQ(L.Crc, 0x08074b50u);
+        EXPECT_EQ(L.UnpackedSize, 24u);
+        EXPECT_EQ(E.Items(0).LocalOffset() + E.Items(0).LocalEntrySize(), E.Items(1).LocalOffset());
+        EXPECT_TRUE(E.Items(1).LocalRecord().SignedDescriptor);
+        EXPECT_EQ(E.Items(1).LocalOffset() + E.Items(1).LocalEntrySize(), E.Items(2).LocalOffset());
+        EXPECT_TRUE(E.Items(0).Test());
+
+        TMemoryStream Out;
+        Zip.SaveToStream(Out);
+        TTorva Again;
+        OpenMemory(Again, Out.Bytes());
+        ASSERT_TRUE(Again.IsZipFile());
+        EXPECT_EQ(Again.Entries().Items(0).LocalRecord().UnpackedSize, 24u);
+        EXPECT_EQ(Extract(Again.Entries().Items(0)), Data);
+        EXPECT_EQ(Extract(Again.Entries().Items(2)), "x");
     }
 }
 

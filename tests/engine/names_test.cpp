@@ -19,8 +19,15 @@ TEST(Names, ToZipNameAndToDosName) {
         {"C:x.txt", "C:x.txt", "C:x.txt"},
         {"/x/y.txt", "/x/y.txt", "\\x\\y.txt"},
         {"\\\\server\\share\\dir\\f.txt", "dir/f.txt", "dir\\f.txt"},
-        {"a//b/c/d", "d", "d"},
         {"//host", "host", "host"},  // no "/" after the host: nothing more is removed
+        // ":" and "//" past the start are part of the name; a doubled separator becomes one.
+        {"a//b/c/d", "a/b/c/d", "a\\b\\c\\d"},
+        {"project/src//main.c", "project/src/main.c", "project\\src\\main.c"},
+        {"tree/Mon 10:/log.txt", "tree/Mon 10:/log.txt", "tree\\Mon 10:\\log.txt"},
+        {"Mon 10:/log.txt", "Mon 10:/log.txt", "Mon 10:\\log.txt"},
+        {"/home/u//x:/y", "/home/u/x:/y", "\\home\\u\\x:\\y"},
+        {"D:\\a\\\\b", "a/b", "a\\b"},
+        {"\\\\srv\\share\\d\\\\e:/f", "d/e:/f", "d\\e:\\f"},
         {"", "", ""},
     };
     for (const auto& C : Cases) {

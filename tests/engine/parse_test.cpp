@@ -34,21 +34,24 @@ TEST(Parse, SmallestStreams) {
     EXPECT_EQ(Zip.LastParseError(), "");
 }
 
-TEST(Parse, EndRecordSearchWindows) {
+// An end record whose comment ends the stream is found anywhere in the format's reach (the
+// last 65,557 bytes); with bytes after the comment the three windows decide as before.
+TEST(Parse, EndRecordSearch) {
     const struct {
-        size_t total, comment;
+        size_t total, comment, junk;
         bool found;
     } Cases[] = {
-        {900, 300, false}, {1100, 300, true},  {1100, 256, true},   {1023, 257, false},
-        {5000, 1280, true}, {5000, 1281, false}, {65535, 2000, false}, {65536, 2000, true},
-        {70000, 65535, true},
+        {900, 300, 0, true},      {1100, 300, 0, true},     {1100, 256, 0, true},    {1023, 257, 0, true},
+        {5000, 1280, 0, true},    {5000, 1281, 0, true},    {65535, 2000, 0, true},  {65536, 2000, 0, true},
+        {70000, 65535, 0, true},  {413, 300, 0, true},      {320, 200, 50, true},    {900, 300, 10, false},
+        {1100, 300, 10, true},    {5000, 1281, 1, false},   {65536, 2000, 7, true},
     };
     for (const auto& C : Cases) {
-        const std::string Bytes = ArchiveOfSize(C.total, C.comment);
-        ASSERT_EQ(Bytes.size(), C.total);
+        const std::string Bytes = ArchiveOfSize(C.total, C.comment) + std::string(C.junk, 'j');
+        ASSERT_EQ(Bytes.size(), C.total + C.junk);
         TTorva Zip;
         OpenMemory(Zip, Bytes);
-        EXPECT_EQ(Zip.IsZipFile(), C.found) << C.total << " bytes, comment " << C.comment;
+        EXPECT_EQ(Zip.IsZipFile(), C.found) << C.total << " bytes, comment " << C.comment << ", junk " << C.junk;
         if (C.found) {
             EXPECT_EQ(Zip.Entries().Count(), 1);
             EXPECT_EQ(Zip.EndOfCentralDirOffset(), C.total - 22 - C.comment);
@@ -57,16 +60,25 @@ TEST(Parse, EndRecordSearchWindows) {
     }
 }
 
-TEST(Parse, SignatureInsideTheCommentIsTakenForTheEndRecord) {
-    // The comment holds a complete end record of an empty archive 40 bytes before the end.
+TEST(Parse, SignatureInsideTheCommentDoesNotHideTheEndRecord) {
+    // The comment holds a complete end record of an empty archive 40 bytes before the end:
+    // its own comment does not reach the end of the stream, so the real record is taken.
     const std::string Fake = zipbuilder::EmptyArchive();
     const std::string Comment = "start " + Fake + std::string(18, '.');
     const auto A = Build({Entry{"real.txt", "data"}}, Comment);
     TTorva Zip;
     OpenMemory(Zip, A.bytes);
     ASSERT_TRUE(Zip.IsZipFile());
+    EXPECT_EQ(Zip.Entries().Count(), 1);
+    EXPECT_EQ(Zip.EndOfCentralDirOffset(), A.bytes.size() - 22 - Comment.size());
+
+    // Ending the comment with that record makes two complete candidates: the last one wins,
+    // as with other readers that search from the end.
+    const auto B = Build({Entry{"real.txt", "data"}}, "start " + Fake);
+    OpenMemory(Zip, B.bytes);
+    ASSERT_TRUE(Zip.IsZipFile());
     EXPECT_EQ(Zip.Entries().Count(), 0);
-    EXPECT_EQ(Zip.EndOfCentralDirOffset(), A.bytes.size() - 40);
+    EXPECT_EQ(Zip.EndOfCentralDirOffset(), B.bytes.size() - 22);
 }
 
 TEST(Parse, EntryFieldsAndDerivedProperties) {

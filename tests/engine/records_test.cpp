@@ -1,10 +1,15 @@
 // Record encoding, CRC-32 and DOS date-times.
 #include "Torva.h"
 #include "ZipBuilder.h"
+#include "internal/ByteCursor.h"
+#include "internal/RecordEncoding.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -53,6 +58,72 @@ TEST(Records, RoundTripInDiskOrder) {
     EXPECT_EQ(LB[29], 0x01);
 }
 
+// Whole records with their variable parts, and values past the classic fields refused with
+// the format's limit (the place where their Zip64 form will go).
+TEST(Records, EncodersAppendWholeRecordsAndRefuseValuesPastTheClassicFields) {
+    TCentralDirectoryFile C;
+    C.Signature = CentralFileSignature;
+    C.Name = "dir/a.txt";
+    C.NameLength = 9;
+    C.Comment = "note";
+    C.CommentLength = 4;
+    std::string Out = "xyz";
+    const size_t Field = torva::AppendCentralHeader(Out, C, 0x0A0B0C0D);
+    EXPECT_EQ(Field, 3 + torva::CentralHeaderOffsetField);
+    EXPECT_EQ(Out.size(), 3 + static_cast<size_t>(torva::CentralHeaderSize(C)));
+    EXPECT_EQ(Out.substr(Field, 4), "\x0D\x0C\x0B\x0A");
+    EXPECT_EQ(Out.substr(3 + 46), "dir/a.txtnote");
+    EXPECT_EQ(C.HeaderOffset, 0u);  // the record itself is left alone
+
+    torva::TDirectoryEnd End;
+    End.DiskNumber = 1;
+    End.EntriesOnDisk = End.EntriesTotal = 2;
+    End.DirectorySize = 100;
+    End.DirectoryOffset = 0x01020304;
+    std::string Tail;
+    const TEndOfCentralDir Written = torva::AppendDirectoryEnd(Tail, End, "hi");
+    EXPECT_EQ(Written.Signature, EndOfCentralDirSignature);
+    EXPECT_EQ(Written.CommentLength, 2);
+    EXPECT_EQ(Tail.size(), static_cast<size_t>(torva::EndRecordSize(2)));
+    EXPECT_EQ(Tail.substr(0, 4), "PK\x05\x06");
+    EXPECT_EQ(Tail.substr(4, 2), std::string("\x01\x00", 2));
+    EXPECT_EQ(Tail.substr(16, 4), "\x04\x03\x02\x01");
+    EXPECT_EQ(Tail.substr(22), "hi");
+
+    std::string Descriptor;
+    torva::AppendDataDescriptor(Descriptor, 0x11223344, 5, 6, true);
+    EXPECT_EQ(Descriptor, std::string("PK\x07\x08\x44\x33\x22\x11\x05\0\0\0\x06\0\0\0", 16));
+
+    const auto Refusal = [](auto Encode) {
+        try {
+            std::string Scratch;
+            Encode(Scratch);
+        } catch (const EZipError& Error) {
+            return std::string(Error.what());
+        }
+        return std::string("(accepted)");
+    };
+    const std::string SizeLimit = "The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64";
+    EXPECT_EQ(Refusal([&](std::string& S) { torva::AppendCentralHeader(S, C, 0x100000000ull); }), SizeLimit);
+    EXPECT_EQ(Refusal([](std::string& S) { torva::AppendDataDescriptor(S, 0, 0x100000000ull, 0, false); }), SizeLimit);
+    torva::TDirectoryEnd Big = End;
+    Big.DirectoryOffset = 0x100000000ull;
+    EXPECT_EQ(Refusal([&](std::string& S) { torva::AppendDirectoryEnd(S, Big, ""); }), SizeLimit);
+    Big = End;
+    Big.EntriesOnDisk = 0x10000;
+    EXPECT_EQ(Refusal([&](std::string& S) { torva::AppendDirectoryEnd(S, Big, ""); }),
+              "A ZIP archive holds at most 65535 entries");
+}
+
+TEST(Records, ByteWriterRefusesToWritePastItsBuffer) {
+    uint8_t Buffer[3] = {0xEE, 0xEE, 0xEE};
+    torva::ByteWriter W(Buffer, sizeof Buffer);
+    W.U16(0x0102);
+    EXPECT_THROW(W.U16(0x0304), std::logic_error);
+    EXPECT_EQ(W.Position(), 2u);
+    EXPECT_EQ(Buffer[2], 0xEE);
+}
+
 // The table-driven definition of the ZIP format's CRC-32, byte at a time.
 uint32_t TableCrc(std::string_view Data) {
     uint32_t Table[256];
@@ -80,6 +151,28 @@ TEST(Crc32, FromStreamRunsFromThePositionToTheEnd) {
     EXPECT_EQ(TTorvaEntries::CalculateCRCFromStream(S), TTorvaEntries::CalculateCRCFromString("abcdefghij"));
     EXPECT_EQ(S.Position(), 20);
     EXPECT_EQ(TTorvaEntries::CalculateCRCFromStream(S), 0u);  // already at its end
+}
+
+// Extreme and non-finite values: out of range for DateTimeToDos (0), the nearest end of the
+// DOS range for the clamped form; no undefined conversion on the way (checked under UBSan).
+TEST(DosTime, ExtremeValuesClamp) {
+    const uint32_t First = 33u << 16;
+    const uint32_t Last = DateTimeToDos(EncodeDateTime(2107, 12, 31, 23, 59, 58));
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        uint32_t clamped;
+    } Cases[] = {{1e300, Last}, {-1e300, First}, {Inf, Last}, {-Inf, First}, {NaN, First}, {9.3e18, Last}, {-9.3e18, First}};
+    for (const auto& C : Cases) {
+        EXPECT_EQ(DateTimeToDos(C.value), 0u) << C.value;
+        EXPECT_EQ(DateTimeToDosClamped(C.value), C.clamped) << C.value;
+    }
+    int Y, M, D, H, N, S, Ms;
+    DecodeDateTime(1e300, Y, M, D, H, N, S, Ms);
+    EXPECT_EQ(Y, 9999);
+    DecodeDateTime(-1e300, Y, M, D, H, N, S, Ms);
+    EXPECT_EQ(Y, 1);
 }
 
 TEST(DosTime, Conversions) {

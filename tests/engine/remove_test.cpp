@@ -283,3 +283,18 @@ TEST(RemoveSortList, SortsAsUnsignedKeepingEqualItemsTogether) {
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, RemoveTest, ::testing::Values(FastSave, RebuildAll),
                          [](const auto& Info) { return Info.param == FastSave ? "FastSave" : "RebuildAll"; });
+
+// A comment of 300 bytes on a small archive: what the removal leaves is under 1024 bytes, and
+// it is still found (under RebuildAll the removal reads the rebuilt archive again).
+TEST_P(RemoveTest, SmallArchiveWithALongCommentStaysReadable) {
+    const std::string Comment(300, 'k');
+    Open(zipbuilder::Build({Stored("a", "alpha"), Stored("b", "beta")}, Comment).bytes);
+    Zip.Entries().Remove(0);
+    ASSERT_TRUE(Zip.IsZipFile());
+    ASSERT_LT(Bytes().size(), 1024u);
+    ExpectHolds(Bytes(), {{"b", "beta"}});
+    TTorva Again;
+    enginetest::OpenMemory(Again, Bytes());
+    ASSERT_TRUE(Again.IsZipFile()) << Again.LastParseError();
+    EXPECT_EQ(Again.Comment(), TStringList{Comment});
+}

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 std::string Noise(size_t Size) {
@@ -84,6 +87,78 @@ TEST(ZlibStreams, DecompressorReturnsShortWhenTheSourceEnds) {
         ADD_FAILURE() << "corrupt data inflated";
     } catch (const EDecompressionError& E) {
         EXPECT_STREQ(E.what(), "Error");
+    }
+}
+
+// Raw deflate is the zlib stream less its header and trailer, and progress comes after the
+// same input as in zlib form: the archive's entry data is raw, the reported cadence is the
+// one of the zlib-framed data.
+TEST(ZlibStreams, RawFormIsTheZlibStreamWithoutItsFrameAndReportsAlike) {
+    for (const size_t Size : {size_t{65530}, size_t{131067}, size_t{300000}}) {
+        SCOPED_TRACE(Size);
+        const std::string Data = Noise(Size);
+        TMemoryStream Framed, Raw;
+        std::vector<int64_t> FramedCalls, RawCalls;
+        for (auto [Out, Calls, Format] : {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib},
+                                          std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
+            TCompressionStream Z(0, *Out, Format);
+            Z.OnProgress = [Calls](TCustomZlibStream& S) { Calls->push_back(S.Position()); };
+            Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
+            Z.Finish();
+        }
+        // Level 0 sizes its stored blocks by the room left in the output buffer, so equal bytes
+        // need the same buffer layout too.
+        EXPECT_TRUE(Raw.Bytes() == Framed.Bytes().substr(2, Framed.Bytes().size() - 6));
+        EXPECT_FALSE(RawCalls.empty());
+        EXPECT_EQ(RawCalls, FramedCalls);
+
+        FramedCalls.clear();
+        RawCalls.clear();
+        for (auto [In, Calls, Format] : {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib},
+                                         std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
+            In->SetPosition(0);
+            TDecompressionStream Z(*In, Format);
+            Z.OnProgress = [Calls](TCustomZlibStream& S) { Calls->push_back(S.Position()); };
+            std::string Back(Size, '\0');
+            EXPECT_EQ(Z.Read(Back.data(), static_cast<int64_t>(Size)), static_cast<int64_t>(Size));
+            EXPECT_EQ(Back, Data);
+        }
+        EXPECT_EQ(RawCalls.size(), (Framed.Bytes().size() - 4 + 65535) / 65536);
+        EXPECT_EQ(RawCalls, FramedCalls);
+    }
+}
+
+// Every size class around the 65536-byte block: reads of one block each must hand over all
+// the output, also what zlib still holds after the compressed input has run out. Entries
+// are inflated without the check value at the end (a ZIP entry has none), so there the
+// input runs out before the stream's end is seen.
+TEST(ZlibStreams, DecompressorHandsOverEverythingZlibHolds) {
+    const std::string Text = [] {
+        std::string T;
+        for (int i = 0; T.size() < 200000; ++i) T += "line " + std::to_string(i) + " of some ordinary text\n";
+        return T;
+    }();
+    const std::string Sources[] = {std::string(200000, '\0'), Text, Noise(200000)};
+    for (const std::string& Source : Sources) {
+        for (const size_t Size : {65535u, 65536u, 65537u, 65636u, 131072u, 131172u, 196608u}) {
+            const std::string Data = Source.substr(0, Size);
+            TMemoryStream Packed;
+            {
+                TCompressionStream Z(9, Packed);
+                Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
+            }
+            for (const bool WithCheck : {true, false}) {
+                const std::string& All = Packed.Bytes();
+                TMemoryStream Source(WithCheck ? All : All.substr(0, All.size() - 4));
+                TDecompressionStream In(Source);
+                std::string Back;
+                std::string Block(TCustomZlibStream::BufferSize, '\0');
+                for (int64_t Got; (Got = In.Read(Block.data(), static_cast<int64_t>(Block.size()))) > 0;)
+                    Back.append(Block, 0, static_cast<size_t>(Got));
+                EXPECT_EQ(Back.size(), Data.size()) << "size " << Size << " check " << WithCheck;
+                EXPECT_TRUE(Back == Data) << "size " << Size << " check " << WithCheck;
+            }
+        }
     }
 }
 

@@ -224,6 +224,140 @@ TEST_F(PeerArchives, SelfExtractorStubInFront) {
     EXPECT_GE(Zip.Entries().Items(0).LocalOffset(), 4096u);
 }
 
+// Entries of every size class around the inflater's 65536-byte input block, of zeros, text
+// and random bytes, stored and deflated, written here, by zip, by 7z and by Python.
+TEST_F(PeerArchives, SizeClassesAroundTheInputBlock) {
+    std::filesystem::remove_all(Src);
+    std::filesystem::create_directories(Src);
+    Files.clear();
+    std::string Text;
+    for (int i = 0; Text.size() < 300000; ++i) Text += "entry line " + std::to_string(i * 7919 % 10007) + " text\n";
+    const std::string Random = enginetest::RandomBytes(300000, 99);
+    const std::string Zeros(300000, '\0');
+    for (const size_t Size : {size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{65636}, size_t{131071},
+                              size_t{131072}, size_t{131073}, size_t{131172}, size_t{196708}, size_t{262244}}) {
+        const std::string N = std::to_string(Size);
+        Files["zeros-" + N] = Zeros.substr(0, Size);
+        Files["text-" + N] = Text.substr(0, Size);
+        Files["random-" + N] = Random.substr(0, Size);
+    }
+    Files["zeros-big"] = std::string((1 << 20) + 100, '\0');  // beyond 16 input blocks of output
+    for (const auto& [Name, Bytes] : Files) enginetest::WriteFile((Src / Name).string(), Bytes);
+
+    std::vector<std::string> Archives;
+    for (const char* Level : {"-0", "-6", "-9"}) {
+        Archives.push_back(Path(std::string("sz-zip") + Level + ".zip"));
+        ASSERT_EQ(Shell(InSrc("zip -q -r -X " + std::string(Level) + " " + Quote(Archives.back()) + " .")), 0);
+    }
+    for (const char* Level : {"-mx=0", "-mx=5", "-mx=9"}) {
+        Archives.push_back(Path(std::string("sz-7z") + Level + ".zip"));
+        ASSERT_EQ(Shell(InSrc("7z a -tzip -bd -bso0 " + std::string(Level) + " " + Quote(Archives.back()) + " .")), 0);
+    }
+    const std::string Script =
+        "import os, sys, zipfile\n"
+        "src, out = sys.argv[1], sys.argv[2]\n"
+        "for tag, method, level in [('s', zipfile.ZIP_STORED, None), ('d', zipfile.ZIP_DEFLATED, 6)]:\n"
+        "    with zipfile.ZipFile(out + tag + '.zip', 'w', method, compresslevel=level) as z:\n"
+        "        for f in sorted(os.listdir(src)): z.write(os.path.join(src, f), f)\n";
+    std::string Output;
+    ASSERT_EQ(Shell("python3 -c " + Quote(Script) + " " + Quote(Src.string()) + " " + Quote(Path("sz-py")), &Output), 0)
+        << Output;
+    Archives.push_back(Path("sz-pys.zip"));
+    Archives.push_back(Path("sz-pyd.zip"));
+    for (const TZipCompressionType Type : {ctNormal, ctMaximum, ctNone}) {
+        Archives.push_back(Path("sz-torva" + std::to_string(Type) + ".zip"));
+        {
+            TFileStream File(Archives.back(), fmCreate);
+            TTorva::WriteEmptyArchive(File);
+        }
+        TTorva Zip;
+        Zip.Open(Archives.back());
+        Zip.SetCompressionType(Type);
+        for (const auto& Entry : Files) ASSERT_NE(Zip.Entries().AddFile((Src / Entry.first).string(), Entry.first), nullptr);
+    }
+    for (const std::string& Archive : Archives) CheckArchive(Archive);
+}
+
+// Over the fuzz corpora and a generated set of archives: every entry Python's zipfile reads
+// gives the same bytes here, and the same verdict (a CRC-32 mismatch fails the test here).
+TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
+    ScratchDir Dir;
+    const std::filesystem::path Scripts = std::filesystem::path(TORVA_SOURCE_DIR) / "tests" / "interop";
+    std::string Listing;
+    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "make_differential_set.py").string()) + " " + Quote(Dir.Path().string()),
+                    &Listing),
+              0)
+        << Listing;
+    std::vector<std::string> Paths;
+    std::istringstream Generated(Listing);
+    for (std::string Line; std::getline(Generated, Line);) Paths.push_back(Line);
+    const std::filesystem::path Fuzz = std::filesystem::path(TORVA_SOURCE_DIR) / "fuzz";
+    for (const char* Set : {"corpus", "regressions"})
+        for (const char* Target : {"fuzz_open", "fuzz_extract", "fuzz_rewrite", "fuzz_views"})
+            if (std::filesystem::is_directory(Fuzz / Set / Target))
+                for (const auto& File : std::filesystem::directory_iterator(Fuzz / Set / Target)) Paths.push_back(File.path());
+    std::string List;
+    for (const auto& P : Paths) List += P + "\n";
+    enginetest::WriteFile(Dir.File("list.txt"), List);
+    std::string Reads;
+    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "zipfile_reads.py").string()) + " < " + Quote(Dir.File("list.txt")), &Reads), 0)
+        << Reads.substr(0, 2000);
+
+    const auto FromHex = [](const std::string& Hex) {
+        std::string Bytes;
+        if (Hex == "-") return Bytes;
+        for (size_t i = 0; i + 1 < Hex.size(); i += 2) Bytes.push_back(static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+        return Bytes;
+    };
+    std::istringstream In(Reads);
+    std::unique_ptr<TTorva> Zip;
+    size_t Current = SIZE_MAX;
+    int Compared = 0, Bad = 0;
+    for (std::string Line; std::getline(In, Line);) {
+        std::istringstream Fields(Line);
+        size_t Number = 0;
+        int Index = 0;
+        std::string Name, Verdict, Data;
+        ASSERT_TRUE(Fields >> Number >> Index >> Name >> Verdict >> Data) << Line.substr(0, 200);
+        ASSERT_LT(Number, Paths.size());
+        const std::string& Archive = Paths[Number];
+        SCOPED_TRACE(Archive);
+        if (Number != Current) {
+            Current = Number;
+            Zip = std::make_unique<TTorva>();
+            try {
+                Zip->Open(Archive);
+            } catch (const Exception& E) {
+                ADD_FAILURE() << "opening raised " << E.what();
+            }
+        }
+        ASSERT_TRUE(Zip->IsZipFile()) << Zip->LastParseError();
+        ASSERT_LT(Index, Zip->Entries().Count());
+        TTorvaEntriesEntry& E = Zip->Entries().Items(Index);
+        EXPECT_EQ(E.FileName(), FromHex(Name));
+        ++Compared;
+        try {
+            if (Verdict == "ok") {
+                EXPECT_TRUE(E.Test()) << E.FileName();
+                EXPECT_TRUE(enginetest::Extract(E) == FromHex(Data)) << E.FileName();
+            } else {
+                // A CRC-32 mismatch there: a failed test here, or the entry refused outright.
+                ++Bad;
+                bool Passed = false;
+                try {
+                    Passed = E.Test();
+                } catch (const EZipError&) {
+                }
+                EXPECT_FALSE(Passed) << E.FileName();
+            }
+        } catch (const Exception& Error) {
+            ADD_FAILURE() << E.FileName() << ": " << Error.what();
+        }
+    }
+    EXPECT_GT(Compared, 300);
+    EXPECT_GT(Bad, 5);
+}
+
 // Archives this engine writes pass the peers' own tests.
 class WrittenArchives : public PeerArchives {
 protected:

@@ -1,0 +1,72 @@
+#include "ExtractHere.h"
+
+#include "ExtractAll.h"
+#include "Interaction.h"
+#include "NameCodec.h"
+#include "Torva.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+QString ExtractHereBaseName(const QString& Archive) {
+    const QString Name = QFileInfo(Archive).fileName();
+    const qsizetype Dot = Name.lastIndexOf(u'.');
+    return Dot > 0 ? Name.left(Dot) : Name;
+}
+
+QString CreateFreeFolder(const QString& Parent, const QString& BaseName) {
+    for (int n = 1;; ++n) {
+        const QString Name = n == 1 ? BaseName : QStringLiteral("%1 (%2)").arg(BaseName).arg(n);
+        const QString Path = QDir(Parent).filePath(Name);
+        if (::mkdir(QFile::encodeName(Path).constData(), 0777) == 0) return Path;
+        const int e = errno;
+        if (e != EEXIST || n == 10000)
+            throw EInOutError("Cannot create folder \"" + Path.toStdString() + "\". " + std::strerror(e), e);
+    }
+}
+
+TExtractHereResult ExtractHere(const QString& Archive) {
+    const QFileInfo Info(Archive);
+    TTorva Zip;
+    Zip.OpenStream(std::make_unique<TFileStream>(QFile::encodeName(Info.absoluteFilePath()).toStdString(), fmOpenRead));
+    if (!Zip.IsZipFile()) {
+        const std::string Why = Zip.LastParseError().empty() ? "Not a ZIP archive" : Zip.LastParseError();
+        throw EZipError("\"" + Archive.toStdString() + "\" cannot be extracted: " + Why + ".");
+    }
+    TExtractHereResult Result;
+    Result.Folder = CreateFreeFolder(Info.absolutePath(), ExtractHereBaseName(Archive));
+    Result.Skipped = ExtractAllEntries(Zip.Entries(), Result.Folder);
+    return Result;
+}
+
+int RunExtractHere(const QStringList& Archives, TInteraction* Interaction) {
+    int Code = 0;
+    const auto Tell = [&](const QString& Text, const QString& Caption, QMessageBox::Icon Icon) {
+        std::fprintf(stderr, "torva: %s\n", Text.toLocal8Bit().constData());
+        if (Interaction) Interaction->MessageBox(nullptr, Text, Caption, Icon, QMessageBox::Ok);
+        Code = 1;
+    };
+    for (const QString& Archive : Archives) {
+        try {
+            const TExtractHereResult Result = ExtractHere(Archive);
+            if (Result.Skipped > 0) {
+                const QString Count = Result.Skipped == 1 ? QStringLiteral("1 entry of \"%1\" was")
+                                                          : QStringLiteral("%1 entries of \"%2\" were").arg(Result.Skipped);
+                Tell(Count.arg(Archive) +
+                         QStringLiteral(" not extracted into \"%1\": their names lead outside that folder or through a "
+                                        "symbolic link.")
+                             .arg(Result.Folder),
+                     QStringLiteral("Warning"), QMessageBox::Warning);
+            }
+        } catch (const std::exception& e) {
+            Tell(DecodeName(e.what()), QStringLiteral("Error"), QMessageBox::Critical);
+        }
+    }
+    return Code;
+}
