@@ -4,6 +4,7 @@
 #include "FdStream.h"
 #include "Format.h"
 #include "OrderedWork.h"
+#include "Password.h"
 #include "Progress.h"
 #include "Torva.h"
 
@@ -28,6 +29,16 @@ TZipCompressionType ParseLevel(const std::string& Level)
     if (Level == "superfast") return ctSuperFast;
     if (Level == "none") return ctNone;
     throw UsageError("unknown level '" + Level + "' (normal, maximum, fast, superfast or none)");
+}
+
+// The compression method named on the command line.
+uint16_t ParseMethod(const std::string& Name)
+{
+    static const std::pair<const char*, uint16_t> Methods[] = {{"deflate", 8}, {"store", 0}, {"bzip2", 12},
+                                                               {"lzma", 14},    {"zstd", 93}, {"xz", 95}};
+    for (const auto& [Known, Method] : Methods)
+        if (Name == Known) return Method;
+    throw UsageError("unknown method '" + Name + "' (deflate, store, bzip2, lzma, xz or zstd)");
 }
 
 // The stored name of a file given on the command line: its path with "." components and a
@@ -210,12 +221,19 @@ int CmdAdd(const TArgs& Args)
                                          {"-r", "--recursive", false},
                                          {"--as", "", true},
                                          {"--jobs", "", true},
-                                         {"--no-sync", "", false}});
+                                         {"--no-sync", "", false},
+                                         {"-m", "--method", true},
+                                         {"--encrypt", "", false},
+                                         {"-P", "", true},
+                                         {"--password-file", "", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
+    const uint16_t Method = ParseMethod(Parsed.Value("-m").value_or("deflate"));
+    if (!Parsed.Has("--encrypt") && (Parsed.Has("-P") || Parsed.Has("--password-file")))
+        throw UsageError("a password is only used with --encrypt");
     const std::optional<std::string> As = Parsed.Value("--as");
     const std::optional<std::string> JobsValue = Parsed.Value("--jobs");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
@@ -224,6 +242,12 @@ int CmdAdd(const TArgs& Args)
         CheckExplicitName(*As);
     }
 
+    // Asked for before the archive is touched, so that a missing password changes nothing.
+    std::optional<std::string> Password;
+    if (Parsed.Has("--encrypt")) {
+        Password = ObtainPassword(Parsed, true);
+        if (!Password) throw CliError("--encrypt needs a password (--password-file FILE, TORVA_PASSWORD or a terminal)");
+    }
     struct stat St {};
     bool Created = false;
     if (::stat(Path.c_str(), &St) != 0) {
@@ -246,6 +270,11 @@ int CmdAdd(const TArgs& Args)
     Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
     Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     Zip->SetStoreRelativePath(!Parsed.Has("-j"));
+    Zip->SetAddMethod(Method);
+    if (Password) {
+        Zip->SetPassword(std::move(Password));
+        Zip->SetEncryptAdded(true);
+    }
 
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;

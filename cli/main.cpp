@@ -54,11 +54,16 @@ const TCommand Commands[] = {
      "                  the output is the same in every case)\n"
      PASSWORD_HELP},
     {"cat", CmdCat, "cat ARCHIVE NAME [--password-file FILE]", "write one entry's data to standard output", PASSWORD_HELP},
-    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [--as NAME] [--jobs N] [--no-sync]",
+    {"add", CmdAdd,
+     "add ARCHIVE FILE... [-l LEVEL] [-m METHOD] [--encrypt] [--rebuild] [-j] [-r] [--as NAME] [--jobs N] [--no-sync]",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
      "  -l LEVEL   normal, maximum (default), fast, superfast or none\n"
+     "  -m METHOD  deflate (default), store, bzip2, lzma, xz or zstd\n"
+     "  --encrypt  encrypt the added entries with WinZip AES-256 (7-Zip, WinZip and\n"
+     "             others open them); the password as for test: --password-file FILE,\n"
+     "             TORVA_PASSWORD, a prompt on a terminal, or -P PW (avoid)\n"
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  -j         store bare file names, without their folders\n"
      "  -r         add the files inside folders, recursively\n"

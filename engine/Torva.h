@@ -388,6 +388,16 @@ public:
     bool SyncWrites() const { return FSyncWrites; }
     void SetSyncWrites(bool Value) { FSyncWrites = Value; }
 
+    // The compression method of added entries: 8 deflate after construction (at the level
+    // of CompressionType), 0 stored, 12 BZip2, 14 LZMA, 93 Zstandard, 95 XZ. Empty data is
+    // stored whatever the method. EZipError for a method the engine cannot write.
+    uint16_t AddMethod() const { return FAddMethod; }
+    void SetAddMethod(uint16_t Value);
+    // Whether added entries are encrypted with WinZip AES-256 (AE-2) under Password, which
+    // must be set then (EZipError otherwise); false after construction.
+    bool EncryptAdded() const { return FEncryptAdded; }
+    void SetEncryptAdded(bool Value);
+
     // The password of encrypted entries for extraction and CheckEntry (also on other
     // threads); none after construction and after Close. An empty password is a password.
     // Kept in memory only, and wiped when replaced or forgotten.
@@ -472,4 +482,6 @@ private:
     uint32_t FNewZipCommentOffset = 0;
     std::string FLastParseError;
     std::optional<std::string> FPassword;
+    uint16_t FAddMethod = 8;
+    bool FEncryptAdded = false;
 };

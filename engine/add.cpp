@@ -2,7 +2,9 @@
 // place (FastSave) or through a rebuilt copy (RebuildAll). An entry of the same name,
 // ignoring case, is replaced.
 #include "TorvaZlib.h"
+#include "internal/AddMethods.h"
 #include "internal/EngineInternal.h"
+#include "internal/Payload.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
@@ -120,7 +122,11 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t 
 
     // Everything that can fail on the source's side, or on the format's limits, happens
     // before the archive is touched: a replaced entry is removed only after that.
-    const TPreparedData Data = Prepare(Source, StoredName);
+    TPreparedData Data = Prepare(Source, StoredName);
+    if (FArchive.FEncryptAdded) {
+        if (!FArchive.FPassword) throw EZipError("No password to encrypt the added entries with");
+        EncryptPrepared(*FArchive.FPassword, Data);
+    }
     const int Replaced = FEntries.IndexOf(StoredName);
     CheckLimits(StoredName, Data, Replaced, Method);
     if (Replaced >= 0) FEntries.Remove(Replaced);
@@ -144,6 +150,10 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     FArchive.FCurrentDataSize = static_cast<int32_t>(std::min<int64_t>(Count, INT32_MAX));
     if (Count == 0) return Data;  // stored, no data, CRC-32 0
 
+    if (FArchive.FAddMethod != 8) {
+        EncodeWithMethod(FArchive, FArchive.FAddMethod, Source, Count, Data);
+        return Data;
+    }
     Data.Method = 8;
     Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
     TStream& Out = Data.Scratch->Stream();
@@ -192,8 +202,10 @@ void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedD
     // The new entry's records: no extra field, no comment.
     TLocalFile NewLocal;
     NewLocal.NameLength = static_cast<uint16_t>(StoredName.size());
+    NewLocal.ExtraLength = static_cast<uint16_t>(Data.Extra.size());
     TCentralDirectoryFile NewCentral;
     NewCentral.NameLength = NewLocal.NameLength;
+    NewCentral.ExtraLength = NewLocal.ExtraLength;
     const int64_t Projected = Records + LocalRecordSize(NewLocal, Data.PackedSize) + Directory +
                               CentralHeaderSize(NewCentral) + EndRecordSize(FArchive.FEndOfCentralDir.CommentLength);
     if (Projected > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
@@ -202,39 +214,47 @@ void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedD
 TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
                                                 const TPreparedData& Data, uint32_t DosDateTime,
                                                 uint32_t HeaderOffset) {
-    const uint16_t Flags = IsNonAsciiUtf8(StoredName) ? 0x0800 : 0;
+    const auto Flags = static_cast<uint16_t>((IsNonAsciiUtf8(StoredName) ? 0x0800 : 0) | Data.Flags | (Data.Encrypted ? 1 : 0));
+    // WinZip AES: method 99 wraps the real one; AE-2 stores no CRC-32, version 5.1 is needed.
+    const uint16_t Method = Data.Encrypted ? AesMethod : Data.Method;
+    const uint32_t Crc = Data.Encrypted ? 0 : Data.Crc;
+    const uint16_t Needed = Data.Encrypted ? 51 : 20;
+    const auto ExtraLength = static_cast<uint16_t>(Data.Extra.size());
     const auto NameLength = static_cast<uint16_t>(StoredName.size());
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
     TLocalFile& Local = Entry.FLocalRecord;
     Local.Signature = LocalFileSignature;
-    Local.VersionNeeded = 20;
+    Local.VersionNeeded = Needed;
     Local.Flags = Flags;
-    Local.Method = Data.Method;
+    Local.Method = Method;
     Local.DosDateTime = DosDateTime;
-    Local.Crc = Data.Crc;
+    Local.Crc = Crc;
     Local.PackedSize = Data.PackedSize;
     Local.UnpackedSize = Data.UnpackedSize;
     Local.NameLength = NameLength;
-    Local.ExtraLength = 0;
+    Local.ExtraLength = ExtraLength;
+    Local.Extra = Data.Extra;
     Local.Name = StoredName;
 
     TCentralDirectoryFile& Central = Entry.FCentralRecord;
     Central.Signature = CentralFileSignature;
     Central.VersionMadeBy = 20;
-    Central.VersionNeeded = 20;
+    Central.VersionNeeded = Needed;
     Central.Flags = Flags;
-    Central.Method = Data.Method;
+    Central.Method = Method;
     Central.DosDateTime = DosDateTime;
-    Central.Crc = Data.Crc;
+    Central.Crc = Crc;
     Central.PackedSize = Data.PackedSize;
     Central.UnpackedSize = Data.UnpackedSize;
     Central.NameLength = NameLength;
+    Central.ExtraLength = ExtraLength;
+    Central.Extra = Data.Extra;
     Central.ExternalAttributes = ExternalAttributes;
     Central.HeaderOffset = HeaderOffset;
     Central.Name = StoredName;
 
-    Entry.FEncrypted = false;
+    Entry.FEncrypted = Data.Encrypted;
     Entry.FIsDirectory = torva::IsFolderRecord(Central);
     Entry.FCompressionKind = Data.Method == 8 ? ctNormal : ctUnknown;
     Entry.FMarked = false;

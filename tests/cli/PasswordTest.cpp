@@ -86,3 +86,32 @@ TEST_F(CliPassword, AFlippedByteUnderAesLeavesNoFileAndCatWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliPassword, AddEncryptsWithAes256AndTheChosenMethod) {
+    TRunResult Add = RunCli({"add", Dir / "new.zip", "text.txt", "--encrypt", "--password-file", Dir / "pw", "-m", "bzip2"},
+                            Dir.Path());
+    EXPECT_EQ(Add.ExitCode, 0) << Add.Err;
+    TRunResult SevenZip = clitest::Run("7z", {"t", "-bd", "-psecret pw", Dir / "new.zip"});
+    EXPECT_EQ(SevenZip.ExitCode, 0) << SevenZip.Out;
+    TRunResult Test = RunCli({"test", Dir / "new.zip", "--password-file", Dir / "pw"});
+    EXPECT_EQ(Test.Out, "OK\ttext.txt\nNo errors detected on this zip file.\n");
+
+    // No password anywhere: nothing is created.
+    TRunResult None = RunCli({"add", Dir / "none.zip", "text.txt", "--encrypt"}, Dir.Path());
+    EXPECT_EQ(None.ExitCode, 2);
+    EXPECT_TRUE(Contains(None.Err, "--encrypt needs a password")) << None.Err;
+    EXPECT_FALSE(Exists(Dir / "none.zip"));
+
+    for (const char* Method : {"store", "lzma", "xz", "zstd"}) {
+        const std::string Archive = Dir / (std::string(Method) + ".zip");
+        EXPECT_EQ(RunCli({"add", Archive, "text.txt", "-m", Method}, Dir.Path()).ExitCode, 0) << Method;
+        EXPECT_EQ(RunCli({"cat", Archive, "text.txt"}).Out, Text) << Method;
+    }
+    TRunResult Bad = RunCli({"add", Dir / "bad.zip", "text.txt", "-m", "ppmd"}, Dir.Path());
+    EXPECT_EQ(Bad.ExitCode, 2);
+    EXPECT_TRUE(Contains(Bad.Err, "unknown method 'ppmd'")) << Bad.Err;
+}
+
+}  // namespace
