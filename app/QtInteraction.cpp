@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -77,4 +79,12 @@ QString TQtInteraction::FindTextEditor() {
 
 bool TQtInteraction::StartProgram(const QString& Program, const QStringList& Arguments) {
     return QProcess::startDetached(Program, Arguments);
+}
+
+std::optional<QString> TQtInteraction::AskPassword(QWidget* Owner, const QString& Text) {
+    bool Confirmed = false;
+    const QString Password =
+        QInputDialog::getText(Owner, QStringLiteral("Password"), Text, QLineEdit::Password, QString(), &Confirmed);
+    if (!Confirmed) return std::nullopt;
+    return Password;
 }

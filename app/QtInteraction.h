@@ -13,4 +13,5 @@ public:
     bool OpenWithShell(const QString& Path) override;
     QString FindTextEditor() override;
     bool StartProgram(const QString& Program, const QStringList& Arguments) override;
+    std::optional<QString> AskPassword(QWidget* Owner, const QString& Text) override;
 };

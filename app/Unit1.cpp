@@ -670,6 +670,7 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption) {
     const auto Path = TFolderWriter::ResolveInside(Name);
     if (!Path || Path->size() != 1 || Path->first() != Name)
         throw EZipError("Cannot process this file: " + Native(Name) + " ");
+    EnsurePassword(Entry);  // cancelled: the extraction refuses the entry
     TFolderWriter Folder(PrivateTempFolder());
     if (!Folder.ExtractEntry(Entry, *Path)) throw EZipError("Cannot process this file: " + Native(Name) + " ");
     ProgressBar->setValue(0);
@@ -748,8 +749,11 @@ void TForm1::SaveSelectedFileas1Click() {
     if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
     const int Item = TorvaListView1->Selected();
     SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
-    if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item))
-        Torva1.ExtractToFile(Torva1.Entries().Items(TorvaListView1->Value(Item)), Native(SaveDialog1.FileName));
+    if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item)) {
+        TTorvaEntriesEntry& Entry = Torva1.Entries().Items(TorvaListView1->Value(Item));
+        EnsurePassword(Entry);
+        Torva1.ExtractToFile(Entry, Native(SaveDialog1.FileName));
+    }
     ProgressBar->setValue(0);
 }
 
@@ -772,6 +776,7 @@ void TForm1::ExtractSelectedFiles1Click() {
     }
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
+        EnsureArchivePassword();
         TFolderWriter Folder(Target);
         int Skipped = 0;
         TTorvaEntries& Entries = Torva1.Entries();
@@ -816,7 +821,10 @@ void TForm1::ExtractSelectedFiles1Click() {
 
 void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
-    if (!Target.isEmpty()) TellSkipped(ExtractAllEntries(Torva1.Entries(), Target));
+    if (!Target.isEmpty()) {
+        EnsureArchivePassword();
+        TellSkipped(ExtractAllEntries(Torva1.Entries(), Target));
+    }
     ProgressBar->setValue(0);
 }
 

@@ -242,12 +242,16 @@ void TForm1::AddFiletoZip1Click()
 
     TKeepShownFolder Shown(*this);
     int NotAdded = 0;
-    if (Paths.size() == 1) {
-        NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
-    } else {
-        const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
-        NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
-    }
+    const bool Added = AddProtected([&] {
+        if (Paths.size() == 1) {
+            NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
+        } else {
+            const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
+            NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
+        }
+    });
+    if (!Added)
+        return;
     Shown.Restore();
     TellNotAdded(*this, NotAdded);
 }
@@ -267,7 +271,8 @@ void TForm1::Insertfileinselectedfolder1Click()
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
     if (File.isEmpty())
         return;
-    Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+    if (!AddProtected([&] { Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName())); }))
+        return;
     // Show the folder the file went into.
     if (Torva1.IsZipFile())
         TorvaTreeView1->SelectFolder(Folder);
@@ -406,6 +411,7 @@ void TForm1::TestZipIntegrity1Click()
     struct TForget {
         ~TForget() { Form2 = nullptr; }
     } Forget;
+    EnsureArchivePassword();  // cancelled: the encrypted entries are reported as skipped
     Window->TestArchive(Torva1);
     if (ProgressBar)
         ProgressBar->setValue(0);

@@ -86,6 +86,7 @@ void TForm2::TestArchive(TTorva& Archive)
 void TForm2::FormActivate()
 {
     FErrorCount = 0;
+    FSkippedCount = 0;
     FTesting = true;
     StaticText1->hide();
     TTorvaEntries& Entries = Zip->Entries();
@@ -94,15 +95,18 @@ void TForm2::FormActivate()
             StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
         TTorvaEntriesEntry& Entry = Entries.Items(i);
         SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
-        bool Passed = false;
-        try {
-            Passed = Entry.Test();
-        } catch (const std::exception&) {
-            Passed = false;  // an entry that cannot be read counts as damaged; the test goes on
-        }
-        if (!Passed)
+        // An entry that cannot be read counts as damaged, one that cannot be checked (no
+        // password, an unsupported method) as skipped; the test goes on.
+        const TEntryCheck Checked = CheckEntry(Entry);
+        QString Status = QStringLiteral("OK");
+        if (Checked.Verdict == cvFailed) {
             ++FErrorCount;
-        SetCell(*StringGrid1, i, 1, Passed ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+            Status = QStringLiteral("ERROR (%1)").arg(DecodeName(Checked.Reason));
+        } else if (Checked.Verdict == cvSkipped) {
+            ++FSkippedCount;
+            Status = QStringLiteral("SKIPPED (%1)").arg(DecodeName(Checked.Reason));
+        }
+        SetCell(*StringGrid1, i, 1, Status);
 
         StringGrid1->setCurrentCell(i, 0);
         StringGrid1->scrollToItem(StringGrid1->item(i, 0));
@@ -116,11 +120,18 @@ void TForm2::FormActivate()
             Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
-    if (FErrorCount == 0) {
+    const QString Counts = QStringLiteral("(%1 checked, %2 failed, %3 skipped).")
+                               .arg(Entries.Count() - FSkippedCount)
+                               .arg(FErrorCount)
+                               .arg(FSkippedCount);
+    if (FErrorCount == 0 && FSkippedCount == 0) {
         StaticText1->setText(QStringLiteral("No errors detected on this zip file."));
         Colours.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x80));
+    } else if (FErrorCount == 0) {
+        StaticText1->setText(QStringLiteral("Not every entry could be checked ") + Counts);
+        Colours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
     } else {
-        StaticText1->setText(QString::number(FErrorCount) + QStringLiteral(" errors detected on this zip file."));
+        StaticText1->setText(QString::number(FErrorCount) + QStringLiteral(" errors detected on this zip file ") + Counts);
         Colours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
     }
     StaticText1->setPalette(Colours);

@@ -338,6 +338,12 @@ struct TEntryCheck {
 TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
 TEntryCheck CheckEntry(TTorvaEntriesEntry& Item);
 
+// Whether the component's Password opens the encrypted entry Item, by its encryption header
+// alone (ZipCrypto checks one byte: one wrong password in 256 passes it, and the data's
+// CRC-32 catches it later). True for an entry that is not encrypted, false without a
+// password. Raises EZipError for a header cut short or a damaged AES field.
+bool PasswordOpens(TTorvaEntriesEntry& Item);
+
 // ---------------------------------------------------------------------------------------
 // The component
 // ---------------------------------------------------------------------------------------

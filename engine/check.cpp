@@ -58,3 +58,17 @@ TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, cons
 }
 
 TEntryCheck CheckEntry(TTorvaEntriesEntry& Item) { return Check(Item, torva::ComponentReading(Item.Collection().Archive())); }
+
+bool PasswordOpens(TTorvaEntriesEntry& Item) {
+    const TCentralDirectoryFile& C = Item.CentralRecord();
+    if (!(C.Flags & 1) && C.Method != torva::AesMethod) return true;
+    TTorva& Archive = Item.Collection().Archive();
+    if (!Archive.Password()) return false;
+    if (!Archive.ZipStream()) throw EZipError("No archive is open");
+    try {
+        torva::OpenPayload(Item, *Archive.ZipStream(), torva::EntryDataOffset(Item), Archive.Password(), true);
+    } catch (const EWrongPassword&) {
+        return false;
+    }
+    return true;
+}

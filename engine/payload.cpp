@@ -114,7 +114,8 @@ std::string CutShort(const TTorvaEntriesEntry& Item) {
     return "The encryption header of " + Item.FileName() + " is cut short";
 }
 
-TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start, const std::string& Password) {
+TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start, const std::string& Password,
+                            bool VerifyOnly) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
     if (C.PackedSize < ZipCryptoHeaderSize) throw EZipError(CutShort(Item));
     auto Keys = std::make_unique<TZipCryptoKeys>(Password);
@@ -126,6 +127,7 @@ TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, in
     const uint8_t Check = (C.Flags & 8) ? static_cast<uint8_t>(C.DosDateTime >> 8) : static_cast<uint8_t>(C.Crc >> 24);
     if (Header[ZipCryptoHeaderSize - 1] != Check) throw EWrongPassword("wrong password for " + Item.FileName());
     TEntryPayload Payload;
+    if (VerifyOnly) return Payload;
     Payload.Method = C.Method;
     Payload.Length = int64_t{C.PackedSize} - static_cast<int64_t>(ZipCryptoHeaderSize);
     Payload.Stream = std::make_unique<TZipCryptoStream>(Archive, Start + static_cast<int64_t>(ZipCryptoHeaderSize),
@@ -133,7 +135,8 @@ TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, in
     return Payload;
 }
 
-TEntryPayload OpenAes(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start, const std::string& Password) {
+TEntryPayload OpenAes(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start, const std::string& Password,
+                      bool VerifyOnly) {
     const std::optional<TAesField> Field = FindAesField(Item.CentralRecord().Extra);
     if (!Field) throw EZipError("The AES encryption field of " + Item.FileName() + " is missing or damaged");
     const size_t SaltSize = AesSaltSize(Field->Strength);
@@ -146,6 +149,7 @@ TEntryPayload OpenAes(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t 
     const TAesKeys Keys = DeriveAesKeys(Password, Head, Field->Strength);
     if (std::memcmp(Keys.Verifier, Head + SaltSize, AesVerifierSize) != 0)
         throw EWrongPassword("wrong password for " + Item.FileName());
+    if (VerifyOnly) return {};
 
     const int64_t DataStart = Start + static_cast<int64_t>(SaltSize + AesVerifierSize);
     uint8_t Stored[AesMacSize];
@@ -211,7 +215,7 @@ std::string AesExtraField(const TAesField& Field) {
 }
 
 TEntryPayload OpenPayload(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start,
-                          const std::optional<std::string>& Password) {
+                          const std::optional<std::string>& Password, bool VerifyOnly) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
     const bool Aes = C.Method == AesMethod;
     if (!Aes && !(C.Flags & 1)) {
@@ -223,7 +227,8 @@ TEntryPayload OpenPayload(const TTorvaEntriesEntry& Item, TStream& Archive, int6
     }
     if (C.Flags & 0x40) throw EUnsupportedMethod(RefusedMessage(Item.FileName()) + "(strong encryption is not supported)");
     if (!Password) throw EPasswordRequired(RefusedMessage(Item.FileName()));
-    return Aes ? OpenAes(Item, Archive, Start, *Password) : OpenZipCrypto(Item, Archive, Start, *Password);
+    return Aes ? OpenAes(Item, Archive, Start, *Password, VerifyOnly)
+               : OpenZipCrypto(Item, Archive, Start, *Password, VerifyOnly);
 }
 
 }  // namespace torva

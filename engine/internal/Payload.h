@@ -42,7 +42,9 @@ struct TEntryPayload {
 // password: EPasswordRequired without one, EWrongPassword when it does not open the entry,
 // EZipError when the encryption header is cut short or the AES field is missing or damaged,
 // or when the AES authentication code does not match (nothing is decrypted then).
+// With VerifyOnly, stops once the password is known to open the entry (no data is read and
+// the payload has no stream).
 TEntryPayload OpenPayload(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start,
-                          const std::optional<std::string>& Password);
+                          const std::optional<std::string>& Password, bool VerifyOnly = false);
 
 }  // namespace torva
