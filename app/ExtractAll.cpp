@@ -1,30 +1,39 @@
 #include "ExtractAll.h"
 
 #include "NameCodec.h"
-#include "SafeExtract.h"
+#include "ShownNames.h"
 #include "Torva.h"
 
-#include <algorithm>
+void ExtractShown(ops::TExtractionFolder& Folder, TTorvaEntriesEntry& Entry, const std::string& ShownPath,
+                  TExtractReport& Report) {
+    // Qt writes file names in UTF-8, so the shown name is the file-system name as it stands.
+    const std::string File = TTorva::EntryFileName(ShownPath);
+    std::string Reason;
+    auto Folders = ops::ResolveInside(TTorva::EntryFilePath(ShownPath), Reason);
+    if (!Folders || File == "." || File == "..") {
+        Report.AddOutside();
+        return;
+    }
+    const QString Name = DecodeName(Entry.FileName());
+    if (File.empty() || Entry.IsDirectory()) {
+        if (!File.empty()) Folders->push_back(File);
+        Report.Add(Folder.MakeFolders(*Folders), Name);
+        return;
+    }
+    // An entry the engine cannot read is reported with the others at the end; the rest goes on.
+    try {
+        Report.Add(Folder.Extract({*Folders, File}, Entry, ops::ComponentWriter(Entry)), Name);
+    } catch (const std::exception& Error) {
+        Report.AddFailed(Name, QString::fromUtf8(Error.what()));
+    }
+}
 
-int ExtractAllEntries(TTorvaEntries& Entries, const QString& Target) {
-    TFolderWriter Folder(Target);
-    int Skipped = 0;
+void ExtractAllEntries(TTorvaEntries& Entries, const std::string& Target, TExtractReport& Report) {
+    ops::TExtractionFolder Folder(Target, false);
     for (int i = 0; i < Entries.Count(); ++i) {
         TTorvaEntriesEntry& Entry = Entries.Items(i);
         if (Entry.ExternalAttributes() & 0x10) continue;
-        std::string Stored = Entry.FileName();
-        std::replace(Stored.begin(), Stored.end(), '/', '\\');
-        const QString Name = DecodeName(Stored);
-        const qsizetype Cut = std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u':'));
-        const QString P = Name.left(Cut + 1);
-        const QString N = Name.mid(Cut + 1);
-        const auto Path = TFolderWriter::ResolveInside(P);
-        if (!Path || N == u"." || N == u"..") {
-            ++Skipped;
-            continue;
-        }
-        const bool Done = N.isEmpty() ? Folder.MakeFolders(*Path) : Folder.ExtractEntry(Entry, *Path + QStringList{N});
-        if (!Done) ++Skipped;
+        const ops::TShownName Shown = ops::ShownName(Entry.FileName());
+        ExtractShown(Folder, Entry, Shown.Folder + Shown.File, Report);
     }
-    return Skipped;
 }

@@ -41,7 +41,7 @@ TExtractHereResult ExtractHere(const QString& Archive) {
     }
     TExtractHereResult Result;
     Result.Folder = CreateFreeFolder(Info.absolutePath(), ExtractHereBaseName(Archive));
-    Result.Skipped = ExtractAllEntries(Zip.Entries(), Result.Folder);
+    ExtractAllEntries(Zip.Entries(), QFile::encodeName(Result.Folder).toStdString(), Result.Report);
     return Result;
 }
 
@@ -55,15 +55,20 @@ int RunExtractHere(const QStringList& Archives, TInteraction* Interaction) {
     for (const QString& Archive : Archives) {
         try {
             const TExtractHereResult Result = ExtractHere(Archive);
-            if (Result.Skipped > 0) {
-                const QString Count = Result.Skipped == 1 ? QStringLiteral("1 entry of \"%1\" was")
-                                                          : QStringLiteral("%1 entries of \"%2\" were").arg(Result.Skipped);
+            const int Skipped = Result.Report.Outside();
+            if (Skipped > 0) {
+                const QString Count = Skipped == 1 ? QStringLiteral("1 entry of \"%1\" was")
+                                                   : QStringLiteral("%1 entries of \"%2\" were").arg(Skipped);
                 Tell(Count.arg(Archive) +
                          QStringLiteral(" not extracted into \"%1\": their names lead outside that folder or through a "
                                         "symbolic link.")
                              .arg(Result.Folder),
                      QStringLiteral("Warning"), QMessageBox::Warning);
             }
+            const QString Failures = Result.Report.FailureText();
+            if (!Failures.isEmpty())
+                Tell(QStringLiteral("\"%1\" was not extracted whole into \"%2\".\n\n").arg(Archive, Result.Folder) + Failures,
+                     QStringLiteral("Warning"), QMessageBox::Warning);
         } catch (const std::exception& e) {
             Tell(DecodeName(e.what()), QStringLiteral("Error"), QMessageBox::Critical);
         }

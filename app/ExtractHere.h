@@ -3,6 +3,8 @@
 // one of "name (2)", "name (3)", ... is used.
 #pragma once
 
+#include "ExtractReport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +21,7 @@ QString CreateFreeFolder(const QString& Parent, const QString& BaseName);
 
 struct TExtractHereResult {
     QString Folder;   // the folder that was created
-    int Skipped = 0;  // entries left out: their names lead outside the folder
+    TExtractReport Report;  // entries left out: names leading outside the folder, damaged data
 };
 
 // Extracts Archive (opened read-only) into a new free folder beside it. Raises EZipError
@@ -28,6 +30,6 @@ struct TExtractHereResult {
 TExtractHereResult ExtractHere(const QString& Archive);
 
 // The program's --extract-here mode: extracts each archive, tells every failure and every
-// skipped entry on standard error and, unless Interaction is nullptr (no display), in a
+// entry left out on standard error and, unless Interaction is nullptr (no display), in a
 // message box, and returns the exit code (0 when all archives were extracted whole, 1 otherwise).
 int RunExtractHere(const QStringList& Archives, TInteraction* Interaction);

@@ -1,3 +1,4 @@
+// TInteraction (main window, every command that asks a person or starts a program).
 // Every interaction of the main window that a person answers (file dialogs, the folder
 // browser, message boxes) or that hands a file to another program goes through
 // TInteraction. The window owns one; the program installs TQtInteraction, tests a scripted

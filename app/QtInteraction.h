@@ -1,3 +1,4 @@
+// TQtInteraction (main window, the running program's dialogs and desktop calls).
 // The interaction of the running program: Qt's dialogs and message boxes, the desktop's
 // "open" action, and programs started directly (arguments as a list, never a shell).
 #pragma once

@@ -1,3 +1,4 @@
+// ShowTextViewer (main window, View with Notepad when no editor is found).
 // The built-in read-only text viewer, used by View with Notepad when no text editor is
 // installed.
 #pragma once

@@ -4,9 +4,12 @@
 #include "Unit1.h"
 
 #include "ExtractAll.h"
+#include "ExtractReport.h"
+#include "ExtractionFolder.h"
+#include "FolderMembers.h"
 #include "NameCodec.h"
 #include "QtInteraction.h"
-#include "SafeExtract.h"
+#include "ShownNames.h"
 #include "TextViewer.h"
 
 #include <QCloseEvent>
@@ -48,8 +51,7 @@ std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdSt
 
 // The file-name part of a name in backslash form: the text after its last "\" or ":".
 QString FileNamePart(const QString& Name) {
-    const qsizetype Cut = std::max(Name.lastIndexOf(u'\\'), Name.lastIndexOf(u':'));
-    return Name.mid(Cut + 1);
+    return QString::fromUtf8(TTorva::EntryFileName(Name.toUtf8().toStdString()));
 }
 
 // The DOS form of a stored name, as the views show it: "//" becomes one "\", every other
@@ -637,7 +639,6 @@ void TForm1::TorvaListView1Change(int Item) {
 
 bool TForm1::IsFolderItem(int Row) const { return TorvaListView1->Value(Row) == -1; }
 
-QString TForm1::FolderPrefix(const QString& FolderPath) { return FolderPath.toLower(); }
 
 // ---------------------------------------------------------------------------------------
 // Temporary copies, opening and viewing entries
@@ -664,21 +665,28 @@ QString TForm1::PrivateTempFolder() {
     return FTempFolder;
 }
 
-QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption) {
+QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtractReport& Report) {
     TTorvaEntriesEntry& Entry = Torva1.Entries().Items(EntryIndex);
-    const QString Name = FileNamePart(Caption);
-    const auto Path = TFolderWriter::ResolveInside(Name);
-    if (!Path || Path->size() != 1 || Path->first() != Name)
-        throw EZipError("Cannot process this file: " + Native(Name) + " ");
+    const std::string Name = Native(FileNamePart(Caption));
+    ops::TEntryTarget Target;
+    std::string Reason;
+    if (!ops::ResolveEntryTarget(Name, Target, Reason) || !Target.Folders.empty() || Target.File != Name)
+        throw EZipError("Cannot process this file: " + Name + " ");
     EnsurePassword(Entry);  // cancelled: the extraction refuses the entry
-    TFolderWriter Folder(PrivateTempFolder());
-    if (!Folder.ExtractEntry(Entry, *Path)) throw EZipError("Cannot process this file: " + Native(Name) + " ");
+    ops::TExtractionFolder Folder(Native(PrivateTempFolder()), false);
+    const ops::TExtractResult Result = Entry.IsDirectory() ? Folder.MakeFolders({Name})
+                                                           : Folder.Extract(Target, Entry, ops::ComponentWriter(Entry));
     ProgressBar->setValue(0);
-    return Folder.PathOf(*Path);
+    if (Result.Outcome == ops::TOutcome::Outside) throw EZipError("Cannot process this file: " + Name + " ");
+    Report.Add(Result, DecodeName(Entry.FileName()));
+    return Result.Ok() ? QFile::decodeName(Folder.PathOf(Target).c_str()) : QString();
 }
 
 bool TForm1::OpenEntryWithShell(int EntryIndex, const QString& Caption) {
-    const QString Target = MakeTemporaryCopy(EntryIndex, Caption);
+    TExtractReport Report;
+    const QString Target = MakeTemporaryCopy(EntryIndex, Caption, Report);
+    Report.Tell(Interaction(), this);
+    if (Target.isEmpty()) return false;
     if (!Interaction().OpenWithShell(Target)) {
         Interaction().MessageBox(this, QStringLiteral("Cannot run the selected file!"), QStringLiteral("Stop"),
                                  QMessageBox::Warning, QMessageBox::Ok);
@@ -725,7 +733,13 @@ void TForm1::TorvaListView1KeyPress(int& Key) {
 void TForm1::ViewwithNotepad1Click() {
     const int Item = TorvaListView1->Selected();
     if (Item >= 0 && !IsFolderItem(Item)) {
-        const QString Target = MakeTemporaryCopy(TorvaListView1->Value(Item), TorvaListView1->Caption(Item));
+        TExtractReport Report;
+        const QString Target = MakeTemporaryCopy(TorvaListView1->Value(Item), TorvaListView1->Caption(Item), Report);
+        Report.Tell(Interaction(), this);
+        if (Target.isEmpty()) {
+            TorvaListView1->setFocus();
+            return;
+        }
         const QString Editor = Interaction().FindTextEditor();
         if (Editor.isEmpty())
             ShowTextViewer(this, Target);
@@ -752,20 +766,17 @@ void TForm1::SaveSelectedFileas1Click() {
     if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item)) {
         TTorvaEntriesEntry& Entry = Torva1.Entries().Items(TorvaListView1->Value(Item));
         EnsurePassword(Entry);
-        Torva1.ExtractToFile(Entry, Native(SaveDialog1.FileName));
+        const std::string Path = Native(SaveDialog1.FileName);
+        if (Entry.IsDirectory()) {
+            Torva1.ExtractToFile(Entry, Path);
+        } else {
+            TExtractReport Report;
+            Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)), DecodeName(Entry.FileName()));
+            ProgressBar->setValue(0);
+            Report.Tell(Interaction(), this);
+        }
     }
     ProgressBar->setValue(0);
-}
-
-void TForm1::TellSkipped(int Skipped) {
-    if (Skipped == 0) return;
-    const QString Text =
-        Skipped == 1
-            ? QStringLiteral("1 entry was not extracted: its name leads outside the chosen folder or through a symbolic link.")
-            : QStringLiteral("%1 entries were not extracted: their names lead outside the chosen folder or through a symbolic "
-                             "link.")
-                  .arg(Skipped);
-    Interaction().MessageBox(this, Text, QStringLiteral("Warning"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
 void TForm1::ExtractSelectedFiles1Click() {
@@ -777,44 +788,13 @@ void TForm1::ExtractSelectedFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
-        TFolderWriter Folder(Target);
-        int Skipped = 0;
+        ops::TExtractionFolder Folder(Native(Target), false);
+        TExtractReport Report;
         TTorvaEntries& Entries = Torva1.Entries();
-        const QString SelectedFolder = TorvaTreeView1->GetSelectedFolder();
-        for (int Item = 0; Item < TorvaListView1->Count(); ++Item) {
-            if (!TorvaListView1->IsSelected(Item)) continue;
-            const QString Caption = TorvaListView1->Caption(Item);
-            if (!IsFolderItem(Item)) {
-                const auto Path = TFolderWriter::ResolveInside(Caption);
-                if (!Path || Path->isEmpty() ||
-                    !Folder.ExtractEntry(Entries.Items(TorvaListView1->Value(Item)), *Path))
-                    ++Skipped;
-                continue;
-            }
-            if (Caption == QStringLiteral("..")) continue;
-            // The folder's entries: those whose folder path begins with the prefix, compared
-            // folder by folder with letter case ignored.
-            const QStringList Prefix = (SelectedFolder + Caption + u'\\').split(u'\\');  // ends with ""
-            for (int i = 0; i < Entries.Count(); ++i) {
-                TTorvaEntriesEntry& Entry = Entries.Items(i);
-                const QString P = DecodeName(TTorva::EntryFilePath(Entry.FileName()));
-                const QString N = DecodeName(TTorva::EntryFileName(Entry.FileName()));
-                const QStringList Parts = P.split(u'\\');
-                if (Parts.size() < Prefix.size()) continue;
-                bool Inside = true;
-                for (qsizetype k = 0; k + 1 < Prefix.size() && Inside; ++k)
-                    Inside = Parts[k].compare(Prefix[k], Qt::CaseInsensitive) == 0;
-                if (!Inside) continue;
-                const QString Rest = Parts.mid(Prefix.size() - 1).join(u'\\');
-                const auto Path = TFolderWriter::ResolveInside(Caption + u'\\' + Rest);
-                if (!Path || N == u"." || N == u".." || !Folder.MakeFolders(*Path)) {
-                    ++Skipped;
-                    continue;
-                }
-                if (!N.isEmpty() && !Folder.ExtractEntry(Entry, *Path + QStringList{N})) ++Skipped;
-            }
-        }
-        TellSkipped(Skipped);
+        for (const ops::TSelectedEntry& Selected : SelectedEntries())
+            ExtractShown(Folder, Entries.Items(Selected.Index), Selected.Target, Report);
+        ProgressBar->setValue(0);
+        Report.Tell(Interaction(), this);
     }
     ProgressBar->setValue(0);
 }
@@ -823,9 +803,19 @@ void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
-        TellSkipped(ExtractAllEntries(Torva1.Entries(), Target));
+        TExtractReport Report;
+        ExtractAllEntries(Torva1.Entries(), Native(Target), Report);
+        ProgressBar->setValue(0);
+        Report.Tell(Interaction(), this);
     }
     ProgressBar->setValue(0);
+}
+
+std::vector<ops::TSelectedEntry> TForm1::SelectedEntries() {
+    std::vector<ops::TSelectedItem> Items;
+    for (int Item : TorvaListView1->SelectedItems())
+        Items.push_back({IsFolderItem(Item), TorvaListView1->Value(Item), TorvaListView1->Caption(Item).toUtf8().toStdString()});
+    return ops::SelectedEntries(Torva1.Entries(), TorvaTreeView1->GetSelectedFolder().toUtf8().toStdString(), Items);
 }
 
 QString TForm1::BrowseForFolder(const QString& Title, unsigned /*Flags: only file-system folders exist here*/) {

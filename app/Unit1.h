@@ -12,6 +12,7 @@
 // archive under another name, the integrity test) and Unit1Find.cpp (selection, filter, find).
 #pragma once
 
+#include "FolderMembers.h"
 #include "Interaction.h"
 #include "Torva.h"
 #include "ui_Unit1.h"
@@ -30,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QMimeData;
 class QTreeWidgetItem;
+class TExtractReport;
 
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
 constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
@@ -148,8 +150,9 @@ public:
     // ---- Helpers shared by the commands -------------------------------------------------
     // True when the list item at Row (display order) is a folder item or "..".
     bool IsFolderItem(int Row) const;
-    // The folder path in the lower case that prefixes are compared in.
-    static QString FolderPrefix(const QString& FolderPath);
+    // The entries of the items selected in the list, with their names below the shown
+    // folder: what Extract Selected writes and Delete Selected removes.
+    std::vector<ops::TSelectedEntry> SelectedEntries();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -174,10 +177,10 @@ private:
 
     // Opening, viewing: the private temporary folder of this run and the copy of an entry.
     QString PrivateTempFolder();
-    QString MakeTemporaryCopy(int EntryIndex, const QString& Caption);
+    // "" when the entry's data is damaged (Report has it then).
+    QString MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtractReport& Report);
     // Copies the entry and hands it to the desktop; false when that failed (reported).
     bool OpenEntryWithShell(int EntryIndex, const QString& Caption);
-    void TellSkipped(int Skipped);
 
     std::unique_ptr<TInteraction> FInteraction;
     QString FTempFolder;                  // private folder of this run's temporary copies

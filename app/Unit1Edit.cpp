@@ -4,12 +4,14 @@
 // list items out onto a file manager extracts them there.
 #include "Unit1.h"
 
+#include "ExtractReport.h"
+#include "FolderMembers.h"
 #include "NameCodec.h"
+#include "TreeFiles.h"
 #include "Unit2.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,14 +47,6 @@ std::string NameBytes(const QString& Name)
     return Name.toUtf8().toStdString();
 }
 
-// The folder part of an entry name the way the views show it: decoded with the whole name
-// (UTF-8 when the whole name is valid UTF-8, otherwise code page 437 byte by byte).
-QString DecodedFolderPart(const std::string& Folder, const std::string& File)
-{
-    return IsValidUtf8(Folder + File) ? QString::fromUtf8(Folder.data(), qsizetype(Folder.size()))
-                                      : DecodeCp437(Folder);
-}
-
 // The files at or below Path: Path itself when it is no folder, the files inside it
 // (sorted, recursively; pipes, sockets and devices left out) when it is a folder. Each comes with its path relative to the
 // folder's parent ("docs/a/b.txt" for the folder "docs"), or its bare name for a file.
@@ -66,16 +60,10 @@ QList<TFoundFile> FilesAt(const QString& Path)
     const QFileInfo Info(Path);
     if (!Info.isDir())
         return {{Path, Info.fileName()}};
+    // A walk that stops early adds what it found, as a file manager's copy would.
     QList<TFoundFile> Found;
-    const QDir Base = Info.absoluteDir();
-    QDirIterator It(Path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (It.hasNext()) {
-        const QString File = It.next();
-        Found.append({File, Base.relativeFilePath(File)});
-    }
-    std::sort(Found.begin(), Found.end(),
-              [](const TFoundFile& A, const TFoundFile& B) { return A.Relative < B.Relative; });
+    for (const ops::TTreeFile& File : ops::FilesBelow(FilePathBytes(Path)).Files)
+        Found.append({QFile::decodeName(File.Path.c_str()), QFile::decodeName(File.Relative.c_str())});
     return Found;
 }
 
@@ -291,32 +279,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click()
     if (TorvaListView1->SelCount() == 0)
         return;
 
-    TTorvaEntries& Entries = Torva1.Entries();
-    std::vector<int> IndexList;
-    std::set<int> Taken;
-    auto Take = [&](int Index) {
-        if (Index >= 0 && Index < Entries.Count() && Taken.insert(Index).second)
-            IndexList.push_back(Index);
-    };
-    const QString TreeFolder = TorvaTreeView1->GetSelectedFolder();
-    for (int Item : TorvaListView1->SelectedItems()) {
-        if (!IsFolderItem(Item)) {
-            Take(TorvaListView1->Value(Item));
-            continue;
-        }
-        const QString Caption = TorvaListView1->Caption(Item);
-        if (Caption == QLatin1String(".."))
-            continue;
-        const QString Prefix = FolderPrefix(TreeFolder + Caption + QLatin1Char('\\'));
-        for (int i = 0; i < Entries.Count(); ++i) {
-            const std::string& Name = Entries.Items(i).FileName();
-            const QString Folder =
-                DecodedFolderPart(TTorva::EntryFilePath(Name), TTorva::EntryFileName(Name));
-            if (FolderPrefix(Folder).startsWith(Prefix))
-                Take(i);
-        }
-    }
-
+    std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
     TKeepShownFolder Shown(*this);
     if (!IndexList.empty())
         Torva1.Remove(IndexList);
@@ -334,7 +297,7 @@ void TForm1::Deletefolder1Click()
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
     if (!Node || TTorvaTreeView::NodeValue(Node) == -2 || !Node->parent())
         return;
-    const QString Prefix = FolderPrefix(TorvaTreeView1->GetSelectedFolder());
+    const std::string Folder = TorvaTreeView1->GetSelectedFolder().toUtf8().toStdString();
 
     const bool WasFiltered = TorvaListView1->Filtered();
     TorvaListView1->hide();
@@ -354,11 +317,7 @@ void TForm1::Deletefolder1Click()
         } Restore{TorvaListView1, WasFiltered};
         TorvaListView1->SetFiltered(false);
 
-        TTorvaEntries& Entries = Torva1.Entries();
-        std::vector<int> IndexList;
-        for (int i = 0; i < Entries.Count(); ++i)
-            if (FolderPrefix(DecodeName(ToDosName(Entries.Items(i).FileName()))).startsWith(Prefix))
-                IndexList.push_back(i);
+        std::vector<int> IndexList = ops::IndexesOf(ops::EntriesInFolder(Torva1.Entries(), Folder));
         if (!IndexList.empty())
             Torva1.Remove(IndexList);
     }
@@ -472,19 +431,23 @@ QMimeData* TForm1::SelectedAsFileUrls()
     if (!Torva1.IsZipFile())
         return nullptr;
     QList<QUrl> Urls;
+    TExtractReport Report;
     for (int Item : TorvaListView1->SelectedItems()) {
         if (IsFolderItem(Item))
             continue;
         const int Index = TorvaListView1->Value(Item);
         if (Index < 0 || Index >= Torva1.Entries().Count())
             continue;
-        const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item));
+        const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item), Report);
+        if (Copy.isEmpty())
+            continue;
         if (!TempFiles.contains(Copy))
             TempFiles.append(Copy);
         Urls.append(QUrl::fromLocalFile(Copy));
     }
     if (ProgressBar)
         ProgressBar->setValue(0);
+    Report.Tell(Interaction(), this);
     if (Urls.isEmpty())
         return nullptr;
     auto* Data = new QMimeData;

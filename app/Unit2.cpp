@@ -3,6 +3,7 @@
 #include "ui_Unit2.h"
 
 #include "NameCodec.h"
+#include "TestReport.h"
 #include "Torva.h"
 
 #include <QCloseEvent>
@@ -98,14 +99,11 @@ void TForm2::FormActivate()
         // An entry that cannot be read counts as damaged, one that cannot be checked (no
         // password, an unsupported method) as skipped; the test goes on.
         const TEntryCheck Checked = CheckEntry(Entry);
-        QString Status = QStringLiteral("OK");
-        if (Checked.Verdict == cvFailed) {
-            ++FErrorCount;
-            Status = QStringLiteral("ERROR (%1)").arg(DecodeName(Checked.Reason));
-        } else if (Checked.Verdict == cvSkipped) {
-            ++FSkippedCount;
-            Status = QStringLiteral("SKIPPED (%1)").arg(DecodeName(Checked.Reason));
-        }
+        QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
+        if (Checked.Verdict != cvPassed)
+            Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
+        FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
+        FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
         SetCell(*StringGrid1, i, 1, Status);
 
         StringGrid1->setCurrentCell(i, 0);
@@ -120,20 +118,13 @@ void TForm2::FormActivate()
             Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
-    const QString Counts = QStringLiteral("(%1 checked, %2 failed, %3 skipped).")
-                               .arg(Entries.Count() - FSkippedCount)
-                               .arg(FErrorCount)
-                               .arg(FSkippedCount);
-    if (FErrorCount == 0 && FSkippedCount == 0) {
-        StaticText1->setText(QStringLiteral("No errors detected on this zip file."));
-        Colours.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x80));
-    } else if (FErrorCount == 0) {
-        StaticText1->setText(QStringLiteral("Not every entry could be checked ") + Counts);
-        Colours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
-    } else {
-        StaticText1->setText(QString::number(FErrorCount) + QStringLiteral(" errors detected on this zip file ") + Counts);
-        Colours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
-    }
+    ops::TTestCounts Counts;
+    Counts.Checked = Entries.Count() - FSkippedCount;
+    Counts.Failed = FErrorCount;
+    Counts.Skipped = FSkippedCount;
+    StaticText1->setText(QString::fromStdString(ops::TestSummary(Counts)));
+    const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
+    Colours.setColor(QPalette::WindowText, Clean ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
     StaticText1->setPalette(Colours);
     StaticText1->show();
 }

@@ -2,6 +2,8 @@
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
+#include "LexicalPath.h"
+#include "TreeFiles.h"
 #include "Format.h"
 #include "OrderedWork.h"
 #include "Password.h"
@@ -12,14 +14,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 TZipCompressionType ParseLevel(const std::string& Level)
 {
@@ -46,22 +45,7 @@ uint16_t ParseMethod(const std::string& Name)
 // the start, so that no stored name is absolute or leaves the folder it is extracted into.
 std::string StoredNameOf(const std::string& Path)
 {
-    std::vector<std::string> Parts;
-    size_t Start = 0;
-    while (Start <= Path.size()) {
-        size_t End = Path.find('/', Start);
-        if (End == std::string::npos) End = Path.size();
-        std::string Part = Path.substr(Start, End - Start);
-        if (Part == "..") {
-            if (!Parts.empty()) Parts.pop_back();
-        } else if (!Part.empty() && Part != ".") {
-            Parts.push_back(std::move(Part));
-        }
-        Start = End + 1;
-    }
-    std::string Name;
-    for (const auto& P : Parts) Name += (Name.empty() ? "" : "/") + P;
-    return Name;
+    return ops::JoinPath(*ops::ResolveLexically(Path, "/", ops::TClimbAbove::Drop), '/');
 }
 
 // A name given with --as must be usable as it stands.
@@ -158,20 +142,9 @@ private:
 
     void CollectFolder(const std::string& Folder, std::vector<TSource>& Sources)
     {
-        std::vector<std::string> Files;
-        std::error_code Error;
-        fs::recursive_directory_iterator It(Folder, fs::directory_options::none, Error), End;
-        if (Error) return Fail(Folder + ": " + Error.message());
-        for (; It != End; It.increment(Error)) {
-            if (Error) break;
-            std::error_code TypeError;
-            // Links to files are added as the files they point to; links to folders are
-            // not walked into (the walk could loop).
-            if (It->is_regular_file(TypeError)) Files.push_back(It->path().string());
-        }
-        if (Error) Fail(Folder + ": " + Error.message());
-        std::sort(Files.begin(), Files.end());
-        for (auto& F : Files) Sources.push_back({F, NameFor(F)});
+        const ops::TTreeListing Listing = ops::FilesBelow(Folder);
+        if (!Listing.Error.empty()) Fail(Folder + ": " + Listing.Error);
+        for (const auto& F : Listing.Files) Sources.push_back({F.Path, NameFor(F.Path)});
     }
 
     void Fail(const std::string& Message)
@@ -195,7 +168,7 @@ void CreateEmptyArchive(const std::string& Path, bool Replace)
     int Flags = O_WRONLY | O_CREAT | O_CLOEXEC | (Replace ? O_TRUNC : O_EXCL);
     int Fd = ::open(Path.c_str(), Flags, 0666);
     if (Fd < 0) throw CliError(Path + ": " + SystemError(errno));
-    TFdStream Stream(Fd, Path, true);
+    ops::TFdStream Stream(Fd, Path, true);
     try {
         TTorva::WriteEmptyArchive(Stream);
         Stream.Close();

@@ -150,7 +150,7 @@ int CmdCopy(const TArgs& Args)
     int Fd = ::mkstemp(Temp.data());
     if (Fd < 0) throw CliError(Target + ": " + SystemError(errno), ExitSomeFailed);
     try {
-        TFdStream Out(Fd, Target, true);
+        ops::TFdStream Out(Fd, Target, true);
         Zip->SaveToStream(Out);
         const mode_t Mask = ::umask(0);
         ::umask(Mask);

@@ -1,43 +1,33 @@
 // extract: the entries with their folder structure below a folder, never outside it.
 #include "CliCommon.h"
 #include "Commands.h"
-#include "FdStream.h"
 #include "OrderedWork.h"
 #include "Format.h"
 #include "Progress.h"
-#include "SafePath.h"
+#include "ExtractionFolder.h"
 #include "Password.h"
 #include "Torva.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 namespace {
 
 // What a worker keeps from one entry to the next: the folder it wrote into last (the next
-// entry usually lies in the same folder) and the last modification time it converted.
-// Folders are only ever created here, never removed or replaced, so a folder opened once
-// stays the folder of that path.
+// entry usually lies in the same folder). Folders are only ever created here, never removed
+// or replaced, so a folder opened once stays the folder of that path.
 struct TWorkerCache {
     bool HasFolder = false;
     std::vector<std::string> Folders;
-    TUniqueFd Dir;
-    bool HasTime = false;
-    TDateTime Modified = 0;
-    std::time_t Time = -1;
+    ops::TUniqueFd Dir;
 };
 
 // The descriptor of the entry's folder chain, created when missing (see OpenFolders).
-int EntryFolder(TExtractionFolder& Folder, TWorkerCache& Cache, const std::vector<std::string>& Folders)
+int EntryFolder(ops::TExtractionFolder& Folder, TWorkerCache& Cache, const std::vector<std::string>& Folders)
 {
     if (!Cache.HasFolder || Cache.Folders != Folders) {
         Cache.HasFolder = false;
@@ -48,43 +38,10 @@ int EntryFolder(TExtractionFolder& Folder, TWorkerCache& Cache, const std::vecto
     return Cache.Dir.Get();
 }
 
-// Local time as stored, to seconds since the epoch; -1 when it does not exist.
-std::time_t LocalTime(TDateTime Value)
-{
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    std::tm Tm{};
-    Tm.tm_year = Year - 1900;
-    Tm.tm_mon = Month - 1;
-    Tm.tm_mday = Day;
-    Tm.tm_hour = Hour;
-    Tm.tm_min = Minute;
-    Tm.tm_sec = Second;
-    Tm.tm_isdst = -1;
-    // mktime reads and may reload the time zone: one thread at a time.
-    static std::mutex TimeZone;
-    std::lock_guard<std::mutex> Guard(TimeZone);
-    return std::mktime(&Tm);
-}
-
-// The entry's modification time on the extracted file (local time, as stored).
-void SetModificationTime(int Fd, TDateTime Value, TWorkerCache& Cache)
-{
-    if (Value == 0) return;
-    if (!Cache.HasTime || Cache.Modified != Value) {
-        Cache.Time = LocalTime(Value);
-        Cache.Modified = Value;
-        Cache.HasTime = true;
-    }
-    if (Cache.Time == static_cast<std::time_t>(-1)) return;
-    struct timespec Times[2] = {{Cache.Time, 0}, {Cache.Time, 0}};
-    ::futimens(Fd, Times);  // the data is what matters; a failure here is not an error
-}
-
 // One selected entry: where it goes and what came of it.
 struct TItem {
     TTorvaEntriesEntry* Entry = nullptr;
-    TEntryTarget Target;
+    ops::TEntryTarget Target;
     bool Planned = false;  // a target was found and the engine can read the entry
     bool Ok = false;
     std::string Failure;   // why the entry was skipped
@@ -95,7 +52,7 @@ struct TItem {
 bool Plan(TItem& Item)
 {
     std::string Reason;
-    if (!ResolveEntryTarget(Item.Entry->FileName(), Item.Target, Reason)) {
+    if (!ops::ResolveEntryTarget(Item.Entry->FileName(), Item.Target, Reason)) {
         Item.Failure = Reason;
         return false;
     }
@@ -129,42 +86,28 @@ bool TargetsCollide(const std::vector<TItem>& Items)
     return false;
 }
 
-// Writes the entry's data into a new file below the folder; a file whose data failed is
-// removed. Runs on a worker thread: the result goes into Item, nothing is printed.
-void ExtractItem(TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
+// Writes the entry's data into a new file below the folder (a damaged one is removed again).
+// Runs on a worker thread: the result goes into Item, nothing is printed.
+void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
                  const TEntryDataHook& Hook)
 {
     const TTorvaEntriesEntry& E = *Item.Entry;
+    ops::TExtractResult Result;
     try {
-        const int Dir = EntryFolder(Folder, Cache, Item.Target.Folders);
-        TUniqueFd File = Folder.CreateFile(Dir, Item.Target);
-        std::string Failure;
-        try {
-            TFdStream Out(File.Release(), Item.Target.Joined(), true);
-            ExtractEntryToStream(Source, E, Out, Hook);
-            // The engine writes nothing for deflate data that ends early; the size and the
-            // CRC-32 of what came out tell a damaged entry from a good one.
-            if (Out.BytesWritten() != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
-                Failure = "the data is damaged (CRC-32 or size mismatch)";
-            else
-                SetModificationTime(Out.Handle(), E.LastModified(), Cache);
-            Out.Close();
-        } catch (const std::exception& Error) {
-            if (Failure.empty()) Failure = Error.what();
-        }
-        if (!Failure.empty()) {
-            ::unlinkat(Dir, Item.Target.File.c_str(), 0);
-            Item.Failure = Failure;
-            return;
-        }
-    } catch (const TOutsideError& Error) {
-        Item.Failure = std::string("the target lies outside the extraction folder (") + Error.what() + ")";
-        return;
+        const auto Write = [&](TStream& Out) { ExtractEntryToStream(Source, E, Out, Hook); };
+        Result = Folder.WriteFile(EntryFolder(Folder, Cache, Item.Target.Folders), Item.Target, E, Write,
+                                  {.SetTimes = true, .OnExisting = {}});
+    } catch (const ops::EOutsideFolder& Error) {
+        Result = {ops::TOutcome::Outside, Error.what()};
     } catch (const std::exception& Error) {
         Item.Failure = Error.what();
         return;
     }
-    Item.Ok = true;
+    if (Result.Outcome == ops::TOutcome::Outside)
+        Item.Failure = "the target lies outside the extraction folder (" + Result.Reason + ")";
+    else
+        Item.Failure = Result.Reason;
+    Item.Ok = Result.Ok();
 }
 
 }  // namespace
@@ -183,7 +126,13 @@ int CmdExtract(const TArgs& Args)
 
     const TReadOnlyArchive Archive = OpenForReading(Path);
     ApplyPassword(Parsed, *Archive.Zip);
-    TExtractionFolder Folder(Dir);
+    std::optional<ops::TExtractionFolder> Opened;
+    try {
+        Opened.emplace(Dir, true);
+    } catch (const std::exception& Error) {
+        throw CliError(Error.what());
+    }
+    ops::TExtractionFolder& Folder = *Opened;
 
     std::vector<bool> PatternUsed(Patterns.size(), false);
     std::vector<TItem> Items;
@@ -238,7 +187,7 @@ int CmdExtract(const TArgs& Args)
             AllOk = false;
             PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + Item.Failure);
         }
-        Item.Target = TEntryTarget();
+        Item.Target = ops::TEntryTarget();
         Item.Failure.clear();
     };
     RunOrdered(Work);

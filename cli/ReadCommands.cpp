@@ -2,6 +2,7 @@
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
+#include "TestReport.h"
 #include "Format.h"
 #include "Password.h"
 #include "Json.h"
@@ -276,35 +277,21 @@ int CmdTest(const TArgs& Args)
         Results[I] = CheckEntry(*Sources[Worker], E, Hook);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
-    int Checked = 0, Failed = 0, Skipped = 0;
+    ops::TTestCounts Counts;
     Work.Report = [&](size_t I) {
         const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
         TEntryCheck& R = Results[I];
         Progress.Clear();
+        Counts.Add(R);
         const std::string Shown = DisplayName(E.FileName());
-        if (R.Verdict == cvSkipped) {
-            ++Skipped;
-            WriteOut("SKIPPED\t" + Shown + " (" + R.Reason + ")\n");
-        } else {
-            ++Checked;
-            if (R.Verdict == cvFailed) {
-                ++Failed;
-                PrintError(Shown + ": " + R.Reason);
-            }
-            WriteOut((R.Verdict == cvPassed ? "OK\t" : "ERROR\t") + Shown + "\n");
-        }
+        if (R.Verdict == cvFailed) PrintError(Shown + ": " + R.Reason);
+        WriteOut(std::string(ops::VerdictLabel(R.Verdict)) + "\t" + Shown +
+                 (R.Verdict == cvSkipped ? " (" + R.Reason + ")\n" : std::string("\n")));
         R = TEntryCheck();
     };
     RunOrdered(Work);
-    if (Failed == 0 && Skipped == 0) {
-        WriteOut("No errors detected on this zip file.\n");
-        return ExitOk;
-    }
-    const std::string Counts = "(" + std::to_string(Checked) + " checked, " + std::to_string(Failed) + " failed, " +
-                               std::to_string(Skipped) + " skipped).\n";
-    WriteOut(Failed > 0 ? std::to_string(Failed) + " errors detected on this zip file " + Counts
-                        : "Not every entry could be checked " + Counts);
-    return ExitSomeFailed;
+    WriteOut(ops::TestSummary(Counts) + "\n");
+    return Counts.Failed == 0 && Counts.Skipped == 0 ? ExitOk : ExitSomeFailed;
 }
 
 int CmdCat(const TArgs& Args)
@@ -335,7 +322,7 @@ int CmdCat(const TArgs& Args)
         };
     }
     std::fflush(stdout);
-    TFdStream Out(STDOUT_FILENO, "standard output", false);
+    ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
     ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
     Progress.Clear();
     if (Out.BytesWritten() != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -56,6 +57,16 @@ protected:
     }
 
     QString Path(const QString& Relative) const { return Root + u'/' + Relative; }
+
+    // Every file and folder below Folder, relative, sorted.
+    static QStringList Listing(const QString& Folder) {
+        QStringList Result;
+        QDirIterator It(Folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (It.hasNext()) Result << QDir(Folder).relativeFilePath(It.next());
+        Result.sort();
+        return Result;
+    }
 
     void WriteFile(const QString& Relative, const QByteArray& Bytes) const {
         const QString Full = Path(Relative);

@@ -31,7 +31,7 @@ TEST_F(ExtractHereTest, ExtractsBesideTheArchiveAndNeverIntoWhatExists) {
 
     const TExtractHereResult Result = ExtractHere(Archive);
     EXPECT_EQ(Result.Folder, Path(QStringLiteral("photos (4)")));
-    EXPECT_EQ(Result.Skipped, 0);
+    EXPECT_TRUE(Result.Report.Empty());
     EXPECT_EQ(ReadFile(Path(QStringLiteral("photos (4)/one.txt"))), "one");
     EXPECT_EQ(ReadFile(Path(QStringLiteral("photos (4)/sub/two.txt"))), "two");
     EXPECT_EQ(QDir(Path(QStringLiteral("photos"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"mine.txt"});
@@ -44,9 +44,23 @@ TEST_F(ExtractHereTest, ExtractsBesideTheArchiveAndNeverIntoWhatExists) {
 TEST_F(ExtractHereTest, SkipsNamesThatLeaveTheFolder) {
     const QString Archive = BuildZip(QStringLiteral("evil.zip"), {{"../outside.txt", "x"}, {"/abs.txt", "y"}, {"ok.txt", "ok"}});
     const TExtractHereResult Result = ExtractHere(Archive);
-    EXPECT_EQ(Result.Skipped, 2);
+    EXPECT_EQ(Result.Report.Outside(), 2);
     EXPECT_EQ(ReadFile(Result.Folder + QStringLiteral("/ok.txt")), "ok");
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("outside.txt"))));
+}
+
+TEST_F(ExtractHereTest, DamagedDataIsLeftOutAndTold) {
+    zipbuilder::Entry Bad{"bad.txt", "wrong"};
+    Bad.crc = 0x12345678;
+    const QString Archive = BuildZip(QStringLiteral("damaged.zip"), {Bad, {"ok.txt", "ok"}});
+    TScriptedInteraction Told;
+    EXPECT_EQ(RunExtractHere({Archive}, &Told), 1);
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("damaged/ok.txt"))), "ok");
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("damaged/bad.txt"))));
+    ASSERT_EQ(Told.Messages.size(), 1u);
+    EXPECT_TRUE(Told.Messages[0].Text.endsWith(
+        QStringLiteral("1 entry was not extracted: its data is damaged (CRC-32 or size mismatch):\nbad.txt")))
+        << Told.Messages[0].Text.toStdString();
 }
 
 TEST_F(ExtractHereTest, NoArchiveCreatesNothingAndIsReported) {

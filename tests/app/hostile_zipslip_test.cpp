@@ -3,23 +3,12 @@
 // chosen folder; the harmless entries still come out.
 #include "AppTestSupport.h"
 
-#include "SafeExtract.h"
-
 #include <QDirIterator>
 
 namespace {
 
 class HostileZipSlip : public AppTest {
 protected:
-    // Every file and folder below Folder, relative, sorted.
-    static QStringList Listing(const QString& Folder) {
-        QStringList Result;
-        QDirIterator It(Folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (It.hasNext()) Result << QDir(Folder).relativeFilePath(It.next());
-        Result.sort();
-        return Result;
-    }
     // The chosen folder box/D with an empty sibling box/outside: after an extraction the box
     // must hold nothing but those two.
     void SetUp() override {
@@ -67,30 +56,6 @@ TEST_F(HostileZipSlip, ExtractSelectedFolderItemDoesNotLetItsEntriesClimbOut) {
     const QStringList Inside = Listing(D);
     EXPECT_TRUE(Inside.contains(QStringLiteral("docs/ok.txt"))) << Inside.join(u' ').toStdString();
     EXPECT_TRUE(Inside.contains(QStringLiteral("top.txt")));
-}
-
-TEST(HostileSafeExtract, ResolveInsideRefusesEveryWayOut) {
-    const std::vector<std::pair<QString, std::optional<QStringList>>> Cases = {
-        {QStringLiteral("a/b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("a\\b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("./a/./b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("a/../b.txt"), QStringList{"b.txt"}},
-        {QStringLiteral("a//b.txt"), QStringList{"a", "b.txt"}},
-        {QStringLiteral("../b.txt"), std::nullopt},
-        {QStringLiteral("..\\b.txt"), std::nullopt},
-        {QStringLiteral("a/../../b.txt"), std::nullopt},
-        {QStringLiteral("a\\..\\..\\b.txt"), std::nullopt},
-        {QStringLiteral("/etc/passwd"), std::nullopt},
-        {QStringLiteral("\\etc\\passwd"), std::nullopt},
-        {QStringLiteral(".."), std::nullopt},
-    };
-    for (const auto& [Name, Expected] : Cases) {
-        const auto Got = TFolderWriter::ResolveInside(Name);
-        EXPECT_EQ(Got.has_value(), Expected.has_value()) << Name.toStdString();
-        if (Got && Expected) {
-            EXPECT_EQ(*Got, *Expected) << Name.toStdString();
-        }
-    }
 }
 
 }  // namespace

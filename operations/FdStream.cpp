@@ -8,7 +8,30 @@
 #include <unistd.h>
 #include <zlib.h>
 
-namespace cli {
+namespace ops {
+
+TUniqueFd& TUniqueFd::operator=(TUniqueFd&& Other) noexcept
+{
+    if (this != &Other) {
+        Reset();
+        FFd = Other.Release();
+    }
+    return *this;
+}
+
+int TUniqueFd::Release()
+{
+    int Fd = FFd;
+    FFd = -1;
+    return Fd;
+}
+
+void TUniqueFd::Reset()
+{
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+}
+
 
 TFdStream::TFdStream(int Fd, std::string Name, bool OwnsFd) : FFd(Fd), FName(std::move(Name)), FOwnsFd(OwnsFd)
 {
@@ -93,4 +116,4 @@ void TFdStream::SetSize(int64_t NewSize)
         throw EStreamError("Cannot resize \"" + FName + "\". " + std::strerror(errno), errno);
 }
 
-}  // namespace cli
+}  // namespace ops

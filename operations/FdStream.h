@@ -1,6 +1,7 @@
-// A TStream over a file descriptor that the caller opened (an extraction target opened
-// with O_NOFOLLOW, standard output, ...). It counts the bytes written and their CRC-32, so
-// that a caller can check what extraction produced.
+// The one stream over a file descriptor that the caller opened (an extraction target opened
+// with O_NOFOLLOW, standard output, a new archive, ...), and an owner for a bare descriptor.
+// The stream counts the bytes written and their CRC-32, so that a caller can check what an
+// extraction produced. The engine's TFileStream stays the stream of a file opened by name.
 #pragma once
 
 #include "TorvaClasses.h"
@@ -8,7 +9,23 @@
 #include <cstdint>
 #include <string>
 
-namespace cli {
+namespace ops {
+
+// An owned file descriptor.
+class TUniqueFd {
+public:
+    TUniqueFd() = default;
+    explicit TUniqueFd(int Fd) : FFd(Fd) {}
+    ~TUniqueFd() { Reset(); }
+    TUniqueFd(TUniqueFd&& Other) noexcept : FFd(Other.Release()) {}
+    TUniqueFd& operator=(TUniqueFd&& Other) noexcept;
+    int Get() const { return FFd; }
+    int Release();
+    void Reset();
+
+private:
+    int FFd = -1;
+};
 
 class TFdStream : public TStream {
 public:
@@ -41,4 +58,4 @@ private:
     uint32_t FCrc = 0;
 };
 
-}  // namespace cli
+}  // namespace ops

@@ -2,8 +2,6 @@
 // rule that extraction never writes outside the chosen folder.
 #include "AppTestSupport.h"
 
-#include "SafeExtract.h"
-
 #include <QDirIterator>
 #include <QPlainTextEdit>
 
@@ -25,15 +23,6 @@ protected:
         Archive = ZipTree(QStringLiteral("src"), QStringLiteral("a.zip"));
         Open(Archive);
         ASSERT_TRUE(Form->Torva1.IsZipFile());
-    }
-    // Every file and folder below Folder, relative, sorted.
-    static QStringList Listing(const QString& Folder) {
-        QStringList Result;
-        QDirIterator It(Folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (It.hasNext()) Result << QDir(Folder).relativeFilePath(It.next());
-        Result.sort();
-        return Result;
     }
     QString Archive;
 };
@@ -179,19 +168,6 @@ TEST_F(EntryCommands, ExtractionNeverWritesOutsideTheChosenFolder) {
     EXPECT_EQ(Script->Messages[0].Icon, QMessageBox::Warning);
     EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("5 entries were not extracted")))
         << Script->Messages[0].Text.toStdString();
-}
-
-TEST(FolderWriter, ResolvesNamesInsideTheFolderOnly) {
-    const struct {
-        const char* Name;
-        std::optional<QStringList> Parts;
-    } Cases[] = {
-        {"a\\b\\c.txt", QStringList{"a", "b", "c.txt"}}, {"a/./b//c", QStringList{"a", "b", "c"}},
-        {"a\\..\\b", QStringList{"b"}},                 {"..\\x", std::nullopt},
-        {"a/../../x", std::nullopt},                     {"/abs", std::nullopt},
-        {"\\abs", std::nullopt},                         {"", QStringList{}},
-    };
-    for (const auto& c : Cases) EXPECT_EQ(TFolderWriter::ResolveInside(QString::fromLatin1(c.Name)), c.Parts) << c.Name;
 }
 
 }  // namespace

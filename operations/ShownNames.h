@@ -1,0 +1,28 @@
+// Names and comments of archive entries are byte strings. A person sees them as UTF-8 when
+// the bytes are valid UTF-8, otherwise as code page 437, the ZIP format's legacy code page.
+// Here that text is made as UTF-8, without Qt, so that both front ends and the rules of
+// folder membership see the same names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ops {
+
+// True when Bytes is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(std::string_view Bytes);
+// The bytes read as code page 437 (every byte one character), in UTF-8.
+std::string Cp437ToUtf8(std::string_view Bytes);
+// The text a person sees: Bytes when valid UTF-8, otherwise their code page 437 reading.
+std::string ShownText(std::string_view Bytes);
+
+// An entry's name as the views show it: the DOS form ("\" between folders, drive cut off),
+// decoded as a whole, and split after its last "\" or ":" as the engine's EntryFilePath and
+// EntryFileName split it.
+struct TShownName {
+    std::string Folder;  // "docs\a\" (ends with the separator), "" at the top
+    std::string File;    // "b.txt"; "" for a folder entry
+};
+TShownName ShownName(const std::string& StoredName);
+
+}  // namespace ops
