@@ -1,6 +1,7 @@
 // Archives written by zip, 7z and Python's zipfile: this engine lists what Python lists,
 // extracts identical bytes and tests every entry OK.
 #include "EngineTestSupport.h"
+#include "PeerShell.h"
 #include "Torva.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,8 @@
 namespace {
 
 using enginetest::ScratchDir;
-
-std::string Quote(const std::string& S) {
-    std::string Q = "'";
-    for (char C : S) Q += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return Q + "'";
-}
-
-// Runs a shell command line built from quoted test paths; returns its output and status.
-int Shell(const std::string& Command, std::string* Output = nullptr) {
-    FILE* P = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!P) return -1;
-    std::string Out;
-    std::array<char, 4096> Buf;
-    size_t N;
-    while ((N = fread(Buf.data(), 1, Buf.size(), P)) > 0) Out.append(Buf.data(), N);
-    const int Status = ::pclose(P);
-    if (Output) *Output = Out;
-    return Status;
-}
+using peershell::Quote;
+using peershell::Shell;
 
 // What Python's zipfile reports: name, sizes, CRC, date-time and flags of every entry.
 struct PyEntry {
