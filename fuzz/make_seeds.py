@@ -151,21 +151,22 @@ def views_seeds():
 
 
 def decoder_seeds():
-    """A method byte (0 Deflate64, 1 BZip2, 2 LZMA, 3 Zstandard, 4 XZ), then its data."""
+    """Data of each decoder target: {target: {name: bytes}}."""
     import bz2
     import lzma
     text = b"".join(b"line %d of a text that compresses\n" % i for i in range(3000))
     filters = [{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 16}]
     props = lzma._encode_filter_properties(filters[0])
     seeds = {
-        "deflate64": b"\x00" + raw_deflate(text),
-        "bzip2": b"\x01" + bz2.compress(text),
-        "lzma": b"\x02" + b"\x09\x14\x05\x00" + props + lzma.compress(text, lzma.FORMAT_RAW, filters=filters),
-        "xz": b"\x04" + lzma.compress(text),
+        "fuzz_deflate64": {"deflate": raw_deflate(text)},
+        "fuzz_bzip2": {"bzip2": bz2.compress(text)},
+        "fuzz_lzma": {"lzma": b"\x09\x14\x05\x00" + props + lzma.compress(text, lzma.FORMAT_RAW, filters=filters)},
+        "fuzz_xz": {"xz": lzma.compress(text)},
     }
     zstd = shutil.which("zstd")
     if zstd:
-        seeds["zstd"] = b"\x03" + subprocess.run([zstd, "-q", "-c"], input=text, stdout=subprocess.PIPE, check=True).stdout
+        out = subprocess.run([zstd, "-q", "-c"], input=text, stdout=subprocess.PIPE, check=True).stdout
+        seeds["fuzz_zstd"] = {"zstd": out}
     return seeds
 
 
@@ -208,7 +209,8 @@ def main():
         write(target, zips)
     write("fuzz_wildcard", wildcard_seeds())
     write("fuzz_views", views_seeds())
-    write("fuzz_decoders", decoder_seeds())
+    for target, seeds in decoder_seeds().items():
+        write(target, seeds)
     write("fuzz_decrypt", decrypt_seeds())
     print("seeds written to", CORPUS)
     return 0
