@@ -1,5 +1,6 @@
 #include "ExtractAll.h"
 
+#include "Cancelled.h"
 #include "NameCodec.h"
 #include "ShownNames.h"
 #include "Torva.h"
@@ -23,6 +24,8 @@ void ExtractShown(ops::TExtractionFolder& Folder, TTorvaEntriesEntry& Entry, con
     // An entry the engine cannot read is reported with the others at the end; the rest goes on.
     try {
         Report.Add(Folder.Extract({*Folders, File}, Entry, ops::ComponentWriter(Entry)), Name);
+    } catch (const ECancelled&) {
+        throw;  // Cancel ends the whole extraction
     } catch (const std::exception& Error) {
         Report.AddFailed(Name, QString::fromUtf8(Error.what()));
     }

@@ -67,6 +67,10 @@ public:
     // The first common graphical text editor found on PATH, "" when there is none.
     virtual QString FindTextEditor() = 0;
 
+    // Lets the user read and edit a text of several lines (the archive comment) in a modal
+    // dialog titled Title. Confirmed: Text holds the edited text and the result is true.
+    virtual bool EditText(QWidget* Owner, const QString& Title, QString& Text) = 0;
+
     // Starts Program detached with Arguments, each one argument (no shell). False when it
     // could not be started.
     virtual bool StartProgram(const QString& Program, const QStringList& Arguments) = 0;

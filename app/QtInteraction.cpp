@@ -1,6 +1,10 @@
 #include "QtInteraction.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -79,6 +83,24 @@ QString TQtInteraction::FindTextEditor() {
 
 bool TQtInteraction::StartProgram(const QString& Program, const QStringList& Arguments) {
     return QProcess::startDetached(Program, Arguments);
+}
+
+bool TQtInteraction::EditText(QWidget* Owner, const QString& Title, QString& Text) {
+    QDialog Box(Owner);
+    Box.setWindowTitle(Title);
+    auto* Edit = new QPlainTextEdit(Text, &Box);
+    Edit->setObjectName(QStringLiteral("CommentEdit"));
+    auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Box);
+    QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
+    QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);
+    auto* Layout = new QVBoxLayout(&Box);
+    Layout->addWidget(Edit);
+    Layout->addWidget(Buttons);
+    Box.resize(480, 300);
+    Edit->setFocus();
+    if (Box.exec() != QDialog::Accepted) return false;
+    Text = Edit->toPlainText();
+    return true;
 }
 
 std::optional<QString> TQtInteraction::AskPassword(QWidget* Owner, const QString& Text) {

@@ -13,6 +13,7 @@ public:
                                            QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) override;
     bool OpenWithShell(const QString& Path) override;
     QString FindTextEditor() override;
+    bool EditText(QWidget* Owner, const QString& Title, QString& Text) override;
     bool StartProgram(const QString& Program, const QStringList& Arguments) override;
     std::optional<QString> AskPassword(QWidget* Owner, const QString& Text) override;
 };

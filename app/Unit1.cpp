@@ -3,6 +3,7 @@
 // out of the archive (open, view, save, extract).
 #include "Unit1.h"
 
+#include "ColumnFit.h"
 #include "ExtractAll.h"
 #include "ExtractReport.h"
 #include "ExtractionFolder.h"
@@ -11,7 +12,9 @@
 #include "QtInteraction.h"
 #include "ShownNames.h"
 #include "TextViewer.h"
+#include "TorvaHeaderView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -115,8 +118,23 @@ private:
     QHash<quint64, QString> FCache;
 };
 
-QIcon ThemeIcon(const char* ThemeName, const char* Fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(ThemeName), QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Fallback))));
+// The widest texts the columns usually show, by Tag: the dates of a year in the system's
+// format, the largest sizes, a Unix file's attributes.
+QHash<int, QString> UsualCellTexts() {
+    TDateFormatter Dates;
+    QString Date;
+    const QFontMetrics Metrics(QApplication::font());
+    for (int Month = 1; Month <= 12; ++Month) {
+        const QString Text = Dates.Text(EncodeDateTime(2020, Month, 28, 20, 58, 58));
+        if (Metrics.horizontalAdvance(Text) > Metrics.horizontalAdvance(Date)) Date = Text;
+    }
+    return {{2, Date},
+            {3, QStringLiteral("4294967295")},
+            {4, QStringLiteral("4294967295")},
+            {5, QStringLiteral("-100")},
+            {7, QStringLiteral("DDDDDDDD")},
+            {8, QStringLiteral("Encrypted")},
+            {9, QStringLiteral("-2119958528")}};
 }
 
 QKeySequence SequenceOf(const QKeyEvent* Key) {
@@ -157,18 +175,20 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
                    ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing, QString(),
                    QString(), {}};
 
-    TorvaListView1->SetColumns({
-        {QStringLiteral("File Name"), 150, 0, Qt::AlignLeft},
-        {QStringLiteral("File Date"), 120, 2, Qt::AlignLeft},
-        {QStringLiteral("File Size"), 100, 3, Qt::AlignRight},
-        {QStringLiteral("Compressed Size"), 100, 4, Qt::AlignRight},
-        {QStringLiteral("Ratio"), 100, 5, Qt::AlignRight},
-        {QStringLiteral("Comment"), 100, 6, Qt::AlignLeft},
-        {QStringLiteral("CRC"), 100, 7, Qt::AlignLeft},
-        {QStringLiteral("Encrypted"), 100, 8, Qt::AlignLeft},
-        {QStringLiteral("Attr"), 50, 9, Qt::AlignRight},
-        {QStringLiteral("File Path"), 150, 1, Qt::AlignLeft},
-    });
+    TorvaListView1->SetColumns(FitColumns(
+        {
+            {QStringLiteral("File Name"), 150, 0, Qt::AlignLeft},
+            {QStringLiteral("File Date"), 120, 2, Qt::AlignLeft},
+            {QStringLiteral("File Size"), 100, 3, Qt::AlignRight},
+            {QStringLiteral("Compressed Size"), 100, 4, Qt::AlignRight},
+            {QStringLiteral("Ratio"), 100, 5, Qt::AlignRight},
+            {QStringLiteral("Comment"), 100, 6, Qt::AlignLeft},
+            {QStringLiteral("CRC"), 100, 7, Qt::AlignLeft},
+            {QStringLiteral("Encrypted"), 100, 8, Qt::AlignLeft},
+            {QStringLiteral("Attr"), 50, 9, Qt::AlignRight},
+            {QStringLiteral("File Path"), 150, 1, Qt::AlignLeft},
+        },
+        *TorvaListView1->Header(), TorvaListView1->UpGlyph().width() + 4 + 3, UsualCellTexts()));
     TorvaListView1->SetShowColumns(TTorvaListView::AllColumns);
     TorvaListView1->SetLargeImages(&ImageList1);
     TorvaListView1->SetSmallImages(&ImageList1);
@@ -257,6 +277,9 @@ void TForm1::ConnectCommands() {
         {Report1, &TForm1::Report1Click},
         {Insertfileinselectedfolder1, &TForm1::Insertfileinselectedfolder1Click},
         {Deletefolder1, &TForm1::Deletefolder1Click},
+        {Quit1, &TForm1::Quit1Click},
+        {UpOneFolder1, &TForm1::UpOneFolder1Click},
+        {ArchiveComment1, &TForm1::ArchiveComment1Click},
     };
     for (const TItem& Item : Items) OnCommand(Item.Action, &QAction::triggered, Item.Handler);
 
@@ -292,6 +315,12 @@ void TForm1::ConnectCommands() {
             [this](int Item) { RunCommand([this, Item] { TorvaListView1Change(Item); }); });
     OnCommand(TorvaListView1, &TTorvaListView::DblClick, &TForm1::TorvaListView1DblClick);
     connect(TorvaListView1, &TTorvaListView::KeyPress, this, [this](QKeyEvent* Event) {
+        if (Event->key() == Qt::Key_Backspace && Event->modifiers() == Qt::NoModifier) {
+            // Backspace goes up one folder, as in a file manager.
+            RunCommand([this] { UpOneFolder1Click(); });
+            Event->accept();
+            return;
+        }
         int Key = Event->key();
         RunCommand([this, &Key] { TorvaListView1KeyPress(Key); });
         if (Key == 0) Event->accept();
@@ -305,26 +334,39 @@ void TForm1::ConnectCommands() {
 
 void TForm1::SetUpIcons() {
     struct TPicture {
-        int Index;
         const char* Theme;
-        const char* Fallback;
+        const char* Bundled;
     };
-    // The toolbar's icon numbers; the pictures between them are not used by any button.
-    const TPicture Pictures[] = {
-        {0, "document-new", "new"},   {1, "document-open", "open"}, {7, "archive-extract", "extract"},
-        {8, "edit-delete", "delete"}, {9, "document-preview", "view"}, {11, "emblem-default", "test"},
-        {12, "archive-insert", "add"}, {13, "document-save-as", "saveas"},
+    // Toolbar pictures by the toolbar's icon numbers (those between are used by no button),
+    // then the tree's archive and file pictures.
+    const std::pair<int, TPicture> Toolbar[] = {
+        {0, {"document-new", "new"}},       {1, {"document-open", "open"}},     {7, {"archive-extract", "extract"}},
+        {8, {"edit-delete", "delete"}},     {9, {"document-preview", "view"}},  {11, {"emblem-default", "test"}},
+        {12, {"archive-insert", "add"}},    {13, {"document-save-as", "saveas"}},
+    };
+    const TPicture Archive{"package-x-generic", "archive"}, File{"text-x-generic", "file"};
+    // One set of pictures: the desktop theme's when it has every one of them, else the
+    // program's own, so the toolbar never mixes two styles.
+    bool FromTheme = true;
+    for (const auto& [Index, Picture] : Toolbar) FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Picture.Theme));
+    FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Archive.Theme)) && QIcon::hasThemeIcon(QLatin1String(File.Theme));
+    const auto IconOf = [FromTheme](const TPicture& Picture) {
+        return FromTheme ? QIcon::fromTheme(QLatin1String(Picture.Theme))
+                         : QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Picture.Bundled)));
     };
     ImageList3 = QList<QIcon>(14);
-    for (const TPicture& Picture : Pictures) ImageList3[Picture.Index] = ThemeIcon(Picture.Theme, Picture.Fallback);
+    for (const auto& [Index, Picture] : Toolbar) ImageList3[Index] = IconOf(Picture);
     const std::pair<QToolButton*, int> Buttons[] = {
         {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton4, 7},
         {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},   {ToolButton8, 8},
     };
     for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);
 
-    ImageList2 = {ThemeIcon("folder", "folder"), ThemeIcon("folder-open", "folder-open"),
-                  ThemeIcon("package-x-generic", "archive"), ThemeIcon("text-x-generic", "file")};
+    // The tree's folders are the list's folder picture, so a folder looks the same in both.
+    TImageList Folder;
+    Folder.AddBitmap(TorvaListView1->SmallFolderBitmap(), Qt::white);
+    const QIcon FolderIcon(Folder.Image(0));
+    ImageList2 = {FolderIcon, FolderIcon, IconOf(Archive), IconOf(File)};
 }
 
 void TForm1::SetUpShortcutPrecedence() {
@@ -393,6 +435,8 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
     QString Error;
     try {
         Command();
+    } catch (const ECancelled&) {
+        StatusPanel1->setText(QStringLiteral(" Cancelled."));
     } catch (const std::exception& e) {
         Error = DecodeName(e.what());
         if (Error.isEmpty()) Error = QStringLiteral("Unknown error");
@@ -428,6 +472,10 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
+    if (FWorking) {  // the window closes once the work is over or cancelled
+        Event->ignore();
+        return;
+    }
     SaveSettings();
     QMainWindow::closeEvent(Event);
 }
@@ -454,6 +502,15 @@ void TForm1::FormCreate() {
     StatusBar1->addWidget(StatusPanel1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
     ProgressBar->raise();
+    // The summary of the archive shows in the first panel while the progress bar is idle;
+    // the bar shows over it while it moves.
+    StatusSummary = new QLabel(Panel0);
+    StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
+    StatusSummary->setGeometry(0, 0, 404, std::max(1, StatusBar1->contentsRect().height()));
+    ProgressBar->setVisible(false);
+    connect(ProgressBar, &QProgressBar::valueChanged, this, [this](int Value) { ProgressBar->setVisible(Value > 0); });
+    UpdateRecentFiles();
+    UpdateActions();
     SetUpDragAndDrop();
 }
 
@@ -464,18 +521,28 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::OpenArchive(const QString& Path) {
-    Torva1.Open(Native(Path));
+    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Native(Path)); });
     setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
-    if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty())
+    if (Torva1.IsZipFile()) AddRecentFile(Path);
+    if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty()) {
         StatusPanel1->setText(u' ' + QFileInfo(Path).fileName() + u':' + StatusPanel1->text());
+        // Not an error (the views stay empty and the caption names the file), but the user
+        // is told why nothing is shown.
+        Interaction().MessageBox(this,
+                                 QStringLiteral("\"%1\" cannot be shown as an archive: %2.")
+                                     .arg(QFileInfo(Path).fileName(), DecodeName(Torva1.LastParseError())),
+                                 QStringLiteral("Warning"), QMessageBox::Warning, QMessageBox::Ok);
+    }
 }
 
 void TForm1::OpenZipArchive1Click() {
+    OpenDialog1.Title = QStringLiteral("Open Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog1)) return;
     OpenArchive(OpenDialog1.FileName);
 }
 
 void TForm1::NewZipArchive1Click() {
+    SaveDialog1.Title = QStringLiteral("New Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const std::string Path = Native(SaveDialog1.FileName);
     Torva1.Close();
@@ -500,7 +567,9 @@ void TForm1::CloseZipArchive1Click() {
 void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
+    UpdateActions();
     if (!Torva1.IsZipFile()) {
+        UpdateStatusSummary();
         // A file that is no archive leaves the views empty; the status bar says why.
         if (ChangeType == zcOpened && !Torva1.LastParseError().empty())
             StatusPanel1->setText(u' ' + DecodeName(Torva1.LastParseError()));
@@ -516,6 +585,8 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     Names.reserve(Count);
     QStringList Rows;
     Rows.reserve(Count);
+    std::vector<double> Times;
+    Times.reserve(size_t(Count));
     TDateFormatter Dates;
     const QChar Tab = u'\t';
     char Crc[9];
@@ -536,6 +607,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         Row += Folder;
         Row += Tab;
         Row += Dates.Text(Entry.LastModified());
+        Times.push_back(Entry.LastModified());
         Row += Tab;
         Row += QString::number(Entry.UnpackedSize());
         Row += Tab;
@@ -554,7 +626,9 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     }
     TorvaTreeView1->BuildTree(Names);
     UpdateTreeIcons();
+    TorvaListView1->SetFieldSortKeys(2, std::move(Times));  // the date column sorts by time
     TorvaListView1->LoadRows(Rows);
+    UpdateStatusSummary();
 }
 
 void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
@@ -635,6 +709,7 @@ void TForm1::TorvaListView1Change(int Item) {
     }
     StatusSimpleText = Text;
     StatusPanel1->setText(Text);
+    UpdateStatusSummary();
 }
 
 bool TForm1::IsFolderItem(int Row) const { return TorvaListView1->Value(Row) == -1; }
@@ -674,8 +749,11 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtra
         throw EZipError("Cannot process this file: " + Name + " ");
     EnsurePassword(Entry);  // cancelled: the extraction refuses the entry
     ops::TExtractionFolder Folder(Native(PrivateTempFolder()), false);
-    const ops::TExtractResult Result = Entry.IsDirectory() ? Folder.MakeFolders({Name})
-                                                           : Folder.Extract(Target, Entry, ops::ComponentWriter(Entry));
+    ops::TExtractResult Result;
+    RunLong(QStringLiteral("Extracting"), true, [&] {
+        Result = Entry.IsDirectory() ? Folder.MakeFolders({Name})
+                                     : Folder.Extract(Target, Entry, ops::ComponentWriter(Entry));
+    });
     ProgressBar->setValue(0);
     if (Result.Outcome == ops::TOutcome::Outside) throw EZipError("Cannot process this file: " + Name + " ");
     Report.Add(Result, DecodeName(Entry.FileName()));
@@ -705,10 +783,7 @@ void TForm1::TorvaListView1DblClick() {
                 QString Folder = TorvaListView1->FilterFolder();
                 const QString Caption = TorvaListView1->Caption(Item);
                 if (Caption == QStringLiteral("..")) {
-                    if (!Folder.isEmpty()) {
-                        Folder.chop(1);
-                        Folder = Folder.left(Folder.lastIndexOf(u'\\') + 1);
-                    }
+                    Folder = ParentFolderOf(Folder);
                 } else {
                     Folder += Caption + u'\\';
                 }
@@ -763,6 +838,7 @@ void TForm1::SaveSelectedFileas1Click() {
     if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
     const int Item = TorvaListView1->Selected();
     SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
+    SaveDialog1.Title = QStringLiteral("Save Selected File as");
     if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item)) {
         TTorvaEntriesEntry& Entry = Torva1.Entries().Items(TorvaListView1->Value(Item));
         EnsurePassword(Entry);
@@ -771,7 +847,15 @@ void TForm1::SaveSelectedFileas1Click() {
             Torva1.ExtractToFile(Entry, Path);
         } else {
             TExtractReport Report;
-            Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)), DecodeName(Entry.FileName()));
+            try {
+                RunLong(QStringLiteral("Extracting"), true, [&] {
+                    Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)),
+                               DecodeName(Entry.FileName()));
+                });
+            } catch (const ECancelled&) {
+                QFile::remove(SaveDialog1.FileName);  // a cancelled file is not left half written
+                throw;
+            }
             ProgressBar->setValue(0);
             Report.Tell(Interaction(), this);
         }
@@ -791,8 +875,11 @@ void TForm1::ExtractSelectedFiles1Click() {
         ops::TExtractionFolder Folder(Native(Target), false);
         TExtractReport Report;
         TTorvaEntries& Entries = Torva1.Entries();
-        for (const ops::TSelectedEntry& Selected : SelectedEntries())
-            ExtractShown(Folder, Entries.Items(Selected.Index), Selected.Target, Report);
+        const auto Chosen = SelectedEntries();  // read here, extracted on the worker thread
+        RunLong(QStringLiteral("Extracting"), true, [&] {
+            for (const ops::TSelectedEntry& Selected : Chosen)
+                ExtractShown(Folder, Entries.Items(Selected.Index), Selected.Target, Report);
+        });
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
     }
@@ -804,7 +891,7 @@ void TForm1::ExtractAllFiles1Click() {
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
         TExtractReport Report;
-        ExtractAllEntries(Torva1.Entries(), Native(Target), Report);
+        RunLong(QStringLiteral("Extracting"), true, [&] { ExtractAllEntries(Torva1.Entries(), Native(Target), Report); });
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
     }

@@ -12,6 +12,7 @@
 // archive under another name, the integrity test) and Unit1Find.cpp (selection, filter, find).
 #pragma once
 
+#include "Cancelled.h"
 #include "FolderMembers.h"
 #include "Interaction.h"
 #include "Torva.h"
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,7 @@ public:
     TTorva Torva1;
     QProgressBar* ProgressBar = nullptr;  // created by FormCreate, lies over the first panel
     QLabel* StatusPanel1 = nullptr;       // the status bar's second panel: the focused entry's name
+    QLabel* StatusSummary = nullptr;      // under the idle progress bar: entries, sizes, selection
     QString StatusSimpleText;             // the text TorvaListView1Change composed last
     QStringList TempFiles;                // temporary copies handed to other programs
     QString LastFolder;                   // the folder chosen last in the folder browser
@@ -67,6 +70,15 @@ public:
     // program goes on. Every menu item, button, key and view event runs through here; no
     // exception crosses Qt's event loop or its signal dispatch.
     void RunCommand(const std::function<void()>& Command);
+
+    // Runs Work (engine calls only, no widgets) on a worker thread while the window keeps
+    // repainting; after some time a dialog titled What shows the progress, with a Cancel
+    // button when Cancellable (the work then fails with ECancelled at its next progress
+    // report). The engine's change notifications of the work are delivered afterwards, in
+    // their order; an error of the work is raised here. Work inside work runs in place.
+    void RunLong(const QString& What, bool Cancellable, const std::function<void()>& Work);
+    void CancelWork();  // what the Cancel button does
+    bool Working() const { return FWorking; }
 
     // Opens Path as Open does after its dialog (used for the program's archive argument).
     void OpenArchive(const QString& Path);
@@ -135,6 +147,24 @@ public:
     // False for an empty Name; true for the mask "*.*"; otherwise the wildcard match.
     static bool NameMatches(const QString& Name, const QString& Mask);
 
+    // ---- Desktop conventions (Unit1Desktop.cpp) -----------------------------------------
+    void Quit1Click();
+    // The parent of the list's folder, as ".." does; also Backspace in the list.
+    void UpOneFolder1Click();
+    // Shows the archive comment for editing and writes it back when it was changed.
+    void ArchiveComment1Click();
+    QStringList RecentFiles() const;  // the archives opened last, newest first
+    void AddRecentFile(const QString& Path);
+    void UpdateRecentFiles();
+    // The status summary: entries, total and packed size, and the selection.
+    void UpdateStatusSummary();
+    // Commands that need an open archive are enabled only while one is open.
+    void UpdateActions();
+    // A Find that matched nothing says so in the status bar.
+    void TellNoMatch(const QString& Mask);
+    // The folder path one level up ("" stays "").
+    static QString ParentFolderOf(QString Folder);
+
     // ---- Passwords (Unit1Password.cpp) --------------------------------------------------
     // Makes Torva1's password open Entry when it is encrypted, asking in the password dialog
     // as long as none is remembered or the one remembered is wrong ("wrong password for
@@ -190,6 +220,8 @@ private:
     };
     QList<TRunningCommand> FCommands;     // the commands running now, innermost last
     bool FDestroyed = false;
+    bool FWorking = false;
+    std::atomic<bool> FCancelWork{false};
 };
 
 extern TForm1* Form1;

@@ -217,6 +217,7 @@ void TForm1::AddFiletoZip1Click()
         return;
     const TResetProgress Reset{ProgressBar};
 
+    OpenDialog2.Title = QStringLiteral("Add Files to Zip");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
 
@@ -231,12 +232,14 @@ void TForm1::AddFiletoZip1Click()
     TKeepShownFolder Shown(*this);
     int NotAdded = 0;
     const bool Added = AddProtected([&] {
-        if (Paths.size() == 1) {
-            NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
-        } else {
-            const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
-            NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
-        }
+        RunLong(QStringLiteral("Adding files"), true, [&] {
+            if (Paths.size() == 1) {
+                NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
+            } else {
+                const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
+                NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
+            }
+        });
     });
     if (!Added)
         return;
@@ -254,12 +257,18 @@ void TForm1::Insertfileinselectedfolder1Click()
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
+    OpenDialog2.Title = QStringLiteral("Insert File in Selected Folder");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
         return;
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
     if (File.isEmpty())
         return;
-    if (!AddProtected([&] { Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName())); }))
+    const bool Added = AddProtected([&] {
+        RunLong(QStringLiteral("Adding a file"), true, [&] {
+            Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+        });
+    });
+    if (!Added)
         return;
     // Show the folder the file went into.
     if (Torva1.IsZipFile())
@@ -282,7 +291,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click()
     std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
     TKeepShownFolder Shown(*this);
     if (!IndexList.empty())
-        Torva1.Remove(IndexList);
+        RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     Shown.Restore();
 }
 
@@ -319,7 +328,7 @@ void TForm1::Deletefolder1Click()
 
         std::vector<int> IndexList = ops::IndexesOf(ops::EntriesInFolder(Torva1.Entries(), Folder));
         if (!IndexList.empty())
-            Torva1.Remove(IndexList);
+            RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     }
 
     QTreeWidgetItem* Now = TorvaTreeView1->Selected();
@@ -334,6 +343,7 @@ void TForm1::Deletefolder1Click()
 
 void TForm1::Saveas1Click()
 {
+    SaveDialog1.Title = QStringLiteral("Save Zip Archive as");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1))
         return;
     const QString Target = SaveDialog1.FileName;
@@ -342,16 +352,21 @@ void TForm1::Saveas1Click()
     if (IsOpenArchiveFile(Torva1, Path))
         throw EFCreateError("Cannot create file \"" + Path +
                             "\". It is the archive that is open now; choose another name.");
-    {
-        TFileStream Stream(Path, fmCreate);
-        if (Torva1.IsZipFile()) {
-            Stream.SetPosition(0);
-            Torva1.SaveToStream(Stream);
-        } else {
-            TTorva::WriteEmptyArchive(Stream);
-        }
+    try {
+        RunLong(QStringLiteral("Saving the archive"), true, [&] {
+            TFileStream Stream(Path, fmCreate);
+            if (Torva1.IsZipFile()) {
+                Stream.SetPosition(0);
+                Torva1.SaveToStream(Stream);
+            } else {
+                TTorva::WriteEmptyArchive(Stream);
+            }
+        });
+    } catch (const ECancelled&) {
+        QFile::remove(Target);  // no half-written copy stays; the archive stays open as it was
+        throw;
     }
-    Torva1.Open(Path);
+    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Path); });
     setWindowTitle(QStringLiteral("Torva Demo   ") + Target);
 }
 

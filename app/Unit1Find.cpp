@@ -216,10 +216,13 @@ void TForm1::FindNext(QLineEdit& MaskField)
     if (!SelectFolderOfFirstMatch(Start))
         SelectFolderOfFirstMatch(0);
 
-    for (int i = 0; i < List.Count(); ++i)
+    bool Found = false;
+    for (int i = 0; i < List.Count() && !Found; ++i)
         if (NameMatches(List.Caption(i), Mask)) {
             Show(i);
-            break;
+            Found = true;
         }
+    if (!Found)
+        TellNoMatch(Mask);
     MaskField.setFocus();
 }

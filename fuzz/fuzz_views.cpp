@@ -94,3 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     return 0;
 }
+
+// Under LeakSanitizer: fontconfig keeps caches for the life of the process (freed only by
+// FcFini, which Qt does not call); the list measures captions with the font in its icon
+// styles, which loads them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -4,6 +4,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
+
+#include <algorithm>
 
 TTorvaHeaderView::TTorvaHeaderView(TTorvaListView* List, QWidget* Parent)
     : QHeaderView(Qt::Horizontal, Parent), FList(List) {
@@ -32,15 +35,42 @@ QRect TTorvaHeaderView::GlyphRect(int Section) const {
 }
 
 void TTorvaHeaderView::paintSection(QPainter* Painter, const QRect& Rect, int LogicalIndex) const {
-  QHeaderView::paintSection(Painter, Rect, LogicalIndex);
   const QRect Place = GlyphRectIn(Rect, LogicalIndex);
-  if (Place.isNull()) return;
-  // Copied opaquely, its grey background included. The base painting can leave an empty
-  // clip behind, so the section's own rectangle is the clip here.
+  if (Place.isNull()) {
+    QHeaderView::paintSection(Painter, Rect, LogicalIndex);
+    return;
+  }
+  // The section's face, then its caption in the room left of the glyph, so that a
+  // right-aligned caption ends before the glyph instead of under it.
+  QStyleOptionHeader Option;
+  initStyleOption(&Option);
+  initStyleOptionForIndex(&Option, LogicalIndex);
+  Option.rect = Rect;
   Painter->save();
   Painter->setClipRect(Rect, Qt::ReplaceClip);
+  style()->drawControl(QStyle::CE_HeaderSection, &Option, Painter, this);
+  QStyleOptionHeader Label = Option;
+  Label.rect = LabelRectIn(Rect, LogicalIndex);
+  style()->drawControl(QStyle::CE_HeaderLabel, &Label, Painter, this);
+  // Copied opaquely, its grey background included.
   Painter->drawPixmap(Place.topLeft(), FList->SortDescending() ? FList->UpGlyph() : FList->DownGlyph());
   Painter->restore();
+}
+
+QRect TTorvaHeaderView::LabelRectIn(const QRect& SectionRect, int Section) const {
+  QStyleOptionHeader Option;
+  initStyleOption(&Option);
+  initStyleOptionForIndex(&Option, Section);
+  Option.rect = SectionRect;
+  QRect Label = style()->subElementRect(QStyle::SE_HeaderLabel, &Option, this);
+  const QRect Place = GlyphRectIn(SectionRect, Section);
+  if (!Place.isNull()) Label.setRight(std::min(Label.right(), Place.left() - 3));
+  return Label;
+}
+
+QRect TTorvaHeaderView::LabelRect(int Section) const {
+  if (Section < 0 || Section >= count() || isSectionHidden(Section)) return {};
+  return LabelRectIn(QRect(sectionViewportPosition(Section), 0, sectionSize(Section), height()), Section);
 }
 
 void TTorvaHeaderView::mousePressEvent(QMouseEvent* Event) {

@@ -15,6 +15,9 @@ public:
   // section's right edge, vertically centred (rounded toward zero) from the header's top;
   // 2 pixels right and down while the section is pressed. Null when no glyph is drawn there.
   QRect GlyphRect(int Section) const;
+  // Where the caption of Section is drawn: the style's label area, ending 3 pixels before the
+  // glyph when the section shows one.
+  QRect LabelRect(int Section) const;
   int PressedSection() const { return FPressed; }
   // Repaints one section (for the glyph moving to another column).
   void RepaintSection(int Section) { updateSection(Section); }
@@ -26,6 +29,7 @@ protected:
 
 private:
   QRect GlyphRectIn(const QRect& SectionRect, int Section) const;
+  QRect LabelRectIn(const QRect& SectionRect, int Section) const;
 
   TTorvaListView* FList;
   int FPressed = -1;

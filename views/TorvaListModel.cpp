@@ -15,7 +15,11 @@ QVariant TTorvaListModel::data(const QModelIndex& Index, int Role) const {
         if (!Image.isNull()) return Image;
       }
       return {};
+    case Qt::SizeHintRole:
+      if (Column == 0 && ItemSize.isValid()) return ItemSize;
+      return {};
     case Qt::TextAlignmentRole:
+      if (CentredCaptions && Column == 0) return int(Qt::AlignHCenter | Qt::AlignTop);
       if (Column < FColumns.size()) return int(FColumns[Column].Alignment | Qt::AlignVCenter);
       return int(Qt::AlignLeft | Qt::AlignVCenter);
     case ValueRole:

@@ -36,6 +36,10 @@ public:
 
   // Gives the image of an item's image index in the current view style.
   std::function<QPixmap(int Image)> ImageOf;
+  // The size of every item in the icon and list styles (their views lay items out by the
+  // first item's size); invalid in report style. Captions are centred when CentredCaptions.
+  QSize ItemSize;
+  bool CentredCaptions = false;
 
   int rowCount(const QModelIndex& Parent = {}) const override {
     return Parent.isValid() ? 0 : int(FItems.size());

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -285,10 +286,47 @@ void TTorvaListView::ApplyViewStyle() {
   }
   FIconView->setMovement(QListView::Static);
   FReportView->setIconSize(QSize(16, 16));
+  UpdateItemSize();
   QAbstractItemView* View = ActiveView();
   FStack->setCurrentWidget(View);
   setFocusProxy(View);
   if (HadFocus) View->setFocus();
+}
+
+void TTorvaListView::UpdateItemSize() {
+  QSize Size;
+  if (FViewStyle != vsReport) {
+    // The views lay out every item at the first item's size, so that size must hold the
+    // widest caption: measured on the few longest captions, not on all of them.
+    const QFontMetrics Metrics(FIconView->font());
+    const std::vector<TListItem>& Items = FModel->Items();
+    constexpr size_t Sampled = 24;
+    std::vector<int> Longest;
+    for (int K = 0; K < int(Items.size()); ++K) {
+      const qint32 Length = Items[K].Caption.Len;
+      if (Longest.size() == Sampled && Length <= Items[Longest.back()].Caption.Len) continue;
+      auto At = std::find_if(Longest.begin(), Longest.end(), [&](int L) { return Items[L].Caption.Len < Length; });
+      Longest.insert(At, K);
+      if (Longest.size() > Sampled) Longest.pop_back();
+    }
+    int Text = Metrics.horizontalAdvance(QStringLiteral("WWWW"));
+    for (int K : Longest) Text = std::max(Text, Metrics.horizontalAdvance(FModel->CaptionOf(Items[K]).toString()));
+    if (FViewStyle == vsIcon) {
+      // Captions wrap under the icon in a cell of about fourteen characters, on up to two lines.
+      const int Width = std::clamp(Text + 8, 32 + 24, Metrics.averageCharWidth() * 14 + 8);
+      Size = QSize(Width, 32 + 6 + 2 * Metrics.lineSpacing() + 4);
+    } else {
+      const int Width = std::min(16 + 8 + Text + 12, Metrics.averageCharWidth() * 48);
+      Size = QSize(Width, std::max(16, Metrics.height()) + 4);
+    }
+  }
+  FModel->CentredCaptions = FViewStyle == vsIcon;
+  FModel->ItemSize = Size;
+  // A change of item size or mode needs a new layout now, not at the next resize.
+  if (FViewStyle != vsReport) {
+    FIconView->setGridSize(FViewStyle == vsIcon ? Size + QSize(4, 4) : QSize());
+    FIconView->doItemsLayout();
+  }
 }
 
 // ---- loading -----------------------------------------------------------------------------------
@@ -422,6 +460,7 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
 
   FModel->SetItems(std::move(Items), std::move(Spans));
   ApplyColumnsToViews();
+  UpdateItemSize();
 
   FSortDescending = false;
   FSortColumn = FLastClickedColumn = 0;
@@ -603,6 +642,11 @@ void TTorvaListView::ColClick(int Column) {
   SortItems();
 }
 
+void TTorvaListView::SetFieldSortKeys(int Tag, std::vector<double> Keys) {
+  if (Keys.empty()) FFieldSortKeys.remove(Tag);
+  else FFieldSortKeys.insert(Tag, std::move(Keys));
+}
+
 void TTorvaListView::HeaderClicked(int Column) {
   try {
     ColClick(Column);
@@ -661,7 +705,17 @@ void TTorvaListView::SortItems() {
     const int Sub = FSortColumn - 1;
     const int Tag = FColumns[FSortColumn].Tag;
     const auto TextOf = [&](int K) { return FModel->SubItemOf(Items[K], Sub); };
-    if (Tag == 3 || Tag == 4 || Tag == 5) {
+    const auto Given = FFieldSortKeys.constFind(Tag);
+    if (Given != FFieldSortKeys.constEnd()) {
+      // The owner's numbers, by row position; a row without one sorts first.
+      const std::vector<double>& ByRow = *Given;
+      std::vector<double> Keys(N);
+      for (int K : Files) {
+        const qint32 Row = Items[K].Value;
+        Keys[K] = Row >= 0 && size_t(Row) < ByRow.size() ? ByRow[size_t(Row)] : -HUGE_VAL;
+      }
+      SortBy(Files, [&](int A, int B) { return Keys[A] < Keys[B]; });
+    } else if (Tag == 3 || Tag == 4 || Tag == 5) {
       std::vector<double> Keys(N);
       for (int K : Files) Keys[K] = NumberOfCell(TextOf(K));
       SortBy(Files, [&](int A, int B) { return Keys[A] < Keys[B]; });

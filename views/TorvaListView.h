@@ -35,6 +35,7 @@
 #include "TorvaImageList.h"
 
 #include <QFlags>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -44,6 +45,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QAbstractItemModel;
 class QAbstractItemView;
@@ -199,6 +201,10 @@ public:
   // its place when sorting by the first column), file items by the column's kind: Tag 3, 4, 5
   // as numbers, Tag 7 as unsigned hex, the rest by the locale (case-sensitive). Stable.
   void SortItems();
+  // Numbers by which the column tagged Tag sorts instead of its texts: Keys[i] belongs to
+  // row i of the rows given to LoadRows (the owner gives the entries' times for the date
+  // field, whose texts do not sort by time). Kept until replaced; empty Keys removes them.
+  void SetFieldSortKeys(int Tag, std::vector<double> Keys);
   int SortColumn() const { return FSortColumn; }
   bool SortDescending() const { return FSortDescending; }
   int LastClickedColumn() const { return FLastClickedColumn; }
@@ -259,6 +265,8 @@ private:
   void Reload() { LoadRows(QStringList(FStoredRows)); }
   void ApplyColumnsToViews();
   void ApplyViewStyle();
+  // The size of every item in the icon and list styles, from the widest captions.
+  void UpdateItemSize();
   void HeaderClicked(int Column);
   QPixmap GlyphFor() const;
 
@@ -276,6 +284,7 @@ private:
   QStringList FStoredRows;
   QStringList FFolderNames;
   QList<TListColumn> FColumns;
+  QHash<int, std::vector<double>> FFieldSortKeys;
   int FSortColumn = -1;
   int FLastClickedColumn = -1;
   bool FSortDescending = false;

@@ -23,6 +23,10 @@ public:
     // Each message box takes the next button; none queued: the first of its buttons
     // (Yes for Yes/No/Cancel, OK for OK).
     std::deque<QMessageBox::StandardButton> MessageAnswers;
+    // Each text editor (the archive comment) takes the next answer: the edited text, or none
+    // for Cancel; none queued: cancelled. The texts it was shown are recorded.
+    std::deque<std::optional<QString>> TextAnswers;
+    std::vector<std::pair<QString, QString>> TextEdits;  // title, text shown
     bool ShellSucceeds = true;
     QString TextEditor = QStringLiteral("/usr/bin/test-editor");  // "" : no editor installed
     // Each password dialog takes the next answer (none for Cancel); none queued: cancelled.
@@ -87,6 +91,16 @@ public:
         for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel})
             if (Buttons & b) return b;
         return QMessageBox::NoButton;
+    }
+
+    bool EditText(QWidget*, const QString& Title, QString& Text) override {
+        TextEdits.emplace_back(Title, Text);
+        if (TextAnswers.empty()) return false;
+        std::optional<QString> Answer = TextAnswers.front();
+        TextAnswers.pop_front();
+        if (!Answer) return false;
+        Text = *Answer;
+        return true;
     }
 
     bool OpenWithShell(const QString& Path) override {

@@ -125,7 +125,12 @@ TEST_F(MainWindow, ANonArchiveLeavesTheViewsEmptyAndSaysWhy) {
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Torva Demo   ") + Path(QStringLiteral("plain.zip")));
     EXPECT_TRUE(Form->StatusPanel1->text().contains(QString::fromStdString(Form->Torva1.LastParseError())));
     EXPECT_FALSE(Form->Torva1.LastParseError().empty());
-    EXPECT_TRUE(Script->Messages.empty());
+    // and a message box tells it, with the reason
+    ASSERT_EQ(Script->Messages.size(), 1u);
+    EXPECT_EQ(Script->Messages[0].Icon, QMessageBox::Warning);
+    EXPECT_TRUE(Script->Messages[0].Text.contains(QStringLiteral("plain.zip")));
+    EXPECT_TRUE(Script->Messages[0].Text.contains(QString::fromStdString(Form->Torva1.LastParseError())))
+        << Script->Messages[0].Text.toStdString();
 }
 
 TEST_F(MainWindow, NewCreatesAnEmptyArchiveAlsoOverTheOpenOne) {

@@ -96,11 +96,11 @@ def main():
 
         # Add Files (Ctrl+F): type the file's name into the dialog and confirm.
         s.keys(main_window, "ctrl+f")
-        dialog = s.window("^Open$")
+        dialog = s.window("^Add Files to Zip$")
         time.sleep(0.5)
         s.type(dialog, os.path.basename(added))
         s.keys(dialog, "Return")
-        s.gone("^Open$")
+        s.gone("^Add Files to Zip$")
         time.sleep(0.5)
         with zipfile.ZipFile(archive) as z:
             names = z.namelist()

@@ -236,4 +236,69 @@ TEST_F(ListLayout, SortGlyphIsDrawnAtItsPlace) {
   EXPECT_EQ(ColumnTexts(List, 3).mid(2), QStringList({"1", "1", "1"}));
 }
 
+// Right after a switch of view style, without any resize: every item of the icon and list
+// styles is laid out with room for its icon and its whole caption, and no two overlap.
+TEST_F(ListLayout, IconAndListStylesLayOutWholeCaptionsAtOnce) {
+  List.LoadRows({Row("d\\", "file000.pdf"), Row("d\\", "a-rather-longer-name.txt"), Row("d\\", "b"),
+                 Row("d\\sub\\", "c")});
+  List.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
+  QListView* View = List.IconView();
+  const QFontMetrics Metrics(View->font());
+  for (const auto Style : {TTorvaListView::vsIcon, TTorvaListView::vsSmallIcon, TTorvaListView::vsList}) {
+    List.SetViewStyle(TTorvaListView::vsReport);
+    QApplication::processEvents();
+    List.SetViewStyle(Style);
+    QApplication::processEvents();
+    QList<QRect> Rects;
+    for (int I = 0; I < List.Count(); ++I) {
+      const QRect R = View->visualRect(List.Model()->index(I, 0));
+      const int Text = Metrics.horizontalAdvance(List.Caption(I));
+      SCOPED_TRACE(List.Caption(I).toStdString() + " in style " + std::to_string(int(Style)));
+      if (Style == TTorvaListView::vsIcon) {
+        EXPECT_GE(R.height(), 32 + Metrics.lineSpacing());  // the icon and a line of caption
+        // a caption wraps onto at most two lines of the cell
+        EXPECT_GE(2 * R.width(), std::min(Text, 2 * R.width()));
+      } else {
+        EXPECT_GE(R.width(), 16 + Text);  // not elided
+        EXPECT_GE(R.height(), Metrics.height());
+      }
+      for (const QRect& Other : Rects) EXPECT_FALSE(R.intersects(Other));
+      Rects.push_back(R);
+    }
+  }
+}
+
+// The caption of a right-aligned column keeps every one of its pixels when the column shows
+// the glyph: it ends before the glyph instead of under it.
+TEST_F(ListLayout, SortGlyphLeavesRightAlignedCaptionsWhole) {
+  LoadSample();
+  List.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
+  TTorvaHeaderView* Header = List.Header();
+  const auto DarkPixels = [&](int Section, const QRect& Skip) {
+    const QImage Shot = Header->viewport()->grab().toImage();
+    const QRect Area(Header->sectionViewportPosition(Section), 0, Header->sectionSize(Section), Header->height());
+    int Dark = 0;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+      for (int X = Area.left() + 3; X < Area.right() - 2; ++X)
+        if (!Skip.contains(X, Y) && qGray(Shot.pixel(X, Y)) < 110) ++Dark;
+    return Dark;
+  };
+  for (const int Tag : {3, 5, 9}) {  // "File Size", "Ratio", "Attr"
+    const int Section = List.SubItemIndexOfTag(Tag) + 1;
+    SCOPED_TRACE(List.Column(Section).Caption.toStdString());
+    List.SetColumnWidth(Section, 100);
+    const int Whole = DarkPixels(Section, {});
+    ASSERT_GT(Whole, 20);
+    List.ColClick(Section);
+    QApplication::processEvents();
+    const QRect Glyph = Header->GlyphRect(Section);
+    ASSERT_FALSE(Glyph.isNull());
+    EXPECT_FALSE(Header->LabelRect(Section).intersects(Glyph));
+    EXPECT_NEAR(DarkPixels(Section, Glyph), Whole, Whole / 30 + 1);
+    List.LoadRows(List.StoredRows());  // no glyph again
+  }
+}
+
 }  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""The real torva program under Xvfb, driven by xdotool: each view style of the file list is
+chosen from the list's context menu (View > Large Icons, Small Icons, List, Report) and the
+window is photographed. The PNG files stay in the output
+folder as build artefacts; each style must show something and differ from the others.
+
+usage: xvfb_view_styles.py TORVA_BINARY OUTPUT_FOLDER
+Exit code 77 (skipped) when xdotool is not installed.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_screenshot import start_xvfb, stop_session  # noqa: E402
+from xvfb_edit_session import Session  # noqa: E402
+
+STYLES = ["large-icons", "small-icons", "list", "report"]
+
+
+def main():
+    torva, out = sys.argv[1], sys.argv[2]
+    if not shutil.which("xdotool"):
+        print("xdotool is not installed: skipped")
+        return 77
+    os.makedirs(out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="torva-xvfb-styles-")
+    xvfb, env = start_xvfb(work)
+    s = Session(env)
+    archive = os.path.join(work, "styles.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for i in range(12):
+            z.writestr("file%03d.pdf" % i, "x" * (100 * i))
+        z.writestr("a-rather-long-document-name.txt", "long\n")
+        z.writestr("docs/guide.txt", "guide\n")
+        z.comment = b"Made for the view style screenshots"
+    program = None
+    try:
+        program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$")
+        time.sleep(0.8)
+        geometry = dict(line.split("=") for line in s.xdotool("getwindowgeometry", "--shell", main_window))
+        width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        shots = {}
+        for index, style in enumerate(STYLES):
+            # A right click on the list's empty lower part opens its menu; Up reaches its
+            # last item, View, whose submenu lists the styles in order.
+            s.xdotool("mousemove", "--window", main_window, str(width * 3 // 4), str(height - 60))
+            s.xdotool("click", "3")
+            time.sleep(0.5)
+            s.xdotool("key", "Up", "Right")
+            time.sleep(0.3)
+            s.xdotool("key", *(["Down"] * index), "Return")
+            time.sleep(0.8)
+            path = os.path.join(out, "xvfb-style-%s.png" % style)
+            colours = s.screenshot(main_window, path)
+            if len(colours) < 20:
+                raise SystemExit("the %s style shows almost nothing (%d colours)" % (style, len(colours)))
+            with open(path, "rb") as f:
+                shots[style] = f.read()
+        if len(set(shots.values())) != len(STYLES):
+            raise SystemExit("two view styles look the same")
+
+        if program.poll() is not None:
+            raise SystemExit("torva ended during the session: %s" % program.stdout.read().decode(errors="replace"))
+        print("view styles photographed: %s" % ", ".join(STYLES))
+        return 0
+    finally:
+        stop_session(program, xvfb, work)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
