@@ -425,13 +425,20 @@ void TForm1::DropFiles(const QStringList& Paths)
     int NotAdded = 0;
     {
         THeldChanges Hold(*this);
+        std::vector<TTorvaEntries::TFileToAdd> Files;
         for (const QString& Dropped : Paths)
             for (const TFoundFile& File : FilesAt(Dropped)) {
                 QString Name = Folder + File.Relative;
                 Name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                if (!Torva1.Entries().AddFile(FilePathBytes(File.Path), NameBytes(Name)))
-                    ++NotAdded;
+                Files.push_back({FilePathBytes(File.Path), NameBytes(Name)});
             }
+        // One change for all of them; a file that does not exist (any more) is not added.
+        const TTorvaEntries::TBatchResult Result = Torva1.Entries().AddFileBatch(Files);
+        if (!Result.Error.empty())
+            throw EZipError(Result.Error);
+        for (size_t i = 0; i < Result.Entries.size(); ++i)
+            if (!Result.Entries[i] && Torva1.Entries().IndexOf(Files[i].NewFileName) < 0)
+                ++NotAdded;
         Hold.Finish();
     }
     Shown.Restore();

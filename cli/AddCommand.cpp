@@ -99,28 +99,66 @@ public:
         Sources.push_back({Arg, As ? *As : NameFor(Arg)});
     }
 
-    void Add(const TSource& Source)
+    // Adds the sources that pass their checks, as one batch when there are several.
+    void Add(const std::vector<TSource>& Sources)
     {
-        if (FStopped) return;
-        struct stat St {};
-        if (::stat(Source.Path.c_str(), &St) != 0) return Fail(Source.Path + ": " + SystemError(errno));
-        if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
-            return Fail(Source.Path + ": skipped, it is the archive itself");
-        // Found unreadable here, the file is refused before the engine touches the archive.
-        int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno));
-        ::close(Fd);
-        if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under");
+        std::vector<TTorvaEntries::TFileToAdd> Batch;
+        std::vector<const TSource*> Of;
+        for (const TSource& Source : Sources)
+            if (Addable(Source)) {
+                Batch.push_back({Source.Path, Source.Name});
+                Of.push_back(&Source);
+            }
+        if (Batch.size() == 1) return AddOne(*Of.front());
+        if (Batch.empty()) return;
+        const TTorvaEntries::TBatchResult Result = FZip.Entries().AddFileBatch(
+            Batch, [&](size_t Index) { FProgress.SetLabel("adding " + Of[Index]->Name); });
+        FProgress.Clear();
+        for (size_t I = 0; I < Result.Entries.size(); ++I) {
+            if (const TTorvaEntriesEntry* Entry = Result.Entries[I])
+                Report(*Entry);
+            else if (FZip.Entries().IndexOf(Of[I]->Name) < 0)  // gone since the check (not replaced by a later file)
+                Fail(Of[I]->Path + ": " + SystemError(ENOENT));
+        }
+        if (!Result.Error.empty()) {
+            // No further file is added to an archive whose change failed.
+            const std::string Where = Result.Entries.size() < Of.size() ? Of[Result.Entries.size()]->Path + ": " : "";
+            Fail(Where + Result.Error);
+            FStopped = true;
+        }
+    }
 
+private:
+    // Found unreadable here, a file is refused before the engine touches the archive.
+    bool Addable(const TSource& Source)
+    {
+        struct stat St {};
+        if (::stat(Source.Path.c_str(), &St) != 0) return Fail(Source.Path + ": " + SystemError(errno)), false;
+        if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
+            return Fail(Source.Path + ": skipped, it is the archive itself"), false;
+        int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno)), false;
+        ::close(Fd);
+        if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under"), false;
+        return true;
+    }
+
+    void Report(const TTorvaEntriesEntry& Entry)
+    {
+        std::printf("added: %s (%u -> %u bytes, %s)\n", DisplayName(Entry.FileName()).c_str(), Entry.UnpackedSize(),
+                    Entry.PackedSize(), MethodName(Entry).c_str());
+        std::fflush(stdout);
+        ++FAdded;
+    }
+
+    void AddOne(const TSource& Source)
+    {
         FProgress.SetLabel("adding " + Source.Name);
         try {
             TTorvaEntriesEntry* Entry = FZip.Entries().AddFile(Source.Path, Source.Name);
             FProgress.Clear();
             if (!Entry) return Fail(Source.Path + ": " + SystemError(ENOENT));
-            std::printf("added: %s (%u -> %u bytes, %s)\n", DisplayName(Entry->FileName()).c_str(),
-                        Entry->UnpackedSize(), Entry->PackedSize(), MethodName(*Entry).c_str());
-            std::fflush(stdout);
-            ++FAdded;
+            Report(*Entry);
         } catch (const std::exception& Error) {
             FProgress.Clear();
             // The archive may be half-written now; no further file is added to it.
@@ -129,7 +167,6 @@ public:
         }
     }
 
-private:
     std::string NameFor(const std::string& Path) const
     {
         std::string Name = StoredNameOf(Path);
@@ -252,7 +289,7 @@ int CmdAdd(const TArgs& Args)
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;
     for (const auto& F : Files) Adder.Collect(F, Parsed.Has("-r"), As, Sources);
-    for (const auto& S : Sources) Adder.Add(S);
+    Adder.Add(Sources);
     Zip.reset();
     // An archive this command created and nothing went into is not left behind.
     if (Created && Adder.Added() == 0) ::unlink(Path.c_str());

@@ -273,6 +273,34 @@ public:
     TTorvaEntriesEntry* AddFile(const std::string& FileName, const std::string& NewFileName);
     // One batch; false when one add raised an error (the error is swallowed).
     bool AddFiles(const TStringList& FileNames);
+    // A file of a batch: read from FileName and stored under NewFileName, as AddFile's two
+    // arguments.
+    struct TFileToAdd {
+        std::string FileName;
+        std::string NewFileName;
+    };
+    struct TBatchResult {
+        // For each file processed, in order: its new entry, or nullptr for a file that does
+        // not exist (skipped, as AddFile does) or whose entry a later file of the batch replaced.
+        std::vector<TTorvaEntriesEntry*> Entries;
+        // Why the batch stopped ("" when every file was processed). When a file failed (it
+        // could not be read, or the format's limits), it is the one at Entries.size(): the
+        // files before it were added, the ones from it on not. When writing the archive
+        // failed, nothing of the batch was added and Entries is empty.
+        std::string Error;
+    };
+    // The adds that AddFile would make for each file in turn inside AddFiles, made as one
+    // change: BatchMode is on meanwhile, DoChange(2) fires once at the end, and an error
+    // ends the batch with the entries before the failing file added (it is reported in the
+    // result, not raised). The files are read and compressed on several threads at once and
+    // written in order: every new local record, then one central directory and end record,
+    // with one safety bridge and one pair of flushes for each 64 MiB of new records. Entries
+    // of the same names are replaced after the new records are written, in one removal.
+    // A process killed meanwhile leaves the archive as it was before the batch (or, when
+    // entries are replaced, with every new entry and the old ones of the same names).
+    // OnFile, when set, is called on the caller's thread as each file's turn comes.
+    TBatchResult AddFileBatch(const std::vector<TFileToAdd>& Files,
+                              const std::function<void(size_t Index)>& OnFile = {});
     TTorvaEntriesEntry* AddStreamFast(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,
                                       TDateTime LastModified);
     TTorvaEntriesEntry* AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,

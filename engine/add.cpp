@@ -71,30 +71,13 @@ TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName) { return
 TTorvaEntriesEntry* TTorvaEntries::AddFile(const std::string& FileName, const std::string& NewFileName) {
     torva::TSearchRec Found;
     if (!torva::FindFirst(FileName, torva::faAnyFile, Found)) return nullptr;
-    // A pipe or a device would block the read or never end; folders are refused by the
-    // file stream itself.
-    if (!Found.Regular && !(Found.Attr & torva::faDirectory))
-        throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". Not a regular file", EINVAL);
+    torva::CheckAddable(FileName, Found);
 
     TFileStream File(FileName, fmOpenRead);
     File.SetPosition(0);
     const TDateTime Date = DosToDateTime(Found.Time);
     if (FArchive->SaveMethod() == FastSave) return AddStreamFast(NewFileName, Found.Attr, File, Date);
     return AddStreamRebuild(NewFileName, Found.Attr, File, Date);
-}
-
-bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
-    TTorva& Archive = *FArchive;
-    Archive.FBatchMode = true;
-    bool AllDone = true;
-    try {
-        for (const std::string& Name : FileNames) AddFile(Name);
-    } catch (...) {
-        AllDone = false;  // the caller learns of it from the result; the entries added so far stay
-    }
-    Archive.FBatchMode = false;
-    Archive.DoChange(zcAdded);
-    return AllDone;
 }
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
@@ -114,6 +97,13 @@ TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uin
 // ---------------------------------------------------------------------------------------
 
 namespace torva {
+
+void CheckAddable(const std::string& FileName, const TSearchRec& Found) {
+    // A pipe or a device would block the read or never end; folders are refused by the
+    // file stream itself.
+    if (!Found.Regular && !(Found.Attr & faDirectory))
+        throw EFOpenError("Cannot open file \"" + FullPath(FileName) + "\". Not a regular file", EINVAL);
+}
 
 TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
                                               TDateTime LastModified, TZipSaveMethod Method) {
@@ -141,6 +131,23 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t 
     return Entry;
 }
 
+uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Level,
+                          const std::function<void(TCustomZlibStream&)>& OnProgress) {
+    TCompressionStream Compressor(Level, Out, TZlibFormat::Raw);
+    if (OnProgress) Compressor.OnProgress = OnProgress;
+    std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));
+    uint32_t Crc = 0;
+    for (int64_t Left = Count; Left > 0;) {
+        const int64_t Chunk = std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size()));
+        Source.ReadBuffer(Buffer.data(), Chunk);
+        Crc = UpdateCrc32(Crc, Buffer.data(), static_cast<size_t>(Chunk));
+        Compressor.Write(Buffer.data(), Chunk);
+        Left -= Chunk;
+    }
+    Compressor.Finish();
+    return Crc;
+}
+
 TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName) {
     const int64_t Count = std::max<int64_t>(0, Source.Size() - Source.Position());
     if (Count > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
@@ -157,23 +164,11 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     Data.Method = 8;
     Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
     TStream& Out = Data.Scratch->Stream();
-    if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum) {
+    if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum)
         Data.Crc = DeflateInBlocks(FArchive, Source, Count, Out);
-    } else {
-        TCompressionStream Compressor(ZlibLevelFor(FArchive.FCompressionType), Out, TZlibFormat::Raw);
-        Compressor.OnProgress = [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); };
-        std::vector<char> Buffer(static_cast<size_t>(std::min(Count, ReadChunkSize)));
-        uint32_t Crc = 0;
-        for (int64_t Left = Count; Left > 0;) {
-            const int64_t Chunk = std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size()));
-            Source.ReadBuffer(Buffer.data(), Chunk);
-            Crc = UpdateCrc32(Crc, Buffer.data(), static_cast<size_t>(Chunk));
-            Compressor.Write(Buffer.data(), Chunk);
-            Left -= Chunk;
-        }
-        Compressor.Finish();
-        Data.Crc = Crc;
-    }
+    else
+        Data.Crc = DeflateOneStream(Source, Count, Out, ZlibLevelFor(FArchive.FCompressionType),
+                                    [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); });
     const int64_t Packed = Out.Size();
     if (Packed <= 0) throw ECompressionError("Error");
     if (Packed > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
@@ -306,18 +301,22 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
         else if (Tail.End < Old.Size)
             Zip().SetSize(Tail.End);
     } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        FEntries.FItems.pop_back();
-        try {
-            WriteOldTail(Old);  // the records ahead of the old directory were never touched
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
+        UndoAppend(FEntries.FItems.size() - 1, Old);
     }
     CommitTail(Tail);
     Entry.FLastModified = LastModified;
     return Entry;
+}
+
+void TArchiveWriter::UndoAppend(size_t OldCount, const TSnapshot& Old) {
+    const std::exception_ptr Original = std::current_exception();
+    FEntries.FItems.resize(OldCount);
+    try {
+        WriteOldTail(Old);  // the records ahead of the old directory were never touched
+    } catch (const std::exception& Second) {
+        FailUnrestored(Original, Second);
+    }
+    std::rethrow_exception(Original);
 }
 
 TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes,

@@ -1,12 +1,13 @@
 // Removing entries: one, or a batch with a single change event. Under FastSave the records
-// behind the removed one move down in place (compaction); under RebuildAll, or when the
-// last entry goes, the archive is rebuilt through a temporary file and read again.
+// behind the first removed one move down in place (compaction), every surviving record at
+// most once in one ascending sweep; under RebuildAll, or when the last entry goes, the
+// archive is rebuilt once through a temporary file and read again.
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <climits>
 
 // ---------------------------------------------------------------------------------------
 // TTorvaEntries: the public calls
@@ -15,6 +16,36 @@
 void TTorvaEntries::Remove(int Index) {
     torva::WithSystemReason([&] { torva::TArchiveWriter(*this).Remove(Index); });
 }
+
+namespace {
+
+// The entries a sorted index list names, as removing them one by one from the largest
+// index down would: a repeated index names, the second time, the entry that has moved into
+// its place. Stops at the first index outside the collection as it would then stand, and
+// returns it in Bad (INT_MIN when there is none).
+std::vector<int> ResolveBatch(const std::vector<int>& Sorted, int Count, int& Bad) {
+    std::vector<bool> Gone(static_cast<size_t>(Count), false);
+    std::vector<int> Originals;
+    Bad = INT_MIN;
+    int Left = Count;
+    for (auto It = Sorted.rbegin(); It != Sorted.rend(); ++It) {
+        if (*It < 0 || *It >= Left) {
+            Bad = *It;
+            break;
+        }
+        // Every entry removed so far stood at this index or above, so the entry here now is
+        // the first one still present from the index on.
+        int Original = *It;
+        while (Gone[static_cast<size_t>(Original)]) ++Original;
+        Gone[static_cast<size_t>(Original)] = true;
+        Originals.push_back(Original);
+        --Left;
+    }
+    std::sort(Originals.begin(), Originals.end());
+    return Originals;
+}
+
+}  // namespace
 
 void TTorvaEntries::RemoveBatch(std::vector<int>& IndexList) {
     if (IndexList.size() == 1) {
@@ -25,8 +56,11 @@ void TTorvaEntries::RemoveBatch(std::vector<int>& IndexList) {
     TTorva& Archive = *FArchive;
     Archive.FBatchMode = true;
     try {
-        // Largest index first, so that every index still names the entry it named at the start.
-        for (auto It = IndexList.rbegin(); It != IndexList.rend(); ++It) Remove(*It);
+        int Bad;
+        const std::vector<int> Originals = ResolveBatch(IndexList, Count(), Bad);
+        if (!Originals.empty())
+            torva::WithSystemReason([&] { torva::TArchiveWriter(*this).RemoveSet(Originals); });
+        if (Bad != INT_MIN) Items(Bad);  // the index error, after the removals it follows
     } catch (...) {
         Archive.FBatchMode = false;
         throw;
@@ -50,11 +84,12 @@ namespace torva {
 
 namespace {
 
-constexpr int64_t MoveChunkSize = 1 << 20;
+constexpr int64_t MoveBufferSize = 8 << 20;
+constexpr int64_t PageSize = 4096;
 
-// One record that compaction moves down, and how far it got.
-struct TMove {
-    TTorvaEntriesEntry* Entry;
+// One write of the compaction's journal: Length bytes from Source down to Target, and how
+// far it got.
+struct TStep {
     int64_t Source;
     int64_t Target;  // below Source
     int64_t Length;
@@ -62,126 +97,214 @@ struct TMove {
     int64_t Pending = 0;  // bytes of the chunk after Done held in the buffer while it is written
 };
 
-void MoveDown(TStream& Zip, TMove& Move, std::vector<char>& Buffer) {
-    while (Move.Done < Move.Length) {
-        const int64_t Chunk = std::min<int64_t>(Move.Length - Move.Done, static_cast<int64_t>(Buffer.size()));
-        ReadExactAt(Zip, Move.Source + Move.Done, Buffer.data(), Chunk);
-        Move.Pending = Chunk;
-        Zip.SetPosition(Move.Target + Move.Done);
+void MoveDown(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
+    while (Step.Done < Step.Length) {
+        const int64_t Chunk = std::min<int64_t>(Step.Length - Step.Done, static_cast<int64_t>(Buffer.size()));
+        ReadExactAt(Zip, Step.Source + Step.Done, Buffer.data(), Chunk);
+        Step.Pending = Chunk;
+        Zip.SetPosition(Step.Target + Step.Done);
         Zip.WriteBuffer(Buffer.data(), Chunk);
-        Move.Done += Chunk;
-        Move.Pending = 0;
+        Step.Done += Chunk;
+        Step.Pending = 0;
     }
 }
 
-// Puts the record back at Source. Copying front to back toward lower offsets overwrote the
+// Puts the bytes back at Source. Copying front to back toward lower offsets overwrote the
 // front of the old place only with bytes that now stand at Target, and the chunk that was
 // being written is still in the buffer.
-void UndoMove(TStream& Zip, TMove& Move, std::vector<char>& Buffer) {
-    if (Move.Pending > 0) {
-        Zip.SetPosition(Move.Source + Move.Done);
-        Zip.WriteBuffer(Buffer.data(), Move.Pending);
-        Move.Pending = 0;
+void UndoStep(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
+    if (Step.Pending > 0) {
+        Zip.SetPosition(Step.Source + Step.Done);
+        Zip.WriteBuffer(Buffer.data(), Step.Pending);
+        Step.Pending = 0;
     }
-    for (int64_t End = Move.Done; End > 0;) {  // back to front: the target lies below
+    for (int64_t End = Step.Done; End > 0;) {  // back to front: the target lies below
         const int64_t Chunk = std::min<int64_t>(End, static_cast<int64_t>(Buffer.size()));
         const int64_t Start = End - Chunk;
-        ReadExactAt(Zip, Move.Target + Start, Buffer.data(), Chunk);
-        Zip.SetPosition(Move.Source + Start);
+        ReadExactAt(Zip, Step.Target + Start, Buffer.data(), Chunk);
+        Zip.SetPosition(Step.Source + Start);
         Zip.WriteBuffer(Buffer.data(), Chunk);
         End = Start;
     }
-    Move.Done = 0;
+    Step.Done = 0;
 }
+
+// The bridge's directory while compaction moves records: each survivor's header offset
+// names a whole copy of its record. A record's new offset is noted in memory when it has
+// been written and reaches the file only before its old place is overwritten, a run of
+// notes in one go.
+class TBridgeDirectory {
+public:
+    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<int64_t> Fields)
+        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)) {}
+
+    // Entry number Field of the directory now names Offset (in memory).
+    void Point(size_t Field, uint32_t Offset) {
+        const int64_t At = FFields[Field];
+        for (int i = 0; i < 4; ++i) FBytes[static_cast<size_t>(At + i)] = static_cast<char>(Offset >> (8 * i));
+        FLow = std::min(FLow, At);
+        FHigh = std::max(FHigh, At + 4);
+    }
+
+    // Writes the noted offsets. The writes never cross a page boundary of the file, but for
+    // a field that straddles one, which goes alone: a write torn at a page boundary leaves
+    // every field whole, with its old value or its new one.
+    void Flush() {
+        if (FLow >= FHigh) return;
+        int64_t From = FLow;
+        while (From < FHigh) {
+            const int64_t Absolute = FPosition + From;
+            int64_t To = std::min(FHigh, From + (PageSize - Absolute % PageSize));
+            if (To < FHigh) {
+                // A field across the boundary at To: end this piece where it begins, or
+                // write that field alone when it begins the piece.
+                const auto It = std::upper_bound(FFields.begin(), FFields.end(), To - 1);
+                if (It != FFields.begin() && *(It - 1) + 4 > To) To = *(It - 1) > From ? *(It - 1) : *(It - 1) + 4;
+            }
+            FZip.SetPosition(FPosition + From);
+            WriteBytes(FZip, std::string_view(FBytes).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
+            From = To;
+        }
+        FLow = INT64_MAX;
+        FHigh = 0;
+    }
+
+private:
+    TStream& FZip;
+    int64_t FPosition;
+    std::string FBytes;
+    std::vector<int64_t> FFields;  // ascending
+    int64_t FLow = INT64_MAX, FHigh = 0;
+};
 
 }  // namespace
 
 void TArchiveWriter::Remove(int Index) {
     RequireOpen();
     FEntries.Items(Index);  // the index error, before anything changes
-    const bool InPlace = FArchive.FSaveMethod == FastSave && FEntries.Count() > 1 && RecordsLieApart();
-
-    auto& Items = FEntries.FItems;
-    std::unique_ptr<TTorvaEntriesEntry> Removed = std::move(Items[static_cast<size_t>(Index)]);
-    Items.erase(Items.begin() + Index);
-    try {
-        if (InPlace)
-            Compact(Index, Removed);
-        else
-            RemoveByRebuild(Index, Removed);
-    } catch (...) {
-        // The archive still holds the entry (unless it had to be read again after a failed undo).
-        if (Removed && !FReparsed) Items.insert(Items.begin() + Index, std::move(Removed));
-        throw;
-    }
+    RemoveSet({Index});
     if (!FArchive.FBatchMode) FArchive.DoChange(zcRemoved);
 }
 
-void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed) {
-    const TSnapshot Old = Snapshot();
-    const int64_t Gap = Removed->LocalOffset();
+void TArchiveWriter::RemoveSet(const std::vector<int>& Indexes) {
+    RequireOpen();
+    for (int Index : Indexes) FEntries.Items(Index);
+    const bool InPlace =
+        FArchive.FSaveMethod == FastSave && FEntries.Count() > static_cast<int>(Indexes.size()) && RecordsLieApart();
 
-    // The records behind the gap, in the order they lie in the file, so that none is
-    // overwritten before it has moved.
-    std::vector<TTorvaEntriesEntry*> Behind;
-    for (const auto& Item : FEntries.FItems)
-        if (Item->LocalOffset() > static_cast<uint32_t>(Gap)) Behind.push_back(Item.get());
-    std::stable_sort(Behind.begin(), Behind.end(),
-                     [](const TTorvaEntriesEntry* A, const TTorvaEntriesEntry* B) {
-                         return A->LocalOffset() < B->LocalOffset();
-                     });
+    // Out of the collection first; back in at their places if the file keeps them.
+    auto& Items = FEntries.FItems;
+    TRemoved Removed;
+    {
+        std::vector<std::unique_ptr<TTorvaEntriesEntry>> Kept;
+        Kept.reserve(Items.size() - Indexes.size());
+        size_t Next = 0;
+        for (size_t i = 0; i < Items.size(); ++i) {
+            if (Next < Indexes.size() && static_cast<size_t>(Indexes[Next]) == i) {
+                Removed.push_back({static_cast<int>(i), std::move(Items[i])});
+                ++Next;
+            } else {
+                Kept.push_back(std::move(Items[i]));
+            }
+        }
+        Items = std::move(Kept);
+    }
+    try {
+        if (InPlace)
+            Compact(Removed);
+        else
+            RemoveByRebuild(Removed);
+    } catch (...) {
+        // The archive still holds the entries (unless it had to be read again after a failed undo).
+        if (!FReparsed) PutBack(Removed);
+        throw;
+    }
+}
+
+void TArchiveWriter::PutBack(TRemoved& Removed) {
+    auto& Items = FEntries.FItems;
+    for (auto& [Index, Entry] : Removed)
+        if (Entry) Items.insert(Items.begin() + Index, std::move(Entry));
+    Removed.clear();
+}
+
+void TArchiveWriter::Compact(TRemoved& Removed) {
+    const TSnapshot Old = Snapshot();
+    uint32_t Gap = UINT32_MAX;
+    for (const auto& Item : Removed) Gap = std::min(Gap, Item.second->LocalOffset());
+
+    // Every survivor behind the first gap, in the order the records lie in the file, goes
+    // down to follow the one before it: gaps behind the first removed record disappear, a gap
+    // ahead of it remains.
+    struct TMove {
+        TTorvaEntriesEntry* Entry;
+        int64_t Source, Target, Length;
+        size_t Field = 0;  // its place in the directory
+    };
     std::vector<TMove> Moves;
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
+        TTorvaEntriesEntry* Item = FEntries.FItems[i].get();
+        if (Item->LocalOffset() > Gap) Moves.push_back({Item, Item->LocalOffset(), 0, LocalRecordSize(*Item), i});
+    }
+    std::stable_sort(Moves.begin(), Moves.end(), [](const TMove& A, const TMove& B) { return A.Source < B.Source; });
     int64_t Write = Gap;
-    int64_t Longest = 0;
-    for (TTorvaEntriesEntry* Item : Behind) {
-        const int64_t Length = LocalRecordSize(*Item);
-        Moves.push_back({Item, Item->LocalOffset(), Write, Length});
-        Write += Length;
-        Longest = std::max(Longest, Length);
+    int64_t HopRoom = 0;
+    for (TMove& Move : Moves) {
+        Move.Target = Write;
+        Write += Move.Length;
+        // A record whose new place overlaps its old one is first copied into room in front of
+        // the bridge, so that the bridge always names a whole copy of it.
+        if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
     }
     const auto SetOffsets = [&Moves](bool Moved) {
         for (const TMove& Move : Moves)
             Move.Entry->FCentralRecord.HeaderOffset = static_cast<uint32_t>(Moved ? Move.Target : Move.Source);
     };
 
-    // The new directory holds the new offsets. Then the bytes from the gap up to the first
-    // record that moves (or the directory) that the moves and the new directory will
-    // overwrite: the removed record, kept until the removal is complete.
+    // The new directory holds the new offsets. Then the bytes from the gap on that the moves
+    // and the new directory will overwrite and that no survivor holds (the removed records,
+    // the gaps between records): kept until the removal is complete, to put back on failure.
     TTail Tail;
-    int64_t SavedLength = 0;
+    struct THole {
+        int64_t Offset, Length, Saved;
+    };
+    std::vector<THole> Holes;
     std::unique_ptr<TScratch> Saved;
-    std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Longest, 1, MoveChunkSize)));
     try {
         SetOffsets(true);
-        Tail = BuildTail(Write, -1, Old.Comment);
-        const int64_t RegionEnd =
-            Moves.empty() ? static_cast<int64_t>(Old.EndOfCentralDir.CentralDirOffset) : Moves[0].Source;
-        SavedLength = std::max<int64_t>(0, std::min(RegionEnd, Tail.End) - Gap);
-        Saved = std::make_unique<TScratch>(SavedLength);
-        CopyRange(Zip(), Gap, SavedLength, Saved->Stream());
+        Tail = BuildTail(Write, -static_cast<int>(Removed.size()), Old.Comment);
+        SetOffsets(false);
+        const int64_t Limit = std::min<int64_t>(Tail.End, Old.EndOfCentralDir.CentralDirOffset);
+        int64_t Cursor = Gap, Total = 0;
+        const auto Hole = [&](int64_t From, int64_t To) {
+            To = std::min(To, Limit);
+            if (To > From) Holes.push_back({From, To - From, Total}), Total += To - From;
+        };
+        for (const TMove& Move : Moves) {
+            Hole(Cursor, Move.Source);
+            Cursor = Move.Source + Move.Length;
+        }
+        Hole(Cursor, Limit);
+        Saved = std::make_unique<TScratch>(Total);
+        for (const THole& H : Holes) CopyRange(Zip(), H.Offset, H.Length, Saved->Stream());
     } catch (...) {
         SetOffsets(false);
         throw;
     }
 
     // The remaining entries at their present places go behind everything the compaction
-    // writes (see TBridge). A record whose new place overlaps its old one is first copied
-    // into room in front of the bridge, so that the bridge always names a whole copy of it.
+    // writes (see TBridge).
     TBridge Bridge;
-    std::unordered_map<const TTorvaEntriesEntry*, int64_t> FieldOf;
-    int64_t HopRoom = 0;
-    for (const TMove& Move : Moves)
-        if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
+    std::unique_ptr<TBridgeDirectory> Pointers;
     try {
-        SetOffsets(false);
         std::vector<int64_t> Fields;
-        const std::string Directory = EncodeDirectory(FEntries.FItems.size(), &Fields);
-        SetOffsets(true);
-        for (size_t i = 0; i < Fields.size(); ++i) FieldOf[FEntries.FItems[i].get()] = Fields[i];
+        std::string Directory = EncodeDirectory(FEntries.FItems.size(), &Fields);
         Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), Old);
         if (Bridge.Placed) {
             try {
                 FinishBridge(Bridge, Directory, static_cast<uint16_t>(FEntries.Count()), Old);
+                Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
+                                                              std::move(Fields));
             } catch (const Exception& Error) {
                 DropBridge(Old);
                 if (!IsOutOfRoom(Error)) throw;
@@ -193,16 +316,53 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
         throw;
     }
 
+    // One ascending sweep. Records that lie one behind the other and fit in the distance
+    // they move go down together in one step; a record that overlaps its own new place hops
+    // through the room in front of the bridge. A moved record's new offset reaches the
+    // bridge before anything overwrites its old place (or its hop copy).
+    std::vector<TStep> Journal;
+    Journal.reserve(Moves.size());
+    std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Write - Gap, 1, MoveBufferSize)));
     try {
-        for (TMove& Move : Moves) {
-            if (Bridge.Placed && Move.Target + Move.Length > Move.Source) {
-                Zip().SetPosition(Old.Size);
-                CopyRange(Zip(), Move.Source, Move.Length, Zip());
-                PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint32_t>(Old.Size));
+        int64_t Unpointed = INT64_MAX;  // lowest old place still named by the bridge after its record moved
+        bool HopInUse = false;
+        for (size_t i = 0; i < Moves.size();) {
+            const TMove& First = Moves[i];
+            const int64_t Distance = First.Source - First.Target;
+            if (First.Length > Distance) {
+                if (Pointers) {
+                    if (HopInUse) Pointers->Flush();
+                    Zip().SetPosition(Old.Size);
+                    CopyRange(Zip(), First.Source, First.Length, Zip());
+                    Pointers->Point(First.Field, static_cast<uint32_t>(Old.Size));
+                    Pointers->Flush();
+                    Unpointed = INT64_MAX;
+                    HopInUse = true;
+                }
+                Journal.push_back({First.Source, First.Target, First.Length});
+                MoveDown(Zip(), Journal.back(), Buffer);
+                if (Pointers) Pointers->Point(First.Field, static_cast<uint32_t>(First.Target));
+                ++i;
+                continue;
             }
-            MoveDown(Zip(), Move, Buffer);
-            if (Bridge.Placed) PointBridge(Bridge, FieldOf[Move.Entry], static_cast<uint32_t>(Move.Target));
+            size_t End = i + 1;
+            int64_t Length = First.Length;
+            while (End < Moves.size() && Moves[End].Source == First.Source + Length &&
+                   Length + Moves[End].Length <= std::min<int64_t>(Distance, MoveBufferSize))
+                Length += Moves[End++].Length;
+            if (Pointers && First.Target + Length > Unpointed) {
+                Pointers->Flush();
+                Unpointed = INT64_MAX;
+            }
+            Journal.push_back({First.Source, First.Target, Length});
+            MoveDown(Zip(), Journal.back(), Buffer);
+            if (Pointers) {
+                for (size_t j = i; j < End; ++j) Pointers->Point(Moves[j].Field, static_cast<uint32_t>(Moves[j].Target));
+                Unpointed = std::min(Unpointed, First.Source);
+            }
+            i = End;
         }
+        if (Pointers && Tail.End > Unpointed) Pointers->Flush();
         WriteTail(Tail);
         if (Bridge.Placed)
             Settle(Tail.End);
@@ -211,35 +371,28 @@ void TArchiveWriter::Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Rem
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {
-            for (auto It = Moves.rbegin(); It != Moves.rend(); ++It) UndoMove(Zip(), *It, Buffer);
-            Zip().SetPosition(Gap);
-            CopyRange(Saved->Stream(), 0, SavedLength, Zip());
-            SetOffsets(false);
-            auto& Items = FEntries.FItems;
-            Items.insert(Items.begin() + Index, std::move(Removed));
+            for (auto It = Journal.rbegin(); It != Journal.rend(); ++It) UndoStep(Zip(), *It, Buffer);
+            for (const THole& H : Holes) {
+                Zip().SetPosition(H.Offset);
+                CopyRange(Saved->Stream(), H.Saved, H.Length, Zip());
+            }
+            PutBack(Removed);
             WriteOldTail(Old);
         } catch (const std::exception& Second) {
             FailUnrestored(Original, Second);
         }
         std::rethrow_exception(Original);
     }
+    SetOffsets(true);
     CommitTail(Tail);
 }
 
-void TArchiveWriter::RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed) {
+void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
     const TSnapshot Old = Snapshot();
     TScratchFile Temp;
     TStream& Out = Temp.Stream();
-    FArchive.SaveToStream(Out);  // the collection no longer holds the removed entry
+    FArchive.SaveToStream(Out);  // the collection no longer holds the removed entries
     const int64_t NewSize = Out.Position();
-
-    // Behind the new archive, a spare copy of the removed record: should the copy-back fail,
-    // an archive with every old entry can still be written from the temporary file.
-    const int64_t Spare = NewSize;
-    const int64_t SpareLength =
-        std::max<int64_t>(0, std::min<int64_t>(LocalRecordSize(*Removed), Old.Size - Removed->LocalOffset()));
-    Out.SetPosition(Spare);
-    CopyRange(Zip(), Removed->LocalOffset(), SpareLength, Out);
 
     std::vector<TSpan> Fallback;
     const std::vector<uint32_t>& Offsets = FArchive.FLocalHeaderOffsets;
@@ -250,10 +403,19 @@ void TArchiveWriter::RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEnt
                                           : static_cast<int64_t>(FArchive.FNewEndOfCentralDir.CentralDirOffset);
         Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(), Start, End - Start});
     }
-    Fallback.insert(Fallback.begin() + Index, TSpan{Removed.get(), Spare, SpareLength});
+    // Behind the new archive, spare copies of the removed records: should the copy-back
+    // fail, an archive with every old entry can still be written from the temporary file.
+    Out.SetPosition(NewSize);
+    for (const auto& [Index, Entry] : Removed) {
+        const int64_t Spare = Out.Position();
+        const int64_t Length =
+            std::max<int64_t>(0, std::min<int64_t>(LocalRecordSize(*Entry), Old.Size - Entry->LocalOffset()));
+        CopyRange(Zip(), Entry->LocalOffset(), Length, Out);
+        Fallback.insert(Fallback.begin() + Index, TSpan{Entry.get(), Spare, Length});
+    }
 
     CopyBack(Out, NewSize, Fallback, Old);
-    Removed.reset();  // gone from the file now
+    Removed.clear();  // gone from the file now
 
     // Read the new file: every entry object is new, with its new offsets.
     FEntries.ParseZip(Zip());

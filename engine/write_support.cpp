@@ -375,13 +375,6 @@ void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Dire
     WriteBytes(Zip(), std::string_view(Bytes).substr(0, TEndOfCentralDir::FixedSize));  // the comment stands already
 }
 
-void TArchiveWriter::PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset) {
-    std::string Bytes;
-    AppendU32(Bytes, HeaderOffset);
-    Zip().SetPosition(Bridge.Position + FieldOffset);
-    WriteBytes(Zip(), Bytes);
-}
-
 void TArchiveWriter::Settle(int64_t FinalSize) {
     if (FArchive.FSyncWrites) FlushIfFile(Zip());  // the final records reach the disk before the bridge goes
     Zip().SetSize(FinalSize);

@@ -8,6 +8,7 @@ runs each command once more under /usr/bin/time for its peak memory.
 
 import argparse
 import datetime
+import fnmatch
 import hashlib
 import json
 import os
@@ -100,9 +101,33 @@ class Corpora:
         self._ready("big", str(size), make)
         return self.path("big.zip")
 
+    def folder_of(self, count):
+        """A folder of count small text files (100 B .. 4 KiB) in count/100 subfolders; not scaled,
+        the count is the point."""
+        name = f"folder{count}"
+
+        def make():
+            shutil.rmtree(self.path(name), ignore_errors=True)
+            sh(f"python3 {shlex.quote(GEN)} small {name}/tree --files {count} --folders {max(1, count // 100)} "
+               f"--seed 7", cwd=self.root)
+
+        self._ready(name, str(count), make)
+        return self.path(name)
+
+    def folder_zip(self, count):
+        """The folder of folder_of(count) as an archive that zip made."""
+        name = f"folder{count}.zip"
+
+        def make():
+            sh(f"rm -f {name} && cd folder{count} && zip -q -r -D -6 ../{name} tree", cwd=self.root)
+
+        folder = self.folder_of(count)
+        self._ready(name, str(count), make)
+        return self.path(name)
+
     def aes_zip(self):
         """The mixed tree, encrypted by 7-Zip with WinZip AES-256 (deflate underneath)."""
-        tree = os.path.dirname(self.mixed_zip())
+        self.mixed_zip()
 
         def make():
             sh(f"rm -f aes.zip && cd mixed && 7z a -tzip -bd -bso0 -mx=5 -mem=AES256 -p{AES_PASSWORD} ../aes.zip tree",
@@ -193,7 +218,8 @@ class Scenario:
 
 
 SCENARIO_KEYS = ["list", "test", "extract", "create", "add", "add-nosync", "delete", "delete-nosync",
-                 "big-extract", "big-test", "big-add", "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
+                 "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000", "folder-add-100000",
+                 "batch-delete-1", "batch-delete-50", "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
 AES_PASSWORD = "bench-password"
 
 
@@ -319,6 +345,40 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             torva("add", bw, "-l", "maximum", "big.bin", cwd=source, prepare=f"rm -f {q(bw)}"),
             [Command("zip -9", ["zip", "-q", "-9", bw, "big.bin"], cwd=source, prepare=f"rm -f {q(bw)}")],
             [], 1, warmup=0, mem_limit=100 * MIB, check=check_zip(bw)))
+    # Adding a folder of small files in one call, and deleting many entries in one call. Torva
+    # runs with --no-sync, so that its guarantees match the peers' (none of them flushes).
+    for count in (1000, 10000, 100000):
+        key = f"folder-add-{count}"
+        if key not in wanted:
+            continue
+        folder = c.folder_of(count)
+        made = {name: os.path.join(work, f"folder-{name}.zip") for name in ("torva", "zip", "7z", "bsdtar")}
+        s.append(Scenario(
+            key, f"add a folder of {count} small files in one call (--no-sync)",
+            torva("add", "--no-sync", "-l", "normal", made["torva"], "-r", "tree", cwd=folder,
+                  prepare=f"rm -f {q(made['torva'])}"),
+            [Command("zip -r", ["zip", "-q", "-r", made["zip"], "tree"], cwd=folder, prepare=f"rm -f {q(made['zip'])}"),
+             Command("7z a -tzip", ["7z", "a", "-tzip", made["7z"], "tree"], cwd=folder,
+                     prepare=f"rm -f {q(made['7z'])}"),
+             Command("bsdtar -a -cf", ["bsdtar", "-a", "-cf", made["bsdtar"], "tree"], cwd=folder,
+                     prepare=f"rm -f {q(made['bsdtar'])}")],
+            [(None, 0.5)], runs(3), warmup=0, check=check_zip(made["torva"])))
+    # One pattern each, as a user deletes: names ending in 01 (1%) and in an even digit (50%).
+    for key, pattern in (("batch-delete-1", "*01.txt"), ("batch-delete-50", "*[02468].txt")):
+        if key not in wanted:
+            continue
+        source = c.folder_zip(10000)
+        with zipfile.ZipFile(source) as z:
+            names = [i.filename for i in z.infolist()]
+        gone = [n for n in names if fnmatch.fnmatchcase(n, pattern)]
+        bd = os.path.join(work, "batch-delete.zip")
+        copy = f"rm -f {q(bd)} && cp --reflink=auto {q(source)} {q(bd)} && sync {q(bd)}"
+        s.append(Scenario(
+            key, f"delete {len(gone)} of {len(names)} entries by one pattern (--no-sync)",
+            torva("delete", "--no-sync", bd, pattern, prepare=copy),
+            [Command("zip -d", ["zip", "-q", "-d", bd, pattern], prepare=copy),
+             Command("7z d", ["7z", "d", bd, pattern], prepare=copy)],
+            [(None, 0.5)], runs(5), check=check_zip(bd)))
     # Encrypted and Zstandard archives of the same tree: the password comes from a file.
     password_file = os.path.join(work, "password")
     with open(password_file, "w") as f:

@@ -29,10 +29,13 @@
 #pragma once
 
 #include "Torva.h"
+#include "TorvaZlib.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torva {
@@ -92,6 +95,15 @@ struct TPreparedData {
     std::string Extra;
 };
 
+// Reads Count bytes of Source, deflates them through one raw zlib stream at Level into Out
+// (OnProgress, when set, after each full output buffer) and returns their CRC-32.
+uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Level,
+                          const std::function<void(TCustomZlibStream&)>& OnProgress);
+
+struct TSearchRec;
+// What AddFile refuses of a file it found: a pipe or a device (EFOpenError).
+void CheckAddable(const std::string& FileName, const TSearchRec& Found);
+
 // Sets the size of Stream to NewSize (larger than OldSize) and, for a file, reserves the
 // disk blocks so that a full disk shows up here and not in a later write. On failure the
 // old size is restored and the error passed on.
@@ -122,6 +134,15 @@ public:
     TTorvaEntriesEntry* AddStream(const std::string& Name, uint16_t ExternalAttributes, TStream& Source,
                                   TDateTime LastModified, TZipSaveMethod Method);
     void Remove(int Index);
+    // Removes the entries at these indexes (ascending, each once) in one change: one
+    // compaction sweep or one rebuild, one bridge, one pair of flushes. No change event. On
+    // failure the archive and the collection hold every entry as before.
+    void RemoveSet(const std::vector<int>& Indexes);
+    // The work of TTorvaEntries::AddFileBatch (see there): Result receives what became of
+    // each file; errors of the file being prepared end the batch in Result, errors of the
+    // archive's writes are raised (the archive is then as before the batch).
+    void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
+                  TTorvaEntries::TBatchResult& Result);
 
 private:
     // A central directory, end record and comment, encoded and ready to be written.
@@ -160,6 +181,24 @@ private:
     // Record spans of every entry lie apart, in the file, and ahead of the central directory.
     bool RecordsLieApart();
 
+    // A file of a batch, read and compressed, in its turn to be written.
+    struct TReadyFile {
+        size_t Index = 0;  // in the batch
+        std::string StoredName;
+        uint16_t Attributes = 0;
+        TDateTime LastModified = 0;
+        TPreparedData Data;
+        bool Replaces = false;  // an entry of the same name is present
+        TTorvaEntriesEntry* Entry = nullptr;
+    };
+    class TBatchFeed;
+    // Admit: the format's entry limit for one more file (raises), and whether it replaces an
+    // entry. Added: its new entry has joined the collection.
+    using TAdmit = std::function<bool(const TReadyFile&)>;
+    using TAdded = std::function<void(const TReadyFile&, TTorvaEntriesEntry&, bool Replaces)>;
+    void AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
+    void AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
+
     TPreparedData Prepare(TStream& Source, const std::string& StoredName);
     void CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced, TZipSaveMethod Method);
     TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
@@ -170,14 +209,20 @@ private:
     TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
                       TDateTime LastModified);
 
-    void Compact(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);
-    void RemoveByRebuild(int Index, std::unique_ptr<TTorvaEntriesEntry>& Removed);
+    // Entries taken out of the collection, with the index each had.
+    using TRemoved = std::vector<std::pair<int, std::unique_ptr<TTorvaEntriesEntry>>>;
+    void PutBack(TRemoved& Removed);
+    void Compact(TRemoved& Removed);
+    void RemoveByRebuild(TRemoved& Removed);
 
     // Copies the first NewSize bytes of Temp over the archive. If that fails, writes an
     // archive of the given records (taken from Temp, in this order) and passes the error on.
     void CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteOldTail(const TSnapshot& Old);
+    // Inside a catch block of an in-place add: drops the entries from OldCount on, writes the
+    // old directory back and passes the error on.
+    [[noreturn]] void UndoAppend(size_t OldCount, const TSnapshot& Old);
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
     // Crash safety. A change that overwrites the records a reader depends on first puts a
@@ -202,8 +247,6 @@ private:
     void DropBridge(const TSnapshot& Old);
     // Step 2: the bridge's directory, then its end record turns to it (one 22-byte write).
     void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries, const TSnapshot& Old);
-    // Moves one entry of the bridge's directory: its header offset field at FieldOffset.
-    void PointBridge(const TBridge& Bridge, int64_t FieldOffset, uint32_t HeaderOffset);
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.

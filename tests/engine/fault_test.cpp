@@ -115,6 +115,22 @@ void RunEveryFault(const Scenario& S, TZipSaveMethod Method) {
     EXPECT_GT(Faults, 0);
 }
 
+// Files for a batch add, written once for the whole run.
+const std::vector<TTorvaEntries::TFileToAdd>& BatchFiles() {
+    static enginetest::ScratchDir Dir;
+    static const std::vector<TTorvaEntries::TFileToAdd> Files = [] {
+        std::vector<TTorvaEntries::TFileToAdd> F;
+        const std::vector<std::pair<std::string, std::string>> Data = {
+            {"b1.txt", "batch one"}, {"b2.bin", RandomBytes(40000, 7)}, {"b3.bin", RandomBytes(90000, 8)}};
+        for (const auto& [Name, Bytes] : Data) {
+            enginetest::WriteFile(Dir.File(Name), Bytes);
+            F.push_back({Dir.File(Name), Name});
+        }
+        return F;
+    }();
+    return Files;
+}
+
 std::vector<Scenario> Scenarios() {
     const std::string Text(3000, 't');
     const std::string Random = RandomBytes(150000, 1);
@@ -128,6 +144,14 @@ std::vector<Scenario> Scenarios() {
          With(ThreeContents, "new.bin", NewData), ""},
         {"add replacing", Three, "", [NewData](TTorva& Z) { AddBytes(Z, "TWO.BIN", NewData); },
          With(Without(ThreeContents, "two.bin"), "TWO.BIN", NewData), "two.bin"},
+        {"add a batch", Three, "comment\r\n",
+         [](TTorva& Z) {
+             const auto Result = Z.Entries().AddFileBatch(BatchFiles());
+             if (!Result.Error.empty()) throw EZipError(Result.Error);
+         },
+         With(With(With(ThreeContents, "b1.txt", "batch one"), "b2.bin", RandomBytes(40000, 7)), "b3.bin",
+              RandomBytes(90000, 8)),
+         ""},
         {"remove the middle entry", Three, "c", [](TTorva& Z) { Z.Entries().Remove(1); },
          Without(ThreeContents, "two.bin"), ""},
         {"remove the only entry", {Entry("only.bin", Random, 8)}, "", [](TTorva& Z) { Z.Entries().Remove(0); }, {}, ""},
@@ -136,6 +160,15 @@ std::vector<Scenario> Scenarios() {
         {"remove ahead of a big record",
          {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("tail.txt", Text, 8)}, "",
          [](TTorva& Z) { Z.Entries().Remove(0); }, {{"big.bin", Big}, {"tail.txt", Text}}, ""},
+        {"remove a batch around a big record",
+         {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("gone.txt", Text, 8),
+          Entry("tail.txt", Text, 0), Entry("last.bin", Random, 8)},
+         "note",
+         [](TTorva& Z) {
+             std::vector<int> List{2, 0};
+             Z.Remove(List);
+         },
+         {{"big.bin", Big}, {"tail.txt", Text}, {"last.bin", Random}}, ""},
         {"remove a batch", Three, "",
          [](TTorva& Z) {
              std::vector<int> List{2, 0};
@@ -151,20 +184,17 @@ class FaultTest : public ::testing::TestWithParam<TZipSaveMethod> {};
 
 TEST_P(FaultTest, EveryFailingWriteOrSizeChangeLeavesTheOldEntries) {
     for (const Scenario& S : Scenarios()) {
-        if (S.Title == "remove a batch") {
-            // A batch is a series of removals: a failure in the second leaves the first done.
-            continue;
-        }
         RunEveryFault(S, GetParam());
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
-// In a batch, the removals before the failing one stay done; the failing one is undone.
-TEST_P(FaultTest, AFailureInABatchKeepsTheRemovalsBeforeIt) {
+// A batch is one change: a failure anywhere in it leaves every entry, fires no event and
+// ends the batch mode.
+TEST_P(FaultTest, AFailedBatchFiresNoEvent) {
     const Scenario S = Scenarios().back();
     const auto Built = zipbuilder::Build(S.Entries);
-    for (int N = 1; N < 200; ++N) {
+    for (int N = 1; N < 400; ++N) {
         TTorva Zip;
         auto Owned = std::make_unique<faulty::FaultyStream>(std::make_unique<TMemoryStream>(Built.bytes));
         faulty::FaultyStream& Faulty = *Owned;
@@ -180,6 +210,7 @@ TEST_P(FaultTest, AFailureInABatchKeepsTheRemovalsBeforeIt) {
             Raised = true;
         }
         Faulty.Disarm();
+        EXPECT_FALSE(Zip.BatchMode());
         if (!Faulty.Failed()) {
             EXPECT_FALSE(Raised);
             EXPECT_EQ(Events, std::vector<int>{zcBatchRemoved});
@@ -188,14 +219,7 @@ TEST_P(FaultTest, AFailureInABatchKeepsTheRemovalsBeforeIt) {
         SCOPED_TRACE(N);
         ASSERT_TRUE(Raised);
         EXPECT_TRUE(Events.empty());
-        EXPECT_FALSE(Zip.BatchMode());
-        // Index 2 goes first; if that went through, only index 0 may still be there.
-        Contents Expected;
-        for (const auto& E : S.Entries)
-            if (Zip.Entries().IndexOf(E.name) >= 0) Expected.emplace_back(E.name, E.content);
-        ASSERT_TRUE(Expected.size() == 3 || (Expected.size() == 2 && Zip.Entries().IndexOf("three.txt") < 0));
-        ExpectHolds(StreamBytes(Faulty.Inner()), Expected);
-        ExpectCollectionMatchesFile(Zip);
+        EXPECT_EQ(Zip.Entries().Count(), static_cast<int>(S.Entries.size()));
     }
 }
 

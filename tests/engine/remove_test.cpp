@@ -298,3 +298,77 @@ TEST_P(RemoveTest, SmallArchiveWithALongCommentStaysReadable) {
     ASSERT_TRUE(Again.IsZipFile()) << Again.LastParseError();
     EXPECT_EQ(Again.Comment(), TStringList{Comment});
 }
+
+// A batch is removed in one pass, yet leaves the very archive that removing its indexes one
+// at a time (largest first) leaves: the same bytes, so the same names, order, fields, data
+// and layout. The layouts hold gaps ahead of and behind the removed records, a record much
+// larger than the gap ahead of it (it hops through the room behind the archive), runs of
+// small records that move together, and repeated indexes.
+TEST_P(RemoveTest, ABatchLeavesTheArchiveOfItsRemovalsOneByOne) {
+    std::vector<zipbuilder::Entry> Entries;
+    std::vector<size_t> Gaps, Order;
+    for (int i = 0; i < 40; ++i) {
+        const std::string Data(i == 7 ? 20000 : 40 + 37 * (i % 9), char('a' + i % 26));
+        auto E = Stored(std::string("f").append(std::to_string(i)).append(".txt"), Data);
+        if (i % 5 == 3) E.method = 8;
+        if (i == 11) E.descriptor = zipbuilder::Descriptor::Signed;
+        Entries.push_back(E);
+        Gaps.push_back(i % 6 == 2 ? 33 : 0);
+        Order.push_back(static_cast<size_t>(i));
+    }
+    const std::string Original = Layout(Entries, Gaps, Order, "batch\r\n");
+    const std::vector<std::vector<int>> Lists = {
+        {6, 20},  {0, 1, 2, 3},           {39, 0},        {5, 5, 5},        {10, 12, 14, 16, 18, 20, 22, 24, 26},
+        {38, 39}, {2, 9, 13, 21, 30, 33}, {37, 37, 37, 1}, {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30},
+    };
+    for (const auto& List : Lists) {
+        SCOPED_TRACE(::testing::PrintToString(List));
+        TTorva OneByOne;
+        enginetest::OpenMemory(OneByOne, Original);
+        OneByOne.SetSaveMethod(GetParam());
+        std::vector<int> Sorted = List;
+        TTorvaEntries::SortList(Sorted);
+        for (auto It = Sorted.rbegin(); It != Sorted.rend(); ++It) OneByOne.Entries().Remove(*It);
+
+        Open(Original);
+        std::vector<int> Batch = List;
+        Zip.Remove(Batch);
+        EXPECT_EQ(Bytes(), StreamBytes(*OneByOne.ZipStream()));
+        ExpectCollectionMatchesFile(Zip);
+    }
+    // Every entry but one, and every entry.
+    for (int Keep : {0, 39, -1}) {
+        SCOPED_TRACE(Keep);
+        std::vector<int> List;
+        for (int i = 0; i < 40; ++i)
+            if (i != Keep) List.push_back(i);
+        TTorva OneByOne;
+        enginetest::OpenMemory(OneByOne, Original);
+        OneByOne.SetSaveMethod(GetParam());
+        for (int i = 39; i >= 0; --i)
+            if (i != Keep) OneByOne.Entries().Remove(i);
+        Open(Original);
+        Zip.Remove(List);
+        EXPECT_EQ(Bytes(), StreamBytes(*OneByOne.ZipStream()));
+        ExpectCollectionMatchesFile(Zip);
+    }
+}
+
+// An index that falls outside the collection only after the removals before it (a repeated
+// last index) raises the index error after those removals, as one by one it would; no event.
+TEST_P(RemoveTest, AnIndexThatRunsOutInsideTheBatchRaisesAfterTheRemovalsBeforeIt) {
+    Open(zipbuilder::Build(ThreeRecords()).bytes);
+    Recorder Events;
+    Events.Attach(Zip);
+    std::vector<int> List{2, 2, 0};
+    try {
+        Zip.Remove(List);
+        FAIL() << "no error";
+    } catch (const EListError& Error) {
+        EXPECT_STREQ(Error.what(), "List index out of bounds (2)");
+    }
+    EXPECT_TRUE(Events.Changes.empty());
+    EXPECT_FALSE(Zip.BatchMode());
+    ExpectHolds(Bytes(), {{"a", std::string(69, 'a')}, {"b", std::string(169, 'b')}});
+    ExpectCollectionMatchesFile(Zip);
+}

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,26 @@ private:
 
 constexpr int EntryCount = 12;
 const std::string NewName = "added/new.bin";
+// What a batch removes: the first entry (the record behind it hops over its own place),
+// two neighbours and one further on.
+const std::vector<int> BatchRemoved = {0, 4, 5, 9};
+
+bool RebuildsAll(TOperation Op) {
+    return Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove || Op == TOperation::BatchRebuild ||
+           Op == TOperation::BatchAddRebuild;
+}
+
+// The files of a batch add: small ones compressed by the workers and a large one compressed
+// on the caller's thread. Written by Prepare into its folder.
+std::vector<std::pair<std::string, std::string>> BatchFiles() {
+    return {{"batch/small1.txt", std::string(900, 'q')},
+            {"batch/noise.bin", Noise(30000, 5)},
+            {"batch/large.bin", Noise(200000, 6)},
+            {"batch/small2.txt", "short"}};
+}
+std::string FilesDir;  // set by Prepare
+
+bool AddsBatch(TOperation Op) { return Op == TOperation::BatchAdd || Op == TOperation::BatchAddRebuild; }
 
 std::string EntryName(int I) { return "dir" + std::to_string(I % 3) + "/entry" + std::to_string(I) + ".bin"; }
 
@@ -76,7 +97,7 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
     TTorva Zip;
     Zip.OpenStream(std::move(Stream));
     if (!Zip.IsZipFile()) std::abort();
-    Zip.SetSaveMethod(Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove ? RebuildAll : FastSave);
+    Zip.SetSaveMethod(RebuildsAll(Op) ? RebuildAll : FastSave);
     Zip.SetCompressionType(ctFast);
     switch (Op) {
         case TOperation::FastAdd: {
@@ -93,6 +114,19 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
         case TOperation::RebuildRemove:
             Zip.Entries().Remove(1);
             break;
+        case TOperation::BatchAdd:
+        case TOperation::BatchAddRebuild: {
+            std::vector<TTorvaEntries::TFileToAdd> Files;
+            for (const auto& [Name, Data] : BatchFiles()) Files.push_back({FilesDir + "/" + Name, Name});
+            if (!Zip.Entries().AddFileBatch(Files).Error.empty()) std::abort();
+            break;
+        }
+        case TOperation::BatchCompact:
+        case TOperation::BatchRebuild: {
+            std::vector<int> List = BatchRemoved;
+            Zip.Remove(List);
+            break;
+        }
     }
     return Raw->Calls();
 }
@@ -105,6 +139,10 @@ const char* OperationName(TOperation Op) {
         case TOperation::Compact: return "FastSave remove (compaction)";
         case TOperation::RebuildAdd: return "RebuildAll add (copy-back)";
         case TOperation::RebuildRemove: return "RebuildAll remove (copy-back)";
+        case TOperation::BatchCompact: return "FastSave batch remove (one sweep)";
+        case TOperation::BatchRebuild: return "RebuildAll batch remove (one copy-back)";
+        case TOperation::BatchAdd: return "FastSave batch add (one directory)";
+        case TOperation::BatchAddRebuild: return "RebuildAll batch add (one copy-back)";
     }
     return "?";
 }
@@ -161,9 +199,18 @@ TScenario Prepare(TOperation Op, const std::string& Dir) {
     }
     S.Archive = ReadAll(Path);
     S.After = S.Before;
+    FilesDir = Dir;
+    std::filesystem::create_directories(Dir + "/batch");
+    if (AddsBatch(Op))
+        for (const auto& [Name, Data] : BatchFiles()) {
+            WriteAll(Dir + "/" + Name, Data);
+            S.After[Name] = Data;
+        }
     if (Op == TOperation::FastAdd || Op == TOperation::RebuildAdd)
         S.After[NewName] = Noise(150000, 99);
-    else
+    else if (Op == TOperation::BatchCompact || Op == TOperation::BatchRebuild)
+        for (int I : BatchRemoved) S.After.erase(EntryName(I));
+    else if (!AddsBatch(Op))
         S.After.erase(EntryName(1));
 
     WriteAll(Path, S.Archive);

@@ -16,6 +16,10 @@ enum class TOperation {
     Compact,        // FastSave remove of an early entry: the records behind it move down
     RebuildAdd,     // RebuildAll add: the copy-back of the temporary file
     RebuildRemove,  // RebuildAll remove: the copy-back of a smaller archive
+    BatchCompact,   // FastSave batch remove: one sweep moves every record behind the first gap
+    BatchRebuild,   // RebuildAll batch remove: one copy-back
+    BatchAdd,       // FastSave batch add of several files: new records, then one directory
+    BatchAddRebuild,  // RebuildAll batch add: one copy-back
 };
 const char* OperationName(TOperation Op);
 

@@ -60,13 +60,19 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
                          ::testing::Values(TOperation::FastAdd, TOperation::Compact, TOperation::RebuildAdd,
-                                           TOperation::RebuildRemove),
+                                           TOperation::RebuildRemove, TOperation::BatchCompact,
+                                           TOperation::BatchRebuild, TOperation::BatchAdd,
+                                           TOperation::BatchAddRebuild),
                          [](const auto& Info) {
                              switch (Info.param) {
                                  case TOperation::FastAdd: return std::string("FastAdd");
                                  case TOperation::Compact: return std::string("Compact");
                                  case TOperation::RebuildAdd: return std::string("RebuildAdd");
                                  case TOperation::RebuildRemove: return std::string("RebuildRemove");
+                                 case TOperation::BatchCompact: return std::string("BatchCompact");
+                                 case TOperation::BatchRebuild: return std::string("BatchRebuild");
+                                 case TOperation::BatchAdd: return std::string("BatchAdd");
+                                 case TOperation::BatchAddRebuild: return std::string("BatchAddRebuild");
                              }
                              return std::string("Unknown");
                          });

@@ -1,0 +1,491 @@
+// Adding many files as one change: read and compressed on several threads, written in
+// order as new local records followed by one central directory and end record.
+#include "TorvaZlib.h"
+#include "internal/EngineInternal.h"
+#include "internal/RecordEncoding.h"
+#include "internal/write_archive.h"
+#include "internal/write_filesearch.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+// ---------------------------------------------------------------------------------------
+// TTorvaEntries: the public calls
+// ---------------------------------------------------------------------------------------
+
+bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
+    std::vector<TFileToAdd> Files;
+    Files.reserve(FileNames.size());
+    for (const std::string& Name : FileNames) Files.push_back({Name, Name});
+    return AddFileBatch(Files).Error.empty();
+}
+
+TTorvaEntries::TBatchResult TTorvaEntries::AddFileBatch(const std::vector<TFileToAdd>& Files,
+                                                        const std::function<void(size_t Index)>& OnFile) {
+    TTorva& Archive = *FArchive;
+    const bool WasBatch = Archive.FBatchMode;
+    Archive.FBatchMode = true;
+    TBatchResult Result;
+    try {
+        torva::WithSystemReason([&] { torva::TArchiveWriter(*this).AddBatch(Files, OnFile, Result); });
+    } catch (const std::exception& Error) {
+        Result = {{}, Error.what()};  // the archive is as before the batch
+    } catch (...) {
+        Result = {{}, "Unknown error"};
+    }
+    Archive.FBatchMode = WasBatch;
+    Archive.DoChange(zcAdded);
+    return Result;
+}
+
+namespace torva {
+
+namespace {
+
+// Files up to this size are read and compressed on the worker threads: their compressed form
+// stays below the compressor's first 65536-byte output buffer, so adding them one by one
+// would fire no OnCompressFile call either. Larger files are compressed in their turn on the
+// caller's thread, with their progress calls, as AddFile does.
+constexpr int64_t WorkerLimit = 65000;
+// Files prepared ahead of the one being written, at most.
+constexpr size_t Ahead = 1024;
+// New records gathered before they are written: each group is written behind one bridge.
+constexpr int64_t GroupBytes = 64 << 20;
+constexpr size_t GroupFiles = 8192;
+
+// A file of the batch as the worker threads leave it.
+struct TPrepared {
+    bool Found = false;
+    bool Deferred = false;  // compressed on the caller's thread in its turn
+    TSearchRec Search;
+    std::string StoredName;
+    TPreparedData Data;
+    std::exception_ptr Error;
+};
+
+// Reads and compresses the small files of the batch on worker threads, in order and at most
+// Ahead files in front of the one the caller takes.
+class TPreparer {
+public:
+    TPreparer(const std::vector<TTorvaEntries::TFileToAdd>& Files, bool StoreRelativePath, int Level,
+              unsigned Threads)
+        : FFiles(Files), FStoreRelativePath(StoreRelativePath), FLevel(Level) {
+        const unsigned Count = std::max(1u, std::min<unsigned>(Threads, static_cast<unsigned>(Files.size())));
+        for (unsigned i = 0; i < Count && !Files.empty(); ++i) FWorkers.emplace_back([this] { Work(); });
+    }
+    ~TPreparer() {
+        {
+            std::lock_guard Lock(FMutex);
+            FStop = true;
+        }
+        FRoom.notify_all();
+        for (auto& T : FWorkers) T.join();
+    }
+    TPreparer(const TPreparer&) = delete;
+    TPreparer& operator=(const TPreparer&) = delete;
+
+    // The file at Index (taken in ascending order, each once).
+    TPrepared Take(size_t Index) {
+        std::unique_lock Lock(FMutex);
+        FReady.wait(Lock, [&] { return FDone.count(Index) > 0; });
+        TPrepared Item = std::move(FDone[Index]);
+        FDone.erase(Index);
+        FTaken = Index + 1;
+        Lock.unlock();
+        FRoom.notify_all();
+        return Item;
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            size_t Index;
+            {
+                std::unique_lock Lock(FMutex);
+                FRoom.wait(Lock, [&] { return FStop || (FNext < FFiles.size() && FNext < FTaken + Ahead); });
+                if (FStop) return;
+                Index = FNext++;
+            }
+            TPrepared Item = Prepare(FFiles[Index]);
+            {
+                std::lock_guard Lock(FMutex);
+                FDone.emplace(Index, std::move(Item));
+            }
+            FReady.notify_all();
+        }
+    }
+
+    TPrepared Prepare(const TTorvaEntries::TFileToAdd& File) const {
+        TPrepared Item;
+        try {
+            Item.Found = FindFirst(File.FileName, faAnyFile, Item.Search);
+            if (!Item.Found) return Item;
+            if (!Item.Search.Regular || Item.Search.Size > WorkerLimit) {
+                Item.Deferred = true;
+                return Item;
+            }
+            TFileStream Source(File.FileName, fmOpenRead);
+            Item.StoredName = NewEntryName(File.NewFileName, FStoreRelativePath);
+            const int64_t Count = Source.Size();
+            if (Count > WorkerLimit) {  // it grew since the search
+                Item.Deferred = true;
+                return Item;
+            }
+            Item.Data.UnpackedSize = static_cast<uint32_t>(Count);
+            if (Count > 0) {
+                Item.Data.Method = 8;
+                Item.Data.Scratch = std::make_unique<TScratch>(Count + 64);
+                TStream& Out = Item.Data.Scratch->Stream();
+                Item.Data.Crc = DeflateOneStream(Source, Count, Out, FLevel, {});
+                if (Out.Size() <= 0) throw ECompressionError("Error");
+                Item.Data.PackedSize = static_cast<uint32_t>(Out.Size());
+            }
+        } catch (...) {
+            Item.Error = std::current_exception();
+        }
+        return Item;
+    }
+
+    const std::vector<TTorvaEntries::TFileToAdd>& FFiles;
+    const bool FStoreRelativePath;
+    const int FLevel;
+    std::mutex FMutex;
+    std::condition_variable FReady, FRoom;
+    std::map<size_t, TPrepared> FDone;
+    size_t FNext = 0, FTaken = 0;
+    bool FStop = false;
+    std::vector<std::thread> FWorkers;
+};
+
+// Writes local records one after the other from a position, gathering small ones into
+// large writes.
+class TRecordWriter {
+public:
+    TRecordWriter(TStream& Zip, int64_t Position) : FZip(Zip) { FZip.SetPosition(Position); }
+    void Add(const TLocalFile& Header, TPreparedData& Data) {
+        AppendLocalHeader(FPending, Header);
+        if (Data.PackedSize == 0) return;
+        if (auto* Memory = dynamic_cast<TMemoryStream*>(&Data.Scratch->Stream())) {
+            FPending += Memory->Bytes();
+        } else {
+            Finish();
+            CopyRange(Data.Scratch->Stream(), 0, Data.PackedSize, FZip);
+        }
+        if (FPending.size() >= PendingLimit) Finish();
+    }
+    void Finish() {
+        WriteBytes(FZip, FPending);
+        FPending.clear();
+    }
+
+private:
+    static constexpr size_t PendingLimit = 1 << 20;
+    TStream& FZip;
+    std::string FPending;
+};
+
+}  // namespace
+
+// The files of a batch in their order, ready to be written; a failing file ends it.
+class TArchiveWriter::TBatchFeed {
+public:
+    TBatchFeed(TArchiveWriter& Writer, const std::vector<TTorvaEntries::TFileToAdd>& Files,
+               const std::function<void(size_t)>& OnFile, TTorvaEntries::TBatchResult& Result)
+        : FWriter(Writer), FFiles(Files), FOnFile(OnFile), FResult(Result),
+          FPool(Files, Writer.FArchive.FStoreRelativePath, ZlibLevelFor(Writer.FArchive.FCompressionType),
+                Writer.FArchive.FCompressionThreads > 1 ? Writer.FArchive.FCompressionThreads
+                                                        : std::max(1u, std::thread::hardware_concurrency())) {}
+
+    // The next file to write, or false when the batch has ended (all done, or an error).
+    bool Next(TReadyFile& Out) {
+        while (FIndex < FFiles.size() && !FStopped) {
+            const size_t Index = FIndex++;
+            if (FOnFile) FOnFile(Index);
+            TPrepared Item = FPool.Take(Index);
+            try {
+                if (Item.Error) std::rethrow_exception(Item.Error);
+                if (!Item.Found) {
+                    FResult.Entries.push_back(nullptr);
+                    continue;
+                }
+                if (Item.Deferred) PrepareHere(FFiles[Index], Item);
+                if (!Item.Found) {
+                    FResult.Entries.push_back(nullptr);
+                    continue;
+                }
+                if (!Item.Deferred) {
+                    FWriter.FArchive.FCurrentDataSize =
+                        static_cast<int32_t>(std::min<int64_t>(Item.Data.UnpackedSize, INT32_MAX));
+                }
+            } catch (const std::exception& Error) {
+                Stop(Error.what());
+                return false;
+            }
+            Out.Index = Index;
+            Out.StoredName = std::move(Item.StoredName);
+            Out.Attributes = Item.Search.Attr;
+            Out.LastModified = DosToDateTime(Item.Search.Time);
+            Out.Data = std::move(Item.Data);
+            return true;
+        }
+        return false;
+    }
+
+    // Ends the batch at the file last taken: it and the files after it are not added.
+    void Stop(const std::string& Error) {
+        FStopped = true;
+        FResult.Error = Error;
+    }
+
+private:
+    // What AddFile does for one file before it writes: the search, the open, the name, and
+    // the compression with its progress calls.
+    void PrepareHere(const TTorvaEntries::TFileToAdd& File, TPrepared& Item) {
+        Item.Found = FindFirst(File.FileName, faAnyFile, Item.Search);
+        if (!Item.Found) return;
+        CheckAddable(File.FileName, Item.Search);
+        TFileStream Source(File.FileName, fmOpenRead);
+        Source.SetPosition(0);
+        Item.StoredName = NewEntryName(File.NewFileName, FWriter.FArchive.FStoreRelativePath);
+        Item.Data = FWriter.Prepare(Source, Item.StoredName);
+    }
+
+    TArchiveWriter& FWriter;
+    const std::vector<TTorvaEntries::TFileToAdd>& FFiles;
+    const std::function<void(size_t)>& FOnFile;
+    TTorvaEntries::TBatchResult& FResult;
+    TPreparer FPool;
+    size_t FIndex = 0;
+    bool FStopped = false;
+};
+
+void TArchiveWriter::AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files,
+                              const std::function<void(size_t)>& OnFile, TTorvaEntries::TBatchResult& Result) {
+    RequireOpen();
+    if (Files.empty()) return;
+    const size_t OldCount = FEntries.FItems.size();
+    TBatchFeed Feed(*this, Files, OnFile, Result);
+    // Which entry each new one replaces, as adding the files one by one would find it: the
+    // first entry of the same name (ignoring case) present at that moment.
+    std::unordered_map<std::string, std::deque<TTorvaEntriesEntry*>> ByName;
+    for (const auto& Item : FEntries.FItems) ByName[Item->FoldedName()].push_back(Item.get());
+    std::vector<TTorvaEntriesEntry*> Replaced;
+    int Remaining = static_cast<int>(OldCount);
+
+    const auto Admit = [&](const TReadyFile& File) {
+        const std::string Key = FoldCase(ToZipName(File.StoredName));
+        const auto It = ByName.find(Key);
+        const bool Replaces = It != ByName.end() && !It->second.empty();
+        if (!Replaces && Remaining + 1 > TTorva::MaxEntries) RaiseBeyondEntryLimit(File.StoredName);
+        return Replaces;
+    };
+    const auto Added = [&](const TReadyFile&, TTorvaEntriesEntry& Entry, bool Replaces) {
+        auto& Same = ByName[Entry.FoldedName()];
+        if (Replaces) {
+            Replaced.push_back(Same.front());
+            Same.pop_front();
+        } else {
+            ++Remaining;
+        }
+        Same.push_back(&Entry);
+        Result.Entries.push_back(&Entry);
+    };
+
+    if (FArchive.FSaveMethod == FastSave && RecordsLieApart())
+        AppendInPlace(Feed, Admit, Added);
+    else
+        AppendByRebuild(Feed, Admit, Added);
+
+    if (!Replaced.empty()) {
+        // The same-named entries go in one removal, behind which the new records move down
+        // as they would have had each old entry gone just before its new one came.
+        std::unordered_map<const TTorvaEntriesEntry*, int> IndexOf;
+        for (size_t i = 0; i < FEntries.FItems.size(); ++i) IndexOf[FEntries.FItems[i].get()] = static_cast<int>(i);
+        std::vector<int> Indexes;
+        for (const TTorvaEntriesEntry* Entry : Replaced) Indexes.push_back(IndexOf.at(Entry));
+        std::sort(Indexes.begin(), Indexes.end());
+        // The entries of the files, by position, once the removal is done (a rebuild makes
+        // new entry objects).
+        std::vector<bool> Gone(FEntries.FItems.size(), false);
+        for (int i : Indexes) Gone[static_cast<size_t>(i)] = true;
+        std::vector<std::pair<size_t, int>> Kept;  // result slot -> index after the removal
+        {
+            int After = 0;
+            size_t Slot = 0;
+            for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
+                if (i >= OldCount) {
+                    while (Result.Entries[Slot] == nullptr) ++Slot;
+                    if (!Gone[i]) Kept.emplace_back(Slot, After);
+                    Result.Entries[Slot++] = nullptr;
+                }
+                if (!Gone[i]) ++After;
+            }
+        }
+        RemoveSet(Indexes);
+        for (const auto& [Slot, Index] : Kept) Result.Entries[Slot] = FEntries.FItems[static_cast<size_t>(Index)].get();
+    }
+}
+
+void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added) {
+    const TSnapshot Old = Snapshot();
+    const int64_t Offset = Old.EndOfCentralDir.CentralDirOffset;  // the new records replace the old directory
+    const size_t OldCount = FEntries.FItems.size();
+    const std::string OldDirectory = EncodeDirectory(OldCount);
+    const auto DirectorySize = static_cast<int64_t>(OldDirectory.size());
+    const int64_t EndSize = EndRecordSize(Old.Comment.size());
+
+    // Readers find the old directory at LiveAt and the end record naming it behind that,
+    // up to LiveEnd, the end of the file. Before new records reach LiveAt, a copy of the old
+    // directory (a bridge, see TBridge) goes behind everything written so far.
+    int64_t LiveAt = Offset, LiveEnd = Old.Size;
+    bool Bridged = true;  // false: no room for a bridge below the format's 4 GiB, the batch goes without
+    const auto Relocate = [&](int64_t Position) {
+        if (Position + DirectorySize + EndSize > TTorva::MaxArchiveSize) return false;
+        TDirectoryEnd End = TDirectoryEnd::Of(Old.EndOfCentralDir);
+        End.DirectoryOffset = static_cast<uint64_t>(LiveAt);
+        std::string Bytes;
+        AppendDirectoryEnd(Bytes, End, Old.Comment);  // first the end record, still naming the live directory
+        Zip().SetPosition(Position + DirectorySize);
+        WriteBytes(Zip(), Bytes);
+        Zip().SetPosition(Position);
+        WriteBytes(Zip(), OldDirectory);
+        End.DirectoryOffset = static_cast<uint64_t>(Position);
+        Bytes.clear();
+        AppendDirectoryEnd(Bytes, End, Old.Comment);
+        Zip().SetPosition(Position + DirectorySize);
+        WriteBytes(Zip(), std::string_view(Bytes).substr(0, TEndOfCentralDir::FixedSize));  // then it turns to the copy
+        LiveAt = Position;
+        LiveEnd = Position + DirectorySize + EndSize;
+        return true;
+    };
+
+    int64_t Write = Offset;
+    int64_t Directory = DirectorySize;  // the new directory as it grows
+    std::vector<TReadyFile> Group;
+    TTail Tail;
+    try {
+        for (bool More = true; More;) {
+            // A group of records whose sizes are known before any of it is written.
+            Group.clear();
+            int64_t Bytes = 0;
+            while (Bytes < GroupBytes && Group.size() < GroupFiles) {
+                TReadyFile File;
+                if (!Feed.Next(File)) {
+                    More = false;
+                    break;
+                }
+                TLocalFile Local;
+                Local.NameLength = static_cast<uint16_t>(File.StoredName.size());
+                TCentralDirectoryFile Central;
+                Central.NameLength = Local.NameLength;
+                const int64_t Record = LocalRecordSize(Local, File.Data.PackedSize);
+                try {
+                    if (Write + Bytes + Record + Directory + CentralHeaderSize(Central) + EndSize > TTorva::MaxArchiveSize)
+                        RaiseBeyondSizeLimit(File.StoredName);
+                    File.Replaces = Admit(File);
+                } catch (const std::exception& Error) {
+                    Feed.Stop(Error.what());
+                    More = false;
+                    break;
+                }
+                File.Entry = &AppendEntry(File.StoredName, File.Attributes, File.Data,
+                                          DateTimeToDosClamped(File.LastModified),
+                                          static_cast<uint32_t>(Write + Bytes));
+                File.Entry->FLastModified = File.LastModified;
+                Added(File, *File.Entry, File.Replaces);
+                Bytes += Record;
+                Directory += CentralHeaderSize(Central);
+                Group.push_back(std::move(File));
+            }
+            if (Group.empty()) break;
+            if (Bridged && Write + Bytes > LiveAt) Bridged = Relocate(std::max({Old.Size, Write + Bytes, LiveEnd}));
+            TRecordWriter Records(Zip(), Write);
+            for (TReadyFile& File : Group) {
+                Records.Add(File.Entry->FLocalRecord, File.Data);
+                File.Data.Scratch.reset();
+            }
+            Records.Finish();
+            Write += Bytes;
+        }
+        if (FEntries.FItems.size() == OldCount) return;
+        Tail = BuildTail(Write, static_cast<int>(FEntries.FItems.size() - OldCount), Old.Comment);
+        if (Bridged && Tail.End > LiveAt) Relocate(std::max(Tail.End, LiveEnd));
+        WriteTail(Tail);
+        Settle(Tail.End);
+    } catch (...) {
+        UndoAppend(OldCount, Old);
+    }
+    CommitTail(Tail);
+}
+
+void TArchiveWriter::AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added) {
+    const TSnapshot Old = Snapshot();
+    const size_t OldCount = FEntries.FItems.size();
+    TScratchFile Temp;
+    TStream& Out = Temp.Stream();
+    FArchive.RebuildLocalFiles(Out);
+    std::vector<uint32_t> Offsets(FArchive.FLocalHeaderOffsets.begin(),
+                                  FArchive.FLocalHeaderOffsets.begin() + static_cast<std::ptrdiff_t>(OldCount));
+    int64_t Directory = 0;
+    for (const auto& Item : FEntries.FItems) Directory += CentralHeaderSize(Item->FCentralRecord);
+    const int64_t EndSize = EndRecordSize(Old.Comment.size());
+
+    std::vector<TTorvaEntriesEntry*> Written;
+    try {
+        TReadyFile File;
+        while (Feed.Next(File)) {
+            TLocalFile Local;
+            Local.NameLength = static_cast<uint16_t>(File.StoredName.size());
+            TCentralDirectoryFile Central;
+            Central.NameLength = Local.NameLength;
+            const int64_t Position = Out.Position();
+            try {
+                File.Replaces = Admit(File);
+                if (Position + LocalRecordSize(Local, File.Data.PackedSize) + Directory + CentralHeaderSize(Central) +
+                        EndSize >
+                    TTorva::MaxArchiveSize)
+                    RaiseBeyondSizeLimit(File.StoredName);
+            } catch (const std::exception& Error) {
+                Feed.Stop(Error.what());
+                break;
+            }
+            Directory += CentralHeaderSize(Central);
+            TTorvaEntriesEntry& Entry = AppendEntry(File.StoredName, File.Attributes, File.Data,
+                                                    DateTimeToDosClamped(File.LastModified),
+                                                    static_cast<uint32_t>(Position));
+            WriteLocalRecord(Out, Entry, File.Data);
+            Offsets.push_back(static_cast<uint32_t>(Position));
+            Added(File, Entry, File.Replaces);
+            Written.push_back(&Entry);
+            File = TReadyFile();
+        }
+        if (Written.empty()) return;
+        FArchive.FLocalHeaderOffsets = Offsets;
+        FArchive.RebuildCentralDirectory(Out);
+        FArchive.RebuildEndOfCentralDirectory(Out);
+
+        // Should the copy-back fail: the old entries, from their copies in the temporary file.
+        std::vector<TSpan> Fallback;
+        for (size_t i = 0; i < OldCount; ++i)
+            Fallback.push_back({FEntries.FItems[i].get(), Offsets[i], static_cast<int64_t>(Offsets[i + 1]) - Offsets[i]});
+        CopyBack(Out, Out.Position(), Fallback, Old);
+    } catch (...) {
+        if (!FReparsed) FEntries.FItems.resize(OldCount);
+        throw;
+    }
+
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->FCentralRecord.HeaderOffset = Offsets[i];
+    FArchive.FEndOfCentralDir = FArchive.FNewEndOfCentralDir;
+    FArchive.FEndOfCentralDirOffset = FArchive.FNewEndOfCentralDirOffset;
+    FArchive.FZipCommentOffset = FArchive.FNewZipCommentOffset;
+    for (TTorvaEntriesEntry* Entry : Written)
+        Entry->FLastModified = DosToDateTime(Entry->FCentralRecord.DosDateTime);  // even seconds, as stored
+}
+
+}  // namespace torva

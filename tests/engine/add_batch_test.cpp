@@ -1,0 +1,153 @@
+// Adding many files as one change: the archive, the entries and the events come out as
+// adding the files one at a time would leave them, under both save methods.
+#include "ArchiveCheck.h"
+#include "EngineTestSupport.h"
+#include "Torva.h"
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using archivecheck::ExpectCollectionMatchesFile;
+using archivecheck::StreamBytes;
+using enginetest::RandomBytes;
+
+namespace {
+
+struct Fixture {
+    enginetest::ScratchDir Dir;
+    std::vector<TTorvaEntries::TFileToAdd> Files;
+
+    void File(const std::string& Name, const std::string& Data, const std::string& StoredAs) {
+        enginetest::WriteFile(Dir.File(Name), Data);
+        Files.push_back({Dir.File(Name), StoredAs});
+    }
+};
+
+std::string Base() {
+    zipbuilder::Entry A, B;
+    A.name = "old/a.txt";
+    A.content = "the first old entry";
+    B.name = "keep.bin";
+    B.content = RandomBytes(3000, 9);
+    B.method = 8;
+    return zipbuilder::Build({A, B}, "note\r\n").bytes;
+}
+
+void ExpectSameEntries(TTorva& A, TTorva& B) {
+    ASSERT_EQ(A.Entries().Count(), B.Entries().Count());
+    for (int i = 0; i < A.Entries().Count(); ++i) {
+        const TTorvaEntriesEntry& X = A.Entries().Items(i);
+        const TTorvaEntriesEntry& Y = B.Entries().Items(i);
+        EXPECT_EQ(X.FileName(), Y.FileName());
+        EXPECT_EQ(X.LocalOffset(), Y.LocalOffset());
+        EXPECT_EQ(X.LastModified(), Y.LastModified()) << X.FileName();
+        EXPECT_EQ(X.CompressionKind(), Y.CompressionKind());
+        EXPECT_EQ(X.IsDirectory(), Y.IsDirectory());
+    }
+}
+
+class AddBatchTest : public ::testing::TestWithParam<TZipSaveMethod> {};
+
+}  // namespace
+
+// Empty, small, worker-sized and larger files (these compress on the caller's thread, with
+// progress), a missing file, files that replace old entries and one that replaces an earlier
+// file of the same batch: the same bytes as AddFile for each in turn, on one and on several
+// threads.
+TEST_P(AddBatchTest, GivesTheArchiveOfItsFilesAddedOneByOne) {
+    Fixture F;
+    F.File("empty", "", "docs\\empty.txt");
+    F.File("small", std::string(500, 's'), "docs\\small.txt");
+    F.File("worker", RandomBytes(64000, 1), "bin\\worker.bin");
+    F.File("bigger", std::string(300000, 'z') + RandomBytes(90000, 2), "bin\\bigger.bin");
+    F.Files.push_back({F.Dir.File("missing"), "missing.txt"});
+    F.File("replaces", "new a", "OLD\\A.TXT");
+    F.File("twice1", "first", "twice.txt");
+    F.File("mid", RandomBytes(70000, 3), "mid.bin");
+    F.File("twice2", "second", "Twice.TXT");
+    for (unsigned Threads : {1u, 4u}) {
+        SCOPED_TRACE(Threads);
+        TTorva OneByOne, Batch;
+        for (TTorva* Z : {&OneByOne, &Batch}) {
+            enginetest::OpenMemory(*Z, Base());
+            Z->SetSaveMethod(GetParam());
+            Z->SetCompressionThreads(Threads);
+        }
+        std::vector<int> Progress[2];
+        OneByOne.OnCompressFile = [&](TTorva&, int32_t Current, int32_t) { Progress[0].push_back(Current); };
+        Batch.OnCompressFile = [&](TTorva&, int32_t Current, int32_t) { Progress[1].push_back(Current); };
+        for (const auto& File : F.Files) OneByOne.Entries().AddFile(File.FileName, File.NewFileName);
+
+        std::vector<int> Events;
+        Batch.OnZipChange = [&](TTorva&, int Code) { Events.push_back(Code); };
+        const auto Result = Batch.Entries().AddFileBatch(F.Files);
+        EXPECT_EQ(Result.Error, "");
+        EXPECT_EQ(Events, std::vector<int>{zcAdded});
+        EXPECT_FALSE(Batch.BatchMode());
+        EXPECT_EQ(StreamBytes(*Batch.ZipStream()), StreamBytes(*OneByOne.ZipStream()));
+        ExpectSameEntries(Batch, OneByOne);
+        ExpectCollectionMatchesFile(Batch);
+        EXPECT_EQ(Progress[1], Progress[0]);
+
+        // What became of each file: the missing one and the one replaced later have none.
+        ASSERT_EQ(Result.Entries.size(), F.Files.size());
+        const std::vector<std::string> Names = {"docs/empty.txt", "docs/small.txt", "bin/worker.bin",
+                                                "bin/bigger.bin", "",               "OLD/A.TXT",
+                                                "",               "mid.bin",        "Twice.TXT"};
+        for (size_t i = 0; i < Names.size(); ++i) {
+            if (Names[i].empty()) {
+                EXPECT_EQ(Result.Entries[i], nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(Result.Entries[i], nullptr) << i;
+            EXPECT_EQ(Result.Entries[i]->FileName(), Names[i]);
+            EXPECT_GE(Result.Entries[i]->Index(), 0);
+        }
+    }
+}
+
+// A file that cannot be read ends the batch there: the files before it are added (and
+// their replacements made), the ones behind it not, and AddFiles says false.
+TEST_P(AddBatchTest, AFileThatCannotBeReadEndsTheBatchThere) {
+    Fixture F;
+    F.File("one", "one", "one.txt");
+    F.File("two", "two", "old/a.txt");
+    F.Files.push_back({F.Dir.Path().string(), "folder"});  // a folder cannot be opened as a file
+    F.File("three", "three", "keep.bin");
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, Base());
+    Zip.SetSaveMethod(GetParam());
+    const auto Result = Zip.Entries().AddFileBatch(F.Files);
+    EXPECT_NE(Result.Error, "");
+    EXPECT_EQ(Result.Entries.size(), 2u);
+    archivecheck::ExpectHolds(StreamBytes(*Zip.ZipStream()),
+                              {{"keep.bin", RandomBytes(3000, 9)}, {"one.txt", "one"}, {"old/a.txt", "two"}});
+    ExpectCollectionMatchesFile(Zip);
+
+    TStringList Paths;
+    for (const auto& File : F.Files) Paths.push_back(File.FileName);
+    EXPECT_FALSE(Zip.Entries().AddFiles(Paths));
+}
+
+// Many small files: several groups of records and bridges are not needed for this, but the
+// workers run far ahead of the writes and the directory comes out in order.
+TEST_P(AddBatchTest, ManySmallFilesKeepTheirOrder) {
+    Fixture F;
+    const auto Name = [](int i) { return std::string("tree/").append(std::to_string(i % 7)).append("/f").append(std::to_string(i)); };
+    for (int i = 0; i < 3000; ++i)
+        F.File(std::string("f").append(std::to_string(i)), std::string(static_cast<size_t>(i % 700), char('a' + i % 26)), Name(i));
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, Base());
+    Zip.SetSaveMethod(GetParam());
+    ASSERT_EQ(Zip.Entries().AddFileBatch(F.Files).Error, "");
+    ASSERT_EQ(Zip.Entries().Count(), 3002);
+    for (int i = 0; i < 3000; i += 97)
+        EXPECT_EQ(Zip.Entries().Items(i + 2).FileName(), Name(i));
+    ExpectCollectionMatchesFile(Zip);
+    TTorva Again;
+    enginetest::OpenMemory(Again, StreamBytes(*Zip.ZipStream()));
+    for (int i = 0; i < Again.Entries().Count(); ++i) ASSERT_TRUE(Again.Entries().Items(i).Test()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, AddBatchTest, ::testing::Values(FastSave, RebuildAll),
+                         [](const auto& Info) { return Info.param == FastSave ? "FastSave" : "RebuildAll"; });
