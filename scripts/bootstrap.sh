@@ -47,6 +47,19 @@ torva_install_packages() {
   "${sudo[@]}" apt-get "${lock[@]}" install -y -q --no-install-recommends $missing
 }
 
+# Parallel compile jobs: one per core, but no more than the free memory holds (a compiler on a
+# Qt test file takes up to about half a GiB), so several builds on one machine do not run it out
+# of memory. Ninja's -l keeps new jobs back while the load is above the number of cores.
+torva_build_jobs() {
+  local cores avail_kib by_memory
+  cores="$(nproc)"
+  avail_kib="$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)"
+  by_memory=$(( avail_kib / (700 * 1024) ))
+  [ "$by_memory" -lt 2 ] && by_memory=2
+  [ "$by_memory" -lt "$cores" ] && cores="$by_memory"
+  echo "$cores"
+}
+
 # torva_build PRESET: configure (once) and build the preset with all cores.
 torva_build() {
   local preset="$1"
@@ -56,5 +69,5 @@ torva_build() {
     cmake --preset "$preset"
   fi
   echo "torva: building preset $preset"
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$preset" -j "$(torva_build_jobs)" -- -l "$(nproc)"
 }
