@@ -77,7 +77,7 @@ std::string ViewName(const std::string& Stored) {
 
 // "%2.f" of (1 - Packed / Unpacked) * 100: rounded half away from zero, no negative zero,
 // padded to two characters.
-QString RatioText(uint32_t Unpacked, uint32_t Packed) {
+QString RatioText(uint64_t Unpacked, uint64_t Packed) {
     if (Unpacked == 0) return QStringLiteral("0");
     long double Ratio = (1.0L - static_cast<long double>(Packed) / static_cast<long double>(Unpacked)) * 100.0L;
     long double Rounded = std::roundl(Ratio);

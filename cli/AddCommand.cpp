@@ -145,8 +145,9 @@ private:
 
     void Report(const TTorvaEntriesEntry& Entry)
     {
-        std::printf("added: %s (%u -> %u bytes, %s)\n", DisplayName(Entry.FileName()).c_str(), Entry.UnpackedSize(),
-                    Entry.PackedSize(), MethodName(Entry).c_str());
+        std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry.FileName()).c_str(),
+                    static_cast<unsigned long long>(Entry.UnpackedSize()), static_cast<unsigned long long>(Entry.PackedSize()),
+                    MethodName(Entry).c_str());
         std::fflush(stdout);
         ++FAdded;
     }

@@ -232,8 +232,22 @@ int CmdInfo(const TArgs& Args)
     std::printf("Total size: %llu bytes\n", static_cast<unsigned long long>(TotalSize));
     std::printf("Total packed size: %llu bytes (%d%% saved)\n", static_cast<unsigned long long>(TotalPacked),
                 CompressionRatio(TotalSize, TotalPacked));
-    std::printf("Central directory: %u bytes at offset %u\n", End.CentralDirSize, End.CentralDirOffset);
-    std::printf("End of central directory: at offset %u\n", Zip->EndOfCentralDirOffset());
+    std::printf("Central directory: %lld bytes at offset %lld\n", static_cast<long long>(Zip->CentralDirSize()),
+                static_cast<long long>(Zip->CentralDirOffset()));
+    if (Zip->HasZip64End())
+        std::printf("Zip64 end of central directory: at offset %lld\n",
+                    static_cast<long long>(Zip->Zip64EndOfCentralDirOffset()));
+    std::printf("End of central directory: at offset %lld\n", static_cast<long long>(Zip->EndOfCentralDirOffset()));
+    if (Zip->OffsetShift() != 0)
+        std::printf("Data in front of the archive: %lld bytes that its offsets do not count (read shifted by them)\n",
+                    static_cast<long long>(Zip->OffsetShift()));
+    if (Zip->EntryCountDisagrees()) {
+        const uint64_t Counted = Zip->HasZip64End() ? Zip->Zip64EndOfCentralDir().EntriesOnDisk : End.EntriesOnDisk;
+        const bool Wrapped = !Zip->HasZip64End() && (static_cast<uint64_t>(Entries.Count()) - Counted) % 65536 == 0;
+        std::printf("Entry count: the end record says %llu (%s); all %d records were read\n",
+                    static_cast<unsigned long long>(Counted),
+                    Wrapped ? "the 16-bit count wrapped" : "fewer than the directory holds", Entries.Count());
+    }
     const TStringList Comment = Archive.Comment();
     if (Comment.empty()) {
         std::printf("Comment: (none)\n");
@@ -325,7 +339,7 @@ int CmdCat(const TArgs& Args)
     ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
     ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
     Progress.Clear();
-    if (Out.BytesWritten() != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
+    if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
     return ExitOk;
 }

@@ -8,9 +8,9 @@
 // (RebuildAll). It reports back only through its events.
 //
 // Names, comments and extra fields are byte strings (no character-set conversion).
-// Positions and sizes are 64-bit inside the engine; the records keep the format's 16- and
-// 32-bit fields, and any operation whose result would not fit them is refused (EZipError)
-// before anything is written.
+// Positions, sizes and counts are 64-bit inside the engine and in the entry model; the records
+// keep the format's 16- and 32-bit fields, and a value that does not fit them is read from
+// (and written to) the Zip64 extra field and end records.
 #pragma once
 
 #include "TorvaClasses.h"
@@ -29,6 +29,9 @@ class TTorva;
 class TTorvaEntries;
 namespace torva {
 class TArchiveWriter;  // adds and removes entries (engine/internal/write_archive.h)
+struct TDirectoryEnd;  // the end records' values and the one encoder of them
+struct TWrittenEnd;    // (engine/internal/RecordEncoding.h)
+void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
 struct TEntryReading;  // how extraction reads an entry (engine/internal/EngineInternal.h)
 TEntryReading ComponentReading(TTorva& Archive);
 }
@@ -51,6 +54,10 @@ constexpr uint32_t LocalFileSignature = 0x04034b50;
 constexpr uint32_t CentralFileSignature = 0x02014b50;
 constexpr uint32_t EndOfCentralDirSignature = 0x06054b50;
 constexpr uint32_t DataDescriptorSignature = 0x08074b50;
+constexpr uint32_t Zip64EndOfCentralDirSignature = 0x06064b50;
+constexpr uint32_t Zip64EndLocatorSignature = 0x07064b50;
+// Header ID of the Zip64 extended information extra field.
+constexpr uint16_t Zip64ExtraId = 0x0001;
 
 struct TLocalFile {
     static constexpr size_t FixedSize = 30;
@@ -68,9 +75,12 @@ struct TLocalFile {
     std::string Name;
     std::string Extra;
     std::string Data;
-    // Not a disk field: the data descriptor (flag bit 3) began with its optional signature
-    // 50 4B 07 08, so it occupies 16 bytes and is written back the same way.
+    // Not disk fields. The data descriptor (flag bit 3) began with its optional signature
+    // 50 4B 07 08, so it occupies 4 bytes more and is written back the same way.
     bool SignedDescriptor = false;
+    // The descriptor holds 8-byte sizes (a Zip64 entry): 20 bytes, or 24 with the signature.
+    // PackedSize and UnpackedSize then hold its values up to 0xFFFFFFFF.
+    bool Zip64Descriptor = false;
 
     void Clear() { *this = TLocalFile(); }
     std::array<uint8_t, FixedSize> Encode() const;
@@ -118,6 +128,38 @@ struct TEndOfCentralDir {
     uint16_t CommentLength = 0;
 
     void Clear() { *this = TEndOfCentralDir(); }
+    std::array<uint8_t, FixedSize> Encode() const;
+    void Decode(const uint8_t* Bytes);
+};
+
+// The Zip64 end of central directory record (56 bytes; any extensible data behind it is not
+// kept) and its locator (20 bytes), which lies right before the end record.
+struct TZip64EndOfCentralDir {
+    static constexpr size_t FixedSize = 56;
+
+    uint32_t Signature = 0;
+    uint64_t RecordSize = 0;  // bytes after this field: 44 without extensible data
+    uint16_t VersionMadeBy = 0;
+    uint16_t VersionNeeded = 0;
+    uint32_t DiskNumber = 0;
+    uint32_t CentralDirDisk = 0;
+    uint64_t EntriesOnDisk = 0;
+    uint64_t EntriesTotal = 0;
+    uint64_t CentralDirSize = 0;
+    uint64_t CentralDirOffset = 0;
+
+    std::array<uint8_t, FixedSize> Encode() const;
+    void Decode(const uint8_t* Bytes);
+};
+
+struct TZip64EndLocator {
+    static constexpr size_t FixedSize = 20;
+
+    uint32_t Signature = 0;
+    uint32_t EndRecordDisk = 0;
+    uint64_t EndRecordOffset = 0;
+    uint32_t TotalDisks = 0;
+
     std::array<uint8_t, FixedSize> Encode() const;
     void Decode(const uint8_t* Bytes);
 };
@@ -170,11 +212,15 @@ public:
     const TLocalFile& LocalRecord() const { return FLocalRecord; }
     const std::string& FileName() const { return FCentralRecord.Name; }
     const std::string& Comment() const { return FCentralRecord.Comment; }
-    uint32_t UnpackedSize() const { return FCentralRecord.UnpackedSize; }
-    uint32_t PackedSize() const { return FCentralRecord.PackedSize; }
+    // The true sizes and the position of the local header in the stream: from the Zip64
+    // extra field where the record's fields are all ones, and with the shift of an archive
+    // whose offsets do not count the data in front of it (TTorva::OffsetShift). At most
+    // INT64_MAX.
+    uint64_t UnpackedSize() const { return FUnpackedSize; }
+    uint64_t PackedSize() const { return FPackedSize; }
     uint32_t Crc() const { return FCentralRecord.Crc; }
     uint32_t ExternalAttributes() const { return FCentralRecord.ExternalAttributes; }
-    uint32_t LocalOffset() const { return FCentralRecord.HeaderOffset; }
+    uint64_t LocalOffset() const { return FLocalOffset; }
     // 0 when the stored DOS date-time is impossible (the entry is still listed).
     TDateTime LastModified() const { return FLastModified; }
     bool Encrypted() const { return FEncrypted; }
@@ -185,14 +231,14 @@ public:
 
     // Writes the zlib-framed compressed data (a two-byte zlib header for method 8, then the
     // entry's PackedSize bytes) into Stream; returns the bytes written.
-    int32_t GetCompressedData(TStream& Stream);
+    int64_t GetCompressedData(TStream& Stream);
     void ExtractToStream(TStream& Stream);
     void ExtractToFile(const std::string& FileName);
     // True when the extracted data has the stored CRC-32; true at once for an encrypted entry.
     // Raises what extraction raises.
     bool Test();
     // Bytes of the local record: header, name, extra, data and any data descriptor.
-    uint32_t LocalEntrySize() const;
+    uint64_t LocalEntrySize() const;
 
 private:
     friend class TTorvaEntries;
@@ -202,6 +248,9 @@ private:
     TTorvaEntries* FCollection;
     TCentralDirectoryFile FCentralRecord;
     TLocalFile FLocalRecord;
+    uint64_t FUnpackedSize = 0;
+    uint64_t FPackedSize = 0;
+    uint64_t FLocalOffset = 0;
     TDateTime FLastModified = 0;
     bool FEncrypted = false;
     bool FIsDirectory = false;
@@ -210,6 +259,12 @@ private:
     // The name as IndexOf compares it (stored form, case folded), made on first use: a name
     // never changes once the entry is filled, and folding every name on every look-up made
     // adding many files quadratic in folding work.
+    // Moves the entry's local header to Offset: the 64-bit value and the record's field
+    // (all ones when it does not fit 32 bits).
+    void PlaceAt(uint64_t Offset) {
+        FLocalOffset = Offset;
+        FCentralRecord.HeaderOffset = Offset >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Offset);
+    }
     mutable std::string FFoldedName;
     mutable bool FFoldedNameValid = false;
     const std::string& FoldedName() const;
@@ -248,8 +303,8 @@ public:
     // PackedSize (the central directory's) is the length of the data, with or without flag
     // bit 3; with bit 3 the data descriptor's values (signed or unsigned form) replace Crc,
     // PackedSize and UnpackedSize. EZipError when the record runs past the end of the stream.
-    void ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                       uint32_t PackedSize);
+    void ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                       uint64_t PackedSize);
 
     // Extraction of stored, deflated, Deflate64, BZip2, LZMA, Zstandard and XZ entries, also
     // encrypted ones (traditional PKWARE encryption, WinZip AES) with the component's
@@ -378,10 +433,6 @@ bool PasswordOpens(TTorvaEntriesEntry& Item);
 
 class TTorva {
 public:
-    // The largest archive the engine opens or produces: every offset must fit 32 bits.
-    static constexpr int64_t MaxArchiveSize = 0xFFFFFFFFLL;
-    static constexpr int MaxEntries = 0xFFFF;
-
     TTorva();
     virtual ~TTorva();  // frees ZipStream without a change event
     TTorva(const TTorva&) = delete;
@@ -454,7 +505,7 @@ public:
     virtual void DoChange(int ChangeType);
 
     // Why the last parse found no archive ("" after a successful one): for example
-    // "Not a ZIP archive" or "Zip64 archives are not supported".
+    // "Not a ZIP archive" or "part 2 of a split archive; join the parts first".
     const std::string& LastParseError() const { return FLastParseError; }
 
     void ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName);
@@ -479,19 +530,39 @@ public:
     // Engine state, readable for callers and tests.
     TStream* ZipStream() const { return FZipStream.get(); }
     const TEndOfCentralDir& EndOfCentralDir() const { return FEndOfCentralDir; }
-    uint32_t EndOfCentralDirOffset() const { return FEndOfCentralDirOffset; }
-    uint32_t ZipCommentOffset() const { return FZipCommentOffset; }
-    int32_t CurrentDataSize() const { return FCurrentDataSize; }
+    int64_t EndOfCentralDirOffset() const { return FEndOfCentralDirOffset; }
+    int64_t ZipCommentOffset() const { return FZipCommentOffset; }
+    // The central directory as the last parse placed it: its position in the stream (with
+    // OffsetShift), its size and its count of records, from the Zip64 end record when the
+    // archive has one.
+    int64_t CentralDirOffset() const { return FCentralDirOffset; }
+    int64_t CentralDirSize() const { return FCentralDirSize; }
+    uint64_t CentralDirEntries() const { return FEntryCount; }
+    // The archive has a Zip64 end record (at Zip64EndOfCentralDirOffset, with a locator
+    // right before the end record).
+    bool HasZip64End() const { return FHasZip64End; }
+    const TZip64EndOfCentralDir& Zip64EndOfCentralDir() const { return FZip64EndOfCentralDir; }
+    int64_t Zip64EndOfCentralDirOffset() const { return FZip64EndOfCentralDirOffset; }
+    // Bytes of data in front of the archive that its stored offsets do not count (a stub
+    // prepended without fixing the offsets): every stored offset is read this much further on.
+    // 0 for a usual archive.
+    int64_t OffsetShift() const { return FOffsetShift; }
+    // The directory held more records than the end records count (most often a 16-bit count
+    // that wrapped: more than 65535 records without Zip64): every record was read, and
+    // CentralDirEntries is the number of records.
+    bool EntryCountDisagrees() const { return FEntryCountDisagrees; }
+    int64_t CurrentDataSize() const { return FCurrentDataSize; }
     bool BatchMode() const { return FBatchMode; }
-    const std::vector<uint32_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
+    const std::vector<uint64_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
     const TEndOfCentralDir& NewEndOfCentralDir() const { return FNewEndOfCentralDir; }
-    uint32_t NewEndOfCentralDirOffset() const { return FNewEndOfCentralDirOffset; }
-    uint32_t NewZipCommentOffset() const { return FNewZipCommentOffset; }
+    int64_t NewEndOfCentralDirOffset() const { return FNewEndOfCentralDirOffset; }
+    int64_t NewZipCommentOffset() const { return FNewZipCommentOffset; }
 
 private:
     friend class TTorvaEntries;
     friend class TTorvaEntriesEntry;
     friend class torva::TArchiveWriter;
+    friend void torva::AdoptEnd(TTorva& Archive, const torva::TDirectoryEnd& End, const torva::TWrittenEnd& Written);
     friend torva::TEntryReading torva::ComponentReading(TTorva& Archive);
 
     std::string FFileName;
@@ -503,17 +574,30 @@ private:
     bool FSyncWrites = true;
     TTorvaEntries FEntries;
     std::unique_ptr<TStream> FZipStream;
-    uint32_t FEndOfCentralDirOffset = 0;
+    int64_t FEndOfCentralDirOffset = 0;
     TEndOfCentralDir FEndOfCentralDir;
-    uint32_t FZipCommentOffset = 0;
+    int64_t FZipCommentOffset = 0;
+    int64_t FCentralDirOffset = 0;
+    int64_t FCentralDirSize = 0;
+    uint64_t FEntryCount = 0;         // records the end records count
+    bool FHasZip64End = false;
+    TZip64EndOfCentralDir FZip64EndOfCentralDir;
+    int64_t FZip64EndOfCentralDirOffset = 0;
+    int64_t FOffsetShift = 0;
+    bool FEntryCountDisagrees = false;
     TStringList FZipComment;
     TStringList FFileNamesList;
-    int32_t FCurrentDataSize = 0;
+    int64_t FCurrentDataSize = 0;
     bool FBatchMode = false;
-    std::vector<uint32_t> FLocalHeaderOffsets;
+    std::vector<uint64_t> FLocalHeaderOffsets;
     TEndOfCentralDir FNewEndOfCentralDir;
-    uint32_t FNewEndOfCentralDirOffset = 0;
-    uint32_t FNewZipCommentOffset = 0;
+    int64_t FNewEndOfCentralDirOffset = 0;
+    int64_t FNewZipCommentOffset = 0;
+    // The rewritten directory (RebuildCentralDirectory) in 64-bit values, and whether its
+    // end records took the Zip64 form.
+    int64_t FNewCentralDirOffset = 0;
+    int64_t FNewCentralDirSize = 0;
+    bool FNewZip64End = false;
     std::string FLastParseError;
     std::optional<std::string> FPassword;
     uint16_t FAddMethod = 8;

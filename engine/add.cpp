@@ -53,9 +53,10 @@ uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStrea
     Options.Threads = Archive.CompressionThreads();
     Options.BlockSize = BlockSizeFor(Count, Options.Threads);
     Options.OnProgress = [&Archive](int64_t Consumed) {
-        if (Archive.OnCompressFile)
-            Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Consumed, INT32_MAX)),
-                                   Archive.CurrentDataSize());
+        if (!Archive.OnCompressFile) return;
+        int32_t Current, Total;
+        torva::ScaleProgress(Consumed, Archive.CurrentDataSize(), Current, Total);
+        Archive.OnCompressFile(Archive, Current, Total);
     };
     return ParallelDeflate(Source, Count, Out, Options).Crc;
 }
@@ -110,15 +111,15 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, uint16_t 
     RequireOpen();
     const std::string StoredName = NewEntryName(Name, FArchive.FStoreRelativePath);
 
-    // Everything that can fail on the source's side, or on the format's limits, happens
-    // before the archive is touched: a replaced entry is removed only after that.
+    // Everything that can fail on the source's side happens before the archive is touched:
+    // a replaced entry is removed only after that. Sizes, offsets and counts past the
+    // classic limits are written in Zip64 form.
     TPreparedData Data = Prepare(Source, StoredName);
     if (FArchive.FEncryptAdded) {
         if (!FArchive.FPassword) throw EZipError("No password to encrypt the added entries with");
         EncryptPrepared(*FArchive.FPassword, Data);
     }
     const int Replaced = FEntries.IndexOf(StoredName);
-    CheckLimits(StoredName, Data, Replaced, Method);
     if (Replaced >= 0) FEntries.Remove(Replaced);
 
     TTorvaEntriesEntry* Entry;
@@ -149,12 +150,11 @@ uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Leve
 }
 
 TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName) {
+    (void)StoredName;
     const int64_t Count = std::max<int64_t>(0, Source.Size() - Source.Position());
-    if (Count > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
-
     TPreparedData Data;
-    Data.UnpackedSize = static_cast<uint32_t>(Count);
-    FArchive.FCurrentDataSize = static_cast<int32_t>(std::min<int64_t>(Count, INT32_MAX));
+    Data.UnpackedSize = static_cast<uint64_t>(Count);
+    FArchive.FCurrentDataSize = Count;
     if (Count == 0) return Data;  // stored, no data, CRC-32 0
 
     if (FArchive.FAddMethod != 8) {
@@ -171,83 +171,57 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
                                     [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); });
     const int64_t Packed = Out.Size();
     if (Packed <= 0) throw ECompressionError("Error");
-    if (Packed > 0xFFFFFFFFLL) RaiseBeyondSizeLimit(StoredName);
-    Data.PackedSize = static_cast<uint32_t>(Packed);
+    Data.PackedSize = static_cast<uint64_t>(Packed);
     return Data;
-}
-
-void TArchiveWriter::CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced,
-                                 TZipSaveMethod Method) {
-    const int Remaining = FEntries.Count() - (Replaced >= 0 ? 1 : 0);
-    if (Remaining + 1 > TTorva::MaxEntries) RaiseBeyondEntryLimit(StoredName);
-
-    // The size the archive will have: records, directory, end record and comment.
-    int64_t Records = 0, Directory = 0;
-    for (int i = 0; i < FEntries.Count(); ++i) {
-        if (i == Replaced) continue;
-        const TTorvaEntriesEntry& Item = *FEntries.FItems[static_cast<size_t>(i)];
-        Directory += CentralHeaderSize(Item.FCentralRecord);
-        Records += LocalRecordSize(Item);
-    }
-    if (Method == FastSave) {
-        // In place the records keep their places; a removal closes at least its own gap.
-        Records = FArchive.FEndOfCentralDir.CentralDirOffset;
-        if (Replaced >= 0) Records -= LocalRecordSize(*FEntries.FItems[static_cast<size_t>(Replaced)]);
-    }
-    // The new entry's records: no extra field, no comment.
-    TLocalFile NewLocal;
-    NewLocal.NameLength = static_cast<uint16_t>(StoredName.size());
-    NewLocal.ExtraLength = static_cast<uint16_t>(Data.Extra.size());
-    TCentralDirectoryFile NewCentral;
-    NewCentral.NameLength = NewLocal.NameLength;
-    NewCentral.ExtraLength = NewLocal.ExtraLength;
-    const int64_t Projected = Records + LocalRecordSize(NewLocal, Data.PackedSize) + Directory +
-                              CentralHeaderSize(NewCentral) + EndRecordSize(FArchive.FEndOfCentralDir.CommentLength);
-    if (Projected > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
 }
 
 TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
                                                 const TPreparedData& Data, uint32_t DosDateTime,
-                                                uint32_t HeaderOffset) {
+                                                uint64_t HeaderOffset) {
     const auto Flags = static_cast<uint16_t>((IsNonAsciiUtf8(StoredName) ? 0x0800 : 0) | Data.Flags | (Data.Encrypted ? 1 : 0));
-    // WinZip AES: method 99 wraps the real one; AE-2 stores no CRC-32, version 5.1 is needed.
+    const auto NameLength = static_cast<uint16_t>(StoredName.size());
+    // Data of 4 GiB or more: both headers hold all ones, and the local header's Zip64 extra
+    // field both sizes, as Info-ZIP and Python write it (the central one is encoded so).
+    const std::string Zip64Extra = LocalZip64Extra(Data.UnpackedSize, Data.PackedSize);
+    // WinZip AES: method 99 wraps the real one in the AES field; AE-2 stores no CRC-32, and
+    // version 5.1 is needed to read it.
     const uint16_t Method = Data.Encrypted ? AesMethod : Data.Method;
     const uint32_t Crc = Data.Encrypted ? 0 : Data.Crc;
-    const uint16_t Needed = Data.Encrypted ? 51 : 20;
-    const auto ExtraLength = static_cast<uint16_t>(Data.Extra.size());
-    const auto NameLength = static_cast<uint16_t>(StoredName.size());
+    const uint16_t Version = Data.Encrypted ? 51 : Zip64Extra.empty() ? 20 : 45;
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
     TLocalFile& Local = Entry.FLocalRecord;
     Local.Signature = LocalFileSignature;
-    Local.VersionNeeded = Needed;
+    Local.VersionNeeded = Version;
     Local.Flags = Flags;
     Local.Method = Method;
     Local.DosDateTime = DosDateTime;
     Local.Crc = Crc;
-    Local.PackedSize = Data.PackedSize;
-    Local.UnpackedSize = Data.UnpackedSize;
+    Local.PackedSize = Field32OrAllOnes(Data.PackedSize);
+    Local.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
     Local.NameLength = NameLength;
-    Local.ExtraLength = ExtraLength;
-    Local.Extra = Data.Extra;
+    Local.Extra = Zip64Extra + Data.Extra;
+    Local.ExtraLength = static_cast<uint16_t>(Local.Extra.size());
     Local.Name = StoredName;
 
     TCentralDirectoryFile& Central = Entry.FCentralRecord;
     Central.Signature = CentralFileSignature;
-    Central.VersionMadeBy = 20;
-    Central.VersionNeeded = Needed;
+    Central.VersionMadeBy = Version;
+    Central.VersionNeeded = Version;
     Central.Flags = Flags;
     Central.Method = Method;
     Central.DosDateTime = DosDateTime;
     Central.Crc = Crc;
-    Central.PackedSize = Data.PackedSize;
-    Central.UnpackedSize = Data.UnpackedSize;
+    Central.PackedSize = Field32OrAllOnes(Data.PackedSize);
+    Central.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
     Central.NameLength = NameLength;
-    Central.ExtraLength = ExtraLength;
     Central.Extra = Data.Extra;
+    Central.ExtraLength = static_cast<uint16_t>(Central.Extra.size());
     Central.ExternalAttributes = ExternalAttributes;
-    Central.HeaderOffset = HeaderOffset;
     Central.Name = StoredName;
+    Entry.PlaceAt(HeaderOffset);
+    Entry.FUnpackedSize = Data.UnpackedSize;
+    Entry.FPackedSize = Data.PackedSize;
 
     Entry.FEncrypted = Data.Encrypted;
     Entry.FIsDirectory = torva::IsFolderRecord(Central);
@@ -264,7 +238,7 @@ void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& E
 TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes,
                                                const TPreparedData& Data, TDateTime LastModified) {
     const TSnapshot Old = Snapshot();
-    const uint32_t Offset = Old.EndOfCentralDir.CentralDirOffset;  // the new record replaces the old directory
+    const int64_t Offset = Old.CentralDirOffset;  // the new record replaces the old directory
     TTorvaEntriesEntry& Entry =
         AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified), Offset);
 
@@ -275,10 +249,11 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, ui
         // The old directory goes behind everything the add writes, so that the old archive
         // stays readable until the file is cut to its new size (see TBridge).
         const std::string Directory = EncodeDirectory(FEntries.FItems.size() - 1);
-        Bridge = BeginBridge(std::max(Old.Size, Tail.End), static_cast<int64_t>(Directory.size()), Old);
+        Bridge = BeginBridge(std::max(Old.Size, Tail.End), static_cast<int64_t>(Directory.size()),
+                             FEntries.FItems.size() - 1, Old);
         if (Bridge.Placed) {
             try {
-                FinishBridge(Bridge, Directory, static_cast<uint16_t>(FEntries.FItems.size() - 1), Old);
+                FinishBridge(Bridge, Directory, FEntries.FItems.size() - 1, Old);
             } catch (const Exception& Error) {
                 DropBridge(Old);
                 if (!IsOutOfRoom(Error)) throw;
@@ -326,24 +301,23 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
     TStream& Out = Temp.Stream();
     FArchive.RebuildLocalFiles(Out);  // sizes LocalHeaderOffsets with a spare slot for the new entry
     const int64_t Offset = Out.Position();
-    if (Offset > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit(StoredName);
 
     TTorvaEntriesEntry& Entry = AppendEntry(StoredName, ExternalAttributes, Data, DateTimeToDosClamped(LastModified),
-                                            static_cast<uint32_t>(Offset));
+                                            static_cast<uint64_t>(Offset));
     const int Count = FEntries.Count();
     try {
         WriteLocalRecord(Out, Entry, Data);
-        FArchive.FLocalHeaderOffsets.at(static_cast<size_t>(Count - 1)) = static_cast<uint32_t>(Offset);
+        FArchive.FLocalHeaderOffsets.at(static_cast<size_t>(Count - 1)) = static_cast<uint64_t>(Offset);
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
 
         // Should the copy-back fail: the old entries, from their copies in the temporary file.
         std::vector<TSpan> Fallback;
-        const std::vector<uint32_t>& Offsets = FArchive.FLocalHeaderOffsets;
+        const std::vector<uint64_t>& Offsets = FArchive.FLocalHeaderOffsets;
         for (int i = 0; i + 1 < Count; ++i)
-            Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(), Offsets[static_cast<size_t>(i)],
-                                static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1]) -
-                                    Offsets[static_cast<size_t>(i)]});
+            Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(),
+                                static_cast<int64_t>(Offsets[static_cast<size_t>(i)]),
+                                static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1] - Offsets[static_cast<size_t>(i)])});
         CopyBack(Out, Out.Position(), Fallback, Old);
     } catch (...) {
         if (!FReparsed) FEntries.FItems.pop_back();
@@ -351,11 +325,8 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
     }
 
     for (int i = 0; i < Count; ++i)
-        FEntries.FItems[static_cast<size_t>(i)]->FCentralRecord.HeaderOffset =
-            FArchive.FLocalHeaderOffsets[static_cast<size_t>(i)];
-    FArchive.FEndOfCentralDir = FArchive.FNewEndOfCentralDir;
-    FArchive.FEndOfCentralDirOffset = FArchive.FNewEndOfCentralDirOffset;
-    FArchive.FZipCommentOffset = FArchive.FNewZipCommentOffset;
+        FEntries.FItems[static_cast<size_t>(i)]->PlaceAt(FArchive.FLocalHeaderOffsets[static_cast<size_t>(i)]);
+    AdoptRebuiltEnd();
     Entry.FLastModified = DosToDateTime(Entry.FCentralRecord.DosDateTime);  // even seconds, as stored
     return Entry;
 }

@@ -137,14 +137,14 @@ private:
                 Item.Deferred = true;
                 return Item;
             }
-            Item.Data.UnpackedSize = static_cast<uint32_t>(Count);
+            Item.Data.UnpackedSize = static_cast<uint64_t>(Count);
             if (Count > 0) {
                 Item.Data.Method = 8;
                 Item.Data.Scratch = std::make_unique<TScratch>(Count + 64);
                 TStream& Out = Item.Data.Scratch->Stream();
                 Item.Data.Crc = DeflateOneStream(Source, Count, Out, FLevel, {});
                 if (Out.Size() <= 0) throw ECompressionError("Error");
-                Item.Data.PackedSize = static_cast<uint32_t>(Out.Size());
+                Item.Data.PackedSize = static_cast<uint64_t>(Out.Size());
             }
         } catch (...) {
             Item.Error = std::current_exception();
@@ -220,8 +220,7 @@ public:
                     continue;
                 }
                 if (!Item.Deferred) {
-                    FWriter.FArchive.FCurrentDataSize =
-                        static_cast<int32_t>(std::min<int64_t>(Item.Data.UnpackedSize, INT32_MAX));
+                    FWriter.FArchive.FCurrentDataSize = static_cast<int64_t>(Item.Data.UnpackedSize);
                 }
             } catch (const std::exception& Error) {
                 Stop(Error.what());
@@ -276,22 +275,18 @@ void TArchiveWriter::AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& File
     std::unordered_map<std::string, std::deque<TTorvaEntriesEntry*>> ByName;
     for (const auto& Item : FEntries.FItems) ByName[Item->FoldedName()].push_back(Item.get());
     std::vector<TTorvaEntriesEntry*> Replaced;
-    int Remaining = static_cast<int>(OldCount);
 
+    // Counts past 65535 take the Zip64 end records: no file is refused for the count.
     const auto Admit = [&](const TReadyFile& File) {
         const std::string Key = FoldCase(ToZipName(File.StoredName));
         const auto It = ByName.find(Key);
-        const bool Replaces = It != ByName.end() && !It->second.empty();
-        if (!Replaces && Remaining + 1 > TTorva::MaxEntries) RaiseBeyondEntryLimit(File.StoredName);
-        return Replaces;
+        return It != ByName.end() && !It->second.empty();
     };
     const auto Added = [&](const TReadyFile&, TTorvaEntriesEntry& Entry, bool Replaces) {
         auto& Same = ByName[Entry.FoldedName()];
         if (Replaces) {
             Replaced.push_back(Same.front());
             Same.pop_front();
-        } else {
-            ++Remaining;
         }
         Same.push_back(&Entry);
         Result.Entries.push_back(&Entry);
@@ -334,39 +329,43 @@ void TArchiveWriter::AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& File
 
 void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added) {
     const TSnapshot Old = Snapshot();
-    const int64_t Offset = Old.EndOfCentralDir.CentralDirOffset;  // the new records replace the old directory
+    const int64_t Offset = Old.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
     const std::string OldDirectory = EncodeDirectory(OldCount);
     const auto DirectorySize = static_cast<int64_t>(OldDirectory.size());
-    const int64_t EndSize = EndRecordSize(Old.Comment.size());
 
     // Readers find the old directory at LiveAt and the end record naming it behind that,
     // up to LiveEnd, the end of the file. Before new records reach LiveAt, a copy of the old
     // directory (a bridge, see TBridge) goes behind everything written so far.
     int64_t LiveAt = Offset, LiveEnd = Old.Size;
-    bool Bridged = true;  // false: no room for a bridge below the format's 4 GiB, the batch goes without
+    // false: the archive's offsets do not count data in front of it, so a copy of its end
+    // could not describe it; the batch goes without.
+    bool Bridged = !Old.Shifted;
     const auto Relocate = [&](int64_t Position) {
-        if (Position + DirectorySize + EndSize > TTorva::MaxArchiveSize) return false;
-        TDirectoryEnd End = TDirectoryEnd::Of(Old.EndOfCentralDir);
+        // Both end records in one form (Zip64 when either needs it), so that the turn rewrites
+        // them in place and the comment behind stands.
+        TDirectoryEnd End = Old.End;
+        End.DirectoryOffset = static_cast<uint64_t>(std::max(LiveAt, Position));
+        const bool Zip64 = Old.End.NeedsZip64() || End.NeedsZip64();
         End.DirectoryOffset = static_cast<uint64_t>(LiveAt);
+        const int64_t EndAt = Position + DirectorySize;
         std::string Bytes;
-        AppendDirectoryEnd(Bytes, End, Old.Comment);  // first the end record, still naming the live directory
-        Zip().SetPosition(Position + DirectorySize);
+        AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64, EndAt);  // first the end records, still naming the live directory
+        Zip().SetPosition(EndAt);
         WriteBytes(Zip(), Bytes);
         Zip().SetPosition(Position);
         WriteBytes(Zip(), OldDirectory);
         End.DirectoryOffset = static_cast<uint64_t>(Position);
         Bytes.clear();
-        AppendDirectoryEnd(Bytes, End, Old.Comment);
-        Zip().SetPosition(Position + DirectorySize);
-        WriteBytes(Zip(), std::string_view(Bytes).substr(0, TEndOfCentralDir::FixedSize));  // then it turns to the copy
+        const TWrittenEnd Turned = AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64, EndAt);
+        Zip().SetPosition(EndAt);
+        WriteBytes(Zip(), std::string_view(Bytes).substr(0, static_cast<size_t>(Turned.Size) - Old.Comment.size()));  // then they turn to the copy
         LiveAt = Position;
-        LiveEnd = Position + DirectorySize + EndSize;
+        LiveEnd = EndAt + Turned.Size;
         return true;
     };
 
     int64_t Write = Offset;
-    int64_t Directory = DirectorySize;  // the new directory as it grows
     std::vector<TReadyFile> Group;
     TTail Tail;
     try {
@@ -380,14 +379,7 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
                     More = false;
                     break;
                 }
-                TLocalFile Local;
-                Local.NameLength = static_cast<uint16_t>(File.StoredName.size());
-                TCentralDirectoryFile Central;
-                Central.NameLength = Local.NameLength;
-                const int64_t Record = LocalRecordSize(Local, File.Data.PackedSize);
                 try {
-                    if (Write + Bytes + Record + Directory + CentralHeaderSize(Central) + EndSize > TTorva::MaxArchiveSize)
-                        RaiseBeyondSizeLimit(File.StoredName);
                     File.Replaces = Admit(File);
                 } catch (const std::exception& Error) {
                     Feed.Stop(Error.what());
@@ -396,11 +388,10 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
                 }
                 File.Entry = &AppendEntry(File.StoredName, File.Attributes, File.Data,
                                           DateTimeToDosClamped(File.LastModified),
-                                          static_cast<uint32_t>(Write + Bytes));
+                                          static_cast<uint64_t>(Write + Bytes));
                 File.Entry->FLastModified = File.LastModified;
                 Added(File, *File.Entry, File.Replaces);
-                Bytes += Record;
-                Directory += CentralHeaderSize(Central);
+                Bytes += LocalRecordSize(*File.Entry);  // a Zip64 extra field included
                 Group.push_back(std::move(File));
             }
             if (Group.empty()) break;
@@ -430,37 +421,25 @@ void TArchiveWriter::AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, cons
     TScratchFile Temp;
     TStream& Out = Temp.Stream();
     FArchive.RebuildLocalFiles(Out);
-    std::vector<uint32_t> Offsets(FArchive.FLocalHeaderOffsets.begin(),
+    std::vector<uint64_t> Offsets(FArchive.FLocalHeaderOffsets.begin(),
                                   FArchive.FLocalHeaderOffsets.begin() + static_cast<std::ptrdiff_t>(OldCount));
-    int64_t Directory = 0;
-    for (const auto& Item : FEntries.FItems) Directory += CentralHeaderSize(Item->FCentralRecord);
-    const int64_t EndSize = EndRecordSize(Old.Comment.size());
 
     std::vector<TTorvaEntriesEntry*> Written;
     try {
         TReadyFile File;
         while (Feed.Next(File)) {
-            TLocalFile Local;
-            Local.NameLength = static_cast<uint16_t>(File.StoredName.size());
-            TCentralDirectoryFile Central;
-            Central.NameLength = Local.NameLength;
             const int64_t Position = Out.Position();
             try {
                 File.Replaces = Admit(File);
-                if (Position + LocalRecordSize(Local, File.Data.PackedSize) + Directory + CentralHeaderSize(Central) +
-                        EndSize >
-                    TTorva::MaxArchiveSize)
-                    RaiseBeyondSizeLimit(File.StoredName);
             } catch (const std::exception& Error) {
                 Feed.Stop(Error.what());
                 break;
             }
-            Directory += CentralHeaderSize(Central);
             TTorvaEntriesEntry& Entry = AppendEntry(File.StoredName, File.Attributes, File.Data,
                                                     DateTimeToDosClamped(File.LastModified),
-                                                    static_cast<uint32_t>(Position));
+                                                    static_cast<uint64_t>(Position));
             WriteLocalRecord(Out, Entry, File.Data);
-            Offsets.push_back(static_cast<uint32_t>(Position));
+            Offsets.push_back(static_cast<uint64_t>(Position));
             Added(File, Entry, File.Replaces);
             Written.push_back(&Entry);
             File = TReadyFile();
@@ -473,17 +452,16 @@ void TArchiveWriter::AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, cons
         // Should the copy-back fail: the old entries, from their copies in the temporary file.
         std::vector<TSpan> Fallback;
         for (size_t i = 0; i < OldCount; ++i)
-            Fallback.push_back({FEntries.FItems[i].get(), Offsets[i], static_cast<int64_t>(Offsets[i + 1]) - Offsets[i]});
+            Fallback.push_back({FEntries.FItems[i].get(), static_cast<int64_t>(Offsets[i]),
+                                static_cast<int64_t>(Offsets[i + 1] - Offsets[i])});
         CopyBack(Out, Out.Position(), Fallback, Old);
     } catch (...) {
         if (!FReparsed) FEntries.FItems.resize(OldCount);
         throw;
     }
 
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->FCentralRecord.HeaderOffset = Offsets[i];
-    FArchive.FEndOfCentralDir = FArchive.FNewEndOfCentralDir;
-    FArchive.FEndOfCentralDirOffset = FArchive.FNewEndOfCentralDirOffset;
-    FArchive.FZipCommentOffset = FArchive.FNewZipCommentOffset;
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(Offsets[i]);
+    AdoptRebuiltEnd();
     for (TTorvaEntriesEntry* Entry : Written)
         Entry->FLastModified = DosToDateTime(Entry->FCentralRecord.DosDateTime);  // even seconds, as stored
 }

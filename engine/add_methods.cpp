@@ -33,8 +33,11 @@ void RunEncoder(TTorva& Archive, TStream& Source, int64_t Count, TStream& Out, u
         Crc = UpdateCrc32(Crc, Buffer.data(), static_cast<size_t>(Chunk));
         Step(Buffer.data(), static_cast<size_t>(Chunk), false, Out);
         Done += Chunk;
-        if (Archive.OnCompressFile)
-            Archive.OnCompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Done, INT32_MAX)), Archive.CurrentDataSize());
+        if (Archive.OnCompressFile) {
+            int32_t Current, Total;
+            ScaleProgress(Done, Archive.CurrentDataSize(), Current, Total);
+            Archive.OnCompressFile(Archive, Current, Total);
+        }
     }
     Step(nullptr, 0, true, Out);
 }
@@ -155,9 +158,7 @@ void EncodeWithMethod(TTorva& Archive, uint16_t Method, TStream& Source, int64_t
     } else {
         throw EZipError("Compression method " + std::to_string(Method) + " cannot be written");
     }
-    const int64_t Packed = Out.Size();
-    if (Packed > 0xFFFFFFFFLL) RaiseBeyondSizeLimit();
-    Data.PackedSize = static_cast<uint32_t>(Packed);
+    Data.PackedSize = static_cast<uint64_t>(Out.Size());
 }
 
 void EncryptPrepared(const std::string& Password, TPreparedData& Data) {
@@ -167,7 +168,7 @@ void EncryptPrepared(const std::string& Password, TPreparedData& Data) {
     TAesCtr Cipher(Keys.Encryption);
     THmacSha1 Mac(Keys.Authentication);
 
-    const int64_t Packed = Data.PackedSize;
+    const auto Packed = static_cast<int64_t>(Data.PackedSize);
     auto Scratch = std::make_unique<TScratch>(Packed + 64);
     TStream& Out = Scratch->Stream();
     Out.WriteBuffer(Salt, static_cast<int64_t>(AesSaltSize(AesStrength)));
@@ -185,10 +186,8 @@ void EncryptPrepared(const std::string& Password, TPreparedData& Data) {
     Mac.Final(Code);
     Out.WriteBuffer(Code, AesMacSize);
 
-    const int64_t Total = Out.Size();
-    if (Total > 0xFFFFFFFFLL) RaiseBeyondSizeLimit();
     Data.Scratch = std::move(Scratch);
-    Data.PackedSize = static_cast<uint32_t>(Total);
+    Data.PackedSize = static_cast<uint64_t>(Out.Size());
     Data.Extra = AesExtraField({2, AesStrength, Data.Method});
     Data.Encrypted = true;
 }

@@ -36,9 +36,4 @@ void RaiseBeyondEntryLimit(const std::string& Adding) {
 
 void RaiseCommentTooLong() { throw EZipError("The archive comment is longer than 65535 bytes"); }
 
-uint32_t CheckedOffset(int64_t Value) {
-    if (Value < 0 || Value > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit();
-    return static_cast<uint32_t>(Value);
-}
-
 }  // namespace torva

@@ -44,7 +44,8 @@ void CheckSizes(const TTorvaEntriesEntry& Item, const torva::TEntryPayload& Payl
     const uint64_t Unpacked = Item.UnpackedSize();
     const auto Packed = static_cast<uint64_t>(Payload.Length);
     const bool StoredSizesAgree = Payload.Method != 0 || Packed == Unpacked;
-    const bool DeflatePossible = Payload.Method != 8 || Unpacked <= Packed * MaxDeflateRatio + DeflateSlack;
+    const bool DeflatePossible =
+        Payload.Method != 8 || (Unpacked - std::min(Unpacked, DeflateSlack)) / MaxDeflateRatio <= Packed;
     if (!StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
 }
 
@@ -53,8 +54,8 @@ void CheckSizes(const TTorvaEntriesEntry& Item, const torva::TEntryPayload& Payl
 bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::TEntryReading& How) {
     CheckMethod(Item, How.Archive);
     TStream& Zip = *How.Archive;
-    const TCentralDirectoryFile& C = Item.CentralRecord();
-    const int64_t Start = C.PackedSize > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
+    const auto Unpacked = static_cast<int64_t>(Item.UnpackedSize());
+    const int64_t Start = Item.PackedSize() > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
     torva::TEntryPayload Payload = torva::OpenPayload(Item, Zip, Start, Item.Collection().Archive().Password());
     CheckSizes(Item, Payload);
     const auto Emit = [&](const char* Data, int64_t Size) {
@@ -68,7 +69,7 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
 
     if (Payload.Method == 0) {
         if (Payload.Length == 0) return Finish();
-        if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
+        if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
         std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Payload.Length, BlockSize)));
         for (int64_t Done = 0; Done < Payload.Length;) {
             const int64_t Chunk = std::min<int64_t>(Payload.Length - Done, BlockSize);
@@ -79,7 +80,7 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         return Finish();
     }
 
-    if (How.CurrentDataSize) *How.CurrentDataSize = static_cast<int32_t>(C.UnpackedSize);
+    if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
     std::unique_ptr<TStream> Decoder;
     if (Payload.Method == 8) {
         auto Inflater = std::make_unique<TDecompressionStream>(*Payload.Stream, TZlibFormat::Raw);
@@ -90,8 +91,8 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         if (How.OnDecodeProgress) Other->OnProgress = How.OnDecodeProgress;
         Decoder = std::move(Other);
     }
-    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(C.UnpackedSize, BlockSize)));
-    for (int64_t Left = C.UnpackedSize; Left > 0;) {
+    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, BlockSize)));
+    for (int64_t Left = Unpacked; Left > 0;) {
         const int64_t Want = std::min(Left, BlockSize);
         const int64_t Got = Decoder->Read(Buffer.data(), Want);
         if (Got > 0) Emit(Buffer.data(), Got);
@@ -127,10 +128,10 @@ int64_t EntryDataOffset(TTorvaEntriesEntry& Item) {
 
 int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
     TLocalFile Local;
-    Item.Collection().ReadLocalFile(Zip, Item.LocalOffset(), Local, true, Item.PackedSize());
+    ReadEntryLocalRecord(Zip, Item, Local, true);
     if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
-    const int64_t Start = int64_t{Item.LocalOffset()} + LocalHeaderSize(Local);
-    if (Start + Item.PackedSize() > Zip.Size())
+    const int64_t Start = static_cast<int64_t>(Item.LocalOffset()) + LocalHeaderSize(Local);
+    if (static_cast<int64_t>(Item.PackedSize()) > Zip.Size() - Start)
         throw EZipError("The archive ends inside the data of " + Item.FileName());
     return Start;
 }
@@ -184,9 +185,10 @@ TEntryReading ComponentReading(TTorva& Archive) {
     How.Archive = Archive.ZipStream();
     How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
     How.OnDecodeProgress = [&Archive](int64_t Produced) {
-        if (Archive.OnDecompressFile)
-            Archive.OnDecompressFile(Archive, static_cast<int32_t>(std::min<int64_t>(Produced, INT32_MAX)),
-                                     Archive.CurrentDataSize());
+        if (!Archive.OnDecompressFile) return;
+        int32_t Current, Total;
+        ScaleProgress(Produced, Archive.CurrentDataSize(), Current, Total);
+        Archive.OnDecompressFile(Archive, Current, Total);
     };
     How.CurrentDataSize = &Archive.FCurrentDataSize;
     return How;
@@ -201,7 +203,7 @@ uint16_t DataMethod(const TTorvaEntriesEntry& Item) {
 
 }  // namespace torva
 
-int32_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
+int64_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
     TTorva& Archive = FCollection->Archive();
     if (!Archive.ZipStream()) throw EZipError("No archive is open");
     int64_t Written = 0;
@@ -212,11 +214,11 @@ int32_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
         Stream.WriteBuffer(Header, ZlibHeaderSize);
         Written = ZlibHeaderSize;
     }
-    if (FCentralRecord.PackedSize > 0) {
-        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), FCentralRecord.PackedSize, Stream);
-        Written += FCentralRecord.PackedSize;
+    if (FPackedSize > 0) {
+        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), static_cast<int64_t>(FPackedSize), Stream);
+        Written += static_cast<int64_t>(FPackedSize);
     }
-    return static_cast<int32_t>(Written);
+    return Written;
 }
 
 void TTorvaEntriesEntry::ExtractToStream(TStream& Stream) { FCollection->ExtractToStream(*this, Stream); }
@@ -228,8 +230,8 @@ bool TTorvaEntriesEntry::Test() {
     return torva::EntryMatchesCrc(*this, torva::ComponentReading(FCollection->Archive()));
 }
 
-uint32_t TTorvaEntriesEntry::LocalEntrySize() const {
-    return static_cast<uint32_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
+uint64_t TTorvaEntriesEntry::LocalEntrySize() const {
+    return static_cast<uint64_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {

@@ -1,11 +1,13 @@
 // Parsing: the end record, the central directory and the local headers.
 //
 // The end record is searched backwards from the end of the stream in three windows over one
-// read of the stream's tail; the central directory is read in one piece and decoded from
-// memory; each local header costs one small positioned read.
+// read of the stream's tail; the central directory is read front to back through a bounded
+// window and decoded from memory; local headers that lie close together share one read.
 #include "Torva.h"
 #include "internal/ByteCursor.h"
+#include "internal/DirectoryPlace.h"
 #include "internal/EngineInternal.h"
+#include "internal/Zip64.h"
 #include "internal/RecordEncoding.h"
 
 #include <algorithm>
@@ -13,16 +15,19 @@
 #include <vector>
 
 using torva::ByteReader;
+using torva::PlaceDirectory;
+using torva::SplitPartMessage;
+using torva::StartsAsSplitPart;
+using torva::TDirectoryPlace;
 
 namespace {
 
 constexpr uint8_t EndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
-constexpr uint8_t Zip64LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
 constexpr uint8_t DescriptorSignature[4] = {0x50, 0x4B, 0x07, 0x08};
-constexpr size_t Zip64LocatorSize = 20;
+constexpr uint8_t LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
 
 // A local record cut off by the end of the stream.
-[[noreturn]] void RaiseTruncatedLocal(const std::string& Name, uint32_t Offset) {
+[[noreturn]] void RaiseTruncatedLocal(const std::string& Name, uint64_t Offset) {
     if (Name.empty())
         throw EZipError("The archive ends inside the local record at offset " + std::to_string(Offset));
     throw EZipError("The archive ends inside the local record of " + Name);
@@ -60,23 +65,80 @@ private:
     bool FAtEnd = false;
 };
 
+// Sequential reading of the central directory between Start and Limit through a window of
+// about 1 MiB, so that a directory of a million records never sits in memory twice.
+class DirectoryReader {
+public:
+    DirectoryReader(TStream& Stream, int64_t Start, int64_t Limit) : FStream(Stream), FNext(Start), FLimit(Limit) {}
+    int64_t Position() const { return FNext - static_cast<int64_t>(FBuffer.size() - FPos); }
+    // The next Count bytes, or nullptr when the directory's room holds fewer.
+    const uint8_t* Take(size_t Count) {
+        if (!Fill(Count)) return nullptr;
+        const auto* Result = reinterpret_cast<const uint8_t*>(FBuffer.data()) + FPos;
+        FPos += Count;
+        return Result;
+    }
+    bool StartsWithSignature(uint32_t Signature) {
+        if (!Fill(4)) return false;
+        ByteReader R(FBuffer.data() + FPos, 4);
+        return R.U32() == Signature;
+    }
+
+private:
+    bool Fill(size_t Count) {
+        const size_t Have = FBuffer.size() - FPos;
+        if (Have >= Count) return true;
+        if (static_cast<uint64_t>(FLimit - FNext) < Count - Have) return false;
+        FBuffer.erase(0, FPos);
+        FPos = 0;
+        const int64_t More = std::min<int64_t>(FLimit - FNext, std::max<int64_t>(static_cast<int64_t>(Count - Have), 1 << 20));
+        FBuffer.resize(Have + static_cast<size_t>(More));
+        torva::ReadExactAt(FStream, FNext, FBuffer.data() + Have, More);
+        FNext += More;
+        return true;
+    }
+
+    TStream& FStream;
+    std::string FBuffer;
+    size_t FPos = 0;
+    int64_t FNext, FLimit;
+};
+
 constexpr int64_t HeaderProbe = TLocalFile::FixedSize + 512;  // fixed part plus a usual name and extra
 
-void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint32_t PackedSize, const TCentralDirectoryFile* Central = nullptr);
+// What the central directory says of an entry, for telling its data descriptor apart.
+struct TCentralValues {
+    uint32_t Crc;
+    uint64_t Packed, Unpacked;
+};
+
+// The local record at Offset. The data is PackedSize bytes long; the data descriptor holds
+// 8-byte sizes when Zip64 is true or the header has a Zip64 extra field. Central, when
+// known, decides a descriptor whose CRC-32 equals the descriptor signature.
+void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central = nullptr);
+
+// A Zip64 entry: one of its sizes does not fit the record's 32-bit fields.
+bool IsZip64Entry(const TTorvaEntriesEntry& Entry) {
+    return Entry.PackedSize() >= 0xFFFFFFFF || Entry.UnpackedSize() >= 0xFFFFFFFF;
+}
+
+TCentralValues CentralValuesOf(const TTorvaEntriesEntry& Entry) {
+    return {Entry.Crc(), Entry.PackedSize(), Entry.UnpackedSize()};
+}
 
 // Whether the 16 bytes D after an entry's data are a signed data descriptor. They begin with
 // the descriptor signature; but an unsigned descriptor whose CRC-32 happens to equal it
 // begins the same way. The signed reading is taken unless the unsigned one agrees with the
 // central record (all three values when it is known, else the compressed size) and the
 // signed one does not.
-bool DescriptorIsSigned(const uint8_t D[16], uint32_t PackedSize, const TCentralDirectoryFile* Central) {
+bool DescriptorIsSigned(const uint8_t D[16], uint64_t PackedSize, const TCentralValues* Central) {
     if (std::memcmp(D, DescriptorSignature, 4) != 0) return false;
     const auto Agrees = [&](const uint8_t* Values) {
         ByteReader R(Values, 12);
         const uint32_t Crc = R.U32(), Packed = R.U32(), Unpacked = R.U32();
         if (!Central) return Packed == PackedSize;
-        return Crc == Central->Crc && Packed == Central->PackedSize && Unpacked == Central->UnpackedSize;
+        return Crc == Central->Crc && Packed == Central->Packed && Unpacked == Central->Unpacked;
     };
     return Agrees(D + 4) || !Agrees(D);
 }
@@ -92,9 +154,11 @@ int64_t LastCompleteEndRecord(const std::string& Tail, int64_t Lowest, int64_t S
         if (B[0] != 0x50 || std::memcmp(B, EndSignature, 4) != 0) continue;
         TEndOfCentralDir End;
         End.Decode(B);
-        if (P + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + End.CommentLength == S &&
-            int64_t{End.CentralDirOffset} + End.CentralDirSize <= P)
-            return P;
+        if (P + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + End.CommentLength != S) continue;
+        // The directory lies before it; for a Zip64 archive the locator right before it says where.
+        const int64_t LocatorAt = P - static_cast<int64_t>(TZip64EndLocator::FixedSize);
+        const bool Located = LocatorAt >= Lowest && std::memcmp(Bytes + (LocatorAt - Lowest), LocatorSignature, 4) == 0;
+        if (Located || int64_t{End.CentralDirOffset} + End.CentralDirSize <= P) return P;
     }
     return -1;
 }
@@ -145,7 +209,9 @@ bool IsFolderRecord(const TCentralDirectoryFile& Record) {
 
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text) {
     std::string Tail;
-    AppendDirectoryEnd(Tail, TDirectoryEnd::Of(End), Text);
+    TEndOfCentralDir Record = End;
+    Record.CommentLength = static_cast<uint16_t>(Text.size());
+    AppendEndRecord(Tail, Record, Text);
     return Tail.find(reinterpret_cast<const char*>(EndSignature), 1, 4) != std::string::npos;
 }
 
@@ -169,15 +235,14 @@ void TTorvaEntries::ParseZip(TStream& Stream) {
 
 bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     const int64_t S = Stream.Size();
-    if (S < static_cast<int64_t>(TEndOfCentralDir::FixedSize)) return false;
-    if (S > TTorva::MaxArchiveSize) {
-        FArchive->FLastParseError = "Archive is larger than 4 GiB";
+    if (S < static_cast<int64_t>(TEndOfCentralDir::FixedSize)) {
+        if (S >= 4 && StartsAsSplitPart(Stream)) FArchive->FLastParseError = SplitPartMessage(1);
         return false;
     }
 
     // Every position the windows can examine lies in the stream's last 66,6 KB; read them
     // once. Positions below the start of the buffer are below 0 in the stream.
-    const int64_t Lowest = std::max<int64_t>(0, S - 1046 - 65536 - 8 - static_cast<int64_t>(Zip64LocatorSize));
+    const int64_t Lowest = std::max<int64_t>(0, S - 1046 - 65536 - 8);
     std::string Tail(static_cast<size_t>(S - Lowest), '\0');
     torva::ReadExactAt(Stream, Lowest, Tail.data(), static_cast<int64_t>(Tail.size()));
     auto At = [&](int64_t P) { return reinterpret_cast<const uint8_t*>(Tail.data()) + (P - Lowest); };
@@ -187,69 +252,84 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     // format's reach. Without one, the windows' search decides (junk after an archive).
     int64_t Found = LastCompleteEndRecord(Tail, Lowest, S);
     if (Found < 0) Found = SearchWindows(Tail, Lowest, S);
-    if (Found < 0) return false;
-
-    TEndOfCentralDir End;
-    End.Decode(At(Found));
-    // A Zip64 locator sits right before the end record, behind the central directory; the
-    // same four bytes inside the directory (a name, an attribute word) are no locator.
-    const int64_t LocatorAt = Found - static_cast<int64_t>(Zip64LocatorSize);
-    const bool Zip64Markers =
-        End.EntriesOnDisk == 0xFFFF || End.CentralDirSize == 0xFFFFFFFF || End.CentralDirOffset == 0xFFFFFFFF;
-    if (LocatorAt >= Lowest && std::memcmp(At(LocatorAt), Zip64LocatorSignature, 4) == 0 &&
-        (Zip64Markers || int64_t{End.CentralDirOffset} + End.CentralDirSize <= LocatorAt)) {
-        FArchive->FLastParseError = "Zip64 archives are not supported";
+    if (Found < 0) {
+        // The first part of a split archive holds no end record but begins with the marker.
+        if (StartsAsSplitPart(Stream)) FArchive->FLastParseError = SplitPartMessage(1);
         return false;
     }
 
+    TEndOfCentralDir End;
+    End.Decode(At(Found));
+    TDirectoryPlace Place;
+    if (!PlaceDirectory(Stream, Found, End, Place, FArchive->FLastParseError)) return false;
+
     TTorva& A = *FArchive;
-    A.FEndOfCentralDirOffset = static_cast<uint32_t>(Found);
+    A.FEndOfCentralDirOffset = Found;
     A.FEndOfCentralDir = End;
-    A.FZipCommentOffset = static_cast<uint32_t>(Found + 22);
+    A.FZipCommentOffset = Found + 22;
     A.FZipComment.clear();
+    A.FCentralDirOffset = Place.Start;
+    A.FCentralDirSize = Place.Size;
+    A.FEntryCount = Place.Count;
+    A.FHasZip64End = Place.Zip64;
+    A.FZip64EndOfCentralDir = Place.Zip64End;
+    A.FZip64EndOfCentralDirOffset = Place.Zip64At;
+    A.FOffsetShift = Place.Shift;
+    A.FEntryCountDisagrees = false;
     return true;
 }
 
 bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
     TTorva& A = *FArchive;
-    const unsigned Wanted = A.FEndOfCentralDir.EntriesOnDisk;
+    const uint64_t Wanted = A.FEntryCount;
+    const int64_t Shift = A.FOffsetShift;
     try {
-        // The directory lies between its offset and the end record.
-        const int64_t Start = A.FEndOfCentralDir.CentralDirOffset;
-        const int64_t Limit = A.FEndOfCentralDirOffset;
-        std::string Buffer;
-        size_t Pos = 0;
-        // Makes Need bytes from Pos available; false when the directory's room holds fewer.
-        auto Ensure = [&](size_t Need) {
-            if (Buffer.size() - Pos >= Need) return true;
-            const int64_t Loaded = Start + static_cast<int64_t>(Buffer.size());
-            const int64_t Room = Limit - Loaded;
-            const int64_t Missing = static_cast<int64_t>(Need - (Buffer.size() - Pos));
-            if (Room < Missing) return false;
-            const int64_t More = std::min<int64_t>(Room, std::max<int64_t>(Missing, static_cast<int64_t>(Buffer.size())));
-            const size_t Old = Buffer.size();
-            Buffer.resize(Old + static_cast<size_t>(More));
-            torva::ReadExactAt(Stream, Loaded, Buffer.data() + Old, More);
-            return true;
-        };
+        // The directory lies between its start and the end records; its stored size says
+        // where it ends, unless the size lies.
+        const int64_t Start = A.FCentralDirOffset;
+        const int64_t Limit = A.FHasZip64End ? A.FZip64EndOfCentralDirOffset : A.FEndOfCentralDirOffset;
+        if (Start > Limit) return false;
+        const int64_t DirectoryEnd = Limit - Start >= A.FCentralDirSize ? Start + A.FCentralDirSize : Limit;
+        // Every record takes at least 46 bytes: a count that cannot fit is a lie, found
+        // before anything is allocated for it.
+        if (Wanted > static_cast<uint64_t>(Limit - Start) / TCentralDirectoryFile::FixedSize) return false;
+        DirectoryReader Reader(Stream, Start, Limit);
+        FItems.reserve(static_cast<size_t>(Wanted));
 
-        if (Wanted > 0) {
-            if (Start >= Limit) return false;
-            // One read in the usual case: the stored size, when it is plausible.
-            const int64_t Stored = A.FEndOfCentralDir.CentralDirSize;
-            const int64_t Minimum = static_cast<int64_t>(Wanted) * static_cast<int64_t>(TCentralDirectoryFile::FixedSize);
-            const int64_t First = std::min<int64_t>(Limit - Start, std::max(Stored, Minimum));
-            Buffer.resize(static_cast<size_t>(First));
-            torva::ReadExactAt(Stream, Start, Buffer.data(), First);
-        }
-        FItems.reserve(Wanted);
-
-        for (unsigned i = 0; i < Wanted; ++i) {
-            if (!Ensure(TCentralDirectoryFile::FixedSize)) return false;
+        uint64_t Found = 0;
+        for (;; ++Found) {
+            if (Found >= Wanted) {
+                // More records than counted (above all more than 65535 under a 16-bit count
+                // that wrapped): the directory's size and the records that go on tell the rest.
+                if (Reader.Position() >= DirectoryEnd || !Reader.StartsWithSignature(CentralFileSignature)) break;
+            }
+            const uint8_t* Fixed = Reader.Take(TCentralDirectoryFile::FixedSize);
+            if (!Fixed) return false;
             TCentralDirectoryFile Record;
-            Record.Decode(reinterpret_cast<const uint8_t*>(Buffer.data()) + Pos);
-            Pos += TCentralDirectoryFile::FixedSize;
+            Record.Decode(Fixed);
+            if (Record.Signature != CentralFileSignature) {
+                A.FLastParseError = "The central directory is damaged: record " + std::to_string(Found + 1) +
+                                    " has no signature";
+                return false;
+            }
             const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength + Record.CommentLength;
+            const uint8_t* Parts = Reader.Take(Variable);
+            if (!Parts) return false;
+            ByteReader R(Parts, Variable);
+            Record.Name = R.Bytes(Record.NameLength);
+            Record.Extra = R.Bytes(Record.ExtraLength);
+            Record.Comment = R.Bytes(Record.CommentLength);
+
+            torva::TZip64Values Values{Record.UnpackedSize, Record.PackedSize, Record.HeaderOffset, Record.DiskStart};
+            if (torva::ReadZip64Extra(Record.Extra, Values) == torva::TZip64Extra::CutShort) {
+                A.FLastParseError = "The Zip64 extra field of " + Record.Name + " is cut short";
+                return false;
+            }
+            constexpr uint64_t Largest = INT64_MAX;
+            if (Values.Unpacked > Largest || Values.Packed > Largest || Values.Offset > Largest - Shift) {
+                A.FLastParseError = "The sizes or the offset of " + Record.Name + " are impossible";
+                return false;
+            }
 
             TTorvaEntriesEntry& Entry = Add();
             try {
@@ -258,24 +338,28 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
                 Entry.FLastModified = 0;  // listed all the same; the date is shown as unknown
             }
             Entry.FEncrypted = (Record.Flags & 1) != 0;
-            if (!Ensure(Variable)) return false;
-            ByteReader R(Buffer.data() + Pos, Variable);
-            Record.Name = R.Bytes(Record.NameLength);
-            Record.Extra = R.Bytes(Record.ExtraLength);
-            Record.Comment = R.Bytes(Record.CommentLength);
-            if (!R.Ok()) return false;
-            Pos += Variable;
             Entry.FIsDirectory = torva::IsFolderRecord(Record);
             Entry.FCompressionKind = ctUnknown;
             if (Record.Method == 8 || Record.Method == 9)
                 Entry.FCompressionKind = static_cast<TZipCompressionType>((Record.Flags >> 1) & 3);
+            Entry.FUnpackedSize = Values.Unpacked;
+            Entry.FPackedSize = Values.Packed;
+            Entry.FLocalOffset = Values.Offset + static_cast<uint64_t>(Shift);
+            // The record describes the file as it lies: a shifted offset is stored corrected
+            // where it fits, so that a rewritten directory counts the data in front.
+            if (Shift != 0 && Record.HeaderOffset != 0xFFFFFFFF && Entry.FLocalOffset < 0xFFFFFFFF)
+                Record.HeaderOffset = static_cast<uint32_t>(Entry.FLocalOffset);
             Entry.FCentralRecord = std::move(Record);
+        }
+        if (Found != Wanted) {
+            A.FEntryCountDisagrees = true;
+            A.FEntryCount = Found;
         }
     } catch (const Exception& E) {
         A.FLastParseError = E.Message();
         return false;
     }
-    return Count() == static_cast<int>(Wanted);
+    return true;
 }
 
 void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
@@ -309,7 +393,9 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         }
         TLocalFile Record;
         try {
-            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), &Entry->CentralRecord());
+            const TCentralValues Central = CentralValuesOf(*Entry);
+            ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), IsZip64Entry(*Entry),
+                            &Central);
         } catch (const EZipError&) {
             // Cut off by the end of the stream: listed with a cleared local record; reading
             // its data later raises the error.
@@ -319,20 +405,34 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     }
 }
 
-void TTorvaEntries::ReadLocalFile(TStream& Stream, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                                  uint32_t PackedSize) {
-    ReadLocalRecord(HeaderReader(Stream), Offset, LocalRecord, HeaderOnly, PackedSize);
+void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                                  uint64_t PackedSize) {
+    ReadLocalRecord(HeaderReader(Stream), Offset, LocalRecord, HeaderOnly, PackedSize, PackedSize >= 0xFFFFFFFF);
 }
+
+namespace torva {
+
+void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLocalFile& LocalRecord, bool HeaderOnly) {
+    const TCentralValues Central = CentralValuesOf(Entry);
+    ReadLocalRecord(HeaderReader(Stream), Entry.LocalOffset(), LocalRecord, HeaderOnly, Entry.PackedSize(),
+                    IsZip64Entry(Entry), &Central);
+}
+
+}  // namespace torva
 
 namespace {
 
-void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint32_t PackedSize, const TCentralDirectoryFile* Central) {
+void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
+                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central) {
+    if (Offset > INT64_MAX || PackedSize > INT64_MAX) {
+        LocalRecord.Clear();
+        RaiseTruncatedLocal({}, Offset);
+    }
     TStream& Stream = Reader.Stream();
     LocalRecord.Clear();
     // One read for the fixed part and, usually, the name and extra field behind it.
     uint8_t Head[HeaderProbe];
-    const int64_t Got = Reader.Read(Offset, Head, sizeof Head);
+    const int64_t Got = Reader.Read(static_cast<int64_t>(Offset), Head, sizeof Head);
     if (Got < 4 || std::memcmp(Head, "PK\x03\x04", 4) != 0) return;
     if (Got < static_cast<int64_t>(TLocalFile::FixedSize)) RaiseTruncatedLocal({}, Offset);
 
@@ -345,7 +445,8 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
         Record.Extra.assign(Parts + Record.NameLength, Record.ExtraLength);
     } else {
         std::string Parts(Variable, '\0');
-        if (Reader.Read(int64_t{Offset} + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(), static_cast<int64_t>(Variable)) !=
+        if (Reader.Read(static_cast<int64_t>(Offset) + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(),
+                        static_cast<int64_t>(Variable)) !=
             static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
         Record.Name = Parts.substr(0, Record.NameLength);
@@ -353,28 +454,34 @@ void ReadLocalRecord(const HeaderReader& Reader, uint32_t Offset, TLocalFile& Lo
     }
 
     // The central directory's compressed size governs how much data there is.
-    const int64_t DataStart = int64_t{Offset} + torva::LocalHeaderSize(Record);
-    const int64_t DataEnd = DataStart + PackedSize;
+    const int64_t DataStart = static_cast<int64_t>(Offset) + torva::LocalHeaderSize(Record);
+    if (static_cast<int64_t>(PackedSize) > Stream.Size() - DataStart) {
+        if (!HeaderOnly || (Record.Flags & torva::DataDescriptorFlag)) RaiseTruncatedLocal(Record.Name, Offset);
+    }
+    const int64_t DataEnd = DataStart + static_cast<int64_t>(PackedSize);
     if (!HeaderOnly) {
-        if (DataEnd > Stream.Size()) RaiseTruncatedLocal(Record.Name, Offset);
-        Record.Data.resize(PackedSize);
-        torva::ReadExactAt(Stream, DataStart, Record.Data.data(), PackedSize);
+        Record.Data.resize(static_cast<size_t>(PackedSize));
+        torva::ReadExactAt(Stream, DataStart, Record.Data.data(), static_cast<int64_t>(PackedSize));
     }
     if (Record.Flags & torva::DataDescriptorFlag) {
-        // The data descriptor, with or without its optional signature.
-        uint8_t D[16];
-        const int64_t DGot = Reader.Read(DataEnd, D, sizeof D);
+        // The data descriptor, with or without its optional signature, with 4- or 8-byte sizes.
+        Record.Zip64Descriptor = Zip64 || torva::HasZip64Extra(Record.Extra);
+        const int64_t Width = Record.Zip64Descriptor ? 20 : 12;
+        uint8_t D[24];
+        const int64_t DGot = Reader.Read(DataEnd, D, Width + 4);
         const uint8_t* Values = D;
-        if (DGot >= 16 && DescriptorIsSigned(D, PackedSize, Central)) {
+        const bool Signed = DGot >= Width + 4 && (Record.Zip64Descriptor ? std::memcmp(D, DescriptorSignature, 4) == 0
+                                                                      : DescriptorIsSigned(D, PackedSize, Central));
+        if (Signed) {
             Record.SignedDescriptor = true;
             Values = D + 4;
-        } else if (DGot < 12) {
+        } else if (DGot < Width) {
             RaiseTruncatedLocal(Record.Name, Offset);
         }
-        ByteReader R(Values, 12);
+        ByteReader R(Values, static_cast<size_t>(Width));
         Record.Crc = R.U32();
-        Record.PackedSize = R.U32();
-        Record.UnpackedSize = R.U32();
+        Record.PackedSize = Record.Zip64Descriptor ? torva::Field32OrAllOnes(R.U64()) : R.U32();
+        Record.UnpackedSize = Record.Zip64Descriptor ? torva::Field32OrAllOnes(R.U64()) : R.U32();
     }
     LocalRecord = std::move(Record);
 }

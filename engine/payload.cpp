@@ -117,7 +117,7 @@ std::string CutShort(const TTorvaEntriesEntry& Item) {
 TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start, const std::string& Password,
                             bool VerifyOnly) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
-    if (C.PackedSize < ZipCryptoHeaderSize) throw EZipError(CutShort(Item));
+    if (Item.PackedSize() < ZipCryptoHeaderSize) throw EZipError(CutShort(Item));
     auto Keys = std::make_unique<TZipCryptoKeys>(Password);
     uint8_t Header[ZipCryptoHeaderSize];
     ReadExactAt(Archive, Start, Header, sizeof Header);
@@ -129,7 +129,7 @@ TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, in
     TEntryPayload Payload;
     if (VerifyOnly) return Payload;
     Payload.Method = C.Method;
-    Payload.Length = int64_t{C.PackedSize} - static_cast<int64_t>(ZipCryptoHeaderSize);
+    Payload.Length = static_cast<int64_t>(Item.PackedSize() - ZipCryptoHeaderSize);
     Payload.Stream = std::make_unique<TZipCryptoStream>(Archive, Start + static_cast<int64_t>(ZipCryptoHeaderSize),
                                                         Payload.Length, std::move(Keys));
     return Payload;
@@ -141,7 +141,7 @@ TEntryPayload OpenAes(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t 
     if (!Field) throw EZipError("The AES encryption field of " + Item.FileName() + " is missing or damaged");
     const size_t SaltSize = AesSaltSize(Field->Strength);
     const int64_t Overhead = static_cast<int64_t>(SaltSize + AesVerifierSize + AesMacSize);
-    const int64_t Length = int64_t{Item.PackedSize()} - Overhead;
+    const int64_t Length = static_cast<int64_t>(Item.PackedSize()) - Overhead;
     if (Length < 0) throw EZipError(CutShort(Item));
 
     uint8_t Head[16 + AesVerifierSize];
@@ -221,8 +221,8 @@ TEntryPayload OpenPayload(const TTorvaEntriesEntry& Item, TStream& Archive, int6
     if (!Aes && !(C.Flags & 1)) {
         TEntryPayload Payload;
         Payload.Method = C.Method;
-        Payload.Length = C.PackedSize;
-        Payload.Stream = std::make_unique<TArchiveWindow>(Archive, Start, C.PackedSize);
+        Payload.Length = static_cast<int64_t>(Item.PackedSize());
+        Payload.Stream = std::make_unique<TArchiveWindow>(Archive, Start, Payload.Length);
         return Payload;
     }
     if (C.Flags & 0x40) throw EUnsupportedMethod(RefusedMessage(Item.FileName()) + "(strong encryption is not supported)");

@@ -1,6 +1,8 @@
 // The fixed parts of the ZIP records, to and from their little-endian disk bytes, and the
 // writers of whole headers.
 #include "Torva.h"
+
+#include <algorithm>
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
@@ -106,6 +108,54 @@ void TEndOfCentralDir::Decode(const uint8_t* Bytes) {
     CommentLength = R.U16();
 }
 
+std::array<uint8_t, TZip64EndOfCentralDir::FixedSize> TZip64EndOfCentralDir::Encode() const {
+    std::array<uint8_t, FixedSize> Bytes{};
+    ByteWriter W(Bytes.data(), Bytes.size());
+    W.U32(Signature);
+    W.U64(RecordSize);
+    W.U16(VersionMadeBy);
+    W.U16(VersionNeeded);
+    W.U32(DiskNumber);
+    W.U32(CentralDirDisk);
+    W.U64(EntriesOnDisk);
+    W.U64(EntriesTotal);
+    W.U64(CentralDirSize);
+    W.U64(CentralDirOffset);
+    return Bytes;
+}
+
+void TZip64EndOfCentralDir::Decode(const uint8_t* Bytes) {
+    ByteReader R(Bytes, FixedSize);
+    Signature = R.U32();
+    RecordSize = R.U64();
+    VersionMadeBy = R.U16();
+    VersionNeeded = R.U16();
+    DiskNumber = R.U32();
+    CentralDirDisk = R.U32();
+    EntriesOnDisk = R.U64();
+    EntriesTotal = R.U64();
+    CentralDirSize = R.U64();
+    CentralDirOffset = R.U64();
+}
+
+std::array<uint8_t, TZip64EndLocator::FixedSize> TZip64EndLocator::Encode() const {
+    std::array<uint8_t, FixedSize> Bytes{};
+    ByteWriter W(Bytes.data(), Bytes.size());
+    W.U32(Signature);
+    W.U32(EndRecordDisk);
+    W.U64(EndRecordOffset);
+    W.U32(TotalDisks);
+    return Bytes;
+}
+
+void TZip64EndLocator::Decode(const uint8_t* Bytes) {
+    ByteReader R(Bytes, FixedSize);
+    Signature = R.U32();
+    EndRecordDisk = R.U32();
+    EndRecordOffset = R.U64();
+    TotalDisks = R.U32();
+}
+
 namespace torva {
 
 namespace {
@@ -129,9 +179,9 @@ int64_t LocalHeaderSize(const TLocalFile& Record) {
     return static_cast<int64_t>(TLocalFile::FixedSize) + Record.NameLength + Record.ExtraLength;
 }
 
-int64_t LocalRecordSize(const TLocalFile& Record, uint32_t PackedSize) {
-    int64_t Size = LocalHeaderSize(Record) + PackedSize;
-    if (Record.Flags & DataDescriptorFlag) Size += DataDescriptorSize(Record.SignedDescriptor);
+int64_t LocalRecordSize(const TLocalFile& Record, uint64_t PackedSize) {
+    int64_t Size = LocalHeaderSize(Record) + static_cast<int64_t>(PackedSize);
+    if (Record.Flags & DataDescriptorFlag) Size += DataDescriptorSize(Record.SignedDescriptor, Record.Zip64Descriptor);
     return Size;
 }
 
@@ -148,22 +198,139 @@ void AppendLocalHeader(std::string& Out, const TLocalFile& Record) {
     if (Record.ExtraLength != 0) Out += Record.Extra;
 }
 
-size_t AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& Record, uint64_t HeaderOffset) {
-    const size_t Field = Out.size() + CentralHeaderOffsetField;
+namespace {
+
+constexpr uint64_t AllOnes32 = 0xFFFFFFFF;
+constexpr uint16_t Zip64Version = 45;
+
+// Extra with its first 0x0001 block replaced by Block (or Block in front when it has none).
+std::string WithZip64Block(const std::string& Extra, const std::string& Block) {
+    size_t Pos = 0;
+    while (Pos + 4 <= Extra.size()) {
+        const auto Id = static_cast<uint16_t>(static_cast<uint8_t>(Extra[Pos]) | static_cast<uint8_t>(Extra[Pos + 1]) << 8);
+        const size_t Size = static_cast<uint8_t>(Extra[Pos + 2]) | static_cast<uint8_t>(Extra[Pos + 3]) << 8;
+        if (Id == Zip64ExtraId) {
+            const size_t End = std::min(Extra.size(), Pos + 4 + Size);
+            return Extra.substr(0, Pos) + Block + Extra.substr(End);
+        }
+        if (Size > Extra.size() - Pos - 4) break;
+        Pos += 4 + Size;
+    }
+    return Block + Extra;
+}
+
+}  // namespace
+
+TOffsetField AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& Record, uint64_t Unpacked,
+                                 uint64_t Packed, uint64_t HeaderOffset, bool WideOffset) {
+    // The fields in Zip64 form: those whose value does not fit, and those the record read
+    // held as all ones already.
+    const bool BigUnpacked = Unpacked >= AllOnes32 || Record.UnpackedSize == AllOnes32;
+    const bool BigPacked = Packed >= AllOnes32 || Record.PackedSize == AllOnes32;
+    const bool BigOffset = WideOffset || HeaderOffset >= AllOnes32 || Record.HeaderOffset == AllOnes32;
     TCentralDirectoryFile Written = Record;
-    Written.HeaderOffset = Field32(HeaderOffset);
+    Written.UnpackedSize = BigUnpacked ? 0xFFFFFFFF : Field32OrAllOnes(Unpacked);
+    Written.PackedSize = BigPacked ? 0xFFFFFFFF : Field32OrAllOnes(Packed);
+    Written.HeaderOffset = BigOffset ? 0xFFFFFFFF : Field32OrAllOnes(HeaderOffset);
+    TOffsetField Field{Out.size() + CentralHeaderOffsetField, false};
+    if (BigUnpacked || BigPacked || BigOffset || Record.DiskStart == 0xFFFF) {
+        std::string Values;
+        if (BigUnpacked) AppendU64(Values, Unpacked);
+        if (BigPacked) AppendU64(Values, Packed);
+        const size_t OffsetAt = Values.size();
+        if (BigOffset) AppendU64(Values, HeaderOffset);
+        if (Record.DiskStart == 0xFFFF) AppendU32(Values, 0);
+        std::string Block;
+        AppendU16(Block, Zip64ExtraId);
+        AppendU16(Block, static_cast<uint16_t>(Values.size()));
+        Block += Values;
+        Written.Extra = WithZip64Block(Record.Extra, Block);
+        if (Written.Extra.size() > 0xFFFF) throw EZipError("The extra field of " + Record.Name + " is full");
+        Written.ExtraLength = static_cast<uint16_t>(Written.Extra.size());
+        Written.VersionNeeded = std::max(Written.VersionNeeded, Zip64Version);
+        if (BigOffset) {
+            const size_t BlockAt = Written.Extra.find(Block);  // where the block landed
+            Field = {Out.size() + TCentralDirectoryFile::FixedSize + Written.NameLength + BlockAt + 4 + OffsetAt, true};
+        }
+    }
     Append(Out, Written.Encode());
-    if (Record.NameLength != 0) Out += Record.Name;
-    if (Record.ExtraLength != 0) Out += Record.Extra;
-    if (Record.CommentLength != 0) Out += Record.Comment;
+    if (Written.NameLength != 0) Out += Written.Name;
+    if (Written.ExtraLength != 0) Out += Written.Extra;
+    if (Written.CommentLength != 0) Out += Written.Comment;
     return Field;
 }
 
-void AppendDataDescriptor(std::string& Out, uint32_t Crc, uint64_t PackedSize, uint64_t UnpackedSize, bool Signed) {
+TOffsetField AppendCentralHeader(std::string& Out, const TTorvaEntriesEntry& Entry, uint64_t HeaderOffset,
+                                 bool WideOffset) {
+    return AppendCentralHeader(Out, Entry.CentralRecord(), Entry.UnpackedSize(), Entry.PackedSize(), HeaderOffset,
+                               WideOffset);
+}
+
+int64_t CentralHeaderSize(const TTorvaEntriesEntry& Entry, uint64_t HeaderOffset) {
+    std::string Bytes;
+    AppendCentralHeader(Bytes, Entry, HeaderOffset);
+    return static_cast<int64_t>(Bytes.size());
+}
+
+std::string OffsetFieldBytes(const TOffsetField& Field, uint64_t Offset) {
+    std::string Bytes;
+    if (Field.Wide)
+        AppendU64(Bytes, Offset);
+    else
+        AppendU32(Bytes, Field32(Offset));
+    return Bytes;
+}
+
+std::string LocalZip64Extra(uint64_t Unpacked, uint64_t Packed) {
+    if (Unpacked < AllOnes32 && Packed < AllOnes32) return {};
+    std::string Block;
+    AppendU16(Block, Zip64ExtraId);
+    AppendU16(Block, 16);
+    AppendU64(Block, Unpacked);
+    AppendU64(Block, Packed);
+    return Block;
+}
+
+void AppendDataDescriptor(std::string& Out, uint32_t Crc, uint64_t PackedSize, uint64_t UnpackedSize, bool Signed,
+                          bool Zip64) {
     if (Signed) AppendU32(Out, DataDescriptorSignature);
     AppendU32(Out, Crc);
+    if (Zip64) {
+        AppendU64(Out, PackedSize);
+        AppendU64(Out, UnpackedSize);
+        return;
+    }
     AppendU32(Out, Field32(PackedSize));
     AppendU32(Out, Field32(UnpackedSize));
+}
+
+TDirectoryEnd TDirectoryEnd::Of(const TTorva& Archive) {
+    TDirectoryEnd End = Of(Archive.EndOfCentralDir());
+    if (Archive.HasZip64End()) {
+        const TZip64EndOfCentralDir& Z = Archive.Zip64EndOfCentralDir();
+        End.DiskNumber = static_cast<uint16_t>(Z.DiskNumber);
+        End.CentralDirDisk = static_cast<uint16_t>(Z.CentralDirDisk);
+        End.EntriesTotal = Z.EntriesTotal;
+    }
+    End.EntriesOnDisk = Archive.CentralDirEntries();
+    if (Archive.EntryCountDisagrees()) End.EntriesTotal = End.EntriesOnDisk;
+    End.DirectorySize = static_cast<uint64_t>(Archive.CentralDirSize());
+    End.DirectoryOffset = static_cast<uint64_t>(Archive.CentralDirOffset());
+    return End;
+}
+
+void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written) {
+    Archive.FEndOfCentralDir = Written.Record;
+    Archive.FEndOfCentralDirOffset = Written.EndAt;
+    Archive.FZipCommentOffset = Written.EndAt + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
+    Archive.FCentralDirOffset = static_cast<int64_t>(End.DirectoryOffset);
+    Archive.FCentralDirSize = static_cast<int64_t>(End.DirectorySize);
+    Archive.FEntryCount = End.EntriesOnDisk;
+    Archive.FHasZip64End = Written.Zip64;
+    Archive.FZip64EndOfCentralDir = Written.Zip64Record;
+    Archive.FZip64EndOfCentralDirOffset = Written.Zip64 ? Written.Zip64At : 0;
+    Archive.FOffsetShift = 0;
+    Archive.FEntryCountDisagrees = false;
 }
 
 TDirectoryEnd TDirectoryEnd::Of(const TEndOfCentralDir& Record) {
@@ -177,24 +344,69 @@ TDirectoryEnd TDirectoryEnd::Of(const TEndOfCentralDir& Record) {
     return End;
 }
 
-TEndOfCentralDir EndRecordFor(const TDirectoryEnd& End, size_t CommentLength) {
-    TEndOfCentralDir Record;
+bool TDirectoryEnd::NeedsZip64() const {
+    return EntriesOnDisk > 0xFFFF || EntriesTotal > 0xFFFF || DirectorySize >= AllOnes32 || DirectoryOffset >= AllOnes32;
+}
+
+TWrittenEnd EndRecordsFor(const TDirectoryEnd& End, size_t CommentLength, bool Force, int64_t At) {
+    if (CommentLength > 0xFFFF) RaiseCommentTooLong();
+    TWrittenEnd Written;
+    Written.Zip64 = Force || End.NeedsZip64();
+    TEndOfCentralDir& Record = Written.Record;
     Record.Signature = EndOfCentralDirSignature;
     Record.DiskNumber = End.DiskNumber;
     Record.CentralDirDisk = End.CentralDirDisk;
-    Record.EntriesOnDisk = Field16(End.EntriesOnDisk);
-    Record.EntriesTotal = Field16(End.EntriesTotal);
-    Record.CentralDirSize = Field32(End.DirectorySize);
-    Record.CentralDirOffset = Field32(End.DirectoryOffset);
-    if (CommentLength > 0xFFFF) RaiseCommentTooLong();
+    // In Zip64 form a field that does not fit holds all ones; the others their values, as
+    // Info-ZIP writes them.
+    const auto Count = [](uint64_t V) { return static_cast<uint16_t>(std::min<uint64_t>(V, 0xFFFF)); };
+    if (Written.Zip64) {
+        Record.EntriesOnDisk = Count(End.EntriesOnDisk);
+        Record.EntriesTotal = Count(End.EntriesTotal);
+        Record.CentralDirSize = Field32OrAllOnes(End.DirectorySize);
+        Record.CentralDirOffset = Field32OrAllOnes(End.DirectoryOffset);
+        TZip64EndOfCentralDir& Z = Written.Zip64Record;
+        Z.Signature = Zip64EndOfCentralDirSignature;
+        Z.RecordSize = TZip64EndOfCentralDir::FixedSize - 12;
+        Z.VersionMadeBy = Zip64Version;
+        Z.VersionNeeded = Zip64Version;
+        Z.DiskNumber = End.DiskNumber;
+        Z.CentralDirDisk = End.CentralDirDisk;
+        Z.EntriesOnDisk = End.EntriesOnDisk;
+        Z.EntriesTotal = End.EntriesTotal;
+        Z.CentralDirSize = End.DirectorySize;
+        Z.CentralDirOffset = End.DirectoryOffset;
+    } else {
+        Record.EntriesOnDisk = Field16(End.EntriesOnDisk);
+        Record.EntriesTotal = Field16(End.EntriesTotal);
+        Record.CentralDirSize = Field32(End.DirectorySize);
+        Record.CentralDirOffset = Field32(End.DirectoryOffset);
+    }
     Record.CommentLength = static_cast<uint16_t>(CommentLength);
-    return Record;
+    Written.Zip64At = At >= 0 ? At : static_cast<int64_t>(End.DirectoryOffset + End.DirectorySize);
+    const int64_t Zip64Size = Written.Zip64 ? static_cast<int64_t>(TZip64EndOfCentralDir::FixedSize + TZip64EndLocator::FixedSize) : 0;
+    Written.EndAt = Written.Zip64At + Zip64Size;
+    Written.Size = Zip64Size + EndRecordSize(CommentLength);
+    return Written;
 }
 
-TEndOfCentralDir AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment) {
-    const TEndOfCentralDir Record = EndRecordFor(End, Comment.size());
-    AppendEndRecord(Out, Record, Comment);
-    return Record;
+int64_t EndRecordsSize(const TDirectoryEnd& End, size_t CommentLength, bool Force) {
+    return EndRecordsFor(End, CommentLength, Force).Size;
+}
+
+TWrittenEnd AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment, bool Force,
+                               int64_t At) {
+    const TWrittenEnd Written = EndRecordsFor(End, Comment.size(), Force, At);
+    if (Written.Zip64) {
+        Append(Out, Written.Zip64Record.Encode());
+        TZip64EndLocator Locator;
+        Locator.Signature = Zip64EndLocatorSignature;
+        Locator.EndRecordDisk = End.DiskNumber;
+        Locator.EndRecordOffset = static_cast<uint64_t>(Written.Zip64At);
+        Locator.TotalDisks = 1;
+        Append(Out, Locator.Encode());
+    }
+    AppendEndRecord(Out, Written.Record, Comment);
+    return Written;
 }
 
 void AppendEndRecord(std::string& Out, const TEndOfCentralDir& Record, std::string_view Comment) {

@@ -132,18 +132,21 @@ void UndoStep(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
 // The bridge's directory while compaction moves records: each survivor's header offset
 // names a whole copy of its record. A record's new offset is noted in memory when it has
 // been written and reaches the file only before its old place is overwritten, a run of
-// notes in one go.
+// notes in one go. An offset field is 4 bytes, or 8 in the Zip64 extra field.
 class TBridgeDirectory {
 public:
-    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<int64_t> Fields)
-        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)) {}
+    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<TOffsetField> Fields)
+        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)) {
+        for (const TOffsetField& F : FFields) FStarts.push_back(static_cast<int64_t>(F.Position));
+    }
 
     // Entry number Field of the directory now names Offset (in memory).
-    void Point(size_t Field, uint32_t Offset) {
-        const int64_t At = FFields[Field];
-        for (int i = 0; i < 4; ++i) FBytes[static_cast<size_t>(At + i)] = static_cast<char>(Offset >> (8 * i));
+    void Point(size_t Field, uint64_t Offset) {
+        const std::string Value = OffsetFieldBytes(FFields[Field], Offset);
+        const auto At = static_cast<int64_t>(FFields[Field].Position);
+        FBytes.replace(static_cast<size_t>(At), Value.size(), Value);
         FLow = std::min(FLow, At);
-        FHigh = std::max(FHigh, At + 4);
+        FHigh = std::max(FHigh, At + static_cast<int64_t>(Value.size()));
     }
 
     // Writes the noted offsets. The writes never cross a page boundary of the file, but for
@@ -158,8 +161,12 @@ public:
             if (To < FHigh) {
                 // A field across the boundary at To: end this piece where it begins, or
                 // write that field alone when it begins the piece.
-                const auto It = std::upper_bound(FFields.begin(), FFields.end(), To - 1);
-                if (It != FFields.begin() && *(It - 1) + 4 > To) To = *(It - 1) > From ? *(It - 1) : *(It - 1) + 4;
+                const auto It = std::upper_bound(FStarts.begin(), FStarts.end(), To - 1);
+                if (It != FStarts.begin()) {
+                    const int64_t Start = *(It - 1);
+                    const int64_t Width = FFields[static_cast<size_t>(It - 1 - FStarts.begin())].Wide ? 8 : 4;
+                    if (Start + Width > To) To = Start > From ? Start : Start + Width;
+                }
             }
             FZip.SetPosition(FPosition + From);
             WriteBytes(FZip, std::string_view(FBytes).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
@@ -173,7 +180,8 @@ private:
     TStream& FZip;
     int64_t FPosition;
     std::string FBytes;
-    std::vector<int64_t> FFields;  // ascending
+    std::vector<TOffsetField> FFields;  // ascending
+    std::vector<int64_t> FStarts;       // their positions
     int64_t FLow = INT64_MAX, FHigh = 0;
 };
 
@@ -230,7 +238,7 @@ void TArchiveWriter::PutBack(TRemoved& Removed) {
 
 void TArchiveWriter::Compact(TRemoved& Removed) {
     const TSnapshot Old = Snapshot();
-    uint32_t Gap = UINT32_MAX;
+    uint64_t Gap = UINT64_MAX;
     for (const auto& Item : Removed) Gap = std::min(Gap, Item.second->LocalOffset());
 
     // Every survivor behind the first gap, in the order the records lie in the file, goes
@@ -244,10 +252,11 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     std::vector<TMove> Moves;
     for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
         TTorvaEntriesEntry* Item = FEntries.FItems[i].get();
-        if (Item->LocalOffset() > Gap) Moves.push_back({Item, Item->LocalOffset(), 0, LocalRecordSize(*Item), i});
+        if (Item->LocalOffset() > Gap)
+            Moves.push_back({Item, static_cast<int64_t>(Item->LocalOffset()), 0, LocalRecordSize(*Item), i});
     }
     std::stable_sort(Moves.begin(), Moves.end(), [](const TMove& A, const TMove& B) { return A.Source < B.Source; });
-    int64_t Write = Gap;
+    auto Write = static_cast<int64_t>(Gap);
     int64_t HopRoom = 0;
     for (TMove& Move : Moves) {
         Move.Target = Write;
@@ -258,7 +267,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     }
     const auto SetOffsets = [&Moves](bool Moved) {
         for (const TMove& Move : Moves)
-            Move.Entry->FCentralRecord.HeaderOffset = static_cast<uint32_t>(Moved ? Move.Target : Move.Source);
+            Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
     };
 
     // The new directory holds the new offsets. Then the bytes from the gap on that the moves
@@ -274,8 +283,9 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         SetOffsets(true);
         Tail = BuildTail(Write, -static_cast<int>(Removed.size()), Old.Comment);
         SetOffsets(false);
-        const int64_t Limit = std::min<int64_t>(Tail.End, Old.EndOfCentralDir.CentralDirOffset);
-        int64_t Cursor = Gap, Total = 0;
+        const int64_t Limit = std::min<int64_t>(Tail.End, Old.CentralDirOffset);
+        auto Cursor = static_cast<int64_t>(Gap);
+        int64_t Total = 0;
         const auto Hole = [&](int64_t From, int64_t To) {
             To = std::min(To, Limit);
             if (To > From) Holes.push_back({From, To - From, Total}), Total += To - From;
@@ -297,12 +307,15 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     TBridge Bridge;
     std::unique_ptr<TBridgeDirectory> Pointers;
     try {
-        std::vector<int64_t> Fields;
-        std::string Directory = EncodeDirectory(FEntries.FItems.size(), &Fields);
-        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), Old);
+        // A record copied into the room at the old end of the file is pointed at there: past
+        // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
+        std::vector<TOffsetField> Fields;
+        std::string Directory =
+            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size >= static_cast<int64_t>(0xFFFFFFFF));
+        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), FEntries.FItems.size(), Old);
         if (Bridge.Placed) {
             try {
-                FinishBridge(Bridge, Directory, static_cast<uint16_t>(FEntries.Count()), Old);
+                FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
                 Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
                                                               std::move(Fields));
             } catch (const Exception& Error) {
@@ -334,14 +347,14 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
                     if (HopInUse) Pointers->Flush();
                     Zip().SetPosition(Old.Size);
                     CopyRange(Zip(), First.Source, First.Length, Zip());
-                    Pointers->Point(First.Field, static_cast<uint32_t>(Old.Size));
+                    Pointers->Point(First.Field, static_cast<uint64_t>(Old.Size));
                     Pointers->Flush();
                     Unpointed = INT64_MAX;
                     HopInUse = true;
                 }
                 Journal.push_back({First.Source, First.Target, First.Length});
                 MoveDown(Zip(), Journal.back(), Buffer);
-                if (Pointers) Pointers->Point(First.Field, static_cast<uint32_t>(First.Target));
+                if (Pointers) Pointers->Point(First.Field, static_cast<uint64_t>(First.Target));
                 ++i;
                 continue;
             }
@@ -357,7 +370,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
             Journal.push_back({First.Source, First.Target, Length});
             MoveDown(Zip(), Journal.back(), Buffer);
             if (Pointers) {
-                for (size_t j = i; j < End; ++j) Pointers->Point(Moves[j].Field, static_cast<uint32_t>(Moves[j].Target));
+                for (size_t j = i; j < End; ++j) Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
                 Unpointed = std::min(Unpointed, First.Source);
             }
             i = End;
@@ -395,12 +408,12 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
     const int64_t NewSize = Out.Position();
 
     std::vector<TSpan> Fallback;
-    const std::vector<uint32_t>& Offsets = FArchive.FLocalHeaderOffsets;
+    const std::vector<uint64_t>& Offsets = FArchive.FLocalHeaderOffsets;
     const int Count = FEntries.Count();
     for (int i = 0; i < Count; ++i) {
-        const int64_t Start = Offsets[static_cast<size_t>(i)];
+        const auto Start = static_cast<int64_t>(Offsets[static_cast<size_t>(i)]);
         const int64_t End = i + 1 < Count ? static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1])
-                                          : static_cast<int64_t>(FArchive.FNewEndOfCentralDir.CentralDirOffset);
+                                          : FArchive.FNewCentralDirOffset;
         Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(), Start, End - Start});
     }
     // Behind the new archive, spare copies of the removed records: should the copy-back
@@ -409,8 +422,8 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
     for (const auto& [Index, Entry] : Removed) {
         const int64_t Spare = Out.Position();
         const int64_t Length =
-            std::max<int64_t>(0, std::min<int64_t>(LocalRecordSize(*Entry), Old.Size - Entry->LocalOffset()));
-        CopyRange(Zip(), Entry->LocalOffset(), Length, Out);
+            std::max<int64_t>(0, std::min<int64_t>(LocalRecordSize(*Entry), Old.Size - static_cast<int64_t>(Entry->LocalOffset())));
+        CopyRange(Zip(), static_cast<int64_t>(Entry->LocalOffset()), Length, Out);
         Fallback.insert(Fallback.begin() + Index, TSpan{Entry.get(), Spare, Length});
     }
 

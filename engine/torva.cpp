@@ -89,11 +89,13 @@ void TTorva::SetComment(const TStringList& Value) {
     if (!FIsZipFile) return;
     FZipComment = Value;
 
+    // Only the end record changes (a Zip64 end record before it stays as it is).
     std::string Bytes;
-    FEndOfCentralDir = torva::AppendDirectoryEnd(Bytes, torva::TDirectoryEnd::Of(FEndOfCentralDir), Text);
+    FEndOfCentralDir.CommentLength = static_cast<uint16_t>(Text.size());
+    torva::AppendEndRecord(Bytes, FEndOfCentralDir, Text);
     FZipStream->SetPosition(FEndOfCentralDirOffset);
     torva::WriteBytes(*FZipStream, Bytes);
-    FZipCommentOffset = static_cast<uint32_t>(FEndOfCentralDirOffset + TEndOfCentralDir::FixedSize);
+    FZipCommentOffset = FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
     FZipStream->SetSize(FZipStream->Position());
 }
 
@@ -107,18 +109,28 @@ const TStringList& TTorva::FileNames() {
     return FFileNamesList;
 }
 
-// The events carry 32-bit signed counts; entries between 2 and 4 GiB report at most INT32_MAX.
-static int32_t ProgressCount(int64_t Count) { return static_cast<int32_t>(std::min<int64_t>(Count, INT32_MAX)); }
-
 void TTorva::CompressProgress(TCustomZlibStream& Sender) {
-    if (OnCompressFile) OnCompressFile(*this, ProgressCount(Sender.Position()), FCurrentDataSize);
+    if (!OnCompressFile) return;
+    int32_t Current, Total;
+    torva::ScaleProgress(Sender.Position(), FCurrentDataSize, Current, Total);
+    OnCompressFile(*this, Current, Total);
 }
 
 void TTorva::DecompressProgress(TCustomZlibStream& Sender) {
-    if (OnDecompressFile) OnDecompressFile(*this, ProgressCount(Sender.Position()), FCurrentDataSize);
+    if (!OnDecompressFile) return;
+    int32_t Current, Total;
+    torva::ScaleProgress(Sender.Position(), FCurrentDataSize, Current, Total);
+    OnDecompressFile(*this, Current, Total);
 }
 
 namespace torva {
+
+void ScaleProgress(int64_t Current, int64_t Total, int32_t& ScaledCurrent, int32_t& ScaledTotal) {
+    int Shift = 0;
+    while ((std::max(Total, Current) >> Shift) > INT32_MAX) ++Shift;
+    ScaledCurrent = static_cast<int32_t>(Current >> Shift);
+    ScaledTotal = static_cast<int32_t>(Total >> Shift);
+}
 
 std::string StoredCommentBytes(TTorva& Archive) {
     TStream* Stream = Archive.ZipStream();

@@ -151,27 +151,58 @@ void TArchiveWriter::RequireOpen() const {
 }
 
 TArchiveWriter::TSnapshot TArchiveWriter::Snapshot() {
+    const TTorva& A = FArchive;
     TSnapshot Result;
     Result.Size = Zip().Size();
-    Result.EndOfCentralDir = FArchive.FEndOfCentralDir;
-    Result.EndOfCentralDirOffset = FArchive.FEndOfCentralDirOffset;
-    Result.ZipCommentOffset = FArchive.FZipCommentOffset;
+    Result.End = TDirectoryEnd::Of(A);
     Result.Comment = StoredCommentBytes(FArchive);
+    Result.Shifted = A.FOffsetShift != 0;
+    Result.EndRecordsAt = A.FHasZip64End ? A.FZip64EndOfCentralDirOffset : A.FEndOfCentralDirOffset;
+    // The end records as stored, to be put back as they were. Extensible data in a Zip64
+    // end record could make them any size: an archive whose end records spread over more
+    // than a few KiB (besides the comment) is not changed.
+    const int64_t Length = std::min(Result.Size, A.FZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) -
+                           Result.EndRecordsAt;
+    if (Length < 0 || Length > (64 << 10) + static_cast<int64_t>(Result.Comment.size()))
+        throw EZipError("The end records of the archive lie too far apart to change it");
+    Result.EndRecords.resize(static_cast<size_t>(Length));
+    ReadExactAt(Zip(), Result.EndRecordsAt, Result.EndRecords.data(), Length);
+    Result.EndOfCentralDir = A.FEndOfCentralDir;
+    Result.EndOfCentralDirOffset = A.FEndOfCentralDirOffset;
+    Result.ZipCommentOffset = A.FZipCommentOffset;
+    Result.CentralDirOffset = A.FCentralDirOffset;
+    Result.CentralDirSize = A.FCentralDirSize;
+    Result.EntryCount = A.FEntryCount;
+    Result.HasZip64End = A.FHasZip64End;
+    Result.EntryCountDisagrees = A.FEntryCountDisagrees;
+    Result.Zip64EndOfCentralDir = A.FZip64EndOfCentralDir;
+    Result.Zip64EndOfCentralDirOffset = A.FZip64EndOfCentralDirOffset;
+    Result.OffsetShift = A.FOffsetShift;
     return Result;
 }
 
 void TArchiveWriter::Restore(const TSnapshot& Old) {
-    FArchive.FEndOfCentralDir = Old.EndOfCentralDir;
-    FArchive.FEndOfCentralDirOffset = Old.EndOfCentralDirOffset;
-    FArchive.FZipCommentOffset = Old.ZipCommentOffset;
+    TTorva& A = FArchive;
+    A.FEndOfCentralDir = Old.EndOfCentralDir;
+    A.FEndOfCentralDirOffset = Old.EndOfCentralDirOffset;
+    A.FZipCommentOffset = Old.ZipCommentOffset;
+    A.FCentralDirOffset = Old.CentralDirOffset;
+    A.FCentralDirSize = Old.CentralDirSize;
+    A.FEntryCount = Old.EntryCount;
+    A.FHasZip64End = Old.HasZip64End;
+    A.FEntryCountDisagrees = Old.EntryCountDisagrees;
+    A.FZip64EndOfCentralDir = Old.Zip64EndOfCentralDir;
+    A.FZip64EndOfCentralDirOffset = Old.Zip64EndOfCentralDirOffset;
+    A.FOffsetShift = Old.OffsetShift;
 }
 
-std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<int64_t>* FieldOffsets) const {
+std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets,
+                                            bool WideOffsets) const {
     std::string Bytes;
     for (size_t i = 0; i < Count && i < FEntries.FItems.size(); ++i) {
-        const TCentralDirectoryFile& Record = FEntries.FItems[i]->FCentralRecord;
-        const size_t Field = AppendCentralHeader(Bytes, Record, Record.HeaderOffset);
-        if (FieldOffsets) FieldOffsets->push_back(static_cast<int64_t>(Field));
+        const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
+        const TOffsetField Field = AppendCentralHeader(Bytes, Entry, Entry.LocalOffset(), WideOffsets);
+        if (FieldOffsets) FieldOffsets->push_back(Field);
     }
     return Bytes;
 }
@@ -182,16 +213,19 @@ TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int En
     Tail.Bytes = EncodeDirectory(FEntries.FItems.size());
     const auto DirectorySize = static_cast<int64_t>(Tail.Bytes.size());
     Tail.CentralDirOffset = CentralDirOffset;
-    Tail.EndOfCentralDirOffset = CentralDirOffset + DirectorySize;
-    Tail.End = Tail.EndOfCentralDirOffset + EndRecordSize(Comment.size());
-    if (Tail.End > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit();
 
-    TDirectoryEnd End = TDirectoryEnd::Of(FArchive.FEndOfCentralDir);
+    TDirectoryEnd& End = Tail.Directory;
+    End = TDirectoryEnd::Of(FArchive);
     End.EntriesOnDisk = FEntries.FItems.size();
-    End.EntriesTotal = static_cast<uint16_t>(FArchive.FEndOfCentralDir.EntriesTotal + EntriesDelta);
+    // The total count goes up and down with the count; one that wrapped or exceeds 16 bits
+    // is the count itself.
+    const int64_t Total = static_cast<int64_t>(End.EntriesTotal) + EntriesDelta;
+    End.EntriesTotal = Total < 0 || End.EntriesOnDisk > 0xFFFF || FArchive.FHasZip64End ? End.EntriesOnDisk
+                                                                                         : static_cast<uint64_t>(Total);
     End.DirectorySize = static_cast<uint64_t>(DirectorySize);
     End.DirectoryOffset = static_cast<uint64_t>(CentralDirOffset);
-    Tail.EndOfCentralDir = AppendDirectoryEnd(Tail.Bytes, End, Comment);
+    Tail.Written = AppendDirectoryEnd(Tail.Bytes, End, Comment);
+    Tail.End = Tail.Written.EndAt + EndRecordSize(Comment.size());
     return Tail;
 }
 
@@ -200,19 +234,25 @@ void TArchiveWriter::WriteTail(const TTail& Tail) {
     Zip().WriteBuffer(Tail.Bytes.data(), static_cast<int64_t>(Tail.Bytes.size()));
 }
 
-void TArchiveWriter::CommitTail(const TTail& Tail) {
-    FArchive.FEndOfCentralDir = Tail.EndOfCentralDir;
-    FArchive.FEndOfCentralDirOffset = static_cast<uint32_t>(Tail.EndOfCentralDirOffset);
-    FArchive.FZipCommentOffset = static_cast<uint32_t>(Tail.EndOfCentralDirOffset + TEndOfCentralDir::FixedSize);
+void TArchiveWriter::CommitTail(const TTail& Tail) { AdoptEnd(FArchive, Tail.Directory, Tail.Written); }
+
+void TArchiveWriter::AdoptRebuiltEnd() {
+    const TTorva& A = FArchive;
+    TDirectoryEnd End = TDirectoryEnd::Of(A.FNewEndOfCentralDir);
+    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
+    End.DirectoryOffset = static_cast<uint64_t>(A.FNewCentralDirOffset);
+    End.DirectorySize = static_cast<uint64_t>(A.FNewCentralDirSize);
+    const TWrittenEnd Written = EndRecordsFor(End, A.FNewEndOfCentralDir.CommentLength, A.FNewZip64End);
+    AdoptEnd(FArchive, End, Written);
 }
 
 bool TArchiveWriter::RecordsLieApart() {
-    const int64_t Limit = FArchive.FEndOfCentralDir.CentralDirOffset;
+    const int64_t Limit = DirectoryStart();
     std::vector<std::pair<int64_t, int64_t>> Ranges;
     Ranges.reserve(FEntries.FItems.size());
     for (const auto& Item : FEntries.FItems) {
         if (Item->FLocalRecord.Signature != LocalFileSignature) return false;
-        const int64_t Start = Item->LocalOffset();
+        const auto Start = static_cast<int64_t>(Item->LocalOffset());
         Ranges.emplace_back(Start, Start + LocalRecordSize(*Item));
     }
     std::sort(Ranges.begin(), Ranges.end());
@@ -230,12 +270,10 @@ bool TArchiveWriter::RecordsLieApart() {
 
 void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
     const std::string Directory = EncodeDirectory(FEntries.FItems.size());
-    Zip().SetPosition(Old.EndOfCentralDir.CentralDirOffset);
+    Zip().SetPosition(Old.CentralDirOffset);
     WriteBytes(Zip(), Directory);
-    std::string End;
-    AppendEndRecord(End, Old.EndOfCentralDir, Old.Comment);  // as it was, byte for byte
-    Zip().SetPosition(Old.EndOfCentralDirOffset);
-    WriteBytes(Zip(), End);
+    Zip().SetPosition(Old.EndRecordsAt);
+    WriteBytes(Zip(), Old.EndRecords);  // as they were, byte for byte
     Zip().SetSize(Old.Size);
     Restore(Old);
 }
@@ -262,35 +300,31 @@ void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exce
 }
 
 void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old) {
-    std::vector<uint32_t> Offsets;
+    std::vector<uint64_t> Offsets;
     Offsets.reserve(Fallback.size());
     Zip().SetPosition(0);
     int64_t Position = 0;
     for (const TSpan& Span : Fallback) {
-        Offsets.push_back(static_cast<uint32_t>(Position));
+        Offsets.push_back(static_cast<uint64_t>(Position));
         CopyRange(Temp, Span.Offset, Span.Length, Zip());
         Position += Span.Length;
     }
     std::string Tail;
-    for (size_t i = 0; i < Fallback.size(); ++i) AppendCentralHeader(Tail, Fallback[i].Entry->FCentralRecord, Offsets[i]);
-    TDirectoryEnd Directory = TDirectoryEnd::Of(Old.EndOfCentralDir);
-    Directory.EntriesOnDisk = Fallback.size();
+    for (size_t i = 0; i < Fallback.size(); ++i) AppendCentralHeader(Tail, *Fallback[i].Entry, Offsets[i]);
+    TDirectoryEnd Directory = Old.End;
+    Directory.EntriesOnDisk = Directory.EntriesTotal = Fallback.size();
     Directory.DirectoryOffset = static_cast<uint64_t>(Position);
     Directory.DirectorySize = Tail.size();
-    const int64_t EndOffset = Position + static_cast<int64_t>(Tail.size());
-    const TEndOfCentralDir End = AppendDirectoryEnd(Tail, Directory, Old.Comment);
+    const TWrittenEnd Written = AppendDirectoryEnd(Tail, Directory, Old.Comment);
     WriteBytes(Zip(), Tail);
     Zip().SetSize(Zip().Position());
 
-    for (size_t i = 0; i < Fallback.size(); ++i) Fallback[i].Entry->FCentralRecord.HeaderOffset = Offsets[i];
-    FArchive.FEndOfCentralDir = End;
-    FArchive.FEndOfCentralDirOffset = static_cast<uint32_t>(EndOffset);
-    FArchive.FZipCommentOffset = static_cast<uint32_t>(EndOffset + TEndOfCentralDir::FixedSize);
+    for (size_t i = 0; i < Fallback.size(); ++i) Fallback[i].Entry->PlaceAt(Offsets[i]);
+    AdoptEnd(FArchive, Directory, Written);
 }
 
 void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
                               const TSnapshot& Old) {
-    if (NewSize > TTorva::MaxArchiveSize) RaiseBeyondSizeLimit();
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see TBridge); the archive is untouched if staging fails.
     const TBridge Bridge = StageCopy(Temp, NewSize, Old);
@@ -332,14 +366,22 @@ bool IsOutOfRoom(const Exception& Error) {
     return Code == ENOSPC || Code == EFBIG || Code == EDQUOT;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::BeginBridge(int64_t Position, int64_t DirectorySize, const TSnapshot& Old) {
+TArchiveWriter::TBridge TArchiveWriter::BeginBridge(int64_t Position, int64_t DirectorySize, uint64_t Entries,
+                                                    const TSnapshot& Old) {
     TBridge Bridge;
     Bridge.Position = Position;
     Bridge.EndRecordAt = Position + DirectorySize;
-    Bridge.End = Bridge.EndRecordAt + EndRecordSize(Old.Comment.size());
-    if (Position < Old.Size || Bridge.End > TTorva::MaxArchiveSize) return Bridge;
+    // One form for both states of the bridge, so that the turn rewrites the end records in
+    // place and the comment behind them stands: Zip64 when either state needs it.
+    TDirectoryEnd Final = Old.End;
+    Final.EntriesOnDisk = Final.EntriesTotal = Entries;
+    Final.DirectorySize = static_cast<uint64_t>(DirectorySize);
+    Final.DirectoryOffset = static_cast<uint64_t>(Position);
+    Bridge.Zip64 = Old.End.NeedsZip64() || Final.NeedsZip64();
+    Bridge.End = Bridge.EndRecordAt + EndRecordsSize(Final, Old.Comment.size(), Bridge.Zip64);
+    if (Position < Old.Size || Old.Shifted) return Bridge;
     std::string Bytes;
-    AppendDirectoryEnd(Bytes, TDirectoryEnd::Of(Old.EndOfCentralDir), Old.Comment);
+    AppendDirectoryEnd(Bytes, Old.End, Old.Comment, Bridge.Zip64, Bridge.EndRecordAt);
     try {
         Zip().SetPosition(Bridge.EndRecordAt);
         WriteBytes(Zip(), Bytes);
@@ -360,19 +402,19 @@ void TArchiveWriter::DropBridge(const TSnapshot& Old) {
     }
 }
 
-void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries,
+void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Directory, uint64_t Entries,
                                   const TSnapshot& Old) {
     Zip().SetPosition(Bridge.Position);
     WriteBytes(Zip(), Directory);
-    TDirectoryEnd End = TDirectoryEnd::Of(Old.EndOfCentralDir);
+    TDirectoryEnd End = Old.End;
     End.EntriesOnDisk = Entries;
     End.EntriesTotal = Entries;
     End.DirectorySize = Directory.size();
     End.DirectoryOffset = static_cast<uint64_t>(Bridge.Position);
     std::string Bytes;
-    AppendDirectoryEnd(Bytes, End, Old.Comment);
+    const TWrittenEnd Written = AppendDirectoryEnd(Bytes, End, Old.Comment, Bridge.Zip64, Bridge.EndRecordAt);
     Zip().SetPosition(Bridge.EndRecordAt);
-    WriteBytes(Zip(), std::string_view(Bytes).substr(0, TEndOfCentralDir::FixedSize));  // the comment stands already
+    WriteBytes(Zip(), std::string_view(Bytes).substr(0, static_cast<size_t>(Written.Size) - Old.Comment.size()));  // the comment stands already
 }
 
 void TArchiveWriter::Settle(int64_t FinalSize) {
@@ -382,35 +424,24 @@ void TArchiveWriter::Settle(int64_t FinalSize) {
 }
 
 TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
-    const TEndOfCentralDir& NewEnd = FArchive.FNewEndOfCentralDir;
-    const int64_t Records = NewEnd.CentralDirOffset;  // the new local records lie at the front of Temp
-    const int64_t DirectorySize = NewEnd.CentralDirSize;
-    if (Records + DirectorySize > NewSize) return {};
+    const int64_t Records = FArchive.FNewCentralDirOffset;  // the new local records lie at the front of Temp
+    if (Records + FArchive.FNewCentralDirSize > NewSize) return {};
     const int64_t Base = std::max(Old.Size, NewSize);
 
     // The new directory, its offsets moved to the staged records.
-    std::string Directory(static_cast<size_t>(DirectorySize), '\0');
-    ReadExactAt(Temp, Records, Directory.data(), DirectorySize);
-    size_t Pos = 0;
-    for (unsigned i = 0; i < NewEnd.EntriesOnDisk; ++i) {
-        if (Pos + TCentralDirectoryFile::FixedSize > Directory.size()) return {};
-        TCentralDirectoryFile Record;
-        Record.Decode(reinterpret_cast<const uint8_t*>(Directory.data()) + Pos);
-        const int64_t Moved = Base + Record.HeaderOffset;
-        if (Moved > TTorva::MaxArchiveSize) return {};
-        std::string Field;
-        AppendU32(Field, static_cast<uint32_t>(Moved));
-        Directory.replace(Pos + CentralHeaderOffsetField, Field.size(), Field);
-        Pos += static_cast<size_t>(CentralHeaderSize(Record));
-    }
+    const auto& Offsets = FArchive.FLocalHeaderOffsets;
+    if (Offsets.size() < FEntries.FItems.size()) return {};
+    std::string Directory;
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
+        AppendCentralHeader(Directory, *FEntries.FItems[i], static_cast<uint64_t>(Base) + Offsets[i]);
 
-    TBridge Bridge = BeginBridge(Base + Records, DirectorySize, Old);
+    TBridge Bridge = BeginBridge(Base + Records, static_cast<int64_t>(Directory.size()), FEntries.FItems.size(), Old);
     if (!Bridge.Placed) return Bridge;
     try {
         GrowStream(Zip(), Old.Size, Bridge.End);  // the file has that size already: reserves the blocks
         Zip().SetPosition(Base);
         CopyRange(Temp, 0, Records, Zip());
-        FinishBridge(Bridge, Directory, NewEnd.EntriesOnDisk, Old);
+        FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
     } catch (const Exception& Error) {
         DropBridge(Old);
         if (!IsOutOfRoom(Error)) throw;

@@ -41,7 +41,10 @@ inline bool OpenFromMemory(TTorva& Zip, const uint8_t* Data, size_t Size) {
         FUZZ_CHECK(Zip.ZipStream() == nullptr);
         return false;
     }
-    FUZZ_CHECK(Zip.Entries().Count() == Zip.EndOfCentralDir().EntriesOnDisk);
+    // One entry per record the end records count (all of them under a wrapped 16-bit count).
+    FUZZ_CHECK(static_cast<uint64_t>(Zip.Entries().Count()) == Zip.CentralDirEntries());
+    FUZZ_CHECK(Zip.HasZip64End() || Zip.EntryCountDisagrees() ||
+               Zip.Entries().Count() == Zip.EndOfCentralDir().EntriesOnDisk);
     return true;
 }
 

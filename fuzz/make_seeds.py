@@ -98,6 +98,52 @@ def infozip():
             return f.read()
 
 
+def pyzip64_everything(files):
+    """Every record in Zip64 form: zipfile's limits lowered to nothing while it writes."""
+    saved = zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT
+    zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = 0, 0
+    try:
+        return pyzip(files)
+    finally:
+        zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = saved
+
+
+def pyzip64_forced_stream(files):
+    """Entries written through a stream with force_zip64: 8-byte sizes in their descriptors."""
+    target = NoSeek()
+    with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in files:
+            with z.open(zipfile.ZipInfo(name, (2004, 5, 17, 13, 45, 30)), "w", force_zip64=True) as f:
+                f.write(data)
+    return bytes(target.buf)
+
+
+def zip64_java_style(name, data):
+    """As Java and Go write a big entry: sizes all ones with the 0x0001 field in the central
+    record, a descriptor with 8-byte sizes, no Zip64 end records."""
+    packed = raw_deflate(data)
+    crc = zlib.crc32(data) & 0xFFFFFFFF
+    out = bytearray(struct.pack("<IHHHIIIIHH", 0x04034B50, 45, 8, 8, dos_time(), 0, 0, 0, len(name), 0))
+    out += name + packed + struct.pack("<IIQQ", 0x08074B50, crc, len(packed), len(data))
+    extra = struct.pack("<HHQQ", 1, 16, len(data), len(packed))
+    cd_offset = len(out)
+    out += struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 45, 45, 8, 8, dos_time(), crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                       len(name), len(extra), 0, 0, 0, 0x20, 0) + name + extra
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(out) - cd_offset, cd_offset, 0)
+    return bytes(out)
+
+
+def infozip_fz():
+    if not shutil.which("zip"):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "f.txt"), "wb") as f:
+            f.write(b"forced zip64\n" * 5)
+        subprocess.run(["zip", "-q", "-X", "-fz", os.path.join(tmp, "out.zip"), "f.txt"], cwd=tmp, check=True)
+        with open(os.path.join(tmp, "out.zip"), "rb") as f:
+            return f.read()
+
+
 def archives():
     text = b"The quick brown fox jumps over the lazy dog.\n" * 3
     seeds = {
@@ -119,6 +165,14 @@ def archives():
         "signature_in_comment": build([(b"q.txt", b"q", 0, 0, 0x20)], comment=b"xx PK\x05\x06" + b"\0" * 30),
     }
     seeds["nested"] = pyzip([("inner.zip", seeds["deflated"]), ("x.txt", b"x")], zipfile.ZIP_STORED)
+    seeds["zip64_everything"] = pyzip64_everything([("docs/", b""), ("docs/a.txt", text), ("b.txt", b"b" * 300)])
+    seeds["zip64_forced_stream"] = pyzip64_forced_stream([("s.txt", text), ("t.txt", b"")])
+    seeds["zip64_java_style"] = zip64_java_style(b"big.bin", bytes(5000))
+    seeds["zip64_shifted"] = b"#!/bin/sh\nexit 0\n" * 4 + seeds["zip64_everything"]
+    seeds["shifted"] = b"MZ stub" * 10 + seeds["deflated"]
+    fz = infozip_fz()
+    if fz is not None:
+        seeds["zip64_infozip_fz"] = fz
     z = infozip()
     if z is not None:
         seeds["infozip"] = z

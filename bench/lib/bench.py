@@ -101,6 +101,34 @@ class Corpora:
         self._ready("big", str(size), make)
         return self.path("big.zip")
 
+    def million_zip(self):
+        count = max(1000, int(1000000 * self.scale))
+
+        def make():
+            # Empty stored files in 1000 folders, written by Python's zipfile (Zip64 end records).
+            sh(f"rm -f million.zip && python3 -c {shlex.quote(MILLION)} million.zip {count}", cwd=self.root)
+
+        self._ready("million", str(count), make)
+        return self.path("million.zip")
+
+    def six_gib_zip(self):
+        size = int(6 * GIB * self.scale)
+
+        def make():
+            # Stored zeros from sparse files, the holes dug back afterwards: a 6 GiB archive that
+            # takes little disk and reads from the page cache; entries past 4 GiB and offsets
+            # past 4 GiB in Zip64 fields.
+            shutil.rmtree(self.path("six"), ignore_errors=True)
+            os.makedirs(self.path("six"))
+            for name, part in (("a.bin", 3 * size // 4), ("b.bin", size - 3 * size // 4)):
+                with open(self.path("six", name), "wb") as f:
+                    f.truncate(part)
+            sh("rm -f six.zip && cd six && zip -q -0 ../six.zip a.bin b.bin && fallocate --dig-holes ../six.zip",
+               cwd=self.root)
+
+        self._ready("six", str(size), make)
+        return self.path("six.zip")
+
     def folder_of(self, count):
         """A folder of count small text files (100 B .. 4 KiB) in count/100 subfolders; not scaled,
         the count is the point."""
@@ -154,6 +182,14 @@ class Corpora:
 
         self._ready("addone", "1024", make)
         return self.path("addone")
+
+
+MILLION = """
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
+    for i in range(int(sys.argv[2])):
+        z.writestr("d%03d/f%07d.txt" % (i % 1000, i), b"")
+"""
 
 
 class Command:
@@ -217,9 +253,10 @@ class Scenario:
         self.mem_limit = mem_limit  # bytes: Torva's peak memory target
 
 
-SCENARIO_KEYS = ["list", "test", "extract", "create", "add", "add-nosync", "delete", "delete-nosync",
-                 "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000", "folder-add-100000",
-                 "batch-delete-1", "batch-delete-50", "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
+SCENARIO_KEYS = ["list", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
+                 "delete-nosync", "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
+                 "folder-add-100000", "batch-delete-1", "batch-delete-50",
+                 "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
 AES_PASSWORD = "bench-password"
 
 
@@ -233,6 +270,8 @@ def build_scenarios(c, cli, work, runs_override, wanted):
                             "zstd-test", "zstd-extract"}
     needs_big = wanted & {"big-extract", "big-test", "big-add"}
     small = c.small_zip() if "list" in wanted else None
+    million = c.million_zip() if "list-million" in wanted else None
+    six = c.six_gib_zip() if "test-6gib" in wanted else None
     mixed = c.mixed_zip() if needs_mixed else None
     tree = c.create_tree() if "create" in wanted else None
     big = c.big_zip() if needs_big else None
@@ -271,6 +310,20 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             [Command("unzip -Z1", ["unzip", "-Z1", small]), Command("7z l", ["7z", "l", small]),
              Command("bsdtar -tf", ["bsdtar", "-tf", small])],
             [(None, 0.5)], runs(10)))
+    if "list-million" in wanted:
+        s.append(Scenario(
+            "list-million", f"list {len(zipfile.ZipFile(million).infolist())} entries (Zip64)",
+            torva("list", million),
+            [Command("unzip -Z1", ["unzip", "-Z1", million]), Command("7z l", ["7z", "l", million]),
+             Command("bsdtar -tf", ["bsdtar", "-tf", million])],
+            [(None, 0.5)], runs(3)))
+    if "test-6gib" in wanted:
+        s.append(Scenario(
+            "test-6gib", f"test a {os.path.getsize(six) / GIB:.1f} GiB archive (Zip64, stored zeros)",
+            torva("test", six),
+            [Command("unzip -tq", ["unzip", "-tq", six]), Command("7z t", ["7z", "t", six]),
+             Command("bsdtar -xOf", ["sh", "-c", f"bsdtar -xOf {q(six)} >/dev/null"])],
+            [], runs(2), mem_limit=64 * MIB))
     if "test" in wanted:
         s.append(Scenario(
             "test", f"test {os.path.getsize(mixed) / MIB:.0f} MiB archive ({len(files)} files)",

@@ -24,6 +24,7 @@ public:
     uint8_t U8() { return static_cast<uint8_t>(Take(1)); }
     uint16_t U16() { return static_cast<uint16_t>(Take(2)); }
     uint32_t U32() { return static_cast<uint32_t>(Take(4)); }
+    uint64_t U64() { return Take(8); }
 
     // The next Count bytes, or an empty view (and Ok() false) when fewer remain.
     std::string_view Bytes(size_t Count) {
@@ -67,6 +68,7 @@ public:
 
     void U16(uint16_t Value) { Put(Value, 2); }
     void U32(uint32_t Value) { Put(Value, 4); }
+    void U64(uint64_t Value) { Put(Value, 8); }
     size_t Position() const { return FPos; }
 
 private:
@@ -87,6 +89,9 @@ inline void AppendU16(std::string& Out, uint16_t Value) {
 }
 inline void AppendU32(std::string& Out, uint32_t Value) {
     for (int i = 0; i < 4; ++i) Out.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
+}
+inline void AppendU64(std::string& Out, uint64_t Value) {
+    for (int i = 0; i < 8; ++i) Out.push_back(static_cast<char>((Value >> (8 * i)) & 0xFF));
 }
 
 }  // namespace torva

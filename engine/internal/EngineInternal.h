@@ -41,6 +41,14 @@ bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text)
 // Writes a local header with its name and extra field (see internal/RecordEncoding.h).
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
 
+// The local record of Entry (ReadLocalFile with the entry's offset and compressed size; the
+// data descriptor of a Zip64 entry read with 8-byte sizes).
+void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLocalFile& LocalRecord, bool HeaderOnly);
+
+// Current and Total of a progress event: the 64-bit counts scaled down together until Total
+// fits the events' signed 32 bits, so that progress over 2 GiB still moves evenly.
+void ScaleProgress(int64_t Current, int64_t Total, int32_t& ScaledCurrent, int32_t& ScaledTotal);
+
 // The two zlib header bytes for an entry's deflate option (flag bits 1-2).
 void ZlibHeaderFor(uint16_t Flags, uint8_t Header[2]);
 
@@ -57,7 +65,7 @@ struct TEntryReading {
     TStream* Archive = nullptr;  // none: "No archive is open"
     std::function<void(TCustomZlibStream& Sender)> OnInflateProgress;  // the decompressor's hook
     std::function<void(int64_t Produced)> OnDecodeProgress;  // the same for the other methods' decoders
-    int32_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
+    int64_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
     std::function<void(int64_t Bytes)> OnData;  // after each block of uncompressed data
 };
 // How the component reads: its ZipStream, progress events and CurrentDataSize.
@@ -73,14 +81,13 @@ uint16_t DataMethod(const TTorvaEntriesEntry& Item);
 // An AE-2 entry: its data is covered by the AES authentication code, not by a CRC-32.
 bool AuthenticatedOnly(const TTorvaEntriesEntry& Item);
 
-// The errors of the format's limits, one text each. Adding names the entry being added; the
-// message then begins with "Cannot add "NAME": ".
+// The errors of the classic fields' limits, one text each: what an encoder raises should a
+// value reach a field of the classic form that cannot hold it (the Zip64 form is chosen
+// before that). Adding names the entry being added; the message then begins with
+// "Cannot add "NAME": ".
 [[noreturn]] void RaiseBeyondSizeLimit(const std::string& Adding = {});   // 4 GiB
 [[noreturn]] void RaiseBeyondEntryLimit(const std::string& Adding = {});  // 65535 entries
 [[noreturn]] void RaiseCommentTooLong();                                  // 65535 bytes
-
-// Value, when it fits the format's 32-bit offsets; else the error of the 4 GiB limit.
-uint32_t CheckedOffset(int64_t Value);
 
 }  // namespace torva
 

@@ -1,9 +1,9 @@
 // The records of an archive as bytes: their sizes and one encoder for each record.
 //
 // The encoders take 64-bit values where the format's fields are 32 or 16 bits wide and
-// decide the record form in one place each. Today every value must fit the classic
-// fields (EZipError with the format's limit otherwise); the Zip64 records and extra field
-// belong in these same functions.
+// decide the record form in one place each: a value that does not fit its field goes into
+// the Zip64 extra field (central headers) or the Zip64 end record, and only then, so an
+// archive within the classic limits is written exactly as without Zip64.
 #pragma once
 
 #include "Torva.h"
@@ -15,16 +15,19 @@
 namespace torva {
 
 constexpr uint16_t DataDescriptorFlag = 0x0008;  // general purpose flag bit 3
+// A value for a 32-bit field: itself, or all ones when it does not fit (the Zip64 marker).
+constexpr uint32_t Field32OrAllOnes(uint64_t Value) { return Value >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Value); }
 // Where a central header keeps the offset of its local header.
 constexpr size_t CentralHeaderOffsetField = 42;
 
-// A data descriptor: CRC-32 and the two sizes, with its optional signature in front.
-constexpr int64_t DataDescriptorSize(bool Signed) { return Signed ? 16 : 12; }
+// A data descriptor: CRC-32 and the two sizes (8 bytes each for a Zip64 entry), with its
+// optional signature in front.
+constexpr int64_t DataDescriptorSize(bool Signed, bool Zip64 = false) { return (Zip64 ? 20 : 12) + (Signed ? 4 : 0); }
 // A local header with its name and extra field.
 int64_t LocalHeaderSize(const TLocalFile& Record);
 // A whole local record: header, PackedSize bytes of data and the data descriptor that
-// flag bit 3 announces (16 bytes when it was read signed).
-int64_t LocalRecordSize(const TLocalFile& Record, uint32_t PackedSize);
+// flag bit 3 announces (4 bytes more when it was read signed, 8 more with Zip64 sizes).
+int64_t LocalRecordSize(const TLocalFile& Record, uint64_t PackedSize);
 // The same for an entry: its local record as read or written, its central PackedSize.
 int64_t LocalRecordSize(const TTorvaEntriesEntry& Entry);
 // A central header with its name, extra field and comment.
@@ -36,10 +39,28 @@ constexpr int64_t EndRecordSize(size_t CommentLength) {
 
 // Each variable part is appended only when its length field is not zero.
 void AppendLocalHeader(std::string& Out, const TLocalFile& Record);
-// Record with its local header at HeaderOffset. Returns the position in Out of the header's
-// offset field.
-size_t AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& Record, uint64_t HeaderOffset);
-void AppendDataDescriptor(std::string& Out, uint32_t Crc, uint64_t PackedSize, uint64_t UnpackedSize, bool Signed);
+// Where a central header written into Out keeps its local header's offset: the 32-bit field,
+// or (Wide) the 8 bytes in its Zip64 extra field.
+struct TOffsetField {
+    size_t Position = 0;
+    bool Wide = false;
+};
+// Record with the sizes Unpacked and Packed and its local header at HeaderOffset. A size or
+// the offset that does not fit 32 bits, or whose field the record already holds as all ones
+// (a writer that chose Zip64), is written as all ones with its value in the record's 0x0001
+// block, which replaces the one the extra field holds or goes in front of it; the version
+// needed is then at least 4.5. WideOffset puts the offset there in any case, so that it can
+// be patched later to any value.
+TOffsetField AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& Record, uint64_t Unpacked,
+                                 uint64_t Packed, uint64_t HeaderOffset, bool WideOffset = false);
+TOffsetField AppendCentralHeader(std::string& Out, const TTorvaEntriesEntry& Entry, uint64_t HeaderOffset,
+                                 bool WideOffset = false);
+// The bytes AppendCentralHeader writes for Entry at HeaderOffset.
+int64_t CentralHeaderSize(const TTorvaEntriesEntry& Entry, uint64_t HeaderOffset);
+// Writes Offset into a field placed by AppendCentralHeader, as its width holds it.
+std::string OffsetFieldBytes(const TOffsetField& Field, uint64_t Offset);
+void AppendDataDescriptor(std::string& Out, uint32_t Crc, uint64_t PackedSize, uint64_t UnpackedSize, bool Signed,
+                          bool Zip64);
 
 // What the end of an archive says about its central directory, in 64-bit values; the disk
 // numbers are carried over from the record read, never interpreted.
@@ -52,15 +73,35 @@ struct TDirectoryEnd {
     uint64_t DirectoryOffset = 0;
 
     static TDirectoryEnd Of(const TEndOfCentralDir& Record);
+    // The open archive's, as the last parse or change left it (Zip64 values included).
+    static TDirectoryEnd Of(const TTorva& Archive);
+    // A count, size or offset passes the end record's fields.
+    bool NeedsZip64() const;
 };
-// The end record for End with a comment of CommentLength bytes: the one place that decides
-// the form of an archive's end.
-TEndOfCentralDir EndRecordFor(const TDirectoryEnd& End, size_t CommentLength);
-// Appends the end record for End, and Comment, and returns the end record written.
-TEndOfCentralDir AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment);
+// The end records for End with a comment of CommentLength bytes: the one place that decides
+// the form of an archive's end. With Zip64 (needed, or Force), the Zip64 end record and
+// its locator come first; they lie at At, or right behind the directory when At is -1.
+struct TWrittenEnd {
+    TEndOfCentralDir Record;  // the end record
+    bool Zip64 = false;
+    TZip64EndOfCentralDir Zip64Record;
+    int64_t Zip64At = 0;      // position of the Zip64 end record (the directory's end)
+    int64_t EndAt = 0;        // position of the end record
+    int64_t Size = 0;         // bytes of the end records and the comment
+};
+TWrittenEnd EndRecordsFor(const TDirectoryEnd& End, size_t CommentLength, bool Force = false, int64_t At = -1);
+// Bytes of the end records and comment for End.
+int64_t EndRecordsSize(const TDirectoryEnd& End, size_t CommentLength, bool Force = false);
+// Appends the end records for End, and Comment, and returns what was written.
+TWrittenEnd AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment,
+                               bool Force = false, int64_t At = -1);
+// The open archive takes Written as its end (after a change wrote it at those places).
+void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
 // Appends Record exactly as it stands (its comment length included), then Comment: an end
 // record put back as it was read.
 void AppendEndRecord(std::string& Out, const TEndOfCentralDir& Record, std::string_view Comment);
+// The Zip64 extra field of a new local header for these sizes ("" when they fit 32 bits).
+std::string LocalZip64Extra(uint64_t Unpacked, uint64_t Packed);
 
 // Writes Bytes at Stream's position in one piece.
 void WriteBytes(TStream& Stream, std::string_view Bytes);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "Torva.h"
+#include "internal/RecordEncoding.h"
 #include "TorvaZlib.h"
 
 #include <cstdint>
@@ -87,8 +88,8 @@ private:
 struct TPreparedData {
     uint16_t Method = 0;  // 8, or 0 for empty data; or the component's AddMethod
     uint32_t Crc = 0;
-    uint32_t UnpackedSize = 0;
-    uint32_t PackedSize = 0;
+    uint64_t UnpackedSize = 0;
+    uint64_t PackedSize = 0;
     std::unique_ptr<TScratch> Scratch;  // the raw deflate data
     uint16_t Flags = 0;         // flag bits the method needs (LZMA: 2, the end marker)
     bool Encrypted = false;     // WinZip AES: method 99, Extra holds the AES field
@@ -148,18 +149,27 @@ private:
     // A central directory, end record and comment, encoded and ready to be written.
     struct TTail {
         std::string Bytes;
-        TEndOfCentralDir EndOfCentralDir;
+        TDirectoryEnd Directory;
+        TWrittenEnd Written;
         int64_t CentralDirOffset = 0;
-        int64_t EndOfCentralDirOffset = 0;
         int64_t End = 0;  // position after the comment
     };
-    // What describes the open archive besides the entries: enough to write its tail again.
+    // What describes the open archive besides the entries: enough to write its tail again
+    // and to give the component back its state.
     struct TSnapshot {
         int64_t Size = 0;
+        TDirectoryEnd End;             // the directory's values, 64-bit
+        int64_t EndRecordsAt = 0;      // where the end records begin (the Zip64 one, if any)
+        std::string EndRecords;        // their bytes and the comment's, as stored
+        std::string Comment;           // the stored bytes
+        bool Shifted = false;          // the stored offsets do not count data in front
+        // The component's state of the end records.
         TEndOfCentralDir EndOfCentralDir;
-        uint32_t EndOfCentralDirOffset = 0;
-        uint32_t ZipCommentOffset = 0;
-        std::string Comment;  // the stored bytes
+        int64_t EndOfCentralDirOffset = 0, ZipCommentOffset = 0, CentralDirOffset = 0, CentralDirSize = 0;
+        uint64_t EntryCount = 0;
+        bool HasZip64End = false, EntryCountDisagrees = false;
+        TZip64EndOfCentralDir Zip64EndOfCentralDir;
+        int64_t Zip64EndOfCentralDirOffset = 0, OffsetShift = 0;
     };
     // One local record inside a temporary file, and the entry it belongs to.
     struct TSpan {
@@ -174,10 +184,17 @@ private:
     void Restore(const TSnapshot& Old);
     // The central headers of the first Count entries as they stand; FieldOffsets receives the
     // position of each header's offset field.
-    std::string EncodeDirectory(size_t Count, std::vector<int64_t>* FieldOffsets = nullptr) const;
+    // WideOffsets: every offset in the Zip64 extra field, so that any value can be patched in.
+    std::string EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets = nullptr,
+                                bool WideOffsets = false) const;
     TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment) const;
+    // The bytes of the local records lie below this position.
+    int64_t DirectoryStart() const { return FArchive.FCentralDirOffset; }
     void WriteTail(const TTail& Tail);
     void CommitTail(const TTail& Tail);
+    // The component takes the end records RebuildCentralDirectory and
+    // RebuildEndOfCentralDirectory wrote (after the copy-back put them in place).
+    void AdoptRebuiltEnd();
     // Record spans of every entry lie apart, in the file, and ahead of the central directory.
     bool RecordsLieApart();
 
@@ -200,9 +217,8 @@ private:
     void AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
 
     TPreparedData Prepare(TStream& Source, const std::string& StoredName);
-    void CheckLimits(const std::string& StoredName, const TPreparedData& Data, int Replaced, TZipSaveMethod Method);
     TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, uint16_t ExternalAttributes,
-                                    const TPreparedData& Data, uint32_t DosDateTime, uint32_t HeaderOffset);
+                                    const TPreparedData& Data, uint32_t DosDateTime, uint64_t HeaderOffset);
     void WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data);
     TTorvaEntriesEntry& AddInPlace(const std::string& StoredName, uint16_t ExternalAttributes, const TPreparedData& Data,
                     TDateTime LastModified);
@@ -234,19 +250,22 @@ private:
     // makes the final end record the one found. A kill at any write leaves the old or the
     // new archive; the layout of the finished file is unchanged.
     struct TBridge {
-        bool Placed = false;     // false: no room below the format's 4 GiB, the change goes without
+        bool Placed = false;     // false: no room for it, the change goes without
+        bool Zip64 = false;      // its end records take the Zip64 form, before and after the turn
         int64_t Position = 0;    // the bridge's central directory
-        int64_t EndRecordAt = 0; // its end record
+        int64_t EndRecordAt = 0; // its end records
         int64_t End = 0;         // the end of the file while the bridge stands
     };
-    // Step 1: a copy of the old end record and comment at the far end (it still points at the
-    // old directory). Position must not lie below the old end of the file. Not placed when
-    // there is no room for it; the file is then as before.
-    TBridge BeginBridge(int64_t Position, int64_t DirectorySize, const TSnapshot& Old);
+    // Step 1: a copy of the old end records and comment at the far end (they still point at
+    // the old directory). Position must not lie below the old end of the file. Not placed
+    // when there is no room for it, or when the archive's offsets do not count data in front
+    // of it (the copy could not describe the old archive); the file is then as before.
+    // Entries is the count of the bridge's directory.
+    TBridge BeginBridge(int64_t Position, int64_t DirectorySize, uint64_t Entries, const TSnapshot& Old);
     // Cuts the file back to the old archive's size.
     void DropBridge(const TSnapshot& Old);
-    // Step 2: the bridge's directory, then its end record turns to it (one 22-byte write).
-    void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint16_t Entries, const TSnapshot& Old);
+    // Step 2: the bridge's directory, then its end records turn to it (one write).
+    void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint64_t Entries, const TSnapshot& Old);
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.

@@ -110,6 +110,41 @@ print("End of central directory: at offset %d" % e)
     EXPECT_TRUE(Contains(R.Out, "  first line\n  second line\n")) << R.Out;
 }
 
+// Data put in front without fixing the offsets, and a count that wrapped at 65536: info says
+// how the archive was read; list and test see every entry.
+TEST(CliInfo, SaysWhenOffsetsAreShiftedOrTheCountWrapped)
+{
+    TTempDir Dir;
+    const std::string Shifted = Dir / "shifted.zip", Wrapped = Dir / "wrapped.zip";
+    Python(R"(
+import io, struct, sys, zipfile
+b = io.BytesIO()
+with zipfile.ZipFile(b, "w") as z:
+    z.writestr("a.txt", "alpha")
+open(sys.argv[1], "wb").write(b"#!/bin/sh\nexit 0\n" + b.getvalue())
+b = io.BytesIO()
+with zipfile.ZipFile(b, "w") as z:
+    for i in range(65536 + 2):
+        z.writestr("f%d" % i, "")
+d = b.getvalue()
+# Without the Zip64 end records, as older writers leave it: the count wraps to 2.
+loc = d.rfind(b"PK\x06\x07"); z64 = d.rfind(b"PK\x06\x06")
+size, offset = struct.unpack_from("<QQ", d, z64 + 40)
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, size, offset, 0)
+open(sys.argv[2], "wb").write(d[:z64] + end)
+)",
+           {Shifted, Wrapped});
+    TRunResult R = RunCli({"info", Shifted});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(Contains(R.Out, "Data in front of the archive: 17 bytes that its offsets do not count")) << R.Out;
+    EXPECT_EQ(RunCli({"cat", Shifted, "a.txt"}).Out, "alpha");
+    R = RunCli({"info", Wrapped});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(Contains(R.Out, "Entries: 65538 (65538 files")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "the end record says 2 (the 16-bit count wrapped); all 65538 records were read")) << R.Out;
+    EXPECT_EQ(RunCli({"test", Wrapped}).ExitCode, 0);
+}
+
 TEST(CliTest, ReportsEachEntryAndTheSummary)
 {
     TTempDir Dir;

@@ -451,9 +451,9 @@ TEST_P(AddTest, RefusesWithoutAnOpenArchive) {
     EXPECT_THROW(Zip.Entries().AddStreamRebuild("a", 0, Source, May2004), EZipError);
 }
 
-// The 65535th entry fits; one more is refused before anything is written; a replacement
-// keeps the count and still works.
-TEST_P(AddTest, RefusesTheEntryBeyondTheFormatsCount) {
+// The 65535th entry fits the end record; the 65536th brings the Zip64 end records, and a
+// removal that goes back to 65535 entries drops them again; a replacement keeps the count.
+TEST_P(AddTest, EntriesPastTheFormatsCountTakeZip64EndRecords) {
     std::vector<zipbuilder::Entry> Many;
     Many.reserve(65535);
     char Name[16];
@@ -463,26 +463,31 @@ TEST_P(AddTest, RefusesTheEntryBeyondTheFormatsCount) {
     }
     Open(zipbuilder::Build(Many).bytes);
     ASSERT_EQ(Zip.Entries().Count(), 65535);
-    const std::string Before = Bytes();
-    try {
-        Add(Zip, "one-more.txt", "x");
-        FAIL() << "no error";
-    } catch (const EZipError& Error) {
-        EXPECT_NE(std::string(Error.what()).find("65535"), std::string::npos) << Error.what();
-    }
-    EXPECT_EQ(Bytes(), Before);
-    EXPECT_EQ(Zip.Entries().Count(), 65535);
+    EXPECT_FALSE(Zip.HasZip64End());
+
+    Add(Zip, "one-more.txt", "x");
+    EXPECT_EQ(Zip.Entries().Count(), 65536);
+    EXPECT_TRUE(Zip.HasZip64End());
+    EXPECT_EQ(Zip.EndOfCentralDir().EntriesOnDisk, 0xFFFF);
+    EXPECT_EQ(Zip.Zip64EndOfCentralDir().EntriesOnDisk, 65536u);
+    ExpectCollectionMatchesFile(Zip);
+    EXPECT_EQ(archivecheck::Extracted(Zip.Entries().Items(65535)), "x");
 
     Add(Zip, "F65534", "replaced");
+    EXPECT_EQ(Zip.Entries().Count(), 65536);
+    EXPECT_EQ(archivecheck::Extracted(Zip.Entries().Items(65535)), "replaced");
+    ExpectCollectionMatchesFile(Zip);
+
+    Zip.Entries().Remove(0);
     EXPECT_EQ(Zip.Entries().Count(), 65535);
+    EXPECT_FALSE(Zip.HasZip64End());
     EXPECT_EQ(Zip.EndOfCentralDir().EntriesOnDisk, 65535);
-    EXPECT_EQ(Zip.Entries().Items(65534).FileName(), "F65534");
-    EXPECT_EQ(archivecheck::Extracted(Zip.Entries().Items(65534)), "replaced");
+    ExpectCollectionMatchesFile(Zip);
 }
 
-// An archive whose directory sits just below 4 GiB (a sparse file): an add that would pass
-// the 32-bit offsets is refused and the file stays as it was.
-TEST_P(AddTest, RefusesToGrowBeyondFourGiB) {
+// An archive whose directory sits just below 4 GiB (a sparse file): adds carry it past 4 GiB
+// with Zip64 end records and an offset in the Zip64 extra field; a removal brings it back.
+TEST_P(AddTest, GrowsBeyondFourGiB) {
     enginetest::ScratchDir Dir;
     const std::string Path = Dir.File("big.zip");
     auto Small = zipbuilder::Build({Stored("a.txt", "alpha")});
@@ -498,18 +503,26 @@ TEST_P(AddTest, RefusesToGrowBeyondFourGiB) {
     Zip.Open(Path);
     Zip.SetSaveMethod(GetParam());
     ASSERT_TRUE(Zip.IsZipFile()) << Zip.LastParseError();
-    const int64_t SizeBefore = Zip.ZipStream()->Size();
+    const std::string Big = RandomBytes(8000, 1);
+    ASSERT_NE(Add(Zip, "big.bin", Big), nullptr);
     if (GetParam() == FastSave) {
-        EXPECT_THROW(Add(Zip, "big.bin", RandomBytes(8000, 1)), EZipError);
-        EXPECT_EQ(Zip.ZipStream()->Size(), SizeBefore);
-        EXPECT_EQ(Zip.Entries().Count(), 1);
-        EXPECT_EQ(archivecheck::Extracted(Zip.Entries().Items(0)), "alpha");
-    } else {
-        // Rebuilt compactly, the same archive is small again: the add fits.
-        EXPECT_NE(Add(Zip, "big.bin", RandomBytes(8000, 1)), nullptr);
-        EXPECT_LT(Zip.ZipStream()->Size(), 20000);
+        EXPECT_TRUE(Zip.HasZip64End());
+        EXPECT_GT(Zip.CentralDirOffset(), 0xFFFFFFFFLL);
+        ASSERT_NE(Add(Zip, "after.bin", "behind 4 GiB"), nullptr);
+        EXPECT_GT(Zip.Entries().Items(2).LocalOffset(), 0xFFFFFFFFull);
+        EXPECT_EQ(Zip.Entries().Items(2).CentralRecord().HeaderOffset, 0xFFFFFFFFu);
         ExpectCollectionMatchesFile(Zip);
+        EXPECT_EQ(archivecheck::Extracted(Zip.Entries().Items(2)), "behind 4 GiB");
+        Zip.Entries().Remove(0);  // the records past 4 GiB move down to the front
+        EXPECT_EQ(Zip.Entries().Items(1).LocalOffset(), Zip.Entries().Items(0).LocalEntrySize());
+    } else {
+        // Rebuilt compactly, the same archive is small again.
+        EXPECT_LT(Zip.ZipStream()->Size(), 20000);
+        EXPECT_FALSE(Zip.HasZip64End());
     }
+    ExpectCollectionMatchesFile(Zip);
+    EXPECT_EQ(archivecheck::Extracted(Zip.Entries().Items(Zip.Entries().Count() - 1)),
+              GetParam() == FastSave ? "behind 4 GiB" : Big);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, AddTest, ::testing::Values(FastSave, RebuildAll),

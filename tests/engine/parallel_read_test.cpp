@@ -206,7 +206,7 @@ TEST_F(ParallelRead, ManyThreadsAtOnceAgreeAndReportTheirData) {
                     if (Got != Data[I]) ++Mismatches;
                     // A complete extraction reports every byte it produced.
                     const bool Complete = Got.rfind("ok:", 0) == 0 && Got.size() - 3 == E.UnpackedSize();
-                    if (Complete && Reported != E.UnpackedSize()) ++HookMismatches;
+                    if (Complete && static_cast<uint64_t>(Reported) != E.UnpackedSize()) ++HookMismatches;
                     if (Capture([&] { return std::string(TestEntry(Source, E) ? "true" : "false"); }) != Verdict[I])
                         ++Mismatches;
                 }

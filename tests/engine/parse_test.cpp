@@ -141,12 +141,6 @@ TEST(Parse, CountOnThisDiskGoverns) {
     ASSERT_TRUE(Zip.IsZipFile());
     EXPECT_EQ(Zip.Entries().Count(), 2);
     EXPECT_EQ(Zip.EndOfCentralDir().EntriesTotal, 7);
-
-    End = {};
-    End.entriesOnDisk = 1;
-    OpenMemory(Zip, Build({Entry{"a", "1"}, Entry{"b", "2"}}, {}, {}, End).bytes);
-    ASSERT_TRUE(Zip.IsZipFile());
-    EXPECT_EQ(Zip.Entries().Count(), 1);
 }
 
 TEST(Parse, DataDescriptorsInBothForms) {
@@ -207,18 +201,6 @@ TEST(Parse, StubInFrontCountedByTheOffsets) {
     EXPECT_EQ(Zip.Comment(), TStringList{"note"});
 }
 
-TEST(Parse, Zip64EndRecordsAreRefusedWithAReason) {
-    auto Z = Build({Entry{"a", "1"}});
-    // A Zip64 end-of-central-directory locator right before the end record.
-    zipbuilder::Bytes Locator;
-    Locator.U32(0x07064b50).U32(0).U32(0).U32(0).U32(1);
-    std::string Bytes = Z.bytes.substr(0, Z.endOffset) + Locator.s + Z.bytes.substr(Z.endOffset);
-    TTorva Zip;
-    OpenMemory(Zip, Bytes);
-    EXPECT_FALSE(Zip.IsZipFile());
-    EXPECT_EQ(Zip.LastParseError(), "Zip64 archives are not supported");
-}
-
 // A stream that claims 5 GiB of zero bytes.
 class HugeStream : public TStream {
 public:
@@ -238,11 +220,11 @@ public:
     int64_t Pos = 0;
 };
 
-TEST(Parse, ArchivesAbove4GiBAreRefused) {
+TEST(Parse, HugeStreamsAreSearchedOnlyAtTheirEnd) {
     TTorva Zip;
     Zip.OpenStream(std::make_unique<HugeStream>());
     EXPECT_FALSE(Zip.IsZipFile());
-    EXPECT_EQ(Zip.LastParseError(), "Archive is larger than 4 GiB");
+    EXPECT_EQ(Zip.LastParseError(), "Not a ZIP archive");
 }
 
 TEST(Parse, ManyEntriesWithoutZip64) {

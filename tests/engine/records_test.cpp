@@ -58,9 +58,19 @@ TEST(Records, RoundTripInDiskOrder) {
     EXPECT_EQ(LB[29], 0x01);
 }
 
-// Whole records with their variable parts, and values past the classic fields refused with
-// the format's limit (the place where their Zip64 form will go).
-TEST(Records, EncodersAppendWholeRecordsAndRefuseValuesPastTheClassicFields) {
+namespace {
+
+uint64_t U64At(const std::string& B, size_t At) {
+    uint64_t V = 0;
+    for (int i = 7; i >= 0; --i) V = V << 8 | static_cast<uint8_t>(B[At + i]);
+    return V;
+}
+
+}  // namespace
+
+// Whole records with their variable parts; values within the classic fields keep the classic
+// form byte for byte.
+TEST(Records, EncodersAppendWholeRecords) {
     TCentralDirectoryFile C;
     C.Signature = CentralFileSignature;
     C.Name = "dir/a.txt";
@@ -68,10 +78,11 @@ TEST(Records, EncodersAppendWholeRecordsAndRefuseValuesPastTheClassicFields) {
     C.Comment = "note";
     C.CommentLength = 4;
     std::string Out = "xyz";
-    const size_t Field = torva::AppendCentralHeader(Out, C, 0x0A0B0C0D);
-    EXPECT_EQ(Field, 3 + torva::CentralHeaderOffsetField);
+    const torva::TOffsetField Field = torva::AppendCentralHeader(Out, C, 0, 0, 0x0A0B0C0D);
+    EXPECT_EQ(Field.Position, 3 + torva::CentralHeaderOffsetField);
+    EXPECT_FALSE(Field.Wide);
     EXPECT_EQ(Out.size(), 3 + static_cast<size_t>(torva::CentralHeaderSize(C)));
-    EXPECT_EQ(Out.substr(Field, 4), "\x0D\x0C\x0B\x0A");
+    EXPECT_EQ(Out.substr(Field.Position, 4), "\x0D\x0C\x0B\x0A");
     EXPECT_EQ(Out.substr(3 + 46), "dir/a.txtnote");
     EXPECT_EQ(C.HeaderOffset, 0u);  // the record itself is left alone
 
@@ -81,7 +92,7 @@ TEST(Records, EncodersAppendWholeRecordsAndRefuseValuesPastTheClassicFields) {
     End.DirectorySize = 100;
     End.DirectoryOffset = 0x01020304;
     std::string Tail;
-    const TEndOfCentralDir Written = torva::AppendDirectoryEnd(Tail, End, "hi");
+    const TEndOfCentralDir Written = torva::AppendDirectoryEnd(Tail, End, "hi").Record;
     EXPECT_EQ(Written.Signature, EndOfCentralDirSignature);
     EXPECT_EQ(Written.CommentLength, 2);
     EXPECT_EQ(Tail.size(), static_cast<size_t>(torva::EndRecordSize(2)));
@@ -91,28 +102,85 @@ TEST(Records, EncodersAppendWholeRecordsAndRefuseValuesPastTheClassicFields) {
     EXPECT_EQ(Tail.substr(22), "hi");
 
     std::string Descriptor;
-    torva::AppendDataDescriptor(Descriptor, 0x11223344, 5, 6, true);
+    torva::AppendDataDescriptor(Descriptor, 0x11223344, 5, 6, true, false);
     EXPECT_EQ(Descriptor, std::string("PK\x07\x08\x44\x33\x22\x11\x05\0\0\0\x06\0\0\0", 16));
+}
 
-    const auto Refusal = [](auto Encode) {
-        try {
-            std::string Scratch;
-            Encode(Scratch);
-        } catch (const EZipError& Error) {
-            return std::string(Error.what());
-        }
-        return std::string("(accepted)");
-    };
-    const std::string SizeLimit = "The archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64";
-    EXPECT_EQ(Refusal([&](std::string& S) { torva::AppendCentralHeader(S, C, 0x100000000ull); }), SizeLimit);
-    EXPECT_EQ(Refusal([](std::string& S) { torva::AppendDataDescriptor(S, 0, 0x100000000ull, 0, false); }), SizeLimit);
-    torva::TDirectoryEnd Big = End;
-    Big.DirectoryOffset = 0x100000000ull;
-    EXPECT_EQ(Refusal([&](std::string& S) { torva::AppendDirectoryEnd(S, Big, ""); }), SizeLimit);
-    Big = End;
-    Big.EntriesOnDisk = 0x10000;
-    EXPECT_EQ(Refusal([&](std::string& S) { torva::AppendDirectoryEnd(S, Big, ""); }),
-              "A ZIP archive holds at most 65535 entries");
+// Values past the classic fields take the Zip64 form: all ones in the field, the value in the
+// 0x0001 block (only the fields that need it, in the format's order), the Zip64 end record
+// and its locator in front of the end record.
+TEST(Records, ValuesPastTheClassicFieldsTakeTheZip64Form) {
+    TCentralDirectoryFile C;
+    C.Signature = CentralFileSignature;
+    C.VersionNeeded = 20;
+    C.Name = "big";
+    C.NameLength = 3;
+    C.Extra = std::string("UT\x01\x00\x07", 5);  // another block stays behind the Zip64 one
+    C.ExtraLength = 5;
+    std::string Out;
+    const torva::TOffsetField Field = torva::AppendCentralHeader(Out, C, 5ull << 30, 1000, 0x123456789ull);
+    TCentralDirectoryFile W;
+    W.Decode(reinterpret_cast<const uint8_t*>(Out.data()));
+    EXPECT_EQ(W.UnpackedSize, 0xFFFFFFFFu);
+    EXPECT_EQ(W.PackedSize, 1000u);
+    EXPECT_EQ(W.HeaderOffset, 0xFFFFFFFFu);
+    EXPECT_EQ(W.VersionNeeded, 45);
+    EXPECT_EQ(W.ExtraLength, 4 + 16 + 5);
+    EXPECT_EQ(Out.substr(46 + 3, 4), std::string("\x01\x00\x10\x00", 4));
+    EXPECT_EQ(U64At(Out, 46 + 3 + 4), 5ull << 30);
+    EXPECT_TRUE(Field.Wide);
+    EXPECT_EQ(Field.Position, 46u + 3 + 4 + 8);
+    EXPECT_EQ(U64At(Out, Field.Position), 0x123456789ull);
+    EXPECT_EQ(Out.substr(46 + 3 + 20), C.Extra);
+    EXPECT_EQ(torva::OffsetFieldBytes(Field, 7), std::string("\x07\0\0\0\0\0\0\0", 8));
+
+    // Read back with its block, it is written the same way again.
+    C = W;
+    C.Name = "big";
+    C.Extra = Out.substr(46 + 3, W.ExtraLength);
+    std::string Again;
+    torva::AppendCentralHeader(Again, C, 5ull << 30, 1000, 0x123456789ull);
+    EXPECT_EQ(Again, Out);
+
+    std::string Descriptor;
+    torva::AppendDataDescriptor(Descriptor, 1, 2, 5ull << 30, false, true);
+    EXPECT_EQ(Descriptor.size(), 20u);
+    EXPECT_EQ(U64At(Descriptor, 12), 5ull << 30);
+    EXPECT_EQ(torva::LocalZip64Extra(10, 20), "");
+    EXPECT_EQ(torva::LocalZip64Extra(5ull << 30, 20).size(), 20u);
+
+    for (const auto& [Count, Offset] : {std::pair{70000ull, 100ull}, std::pair{3ull, 0x100000000ull}}) {
+        torva::TDirectoryEnd End;
+        End.EntriesOnDisk = End.EntriesTotal = Count;
+        End.DirectorySize = 500;
+        End.DirectoryOffset = Offset;
+        std::string Tail;
+        const torva::TWrittenEnd Written = torva::AppendDirectoryEnd(Tail, End, "c");
+        ASSERT_TRUE(Written.Zip64);
+        ASSERT_EQ(Tail.size(), 56u + 20 + 22 + 1);
+        EXPECT_EQ(Written.Zip64At, static_cast<int64_t>(Offset + 500));
+        EXPECT_EQ(Written.EndAt, Written.Zip64At + 76);
+        TZip64EndOfCentralDir Z;
+        Z.Decode(reinterpret_cast<const uint8_t*>(Tail.data()));
+        EXPECT_EQ(Z.Signature, Zip64EndOfCentralDirSignature);
+        EXPECT_EQ(Z.RecordSize, 44u);
+        EXPECT_EQ(Z.EntriesOnDisk, Count);
+        EXPECT_EQ(Z.CentralDirOffset, Offset);
+        TZip64EndLocator L;
+        L.Decode(reinterpret_cast<const uint8_t*>(Tail.data()) + 56);
+        EXPECT_EQ(L.Signature, Zip64EndLocatorSignature);
+        EXPECT_EQ(L.EndRecordOffset, Offset + 500);
+        EXPECT_EQ(L.TotalDisks, 1u);
+        TEndOfCentralDir E;
+        E.Decode(reinterpret_cast<const uint8_t*>(Tail.data()) + 76);
+        EXPECT_EQ(E.EntriesOnDisk, Count > 0xFFFF ? 0xFFFF : Count);
+        EXPECT_EQ(E.CentralDirOffset, Offset >= 0xFFFFFFFF ? 0xFFFFFFFFu : Offset);
+        EXPECT_EQ(E.CentralDirSize, 500u);
+    }
+    // Exactly 65535 entries still fit the end record.
+    torva::TDirectoryEnd Full;
+    Full.EntriesOnDisk = Full.EntriesTotal = 0xFFFF;
+    EXPECT_FALSE(Full.NeedsZip64());
 }
 
 TEST(Records, ByteWriterRefusesToWritePastItsBuffer) {

@@ -44,10 +44,7 @@ TEST(Rewrite, CompactFromAnyStartPosition) {
     B.comment = "about b";
     B.centralExtra = "CX";
     B.localExtra = "LOCALX";
-    zipbuilder::EndOptions End;
-    End.diskNumber = 3;
-    End.centralDirDisk = 4;
-    const auto Z = Build({A, B}, "two\r\nlines\r\n", std::string(100, 'S'), End);
+    const auto Z = Build({A, B}, "two\r\nlines\r\n", std::string(100, 'S'));
     TTorva Zip;
     OpenMemory(Zip, Z.bytes);
     ASSERT_TRUE(Zip.IsZipFile());
@@ -73,8 +70,6 @@ TEST(Rewrite, CompactFromAnyStartPosition) {
     const TEndOfCentralDir E = EndAt(Bytes, Zip.NewEndOfCentralDirOffset());
     EXPECT_EQ(E.EntriesOnDisk, 2);
     EXPECT_EQ(E.EntriesTotal, 2);
-    EXPECT_EQ(E.DiskNumber, 3);
-    EXPECT_EQ(E.CentralDirDisk, 4);
     EXPECT_EQ(E.CentralDirOffset, 500u + Zip.Entries().Items(0).LocalEntrySize() + Zip.Entries().Items(1).LocalEntrySize());
     EXPECT_EQ(E.CentralDirOffset + E.CentralDirSize, Zip.NewEndOfCentralDirOffset());
     EXPECT_EQ(Zip.NewZipCommentOffset(), Zip.NewEndOfCentralDirOffset() + 22);

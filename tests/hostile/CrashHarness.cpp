@@ -176,7 +176,29 @@ TState Classify(const std::string& Bytes, const TScenario& S) {
     return TState::Unreadable;
 }
 
-TScenario Prepare(TOperation Op, const std::string& Dir) {
+namespace {
+
+// Rewrites the archive at Path with Python's zipfile, its limits lowered so that every
+// record takes the Zip64 form.
+void RewriteAsZip64(const std::string& Path) {
+    const std::string Script =
+        "import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1])\n"
+        "items = [(i, src.read(i)) for i in src.infolist()]\n"
+        "comment = src.comment\n"
+        "src.close()\n"
+        "zipfile.ZIP64_LIMIT = zipfile.ZIP_FILECOUNT_LIMIT = 0\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as out:\n"
+        "    for info, data in items:\n"
+        "        out.writestr(info, data)\n"
+        "    out.comment = comment\n";
+    const std::string Command = "python3 -c \"" + Script + "\" '" + Path + "'";
+    if (std::system(Command.c_str()) != 0) std::abort();
+}
+
+}  // namespace
+
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64) {
     // Twelve entries of mixed sizes (stored and deflated), in three folders, with a comment.
     TScenario S;
     const std::string Path = Dir + "/prepare.zip";
@@ -197,6 +219,7 @@ TScenario Prepare(TOperation Op, const std::string& Dir) {
         }
         Zip.SetComment({"crash-safety fixture", "second line"});
     }
+    if (Zip64) RewriteAsZip64(Path);
     S.Archive = ReadAll(Path);
     S.After = S.Before;
     FilesDir = Dir;

@@ -36,8 +36,10 @@ struct TScenario {
     int WriteCalls = 0;    // writes and size changes of the archive the whole operation makes
 };
 
-// Builds the archive for Op in Dir and runs the operation once without a kill.
-TScenario Prepare(TOperation Op, const std::string& Dir);
+// Builds the archive for Op in Dir and runs the operation once without a kill. Zip64: the
+// archive is written again by Python's zipfile with every record in Zip64 form (the extra
+// field in every header, the Zip64 end record and its locator).
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false);
 
 // Runs Op in a child on a fresh copy of the archive, killed before its K-th write (K from 1;
 // K above WriteCalls lets it finish). Torn: the K-th write first puts half of its bytes.

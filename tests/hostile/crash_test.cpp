@@ -10,13 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 namespace {
 
 using crash::TOperation;
 using crash::TState;
 
-class CrashSafety : public ::testing::TestWithParam<TOperation> {};
+// The operation, and whether the archive is in Zip64 form.
+class CrashSafety : public ::testing::TestWithParam<std::tuple<TOperation, bool>> {};
 
 std::vector<int> Points(int WriteCalls, bool Full) {
     std::set<int> P;
@@ -39,8 +41,8 @@ std::string Join(const std::vector<int>& V) {
 TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
     const bool Full = std::getenv("TORVA_CRASH_FULL") != nullptr;
     enginetest::ScratchDir Dir;
-    const TOperation Op = GetParam();
-    const crash::TScenario S = crash::Prepare(Op, Dir.Path().string());
+    const auto [Op, Zip64] = GetParam();
+    const crash::TScenario S = crash::Prepare(Op, Dir.Path().string(), Zip64);
     ASSERT_GT(S.WriteCalls, 0);
     const std::vector<int> Kills = Points(S.WriteCalls, Full);
     for (bool Torn : {false, true}) {
@@ -59,22 +61,24 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
-                         ::testing::Values(TOperation::FastAdd, TOperation::Compact, TOperation::RebuildAdd,
-                                           TOperation::RebuildRemove, TOperation::BatchCompact,
-                                           TOperation::BatchRebuild, TOperation::BatchAdd,
-                                           TOperation::BatchAddRebuild),
+                         ::testing::Combine(::testing::Values(TOperation::FastAdd, TOperation::Compact,
+                                                              TOperation::RebuildAdd, TOperation::RebuildRemove,
+                                                              TOperation::BatchCompact, TOperation::BatchRebuild,
+                                                              TOperation::BatchAdd, TOperation::BatchAddRebuild),
+                                            ::testing::Bool()),
                          [](const auto& Info) {
-                             switch (Info.param) {
-                                 case TOperation::FastAdd: return std::string("FastAdd");
-                                 case TOperation::Compact: return std::string("Compact");
-                                 case TOperation::RebuildAdd: return std::string("RebuildAdd");
-                                 case TOperation::RebuildRemove: return std::string("RebuildRemove");
-                                 case TOperation::BatchCompact: return std::string("BatchCompact");
-                                 case TOperation::BatchRebuild: return std::string("BatchRebuild");
-                                 case TOperation::BatchAdd: return std::string("BatchAdd");
-                                 case TOperation::BatchAddRebuild: return std::string("BatchAddRebuild");
+                             std::string Name = "Unknown";
+                             switch (std::get<0>(Info.param)) {
+                                 case TOperation::FastAdd: Name = "FastAdd"; break;
+                                 case TOperation::Compact: Name = "Compact"; break;
+                                 case TOperation::RebuildAdd: Name = "RebuildAdd"; break;
+                                 case TOperation::RebuildRemove: Name = "RebuildRemove"; break;
+                                 case TOperation::BatchCompact: Name = "BatchCompact"; break;
+                                 case TOperation::BatchRebuild: Name = "BatchRebuild"; break;
+                                 case TOperation::BatchAdd: Name = "BatchAdd"; break;
+                                 case TOperation::BatchAddRebuild: Name = "BatchAddRebuild"; break;
                              }
-                             return std::string("Unknown");
+                             return Name + (std::get<1>(Info.param) ? "Zip64" : "");
                          });
 
 }  // namespace

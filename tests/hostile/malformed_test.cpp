@@ -48,6 +48,24 @@ struct TCase {
 
 void PrintTo(const TCase& C, std::ostream* Out) { *Out << C.Name; }
 
+void PutU64(std::string& Bytes, size_t At, uint64_t Value) {
+    for (int I = 0; I < 8; ++I) Bytes[At + I] = static_cast<char>((Value >> (8 * I)) & 0xFF);
+}
+
+// Two entries with Zip64 fields behind Zip64 end records: "z.txt" (deflated, sizes and
+// offset in its extra field) and "b.txt".
+zipbuilder::Archive Small64() {
+    Entry Z{"z.txt", Text};
+    Z.method = 8;
+    Z.zip64 = true;
+    Z.zip64Offset = true;
+    zipbuilder::EndOptions End;
+    End.zip64 = true;
+    return Build({Z, Entry{"b.txt", "bee"}}, {}, {}, End);
+}
+// Where z.txt's central extra field holds its uncompressed size, compressed size and offset.
+size_t Z64Extra(const zipbuilder::Archive& A) { return A.centralOffset + 46 + 5 + 4; }
+
 std::string Patched(zipbuilder::Archive A, const std::function<void(zipbuilder::Archive&)>& Patch) {
     Patch(A);
     return A.bytes;
@@ -61,7 +79,8 @@ const std::vector<TCase>& Cases() {
         {"count_65535_tiny_directory",
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0xFFFF); }); }, "noarchive: .+"},
         {"zero_count_with_data",
-         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); }, R"(open 0 \| \| save ok)"},
+         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); },
+         R"(open 3 \| x5t x112t x0t \| save ok)"},
         {"directory_offset_past_end",
          [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); }, "noarchive: .+"},
         {"directory_offset_at_end_record",
@@ -178,7 +197,7 @@ const std::vector<TCase>& Cases() {
              A.bytes.insert(A.endOffset, Locator);
              return A.bytes;
          },
-         "noarchive: Zip64 archives are not supported"},
+         R"(open 3 \| x5t x112t x0t \| save ok)"},
         {"zip64_lookalike_inside_directory",
          [] {
              // The last central record's file comment begins with the Zip64 locator's
@@ -188,6 +207,76 @@ const std::vector<TCase>& Cases() {
              return Build({E}).bytes;
          },
          R"(open 1 \| x1t \| save ok)"},
+        {"zip64_well_formed", [] { return Small64().bytes; }, R"(open 2 \| x56t x3t \| save ok)"},
+        {"zip64_size_overflows",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, Z64Extra(A), 1ull << 63); }); },
+         "noarchive: The sizes or the offset of z.txt are impossible"},
+        {"zip64_offset_overflows",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, Z64Extra(A) + 16, ~0ull); }); },
+         "noarchive: The sizes or the offset of z.txt are impossible"},
+        {"zip64_claims_a_huge_size",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, Z64Extra(A), 1ull << 50); }); },
+         R"(open 2 \| ee x3t \| save ok)"},
+        {"zip64_packed_past_the_end",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, Z64Extra(A) + 8, 1ull << 40); }); },
+         R"(open 2 \| ee x3t \| save e)"},
+        {"zip64_offset_far_away",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, Z64Extra(A) + 16, 1ull << 62); }); },
+         R"(open 2 \| ee x3t \| save e)"},
+        {"zip64_extra_cut_short",
+         [] { return Patched(Small64(), [](auto& A) { PutU16(A.bytes, Z64Extra(A) - 2, 8); }); },
+         "noarchive: The Zip64 extra field of z.txt is cut short"},
+        {"zip64_extra_runs_past_the_record",
+         [] {
+             return Patched(Small64(), [](auto& A) {
+                 PutU16(A.bytes, Z64Extra(A) - 2, 0xFFFF);                       // the block claims 64 KiB
+                 PutU16(A.bytes, A.centralOffset + 30, 4 + 16);                  // the record holds 20 bytes
+                 A.bytes.erase(Z64Extra(A) + 16, 8);                             // the offset is gone
+                 PutU64(A.bytes, A.zip64EndOffset - 8 + 48, A.centralOffset);   // keep the end records whole
+             });
+         },
+         "noarchive: .+"},
+        {"zip64_locator_points_anywhere",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.endOffset - 12, 0x7FFFFFFFFFFFFFF0ull); }); },
+         R"(open 2 \| x56t x3t \| save ok)"},
+        {"zip64_locator_points_at_the_records",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.endOffset - 12, 0); }); },
+         R"(open 2 \| x56t x3t \| save ok)"},
+        {"zip64_end_record_missing",
+         [] {
+             return Patched(Small64(), [](auto& A) {
+                 PutU32(A.bytes, A.zip64EndOffset, 0);
+                 PutU64(A.bytes, A.endOffset - 12, 12345);
+             });
+         },
+         "noarchive: The Zip64 end record is missing or damaged"},
+        {"zip64_count_beyond_any_directory",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 24, 1ull << 60); }); },
+         "noarchive: The central directory is damaged"},
+        {"zip64_directory_size_beyond_the_file",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 40, 1ull << 62); }); },
+         "noarchive: The central directory is damaged"},
+        {"zip64_directory_offset_at_its_end_record",
+         [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 48, A.zip64EndOffset); }); },
+         "noarchive: The central directory is damaged"},
+        {"zip64_many_disks",
+         [] { return Patched(Small64(), [](auto& A) { PutU32(A.bytes, A.endOffset - 4, 7); }); },
+         "noarchive: part 7 of a split archive; join the parts first"},
+        {"zip64_descriptor_cut_off",
+         [] {
+             Entry Z{"z.txt", Text};
+             Z.method = 8;
+             Z.descriptor = zipbuilder::Descriptor::Unsigned;
+             Z.zip64 = true;
+             auto A = Build({Z});
+             // A compressed size that puts the 20-byte descriptor 10 bytes before the end.
+             PutU64(A.bytes, A.centralOffset + 46 + 5 + 4 + 8, A.bytes.size() - 10 - (30 + 5 + 20));
+             return A.bytes;
+         },
+         R"(open 1 \| ee \| save e)"},
+        {"central_signature_overwritten",
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.centralOffset + 46 + 5, 0x01024b50); }); },
+         "noarchive: The central directory is damaged: record 2 has no signature"},
         {"signature_flood",
          [] {
              std::string Flood;

@@ -208,6 +208,33 @@ TEST_F(PeerArchives, SelfExtractorStubInFront) {
     EXPECT_GE(Zip.Entries().Items(0).LocalOffset(), 4096u);
 }
 
+// A stub put in front without fixing the offsets (no zip -A): read shifted, as Python and
+// unzip read it.
+TEST_F(PeerArchives, StubInFrontWithOffsetsNotFixed) {
+    const std::string Plain = Path("plain.zip"), Sfx = Path("shifted.zip");
+    ASSERT_EQ(Shell(InSrc("zip -q -r -X " + Quote(Plain) + " .")), 0);
+    enginetest::WriteFile(Sfx, "#!/bin/sh\nexec unzip \"$0\"\n" + std::string(4000, '\n') + enginetest::ReadFile(Plain));
+    CheckArchive(Sfx);
+    TTorva Zip;
+    Zip.Open(Sfx);
+    EXPECT_EQ(Zip.OffsetShift(), 4000 + 26);
+}
+
+// Each part of a split archive is named as such instead of being listed as a whole.
+TEST_F(PeerArchives, PartsOfASplitArchive) {
+    const std::string Out = Path("split.zip");
+    ASSERT_EQ(Shell(InSrc("zip -q -r -X -s 64k " + Quote(Out) + " .")), 0);
+    for (const auto& [Part, Message] : {std::pair{"split.z01", "part 1 of a split archive; join the parts first"},
+                                        std::pair{"split.zip", ""}}) {
+        TTorva Zip;
+        Zip.Open(Path(Part));
+        EXPECT_FALSE(Zip.IsZipFile()) << Part;
+        if (*Message) EXPECT_EQ(Zip.LastParseError(), Message);
+        else EXPECT_NE(Zip.LastParseError().find(" of a split archive; join the parts first"), std::string::npos)
+            << Zip.LastParseError();
+    }
+}
+
 // Entries of every size class around the inflater's 65536-byte input block, of zeros, text
 // and random bytes, stored and deflated, written here, by zip, by 7z and by Python.
 TEST_F(PeerArchives, SizeClassesAroundTheInputBlock) {

@@ -51,7 +51,10 @@ inline void ExpectCollectionMatchesFile(TTorva& Zip, const std::string& Context 
     SCOPED_TRACE(Context);
     ASSERT_NE(Zip.ZipStream(), nullptr);
     TTorva Fresh;
-    Fresh.OpenStream(std::make_unique<TMemoryStream>(StreamBytes(*Zip.ZipStream())));
+    if (auto* File = dynamic_cast<TFileStream*>(Zip.ZipStream()))  // a file may be larger than memory
+        Fresh.OpenStream(std::make_unique<TFileStream>(File->FileName(), fmOpenRead));
+    else
+        Fresh.OpenStream(std::make_unique<TMemoryStream>(StreamBytes(*Zip.ZipStream())));
     ASSERT_TRUE(Fresh.IsZipFile()) << Fresh.LastParseError();
     ASSERT_EQ(Fresh.Entries().Count(), Zip.Entries().Count());
     for (int i = 0; i < Zip.Entries().Count(); ++i) {
@@ -71,6 +74,11 @@ inline void ExpectCollectionMatchesFile(TTorva& Zip, const std::string& Context 
     EXPECT_EQ(Zip.EndOfCentralDir().CentralDirSize, Fresh.EndOfCentralDir().CentralDirSize);
     EXPECT_EQ(Zip.EndOfCentralDir().EntriesOnDisk, Fresh.EndOfCentralDir().EntriesOnDisk);
     EXPECT_EQ(Zip.EndOfCentralDir().CommentLength, Fresh.EndOfCentralDir().CommentLength);
+    EXPECT_EQ(Zip.CentralDirOffset(), Fresh.CentralDirOffset());
+    EXPECT_EQ(Zip.CentralDirSize(), Fresh.CentralDirSize());
+    EXPECT_EQ(Zip.CentralDirEntries(), Fresh.CentralDirEntries());
+    EXPECT_EQ(Zip.HasZip64End(), Fresh.HasZip64End());
+    EXPECT_EQ(Zip.Zip64EndOfCentralDirOffset(), Fresh.Zip64EndOfCentralDirOffset());
 }
 
 }  // namespace archivecheck

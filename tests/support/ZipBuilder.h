@@ -51,6 +51,10 @@ struct Bytes {
         for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
         return *this;
     }
+    Bytes& U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
     Bytes& Raw(std::string_view v) {
         s.append(v);
         return *this;
@@ -78,12 +82,20 @@ struct Entry {
     std::optional<uint32_t> localPackedSize;                // override the local header only
     bool omitLocalSignature = false;     // local header starts with 00 00 00 00
     uint16_t versionMadeBy = 20, versionNeeded = 20;
+    // Zip64: the true uncompressed size of packed data given as is (content stays empty).
+    std::optional<uint64_t> size64;
+    // Writes the sizes as 0xFFFFFFFF with a 0x0001 extra field in both headers (the central
+    // one also with the offset), as writers do for entries past 4 GiB; a descriptor then has
+    // 8-byte sizes. Entries whose sizes pass 4 GiB get it anyway.
+    bool zip64 = false;
+    bool zip64Offset = false;            // the central offset too (all ones, in the extra)
 };
 
 struct Archive {
     std::string bytes;
     std::vector<uint32_t> localOffsets;
     uint32_t centralOffset = 0, centralSize = 0, endOffset = 0;
+    uint32_t zip64EndOffset = 0;  // with EndOptions::zip64
 };
 
 struct EndOptions {
@@ -91,6 +103,10 @@ struct EndOptions {
     std::optional<uint32_t> centralSize, centralOffset;
     std::optional<uint16_t> commentLength;
     uint16_t diskNumber = 0, centralDirDisk = 0;
+    // A Zip64 end record and its locator before the end record, whose fields are then all ones.
+    bool zip64 = false;
+    uint32_t totalDisks = 1;               // the locator's
+    std::optional<uint64_t> zip64Offset;   // the locator's pointer to the Zip64 end record
 };
 
 inline std::string EndRecord(uint16_t OnDisk, uint16_t Total, uint32_t Size, uint32_t Offset,
@@ -109,42 +125,69 @@ inline Archive Build(const std::vector<Entry>& Entries, std::string_view Comment
     Archive A;
     Bytes Out;
     Out.Raw(Prefix);
-    struct Sizes { uint32_t crc, packed, unpacked; };
+    struct Sizes { uint32_t crc, packed, unpacked; uint64_t packed64, unpacked64; };
     std::vector<Sizes> All;
     for (const Entry& E : Entries) {
         const std::string Packed = E.packed ? *E.packed : E.method == 8 ? RawDeflate(E.content, E.deflateLevel) : E.content;
+        const uint64_t Unpacked64 = E.size64.value_or(E.content.size());
         const Sizes S{E.crc.value_or(Crc32(E.content)), E.packedSize.value_or(static_cast<uint32_t>(Packed.size())),
-                      E.unpackedSize.value_or(static_cast<uint32_t>(E.content.size()))};
+                      E.unpackedSize.value_or(static_cast<uint32_t>(Unpacked64)), Packed.size(), Unpacked64};
         All.push_back(S);
+        const bool Big = E.zip64 || S.unpacked64 >= 0xFFFFFFFF || S.packed64 >= 0xFFFFFFFF;
         const bool HasDescriptor = E.descriptor != Descriptor::None;
         const uint16_t Flags = static_cast<uint16_t>(E.flags | (HasDescriptor ? 8 : 0));
         A.localOffsets.push_back(static_cast<uint32_t>(Out.size()));
+        const std::string Extra =
+            (Big ? Bytes().U16(1).U16(16).U64(HasDescriptor ? 0 : S.unpacked64).U64(HasDescriptor ? 0 : S.packed64).s
+                 : std::string()) + E.localExtra;
         Out.U32(E.omitLocalSignature ? 0 : 0x04034b50).U16(E.versionNeeded).U16(Flags).U16(E.method).U32(E.dosDateTime);
         if (HasDescriptor)
-            Out.U32(0).U32(E.localPackedSize.value_or(0)).U32(0);
+            Out.U32(0).U32(E.localPackedSize.value_or(Big ? 0xFFFFFFFF : 0)).U32(Big ? 0xFFFFFFFF : 0);
+        else if (Big)
+            Out.U32(S.crc).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
         else
             Out.U32(S.crc).U32(E.localPackedSize.value_or(S.packed)).U32(S.unpacked);
-        Out.U16(static_cast<uint16_t>(E.name.size())).U16(static_cast<uint16_t>(E.localExtra.size()));
-        Out.Raw(E.name).Raw(E.localExtra).Raw(Packed);
+        Out.U16(static_cast<uint16_t>(E.name.size())).U16(static_cast<uint16_t>(Extra.size()));
+        Out.Raw(E.name).Raw(Extra).Raw(Packed);
         if (E.descriptor == Descriptor::Signed) Out.U32(0x08074b50);
-        if (HasDescriptor) Out.U32(S.crc).U32(S.packed).U32(S.unpacked);
+        if (HasDescriptor && Big) Out.U32(S.crc).U64(S.packed64).U64(S.unpacked64);
+        else if (HasDescriptor) Out.U32(S.crc).U32(S.packed).U32(S.unpacked);
     }
     A.centralOffset = static_cast<uint32_t>(Out.size());
     for (size_t i = 0; i < Entries.size(); ++i) {
         const Entry& E = Entries[i];
         const uint16_t Flags = static_cast<uint16_t>(E.flags | (E.descriptor != Descriptor::None ? 8 : 0));
+        const bool Big = E.zip64 || All[i].unpacked64 >= 0xFFFFFFFF || All[i].packed64 >= 0xFFFFFFFF;
+        std::string Extra;
+        if (Big || E.zip64Offset) {
+            Bytes X;
+            if (Big) X.U64(All[i].unpacked64).U64(All[i].packed64);
+            if (E.zip64Offset) X.U64(A.localOffsets[i]);
+            Extra = Bytes().U16(1).U16(static_cast<uint16_t>(X.size())).Raw(X.s).s;
+        }
+        Extra += E.centralExtra;
         Out.U32(0x02014b50).U16(E.versionMadeBy).U16(E.versionNeeded).U16(Flags).U16(E.method).U32(E.dosDateTime);
-        Out.U32(All[i].crc).U32(All[i].packed).U32(All[i].unpacked);
-        Out.U16(static_cast<uint16_t>(E.name.size())).U16(static_cast<uint16_t>(E.centralExtra.size()));
-        Out.U16(static_cast<uint16_t>(E.comment.size())).U16(0).U16(0).U32(E.externalAttributes).U32(A.localOffsets[i]);
-        Out.Raw(E.name).Raw(E.centralExtra).Raw(E.comment);
+        Out.U32(All[i].crc).U32(Big ? 0xFFFFFFFF : All[i].packed).U32(Big ? 0xFFFFFFFF : All[i].unpacked);
+        Out.U16(static_cast<uint16_t>(E.name.size())).U16(static_cast<uint16_t>(Extra.size()));
+        Out.U16(static_cast<uint16_t>(E.comment.size())).U16(0).U16(0).U32(E.externalAttributes);
+        Out.U32(E.zip64Offset ? 0xFFFFFFFF : A.localOffsets[i]);
+        Out.Raw(E.name).Raw(Extra).Raw(E.comment);
     }
     A.centralSize = static_cast<uint32_t>(Out.size()) - A.centralOffset;
     A.endOffset = static_cast<uint32_t>(Out.size());
     const auto Count = static_cast<uint16_t>(Entries.size());
-    Out.Raw(EndRecord(End.entriesOnDisk.value_or(Count), End.entriesTotal.value_or(Count),
-                      End.centralSize.value_or(A.centralSize), End.centralOffset.value_or(A.centralOffset), Comment,
-                      End.commentLength, End.diskNumber, End.centralDirDisk));
+    if (End.zip64) {
+        A.zip64EndOffset = A.endOffset;
+        Out.U32(0x06064b50).U64(44).U16(45).U16(45).U32(End.diskNumber).U32(End.centralDirDisk);
+        Out.U64(Entries.size()).U64(Entries.size()).U64(A.centralSize).U64(A.centralOffset);
+        Out.U32(0x07064b50).U32(0).U64(End.zip64Offset.value_or(A.zip64EndOffset)).U32(End.totalDisks);
+        A.endOffset = static_cast<uint32_t>(Out.size());
+        Out.Raw(EndRecord(0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Comment, End.commentLength, 0xFFFF, 0xFFFF));
+    } else {
+        Out.Raw(EndRecord(End.entriesOnDisk.value_or(Count), End.entriesTotal.value_or(Count),
+                          End.centralSize.value_or(A.centralSize), End.centralOffset.value_or(A.centralOffset),
+                          Comment, End.commentLength, End.diskNumber, End.centralDirDisk));
+    }
     A.bytes = std::move(Out.s);
     return A;
 }

@@ -70,6 +70,7 @@ TEST_F(ListSort, NumbersCrcAndTextColumns) {
   const TCase Cases[] = {
       {5, {"-5", " 5", "40", "1e2"}},                             // ratio: ' 5' below '40'
       {4, {"0", "0.5", "2", "2.5E1"}},                            // compressed size
+      {3, {"4294967295", "4294967296", "5368709120", "1099511627776"}},  // sizes past 4 GiB
       {7, {"00000000", "0000000A", "7FFFFFFF", "FFFFFFFF"}},      // CRC as unsigned hex
       {2, {"apple", "Banana", "cherry", "date"}},                 // date: by the locale, as text
       {6, {"", "a", "B", "c"}},                                   // comment
