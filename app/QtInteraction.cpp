@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -15,6 +19,29 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+
+namespace {
+
+// The least size of the file dialogs: room for a name, a size, a type and a date.
+const QSize FileDialogSize(780, 460);
+
+// Qt's own file dialog (the one shown when the desktop offers none) starts its detail view
+// with columns too narrow for sizes, types and dates ("847…tes"): once it shows, and after
+// each folder it reads, the columns after the name fit their contents.
+void FitDetailColumns(QFileDialog& Box) {
+    QTimer::singleShot(0, &Box, [&Box] {
+        auto* View = Box.findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* Model = Box.findChild<QFileSystemModel*>();
+        if (!View || !Model) return;
+        const auto Fit = [View] {
+            for (int Column = 1; Column < View->header()->count(); ++Column) View->resizeColumnToContents(Column);
+        };
+        Fit();
+        QObject::connect(Model, &QFileSystemModel::directoryLoaded, View, Fit);
+    });
+}
+
+}  // namespace
 
 bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
     QFileDialog Box(Owner, Dialog.Title);
@@ -36,6 +63,8 @@ bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
         if (Preset.isAbsolute()) Box.setDirectory(Preset.absolutePath());
         Box.selectFile(Preset.fileName());
     }
+    Box.resize(Box.sizeHint().expandedTo(FileDialogSize));
+    FitDetailColumns(Box);
     if (Box.exec() != QDialog::Accepted) return false;
     QStringList Files = Box.selectedFiles();
     if (Files.isEmpty()) return false;
@@ -54,10 +83,11 @@ QString TQtInteraction::BrowseForFolder(QWidget* Owner, const QString& Title, co
     QScreen* Screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen();
     if (Screen) {
         const QRect Area = Screen->availableGeometry();
-        const QSize Size = Box.sizeHint().expandedTo(QSize(560, 400));
+        const QSize Size = Box.sizeHint().expandedTo(FileDialogSize);
         Box.resize(Size);
         Box.move(Area.left() + Area.width() / 2 - Size.width() / 2, Area.top() + Area.height() / 2 - Size.height() / 2);
     }
+    FitDetailColumns(Box);
     if (Box.exec() != QDialog::Accepted) return QString();
     const QStringList Chosen = Box.selectedFiles();
     return Chosen.isEmpty() ? QString() : QDir::cleanPath(Chosen.first());

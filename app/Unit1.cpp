@@ -57,24 +57,6 @@ QString FileNamePart(const QString& Name) {
     return QString::fromUtf8(TTorva::EntryFileName(Name.toUtf8().toStdString()));
 }
 
-// The DOS form of a stored name, as the views show it: "//" becomes one "\", every other
-// "/" a "\", and everything up to and including the first ":\" is cut off.
-std::string ViewName(const std::string& Stored) {
-    std::string n;
-    n.reserve(Stored.size());
-    for (size_t i = 0; i < Stored.size(); ++i) {
-        if (Stored[i] == '/') {
-            if (i + 1 < Stored.size() && Stored[i + 1] == '/') ++i;
-            n += '\\';
-        } else {
-            n += Stored[i];
-        }
-    }
-    const size_t Drive = n.find(":\\");
-    if (Drive != std::string::npos) n.erase(0, Drive + 2);
-    return n;
-}
-
 // "%2.f" of (1 - Packed / Unpacked) * 100: rounded half away from zero, no negative zero,
 // padded to two characters.
 QString RatioText(uint64_t Unpacked, uint64_t Packed) {
@@ -209,6 +191,7 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     SetUpIcons();
     ConnectCommands();
     SetUpShortcutPrecedence();
+    SetUpMnemonics();
 
     resize(727, 551);
     Splitter1->setSizes({242, 727 - 242});
@@ -501,12 +484,13 @@ void TForm1::FormCreate() {
     StatusPanel1->setFixedWidth(400);
     StatusBar1->addWidget(StatusPanel1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
-    ProgressBar->raise();
     // The summary of the archive shows in the first panel while the progress bar is idle;
-    // the bar shows over it while it moves.
-    StatusSummary = new QLabel(Panel0);
+    // the bar shows over it while it moves. It lies on the status bar itself, as high as
+    // the bar: the panel is lower than a line of text.
+    StatusSummary = new QLabel(StatusBar1);
     StatusSummary->setObjectName(QStringLiteral("StatusSummary"));
-    StatusSummary->setGeometry(0, 0, 404, std::max(1, StatusBar1->contentsRect().height()));
+    StatusSummary->setGeometry(2, 0, 402, std::max(1, StatusBar1->height()));
+    ProgressBar->raise();
     ProgressBar->setVisible(false);
     connect(ProgressBar, &QProgressBar::valueChanged, this, [this](int Value) { ProgressBar->setVisible(Value > 0); });
     UpdateRecentFiles();
@@ -579,24 +563,35 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     }
     StatusPanel1->clear();
 
+    TViewRows Made;
+    const TViewRows& View = FPreparedRows ? *FPreparedRows : (Made = MakeViewRows());
+    TorvaTreeView1->BuildTree(View.Names);
+    UpdateTreeIcons();
+    TorvaListView1->SetFieldSortKeys(2, View.Times);  // the date column sorts by time
+    TorvaListView1->LoadRows(View.Rows);
+    UpdateStatusSummary();
+}
+
+TForm1::TViewRows TForm1::MakeViewRows() {
     TTorvaEntries& Entries = Torva1.Entries();
     const int Count = Entries.Count();
-    TTreeInputList Names;
+    TViewRows View;
+    TTreeInputList& Names = View.Names;
     Names.reserve(Count);
-    QStringList Rows;
+    QStringList& Rows = View.Rows;
     Rows.reserve(Count);
-    std::vector<double> Times;
+    std::vector<double>& Times = View.Times;
     Times.reserve(size_t(Count));
     TDateFormatter Dates;
     const QChar Tab = u'\t';
     char Crc[9];
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
-        const QString n = DecodeName(ViewName(Entry.FileName()));
+        const ops::TShownName Shown = ops::ShownName(Entry.FileName());
+        const QString Folder = QString::fromStdString(Shown.Folder);
+        const QString File = QString::fromStdString(Shown.File);
+        const QString n = Folder + File;
         Names.append({n, i});
-        const qsizetype Cut = std::max(n.lastIndexOf(u'\\'), n.lastIndexOf(u':'));
-        const QStringView Folder = QStringView(n).left(Cut + 1);
-        const QStringView File = QStringView(n).mid(Cut + 1);
         std::snprintf(Crc, sizeof Crc, "%08X", static_cast<unsigned>(Entry.Crc()));
         QString Row;
         Row.reserve(n.size() * 2 + 64);
@@ -624,11 +619,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         Row += QString::number(static_cast<int32_t>(Entry.ExternalAttributes()));
         Rows.append(std::move(Row));
     }
-    TorvaTreeView1->BuildTree(Names);
-    UpdateTreeIcons();
-    TorvaListView1->SetFieldSortKeys(2, std::move(Times));  // the date column sorts by time
-    TorvaListView1->LoadRows(Rows);
-    UpdateStatusSummary();
+    return View;
 }
 
 void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {

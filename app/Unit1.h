@@ -27,6 +27,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QProgressBar;
 class QLabel;
@@ -191,6 +193,7 @@ protected:
 private:
     void ConnectCommands();
     void SetUpIcons();
+    void SetUpMnemonics();
     void SetUpShortcutPrecedence();
     void RestoreSettings();
     void SaveSettings();
@@ -222,6 +225,17 @@ private:
     bool FDestroyed = false;
     bool FWorking = false;
     std::atomic<bool> FCancelWork{false};
+
+    // The texts both views are filled from, made from the entry collection.
+    struct TViewRows {
+        TTreeInputList Names;
+        QStringList Rows;
+        std::vector<double> Times;
+    };
+    TViewRows MakeViewRows();
+    // Made on the worker thread at the end of long work that changed the archive, so the
+    // refresh on the window's thread only fills the views; empty otherwise.
+    std::optional<TViewRows> FPreparedRows;
 };
 
 extern TForm1* Form1;

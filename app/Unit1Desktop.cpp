@@ -1,4 +1,4 @@
-// The main window's desktop conventions: Quit, going up one folder (Alt+Up,
+// The main window's desktop conventions: Quit, the menu titles' Alt keys, going up one folder (Alt+Up,
 // Backspace in the list), the archive comment, recent archives in the File
 // menu, the status summary, the feedback of a Find that matched nothing, and
 // commands disabled while no archive is open.
@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMenuBar>
 #include <QSettings>
+#include <QToolButton>
 
 namespace {
 
@@ -33,6 +35,18 @@ QString TForm1::ParentFolderOf(QString Folder) {
 }
 
 void TForm1::Quit1Click() { close(); }
+
+void TForm1::SetUpMnemonics() {
+    // A letter underlined both in a menu title and on a toolbar button ("T&ools", "&Open")
+    // would reach neither, the key being ambiguous: the menu title keeps it, as the menu
+    // bar's keys come first in desktop programs.
+    QList<QKeySequence> MenuKeys;
+    for (QAction *Menu : MainMenu1->actions())
+        MenuKeys << QKeySequence::mnemonic(Menu->text());
+    for (QToolButton *Button : ToolBar1->findChildren<QToolButton *>())
+        if (MenuKeys.contains(QKeySequence::mnemonic(Button->text())))
+            Button->setShortcut(QKeySequence());
+}
 
 void TForm1::UpOneFolder1Click() {
     if (!TorvaListView1->Filtered() || TorvaListView1->FilterFolder().isEmpty())

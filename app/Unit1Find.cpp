@@ -2,7 +2,7 @@
 #include "Unit1.h"
 
 #include "MatchesMask.h"
-#include "NameCodec.h"
+#include "ShownNames.h"
 #include "Unit3.h"
 
 #include <QAbstractItemModel>
@@ -16,15 +16,6 @@
 namespace {
 
 const QString AllFiles = QStringLiteral("*.*");
-
-// Splits a DOS-form name after its last backslash or colon: the folder part keeps that
-// character ("" for a top-level entry), the file-name part is the rest.
-void SplitDosName(const QString& Name, QString& Folder, QString& File)
-{
-    const qsizetype Cut = std::max(Name.lastIndexOf(QLatin1Char('\\')), Name.lastIndexOf(QLatin1Char(':')));
-    Folder = Name.left(Cut + 1);
-    File = Name.mid(Cut + 1);
-}
 
 bool IsEnter(int Key)
 {
@@ -200,14 +191,12 @@ void TForm1::FindNext(QLineEdit& MaskField)
         }
     }
 
-    static const TStringList NoNames;
-    const TStringList& Names = Torva1.IsZipFile() ? Torva1.FileNames() : NoNames;
+    const int Count = Torva1.IsZipFile() ? Torva1.Entries().Count() : 0;
     auto SelectFolderOfFirstMatch = [&](int From) {
-        QString Folder, File;
-        for (int i = std::max(From, 0); i < int(Names.size()); ++i) {
-            SplitDosName(DecodeName(Names[size_t(i)]), Folder, File);
-            if (NameMatches(File, Mask)) {
-                TorvaTreeView1->SelectFolder(Folder);
+        for (int i = std::max(From, 0); i < Count; ++i) {
+            const ops::TShownName Shown = ops::ShownName(Torva1.Entries().Items(i).FileName());
+            if (NameMatches(QString::fromStdString(Shown.File), Mask)) {
+                TorvaTreeView1->SelectFolder(QString::fromStdString(Shown.Folder));
                 return true;
             }
         }

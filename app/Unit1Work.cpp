@@ -124,6 +124,15 @@ void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<
         } catch (...) {
             State.Error = std::current_exception();
         }
+        // The refresh after a change fills the views from rows made here, not on the
+        // window's thread, where making them for 65535 entries stops the window ~70 ms.
+        try {
+            std::lock_guard<std::mutex> Guard(State.Lock);
+            if (!State.Changes.empty() && Torva1.IsZipFile())
+                FPreparedRows = MakeViewRows();
+        } catch (...) {
+            FPreparedRows.reset(); // the refresh makes them itself
+        }
         State.Done = true;
         // Wakes the waiting loop below.
         QMetaObject::invokeMethod(
@@ -151,6 +160,7 @@ void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<
     for (int Change : State.Changes)
         if (Torva1.OnZipChange)
             Torva1.OnZipChange(Torva1, Change);
+    FPreparedRows.reset();
     if (State.Error)
         std::rethrow_exception(State.Error);
 }

@@ -3,6 +3,7 @@
 #include "MatchesMask.h"
 #include "TorvaCollation.h"
 #include "TorvaHeaderView.h"
+#include "TorvaItemStyle.h"
 #include "TorvaListModel.h"
 
 #include <QApplication>
@@ -161,6 +162,7 @@ TTorvaListView::TTorvaListView(QWidget* Parent) : QWidget(Parent) {
     View->setSelectionMode(QAbstractItemView::SingleSelection);
     View->installEventFilter(this);
     View->viewport()->installEventFilter(this);
+    TTorvaItemStyle::Apply(View);
     connect(View, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
   }
   FReportView->setRootIsDecorated(false);
@@ -314,7 +316,17 @@ void TTorvaListView::UpdateItemSize() {
     if (FViewStyle == vsIcon) {
       // Captions wrap under the icon in a cell of about fourteen characters, on up to two lines.
       const int Width = std::clamp(Text + 8, 32 + 24, Metrics.averageCharWidth() * 14 + 8);
-      Size = QSize(Width, 32 + 6 + 2 * Metrics.lineSpacing() + 4);
+      // Room for the lines the longest captions need, two to three; a longer caption is
+      // drawn elided on its last whole line.
+      int Lines = 2;
+      for (int K : Longest) {
+        const QRect Wrapped = Metrics.boundingRect(QRect(0, 0, Width - 8, 1 << 20),
+                                                   Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                                   FModel->CaptionOf(Items[K]).toString());
+        Lines = std::max(Lines, (Wrapped.height() + Metrics.lineSpacing() - 1) / Metrics.lineSpacing());
+      }
+      Lines = std::min(Lines, 3);
+      Size = QSize(Width, 32 + 6 + Lines * Metrics.lineSpacing() + 4);
     } else {
       const int Width = std::min(16 + 8 + Text + 12, Metrics.averageCharWidth() * 48);
       Size = QSize(Width, std::max(16, Metrics.height()) + 4);

@@ -1,6 +1,7 @@
 #include "TorvaTreeView.h"
 
 #include "TorvaCollation.h"
+#include "TorvaItemStyle.h"
 
 #include <QCollatorSortKey>
 #include <QHash>
@@ -75,6 +76,7 @@ TTorvaTreeView::TTorvaTreeView(QWidget* Parent) : QTreeWidget(Parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformRowHeights(true);
+  TTorvaItemStyle::Apply(this);
   connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { emit Change(Selected()); });
 }
 

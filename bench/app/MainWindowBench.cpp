@@ -1,5 +1,6 @@
 // Open of an archive with 65535 entries in 1000 folders through Torva1ZipChange to the
-// filled views, and the refresh after a single change, under the offscreen platform.
+// filled views, the refresh after a single change, and a switch of the list's view style,
+// under the offscreen platform.
 // Peak memory of the process is reported as the counter PeakRSS_MB.
 #include "ScriptedInteraction.h"
 #include "Unit1.h"
@@ -9,6 +10,7 @@
 
 #include "BenchApp.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +22,16 @@ namespace {
 QTemporaryDir& Scratch() {
     static QTemporaryDir Dir;
     return Dir;
+}
+
+// The archive of Entries as Name in the scratch folder.
+QString WriteArchive(const std::vector<zipbuilder::Entry>& Entries, const QString& Name) {
+    const zipbuilder::Archive A = zipbuilder::Build(Entries);
+    const QString File = Scratch().path() + u'/' + Name;
+    QFile Out(File);
+    Out.open(QIODevice::WriteOnly);
+    Out.write(A.bytes.data(), qint64(A.bytes.size()));
+    return File;
 }
 
 // 65535 stored entries, 65 or 66 in each of 1000 folders.
@@ -34,12 +46,22 @@ const QString& BigArchive() {
             e.dosDateTime = 0x5A6B1234u + uint32_t(i % 7);
             Entries.push_back(std::move(e));
         }
-        const zipbuilder::Archive A = zipbuilder::Build(Entries);
-        const QString File = Scratch().path() + QStringLiteral("/big.zip");
-        QFile Out(File);
-        Out.open(QIODevice::WriteOnly);
-        Out.write(A.bytes.data(), qint64(A.bytes.size()));
-        return File;
+        return WriteArchive(Entries, QStringLiteral("big.zip"));
+    }();
+    return Path;
+}
+
+// 65535 stored entries at the top: one folder of the list shows them all.
+const QString& FlatArchive() {
+    static const QString Path = [] {
+        std::vector<zipbuilder::Entry> Entries;
+        Entries.reserve(65535);
+        char Name[64];
+        for (int i = 0; i < 65535; ++i) {
+            std::snprintf(Name, sizeof Name, "file%05d.txt", i);
+            Entries.push_back(zipbuilder::Entry{Name, "x"});
+        }
+        return WriteArchive(Entries, QStringLiteral("flat.zip"));
     }();
     return Path;
 }
@@ -80,6 +102,26 @@ void BM_RefreshAfterChange(benchmark::State& State) {
     State.counters["PeakRSS_MB"] = PeakRssMb();
 }
 BENCHMARK(BM_RefreshAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A switch to the next view style from the list's menu, laid out and painted, with the list
+// showing the top of the 65535-entry archive: 1000 folders (Arg 0), or the 65535 files of
+// an archive without folders (Arg 1).
+void BM_SwitchViewStyle(benchmark::State& State) {
+    TForm1& Form = Window();
+    Form.show();
+    Form.OpenArchive(State.range(0) == 0 ? BigArchive() : FlatArchive());
+    QAction* const Styles[] = {Form.LargeIcons1, Form.SmallIcons1, Form.List1, Form.Report1};
+    int Next = 0;
+    for (auto _ : State) {
+        Styles[Next++ % 4]->trigger();
+        QApplication::processEvents();
+        Form.TorvaListView1->ActiveView()->viewport()->repaint();
+    }
+    Form.Report1->trigger();
+    State.counters["Items"] = Form.TorvaListView1->Count();
+    Form.hide();
+}
+BENCHMARK(BM_SwitchViewStyle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A real single change: one entry removed from the archive (compacted in place) and the
 // refresh its notification triggers.

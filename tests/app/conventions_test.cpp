@@ -153,4 +153,17 @@ TEST_F(Conventions, RecentArchivesAreInTheFileMenu) {
     EXPECT_TRUE(Form->RecentFiles1->actions()[0]->text().endsWith(QStringLiteral("nested.zip")));
 }
 
+// Alt+O, underlined in "T&ools" and on the "&Open" button, opens the Tools menu instead
+// of doing nothing; the other buttons keep their keys.
+TEST_F(Conventions, AMenuTitlesAltKeyOpensItsMenu) {
+    Open(MakeNested());
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->ools1->isVisible(); }, 2000));
+    Form->ools1->hide();
+    EXPECT_EQ(Form->ToolButton3->shortcut(), QKeySequence::mnemonic(QStringLiteral("&Add")));
+}
+
 } // namespace

@@ -1,10 +1,14 @@
 // How the main window looks: column widths in the desktop's font, the date
-// column's order, one set of pictures, and the same folder picture in the tree
-// and the list.
+// column's order, one set of pictures, the same folder picture in the tree
+// and the list, the keyboard focus that shows, and a status bar whose texts
+// are whole.
 #include "AppTestSupport.h"
 #include "TorvaHeaderView.h"
 
 #include <QIcon>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
 #include <QStyleOption>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -124,6 +128,104 @@ TEST_F(Look, AFolderLooksTheSameInTheTreeAndInTheList) {
     EXPECT_EQ(ImageOf(Node->icon(0), 16), InList);
     Node->setExpanded(true);
     EXPECT_EQ(ImageOf(Node->icon(0), 16), InList);
+}
+
+// The longest run of pixels in a row of Area that alternate between two colours,
+// as a dotted focus frame draws them.
+int LongestDottedRun(const QImage &Image, const QRect &Area) {
+    int Longest = 0;
+    const QRect R = Area & Image.rect();
+    for (int Y = R.top(); Y <= R.bottom(); ++Y) {
+        int Run = 0;
+        for (int X = R.left(); X + 2 <= R.right(); ++X) {
+            const QRgb A = Image.pixel(X, Y), B = Image.pixel(X + 1, Y), C = Image.pixel(X + 2, Y);
+            Run = A != B && A == C ? Run + 1 : 0;
+            Longest = std::max(Longest, Run);
+        }
+    }
+    return Longest;
+}
+
+int PixelsOf(const QImage &Image, const QRect &Area, QColor Colour) {
+    int Count = 0;
+    const QRect R = Area & Image.rect();
+    for (int Y = R.top(); Y <= R.bottom(); ++Y)
+        for (int X = R.left(); X <= R.right(); ++X)
+            Count += Image.pixelColor(X, Y).rgb() == Colour.rgb();
+    return Count;
+}
+
+// In every view style the view that has the keyboard shows it: its current item wears a
+// dotted frame and its selection the highlight colour; the view without the keyboard shows
+// its selection muted and no frame. The same holds for the folder tree.
+TEST_F(Look, TheKeyboardFocusShowsInEveryViewStyle) {
+    WriteFile(QStringLiteral("src/docs/a.txt"), "a");
+    WriteFile(QStringLiteral("src/b.txt"), "b");
+    WriteFile(QStringLiteral("src/c.txt"), "c");
+    Open(ZipTree(QStringLiteral("src"), QStringLiteral("focus.zip")));
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    const int Item = this->Item(QStringLiteral("b.txt"));
+    ASSERT_GE(Item, 0);
+    const QColor Highlight = Form->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto Grab = [](QAbstractItemView *View) { return View->viewport()->grab().toImage(); };
+    for (const auto Style :
+         {TTorvaListView::vsIcon, TTorvaListView::vsSmallIcon, TTorvaListView::vsList, TTorvaListView::vsReport}) {
+        SCOPED_TRACE("style " + std::to_string(int(Style)));
+        List().SetViewStyle(Style);
+        QAbstractItemView *View = List().ActiveView();
+        List().ClearSelection();
+        List().SetItemFocused(Item);
+        List().SetSelected(Item, true);
+        View->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(View->hasFocus());
+        const QRect Rect = View->visualRect(List().Model()->index(Item, 0));
+        const QImage Focused = Grab(View);
+        EXPECT_GE(LongestDottedRun(Focused, Rect), 8);
+        EXPECT_GT(PixelsOf(Focused, Rect, Highlight), 0);
+
+        Tree().setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(Tree().hasFocus());
+        const QImage Unfocused = Grab(View);
+        EXPECT_LT(LongestDottedRun(Unfocused, Rect), 4);
+        EXPECT_EQ(PixelsOf(Unfocused, Rect, Highlight), 0);
+        List().SetSelected(Item, false); // the muted selection still shows
+        QApplication::processEvents();
+        EXPECT_NE(Unfocused.copy(Rect), Grab(View).copy(Rect));
+        const QRect Node = Tree().visualItemRect(Tree().currentItem());
+        ASSERT_FALSE(Node.isEmpty());
+        EXPECT_GE(LongestDottedRun(Grab(&Tree()), Node), 8);
+        View->setFocus();
+        QApplication::processEvents();
+        EXPECT_LT(LongestDottedRun(Grab(&Tree()), Node), 4);
+    }
+}
+
+// Both texts of the status bar show whole: each one's line of text lies inside the part of
+// its label that its parents leave visible.
+TEST_F(Look, TheStatusTextsAreWhole) {
+    WriteFile(QStringLiteral("src/docs/a.txt"), "a");
+    Open(ZipTree(QStringLiteral("src"), QStringLiteral("status.zip")));
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    List().SetItemFocused(0);
+    QApplication::processEvents();
+    for (const char *Name : {"StatusSummary", "StatusPanel1"}) {
+        SCOPED_TRACE(Name);
+        auto *Label = Form->StatusBar1->findChild<QLabel *>(QLatin1String(Name));
+        ASSERT_TRUE(Label);
+        ASSERT_FALSE(Label->text().isEmpty());
+        const QFontMetrics Metrics(Label->font());
+        const QRect Text = QStyle::alignedRect(Label->layoutDirection(), Label->alignment(),
+                                               QSize(Metrics.horizontalAdvance(Label->text()), Metrics.height()),
+                                               Label->contentsRect());
+        EXPECT_TRUE(Label->visibleRegion().boundingRect().contains(Text))
+            << "text " << Text.y() << ".." << Text.bottom() << ", visible "
+            << Label->visibleRegion().boundingRect().y() << ".." << Label->visibleRegion().boundingRect().bottom();
+    }
 }
 
 } // namespace

@@ -66,15 +66,24 @@ class Session:
         return colours
 
 
-def main():
-    torva, out = sys.argv[1], sys.argv[2]
+def begin(out, prefix):
+    """A work folder, a display and a session on it; None when xdotool is not installed."""
     if not shutil.which("xdotool"):
         print("xdotool is not installed: skipped")
-        return 77
+        return None
     os.makedirs(out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="torva-xvfb-edit-")
+    work = tempfile.mkdtemp(prefix=prefix)
     xvfb, env = start_xvfb(work)
-    s = Session(env)
+    return work, xvfb, Session(env)
+
+
+def main():
+    torva, out = sys.argv[1], sys.argv[2]
+    started = begin(out, "torva-xvfb-edit-")
+    if not started:
+        return 77
+    work, xvfb, s = started
+    env = s.env
 
     archive = os.path.join(work, "session.zip")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:

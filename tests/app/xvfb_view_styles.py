@@ -8,29 +8,25 @@ usage: xvfb_view_styles.py TORVA_BINARY OUTPUT_FOLDER
 Exit code 77 (skipped) when xdotool is not installed.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_screenshot import start_xvfb, stop_session  # noqa: E402
-from xvfb_edit_session import Session  # noqa: E402
+from xvfb_screenshot import stop_session  # noqa: E402
+from xvfb_edit_session import begin  # noqa: E402
 
 STYLES = ["large-icons", "small-icons", "list", "report"]
 
 
 def main():
     torva, out = sys.argv[1], sys.argv[2]
-    if not shutil.which("xdotool"):
-        print("xdotool is not installed: skipped")
+    started = begin(out, "torva-xvfb-styles-")
+    if not started:
         return 77
-    os.makedirs(out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="torva-xvfb-styles-")
-    xvfb, env = start_xvfb(work)
-    s = Session(env)
+    work, xvfb, s = started
+    env = s.env
     archive = os.path.join(work, "styles.zip")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         for i in range(12):

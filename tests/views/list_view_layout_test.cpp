@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
@@ -266,6 +267,38 @@ TEST_F(ListLayout, IconAndListStylesLayOutWholeCaptionsAtOnce) {
       for (const QRect& Other : Rects) EXPECT_FALSE(R.intersects(Other));
       Rects.push_back(R);
     }
+  }
+}
+
+// A caption longer than its Large Icons cell shows only whole lines: every line of text
+// drawn is as high as the others (none cut at the cell's bottom), the last one elided.
+TEST_F(ListLayout, LargeIconCaptionsShowOnlyWholeLines) {
+  const QString Long = QStringLiteral("hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd hdhd");
+  List.LoadRows({Row("d\\", Long), Row("d\\", "hd")});
+  List.SetViewStyle(TTorvaListView::vsIcon);
+  List.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
+  List.SelectionModel()->clear();  // no selection and no focus frame: only text below the icon
+  QApplication::processEvents();
+  QListView* View = List.IconView();
+  const QImage Shot = View->viewport()->grab().toImage();
+  const QColor Base = View->palette().color(QPalette::Base);
+  for (int I = 0; I < List.Count(); ++I) {
+    SCOPED_TRACE(List.Caption(I).toStdString());
+    const QRect Cell = View->visualRect(List.Model()->index(I, 0));
+    // The rows of the cell below the icon that hold ink, as bands of consecutive rows.
+    QList<int> Bands;
+    int Band = 0;
+    for (int Y = Cell.top() + 32 + 3; Y <= Cell.bottom() + 1; ++Y) {
+      bool Ink = false;
+      for (int X = Cell.left(); X <= Cell.right() && !Ink && Y <= Cell.bottom(); ++X)
+        Ink = qGray(Shot.pixel(X, Y)) < qGray(Base.rgb()) - 100;
+      if (Ink) ++Band;
+      else if (Band > 0) Bands << std::exchange(Band, 0);
+    }
+    ASSERT_FALSE(Bands.isEmpty());
+    for (int H : Bands) EXPECT_NEAR(H, Bands.front(), 1) << Bands.size() << " lines";
+    if (List.Caption(I) == Long) EXPECT_GE(Bands.size(), 2);
   }
 }
 
