@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 // Options of a file dialog, as the window's form stores them.
@@ -72,4 +74,8 @@ public:
     // Starts Program detached with Arguments, each one argument (no shell). False when it
     // could not be started.
     virtual bool StartProgram(const QString& Program, const QStringList& Arguments) = 0;
+
+    // The password dialog: Text above a field that does not show what is typed. The
+    // password, or none when cancelled.
+    virtual std::optional<QString> AskPassword(QWidget* Owner, const QString& Text) = 0;
 };

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -137,4 +139,12 @@ bool TQtInteraction::EditText(QWidget* Owner, const QString& Title, QString& Tex
     if (Box.exec() != QDialog::Accepted) return false;
     Text = Edit->toPlainText();
     return true;
+}
+
+std::optional<QString> TQtInteraction::AskPassword(QWidget* Owner, const QString& Text) {
+    bool Confirmed = false;
+    const QString Password =
+        QInputDialog::getText(Owner, QStringLiteral("Password"), Text, QLineEdit::Password, QString(), &Confirmed);
+    if (!Confirmed) return std::nullopt;
+    return Password;
 }

@@ -15,4 +15,5 @@ public:
     QString FindTextEditor() override;
     bool EditText(QWidget* Owner, const QString& Title, QString& Text) override;
     bool StartProgram(const QString& Program, const QStringList& Arguments) override;
+    std::optional<QString> AskPassword(QWidget* Owner, const QString& Text) override;
 };

@@ -738,6 +738,7 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtra
     std::string Reason;
     if (!ops::ResolveEntryTarget(Name, Target, Reason) || !Target.Folders.empty() || Target.File != Name)
         throw EZipError("Cannot process this file: " + Name + " ");
+    EnsurePassword(Entry);  // cancelled: the extraction refuses the entry
     ops::TExtractionFolder Folder(Native(PrivateTempFolder()), false);
     ops::TExtractResult Result;
     RunLong(QStringLiteral("Extracting"), true, [&] {
@@ -831,6 +832,7 @@ void TForm1::SaveSelectedFileas1Click() {
     SaveDialog1.Title = QStringLiteral("Save Selected File as");
     if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item)) {
         TTorvaEntriesEntry& Entry = Torva1.Entries().Items(TorvaListView1->Value(Item));
+        EnsurePassword(Entry);
         const std::string Path = Native(SaveDialog1.FileName);
         if (Entry.IsDirectory()) {
             Torva1.ExtractToFile(Entry, Path);
@@ -860,6 +862,7 @@ void TForm1::ExtractSelectedFiles1Click() {
     }
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
+        EnsureArchivePassword();
         ops::TExtractionFolder Folder(Native(Target), false);
         ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(AskBeforeOverwriting(Interaction(), this)));
         TExtractReport Report;
@@ -879,6 +882,7 @@ void TForm1::ExtractSelectedFiles1Click() {
 void TForm1::ExtractAllFiles1Click() {
     const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
+        EnsureArchivePassword();
         TExtractReport Report;
         RunLong(QStringLiteral("Extracting"), true, [&] {
             ExtractAllEntries(Torva1.Entries(), Native(Target), Report, AskBeforeOverwriting(Interaction(), this));

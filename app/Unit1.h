@@ -169,6 +169,18 @@ public:
     // The folder path one level up ("" stays "").
     static QString ParentFolderOf(QString Folder);
 
+    // ---- Passwords (Unit1Password.cpp) --------------------------------------------------
+    // Makes Torva1's password open Entry when it is encrypted, asking in the password dialog
+    // as long as none is remembered or the one remembered is wrong ("wrong password for
+    // NAME"). The password stays for the open archive only. False when the user cancelled.
+    bool EnsurePassword(TTorvaEntriesEntry& Entry);
+    // The same for the first encrypted entry of the archive, if there is one.
+    bool EnsureArchivePassword();
+    // Runs Add with the added entries encrypted (WinZip AES-256) when "Protect with a
+    // password" is checked, asking for the password when none is remembered. False when
+    // the user cancelled (nothing was added).
+    bool AddProtected(const std::function<void()>& Add);
+
     // ---- Helpers shared by the commands -------------------------------------------------
     // True when the list item at Row (display order) is a folder item or "..".
     bool IsFolderItem(int Row) const;

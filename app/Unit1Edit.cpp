@@ -231,14 +231,18 @@ void TForm1::AddFiletoZip1Click()
 
     TKeepShownFolder Shown(*this);
     int NotAdded = 0;
-    RunLong(QStringLiteral("Adding files"), true, [&] {
-        if (Paths.size() == 1) {
-            NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
-        } else {
-            const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
-            NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
-        }
+    const bool Added = AddProtected([&] {
+        RunLong(QStringLiteral("Adding files"), true, [&] {
+            if (Paths.size() == 1) {
+                NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
+            } else {
+                const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
+                NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
+            }
+        });
     });
+    if (!Added)
+        return;
     Shown.Restore();
     TellNotAdded(*this, NotAdded);
 }
@@ -259,9 +263,13 @@ void TForm1::Insertfileinselectedfolder1Click()
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
     if (File.isEmpty())
         return;
-    RunLong(QStringLiteral("Adding a file"), true, [&] {
-        Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+    const bool Added = AddProtected([&] {
+        RunLong(QStringLiteral("Adding a file"), true, [&] {
+            Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
+        });
     });
+    if (!Added)
+        return;
     // Show the folder the file went into.
     if (Torva1.IsZipFile())
         TorvaTreeView1->SelectFolder(Folder);
@@ -377,6 +385,7 @@ void TForm1::TestZipIntegrity1Click()
     struct TForget {
         ~TForget() { Form2 = nullptr; }
     } Forget;
+    EnsureArchivePassword();  // cancelled: the encrypted entries are reported as skipped
     Window->TestArchive(Torva1);
     if (ProgressBar)
         ProgressBar->setValue(0);

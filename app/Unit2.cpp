@@ -87,6 +87,7 @@ void TForm2::TestArchive(TTorva& Archive)
 void TForm2::FormActivate()
 {
     FErrorCount = 0;
+    FSkippedCount = 0;
     FTesting = true;
     StaticText1->hide();
     TTorvaEntries& Entries = Zip->Entries();
@@ -95,11 +96,15 @@ void TForm2::FormActivate()
             StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
         TTorvaEntriesEntry& Entry = Entries.Items(i);
         SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
-        // An entry that cannot be read counts as damaged; the test goes on.
-        const bool Passed = ops::TestOneEntry([&] { return Entry.Test(); }).Ok;
-        if (!Passed)
-            ++FErrorCount;
-        SetCell(*StringGrid1, i, 1, Passed ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+        // An entry that cannot be read counts as damaged, one that cannot be checked (no
+        // password, an unsupported method) as skipped; the test goes on.
+        const TEntryCheck Checked = CheckEntry(Entry);
+        QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
+        if (Checked.Verdict != cvPassed)
+            Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
+        FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
+        FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
+        SetCell(*StringGrid1, i, 1, Status);
 
         StringGrid1->setCurrentCell(i, 0);
         StringGrid1->scrollToItem(StringGrid1->item(i, 0));
@@ -113,8 +118,13 @@ void TForm2::FormActivate()
             Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
-    StaticText1->setText(QString::fromStdString(ops::TestSummary(FErrorCount)));
-    Colours.setColor(QPalette::WindowText, FErrorCount == 0 ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
+    ops::TTestCounts Counts;
+    Counts.Checked = Entries.Count() - FSkippedCount;
+    Counts.Failed = FErrorCount;
+    Counts.Skipped = FSkippedCount;
+    StaticText1->setText(QString::fromStdString(ops::TestSummary(Counts)));
+    const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
+    Colours.setColor(QPalette::WindowText, Clean ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
     StaticText1->setPalette(Colours);
     StaticText1->show();
 }

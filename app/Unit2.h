@@ -39,6 +39,7 @@ public:
     // True while FormActivate runs; Close and Esc have no lasting effect then.
     bool Testing() const { return FTesting; }
     int ErrorCount() const { return FErrorCount; }
+    int SkippedCount() const { return FSkippedCount; }
 
     QTableWidget* StringGrid1;
     QPushButton* Button1;
@@ -59,6 +60,7 @@ private:
     bool FTesting = false;
     bool FActivated = false;
     int FErrorCount = 0;
+    int FSkippedCount = 0;  // entries that could not be checked
 };
 
 extern TForm2* Form2;

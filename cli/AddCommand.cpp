@@ -7,6 +7,7 @@
 #include "TreeFiles.h"
 #include "Format.h"
 #include "OrderedWork.h"
+#include "Password.h"
 #include "Progress.h"
 #include "Torva.h"
 
@@ -28,6 +29,16 @@ TZipCompressionType ParseLevel(const std::string& Level)
     if (Level == "superfast") return ctSuperFast;
     if (Level == "none") return ctNone;
     throw UsageError("unknown level '" + Level + "' (normal, maximum, fast, superfast or none)");
+}
+
+// The compression method named on the command line.
+uint16_t ParseMethod(const std::string& Name)
+{
+    static const std::pair<const char*, uint16_t> Methods[] = {{"deflate", 8}, {"store", 0}, {"bzip2", 12},
+                                                               {"lzma", 14},    {"zstd", 93}, {"xz", 95}};
+    for (const auto& [Known, Method] : Methods)
+        if (Name == Known) return Method;
+    throw UsageError("unknown method '" + Name + "' (deflate, store, bzip2, lzma, xz or zstd)");
 }
 
 // The stored name of a file given on the command line: its path with "." components and a
@@ -229,12 +240,20 @@ int CmdAdd(const TArgs& Args)
                                          {"--as", "", true},
                                          {"--jobs", "", true},
                                          {"--no-sync", "", false},
-                                         {"-y", "--symlinks", false}});
+                                         {"-y", "--symlinks", false},
+
+                                         {"-m", "--method", true},
+                                         {"--encrypt", "", false},
+                                         {"-P", "", true},
+                                         {"--password-file", "", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
+    const uint16_t Method = ParseMethod(Parsed.Value("-m").value_or("deflate"));
+    if (!Parsed.Has("--encrypt") && (Parsed.Has("-P") || Parsed.Has("--password-file")))
+        throw UsageError("a password is only used with --encrypt");
     const std::optional<std::string> As = Parsed.Value("--as");
     const std::optional<std::string> JobsValue = Parsed.Value("--jobs");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
@@ -243,6 +262,12 @@ int CmdAdd(const TArgs& Args)
         CheckExplicitName(*As);
     }
 
+    // Asked for before the archive is touched, so that a missing password changes nothing.
+    std::optional<std::string> Password;
+    if (Parsed.Has("--encrypt")) {
+        Password = ObtainPassword(Parsed, true);
+        if (!Password) throw CliError("--encrypt needs a password (--password-file FILE, TORVA_PASSWORD or a terminal)");
+    }
     // The archive is created (complete, under its name at once) when it does not exist; when
     // another command created it meanwhile, or removed it while this one waited for its
     // lock, the next round takes what the name holds then.
@@ -271,6 +296,11 @@ int CmdAdd(const TArgs& Args)
     Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     Zip->SetStoreRelativePath(!Parsed.Has("-j"));
     Zip->SetStoreSymbolicLinks(Parsed.Has("-y"));
+    Zip->SetAddMethod(Method);
+    if (Password) {
+        Zip->SetPassword(std::move(Password));
+        Zip->SetEncryptAdded(true);
+    }
 
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;

@@ -6,6 +6,7 @@
 #include "Progress.h"
 #include "EntryFacts.h"
 #include "ExtractionFolder.h"
+#include "Password.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -39,15 +40,6 @@ int EntryFolder(ops::TExtractionFolder& Folder, TWorkerCache& Cache, const std::
         Cache.HasFolder = true;
     }
     return Cache.Dir.Get();
-}
-
-// Why the engine would refuse the entry, or "".
-std::string RefusalReason(const TTorvaEntriesEntry& E)
-{
-    if (E.Encrypted()) return "the entry is encrypted";
-    const uint16_t Method = E.CentralRecord().Method;
-    if (Method != 0 && Method != 8) return "compression method " + std::to_string(Method) + " is not supported";
-    return "";
 }
 
 // One selected entry: where it goes and what came of it.
@@ -133,7 +125,7 @@ bool Plan(TItem& Item)
         Item.Outside = true;
         return false;
     }
-    Reason = RefusalReason(*Item.Entry);
+    Reason = UnreadableReason(*Item.Entry);
     if (!Reason.empty()) {
         Item.Failure = Reason;
         return false;
@@ -228,10 +220,10 @@ bool ReportItem(TItem& Item, TOverwrite Mode)
 
 int CmdExtract(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"-d", "--dir", true},
-                                         {"-j", "--jobs", true},
-                                         {"-o", "--overwrite", false},
-                                         {"-n", "--never-overwrite", false}});
+    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-d", "--dir", true},
+                                                             {"-j", "--jobs", true},
+                                                             {"-o", "--overwrite", false},
+                                                             {"-n", "--never-overwrite", false}}));
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     const std::string Path = Parsed.Positional[0];
     const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
@@ -251,6 +243,7 @@ int CmdExtract(const TArgs& Args)
         .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
     const TReadOnlyArchive Archive = OpenForReading(Path);
+    ApplyPassword(Parsed, *Archive.Zip);
     std::optional<ops::TExtractionFolder> Opened;
     try {
         Opened.emplace(Dir, true);

@@ -4,6 +4,7 @@
 #include "FdStream.h"
 #include "TestReport.h"
 #include "Format.h"
+#include "Password.h"
 #include "Json.h"
 #include "OrderedWork.h"
 #include "Progress.h"
@@ -269,19 +270,19 @@ int CmdInfo(const TArgs& Args)
 
 int CmdTest(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {{"-j", "--jobs", true}});
+    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-j", "--jobs", true}}));
     const std::string Path = SingleArchive(Parsed);
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     const TReadOnlyArchive Archive = OpenForReading(Path);
+    ApplyPassword(Parsed, *Archive.Zip);
     TTorvaEntries& Entries = Archive.Zip->Entries();
     const size_t Count = static_cast<size_t>(Entries.Count());
 
-    using TResult = ops::TTestVerdict;
-    std::vector<TResult> Results(Count);
+    std::vector<TEntryCheck> Results(Count);
     int64_t TotalBytes = 0;
     for (size_t I = 0; I < Count; ++I)
-        if (!Entries.Items(static_cast<int>(I)).Encrypted()) TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
+        if (UnreadableReason(Entries.Items(static_cast<int>(I))).empty()) TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
     TWorkProgress Progress("testing", TotalBytes);
 
     TOrderedWork Work;
@@ -290,7 +291,6 @@ int CmdTest(const TArgs& Args)
     const auto Sources = OpenSources(Path, Work.Jobs);
     Work.Work = [&](unsigned Worker, size_t I) {
         const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
-        TResult& R = Results[I];
         TEntryDataHook Hook;
         if (Progress.Enabled()) {
             Hook = [&](int64_t Bytes) {
@@ -298,32 +298,29 @@ int CmdTest(const TArgs& Args)
                 if (Work.Jobs == 1) Progress.Show(E.FileName());
             };
         }
-        R = ops::TestOneEntry([&] { return TestEntry(*Sources[Worker], E, Hook); });
+        Results[I] = CheckEntry(*Sources[Worker], E, Hook);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
-    int Errors = 0;
+    ops::TTestCounts Counts;
     Work.Report = [&](size_t I) {
         const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
-        TResult& R = Results[I];
+        TEntryCheck& R = Results[I];
         Progress.Clear();
-        if (!R.Ok) {
-            ++Errors;
-            PrintError(DisplayName(E.FileName()) + ": " + R.Reason);
-        }
+        Counts.Add(R);
         const std::string Shown = DisplayName(E.FileName());
-        WriteOut(R.Ok ? "OK\t" : "ERROR\t");
-        WriteOut(Shown);
-        WriteOut("\n");
-        R = TResult();
+        if (R.Verdict == cvFailed) PrintError(Shown + ": " + R.Reason);
+        WriteOut(std::string(ops::VerdictLabel(R.Verdict)) + "\t" + Shown +
+                 (R.Verdict == cvSkipped ? " (" + R.Reason + ")\n" : std::string("\n")));
+        R = TEntryCheck();
     };
     RunOrdered(Work);
-    WriteOut(ops::TestSummary(Errors) + "\n");
-    return Errors == 0 ? ExitOk : ExitSomeFailed;
+    WriteOut(ops::TestSummary(Counts) + "\n");
+    return Counts.Failed == 0 && Counts.Skipped == 0 ? ExitOk : ExitSomeFailed;
 }
 
 int CmdCat(const TArgs& Args)
 {
-    ParsedArgs Parsed = ParseArgs(Args, {});
+    ParsedArgs Parsed = ParseArgs(Args, PasswordOptions);
     if (Parsed.Positional.size() < 2) throw UsageError(Parsed.Positional.empty() ? "no archive given" : "no entry name given");
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
@@ -338,6 +335,7 @@ int CmdCat(const TArgs& Args)
     if (Index < 0) throw CliError(Name + ": no such entry in " + Path);
     TTorvaEntriesEntry& E = Entries.Items(Index);
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
+    if (E.Encrypted()) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 
     TWorkProgress Progress("extracting", E.UnpackedSize());
     TEntryDataHook Hook;
@@ -351,7 +349,7 @@ int CmdCat(const TArgs& Args)
     ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
     ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
     Progress.Clear();
-    if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || Out.WrittenCrc() != E.Crc())
+    if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
     return ExitOk;
 }

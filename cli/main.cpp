@@ -23,6 +23,14 @@ struct TCommand {
     const char* Details;
 };
 
+// The password options of the commands that read encrypted entries.
+#define PASSWORD_HELP                                                                          \
+    "Encrypted entries (ZipCrypto, WinZip AES) need a password, taken from:\n"                \
+    "  --password-file FILE  the first line of FILE (an empty file: the empty password)\n"    \
+    "  TORVA_PASSWORD        the environment variable, when no file is given\n"               \
+    "  otherwise a prompt without echo when standard input is a terminal\n"                   \
+    "  -P PW                 the password itself (other users can see it: avoid)\n"
+
 const TCommand Commands[] = {
     {"list", CmdList, "list [--json] ARCHIVE", "list the entries",
      "One line per entry in central directory order: mode (-rwxr-xr-x for entries made on\n"
@@ -31,12 +39,15 @@ const TCommand Commands[] = {
      "the entry has none, and a name that is no UTF-8 comes with name_bytes in hex.\n"
      "  --json   one JSON object with the archive comment and every entry's fields\n"},
     {"info", CmdInfo, "info ARCHIVE", "show entry count, sizes, comment and layout", ""},
-    {"test", CmdTest, "test ARCHIVE [-j N]", "check every entry against its CRC-32",
-     "Prints OK or ERROR, a tab and the stored name for each entry, then a summary.\n"
-     "Exits with 1 when any entry failed.\n"
+    {"test", CmdTest, "test ARCHIVE [-j N] [--password-file FILE]", "check every entry against its CRC-32",
+     "Prints OK or ERROR, a tab and the stored name for each entry, or SKIPPED, a tab, the\n"
+     "name and the reason for an entry that cannot be checked (encrypted, no password;\n"
+     "method N not supported), then a summary with the entries checked, failed and skipped.\n"
+     "Exits with 1 when any entry failed or was skipped.\n"
      "  -j N, --jobs N  test N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n"},
-    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [-o | -n] [PATTERN...]", "extract entries with their folders",
+     "                  the output is the same in every case)\n"
+     PASSWORD_HELP},
+    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [-o | -n] [--password-file FILE] [PATTERN...]", "extract entries with their folders",
      "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
      "below DIR (default: the current folder), folder entries and symbolic links included,\n"
      "with the permissions (less the umask, never setuid, setgid or sticky) and times the\n"
@@ -46,13 +57,19 @@ const TCommand Commands[] = {
      "  -o, --overwrite  replace existing files without asking\n"
      "  -n, --never-overwrite  keep existing files without asking\n"
      "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n"},
-    {"cat", CmdCat, "cat ARCHIVE NAME", "write one entry's data to standard output", ""},
-    {"add", CmdAdd, "add ARCHIVE FILE... [-l LEVEL] [--rebuild] [-j] [-r] [-y] [--as NAME] [--jobs N] [--no-sync]",
+     "                  the output is the same in every case)\n"
+     PASSWORD_HELP},
+    {"cat", CmdCat, "cat ARCHIVE NAME [--password-file FILE]", "write one entry's data to standard output", PASSWORD_HELP},
+    {"add", CmdAdd,
+     "add ARCHIVE FILE... [-l LEVEL] [-m METHOD] [--encrypt] [--rebuild] [-j] [-r] [-y] [--as NAME] [--jobs N] [--no-sync]",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
      "  -l LEVEL   normal, maximum (default), fast, superfast or none\n"
+     "  -m METHOD  deflate (default), store, bzip2, lzma, xz or zstd\n"
+     "  --encrypt  encrypt the added entries with WinZip AES-256 (7-Zip, WinZip and\n"
+     "             others open them); the password as for test: --password-file FILE,\n"
+     "             TORVA_PASSWORD, a prompt on a terminal, or -P PW (avoid)\n"
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  -j         store bare file names, without their folders\n"
      "  -r         add folders with the files inside them, recursively\n"

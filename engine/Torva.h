@@ -34,6 +34,8 @@ struct TDirectoryEnd;  // the end records' values and the one encoder of them
 struct TWrittenEnd;    // (engine/internal/RecordEncoding.h)
 void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
 class TChangeGuard;    // the lock and the freshness check around a change (engine/internal/ChangeGuard.h)
+struct TEntryReading;  // how extraction reads an entry (engine/internal/EngineInternal.h)
+TEntryReading ComponentReading(TTorva& Archive);
 }
 
 // Days since 1899-12-30; the fraction is the time of day.
@@ -337,11 +339,16 @@ public:
     void ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
                        uint64_t PackedSize);
 
-    // Extraction. Refused entries: EZipError "Cannot process this file: NAME " (encrypted, a
-    // method other than 0 and 8, stored sizes that differ, a deflated size beyond what deflate
-    // can expand to). Data streams through 65536-byte blocks. Deflate data that ends early
-    // writes nothing (a stream that ends at its position is written and cut back; others
-    // receive the data once complete); corrupt data raises EDecompressionError "Error".
+    // Extraction of stored, deflated, Deflate64, BZip2, LZMA, Zstandard and XZ entries, also
+    // encrypted ones (traditional PKWARE encryption, WinZip AES) with the component's
+    // Password. Refused entries: EZipError "Cannot process this file: NAME " (stored sizes
+    // that differ, a deflated size beyond what deflate can expand to), EPasswordRequired with
+    // that text for an encrypted entry without a password, EUnsupportedMethod (that text and
+    // the reason) for other methods; EWrongPassword "wrong password for NAME"; EZipError when
+    // the AES authentication code does not match (nothing is written then). Data streams
+    // through 65536-byte blocks. Data that ends early writes nothing (a stream that ends at
+    // its position is written and cut back; others receive the data once complete); corrupt
+    // data raises EDecompressionError ("Error" for deflate).
     void ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream);
     void ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName);
 
@@ -435,6 +442,38 @@ void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, T
 bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
 
 // ---------------------------------------------------------------------------------------
+// Checking entries for a report
+// ---------------------------------------------------------------------------------------
+
+// Why the engine cannot read Item as things stand, or "" when it can: "encrypted, no
+// password" (the component has no Password), "method N not supported" (also for the method
+// inside a WinZip AES field), "strong encryption not supported".
+std::string UnreadableReason(const TTorvaEntriesEntry& Item);
+
+// Whether Crc, computed over Item's extracted data, is right: equal to the stored CRC-32, or
+// any value for an AE-2 entry, whose data the AES authentication code covers instead (its
+// stored CRC-32 is 0).
+bool EntryCrcMatches(const TTorvaEntriesEntry& Item, uint32_t Crc);
+
+enum TCheckVerdict { cvPassed = 0, cvFailed = 1, cvSkipped = 2 };
+struct TEntryCheck {
+    TCheckVerdict Verdict = cvFailed;
+    std::string Reason;  // skipped: UnreadableReason; failed: the error or "CRC-32 or size mismatch"
+};
+// The test a report shows: unlike Test, an encrypted entry is really read (with the
+// component's Password) and one that cannot be read is skipped with its reason. Raises
+// nothing an entry can cause. The first form reads through Source like TestEntry; the
+// second through the component's ZipStream with its progress events.
+TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
+TEntryCheck CheckEntry(TTorvaEntriesEntry& Item);
+
+// Whether the component's Password opens the encrypted entry Item, by its encryption header
+// alone (ZipCrypto checks one byte: one wrong password in 256 passes it, and the data's
+// CRC-32 catches it later). True for an entry that is not encrypted, false without a
+// password. Raises EZipError for a header cut short or a damaged AES field.
+bool PasswordOpens(TTorvaEntriesEntry& Item);
+
+// ---------------------------------------------------------------------------------------
 // The component
 // ---------------------------------------------------------------------------------------
 
@@ -497,6 +536,22 @@ public:
     // another size, other bytes from the central directory to the end of the comment, or
     // its name now names another file. False when no archive file is open.
     bool ChangedOnDisk();
+
+    // The compression method of added entries: 8 deflate after construction (at the level
+    // of CompressionType), 0 stored, 12 BZip2, 14 LZMA, 93 Zstandard, 95 XZ. Empty data is
+    // stored whatever the method. EZipError for a method the engine cannot write.
+    uint16_t AddMethod() const { return FAddMethod; }
+    void SetAddMethod(uint16_t Value);
+    // Whether added entries are encrypted with WinZip AES-256 (AE-2) under Password, which
+    // must be set then (EZipError otherwise); false after construction.
+    bool EncryptAdded() const { return FEncryptAdded; }
+    void SetEncryptAdded(bool Value);
+
+    // The password of encrypted entries for extraction and CheckEntry (also on other
+    // threads); none after construction and after Close. An empty password is a password.
+    // Kept in memory only, and wiped when replaced or forgotten.
+    const std::optional<std::string>& Password() const { return FPassword; }
+    void SetPassword(std::optional<std::string> Value);
 
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnDecompressFile;
     std::function<void(TTorva& Sender, int32_t Current, int32_t Total)> OnCompressFile;
@@ -576,6 +631,7 @@ private:
 
     // Remembers what ChangedOnDisk compares with, from the archive file as it is now.
     void RememberFileState();
+    friend torva::TEntryReading torva::ComponentReading(TTorva& Archive);
 
     std::string FFileName;
     bool FIsZipFile = false;
@@ -620,4 +676,7 @@ private:
         int64_t TailOffset = 0;
         std::string Tail;  // the central directory, end record and comment
     } FKnownFile;
+    std::optional<std::string> FPassword;
+    uint16_t FAddMethod = 8;
+    bool FEncryptAdded = false;
 };

@@ -50,6 +50,12 @@ class EArchiveChanged : public EZipError { using EZipError::EZipError; };
 // A change or read refused because another program holds the archive's lock and waiting
 // was not wanted.
 class EArchiveBusy : public EZipError { using EZipError::EZipError; };
+// Encryption: an encrypted entry read without a password (the refusal text above) and a
+// password that does not open an entry ("wrong password for NAME").
+class EPasswordRequired : public EZipError { using EZipError::EZipError; };
+class EWrongPassword : public EZipError { using EZipError::EZipError; };
+// A compression method or a kind of encryption the engine does not read.
+class EUnsupportedMethod : public EZipError { using EZipError::EZipError; };
 
 // "Stream read error", "List index out of bounds (%d)" and friends, raised in one place each.
 [[noreturn]] void RaiseListError(int64_t Index);

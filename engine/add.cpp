@@ -3,7 +3,9 @@
 // ignoring case, is replaced.
 #include "TorvaZlib.h"
 #include "internal/ChangeGuard.h"
+#include "internal/AddMethods.h"
 #include "internal/EngineInternal.h"
+#include "internal/Payload.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
@@ -166,7 +168,11 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSo
     // Everything that can fail on the source's side happens before the archive is touched:
     // a replaced entry is removed only after that. Sizes, offsets and counts past the
     // classic limits are written in Zip64 form.
-    const TPreparedData Data = Prepare(Source, StoredName);
+    TPreparedData Data = Prepare(Source, StoredName);
+    if (FArchive.FEncryptAdded) {
+        if (!FArchive.FPassword) throw EZipError("No password to encrypt the added entries with");
+        EncryptPrepared(*FArchive.FPassword, Data);
+    }
     const int Replaced = FEntries.IndexOf(StoredName);
     if (Replaced >= 0) FEntries.Remove(Replaced);
 
@@ -205,6 +211,10 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
     FArchive.FCurrentDataSize = Count;
     if (Count == 0) return Data;  // stored, no data, CRC-32 0
 
+    if (FArchive.FAddMethod != 8) {
+        EncodeWithMethod(FArchive, FArchive.FAddMethod, Source, Count, Data);
+        return Data;
+    }
     Data.Method = 8;
     Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
     TStream& Out = Data.Scratch->Stream();
@@ -222,48 +232,54 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
 TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, const TSourceFacts& Facts,
                                                 const TPreparedData& Data, uint32_t DosDateTime,
                                                 uint64_t HeaderOffset) {
-    const uint16_t Flags = IsNonAsciiUtf8(StoredName) ? 0x0800 : 0;
+    const auto Flags = static_cast<uint16_t>((IsNonAsciiUtf8(StoredName) ? 0x0800 : 0) | Data.Flags | (Data.Encrypted ? 1 : 0));
     const auto NameLength = static_cast<uint16_t>(StoredName.size());
     const TNewEntryExtra Extra = NewEntryExtraFields(Data.UnpackedSize, Data.PackedSize, Facts.UnixTime);
     // Data of 4 GiB or more: both headers hold all ones, and the local header's Zip64 extra
     // field both sizes, as Info-ZIP and Python write it (the central one is encoded so).
-    const uint16_t Version = Data.UnpackedSize < 0xFFFFFFFF && Data.PackedSize < 0xFFFFFFFF ? 20 : 45;
+    // WinZip AES: method 99 wraps the real one in the AES field; AE-2 stores no CRC-32, and
+    // version 5.1 is needed to read it.
+    const uint16_t Method = Data.Encrypted ? AesMethod : Data.Method;
+    const uint32_t Crc = Data.Encrypted ? 0 : Data.Crc;
+    const uint16_t Version = Data.Encrypted                                                   ? 51
+                             : Data.UnpackedSize < 0xFFFFFFFF && Data.PackedSize < 0xFFFFFFFF ? 20
+                                                                                                : 45;
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
     TLocalFile& Local = Entry.FLocalRecord;
     Local.Signature = LocalFileSignature;
     Local.VersionNeeded = Version;
     Local.Flags = Flags;
-    Local.Method = Data.Method;
+    Local.Method = Method;
     Local.DosDateTime = DosDateTime;
-    Local.Crc = Data.Crc;
+    Local.Crc = Crc;
     Local.PackedSize = Field32OrAllOnes(Data.PackedSize);
     Local.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
     Local.NameLength = NameLength;
-    Local.ExtraLength = static_cast<uint16_t>(Extra.Local.size());
+    Local.Extra = Extra.Local + Data.Extra;
+    Local.ExtraLength = static_cast<uint16_t>(Local.Extra.size());
     Local.Name = StoredName;
-    Local.Extra = Extra.Local;
 
     TCentralDirectoryFile& Central = Entry.FCentralRecord;
     Central.Signature = CentralFileSignature;
     Central.VersionMadeBy = MadeByUnix | Version;
     Central.VersionNeeded = Version;
     Central.Flags = Flags;
-    Central.Method = Data.Method;
+    Central.Method = Method;
     Central.DosDateTime = DosDateTime;
-    Central.Crc = Data.Crc;
+    Central.Crc = Crc;
     Central.PackedSize = Field32OrAllOnes(Data.PackedSize);
     Central.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
     Central.NameLength = NameLength;
-    Central.ExtraLength = static_cast<uint16_t>(Extra.Central.size());
+    Central.Extra = Extra.Central + Data.Extra;
+    Central.ExtraLength = static_cast<uint16_t>(Central.Extra.size());
     Central.ExternalAttributes = (Facts.UnixMode << 16) | Facts.DosAttributes;
     Central.Name = StoredName;
-    Central.Extra = Extra.Central;
     Entry.PlaceAt(HeaderOffset);
     Entry.FUnpackedSize = Data.UnpackedSize;
     Entry.FPackedSize = Data.PackedSize;
 
-    Entry.FEncrypted = false;
+    Entry.FEncrypted = Data.Encrypted;
     Entry.FIsDirectory = torva::IsFolderRecord(Central);
     Entry.FCompressionKind = Data.Method == 8 ? ctNormal : ctUnknown;
     Entry.FMarked = false;

@@ -6,8 +6,10 @@
 // output at all: what was written is cut back.
 #include "Torva.h"
 #include "TorvaZlib.h"
+#include "internal/Decoders.h"
 #include "internal/EngineInternal.h"
 #include "internal/write_archive.h"
+#include "internal/Payload.h"
 #include "internal/RecordEncoding.h"
 
 #include <cerrno>
@@ -26,84 +28,79 @@ constexpr uint64_t DeflateSlack = 1024;
 
 using Sink = std::function<void(const char* Data, size_t Size)>;
 
-// The compressed data of an entry as a stream: a window on the archive. Reads fill the
-// whole request unless the window ends.
-class TEntrySource : public TStream {
-public:
-    TEntrySource(TStream& Archive, int64_t Start, int64_t Length) : FArchive(Archive), FStart(Start), FLength(Length) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t Want = std::min(Count, FLength - FPos);
-        if (Want <= 0) return 0;
-        torva::ReadExactAt(FArchive, FStart + FPos, Buffer, Want);
-        FPos += Want;
-        return Want;
-    }
-    int64_t Write(const void*, int64_t) override { throw EStreamError("Invalid stream operation"); }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPos;
-        throw EStreamError("Invalid stream operation");
-    }
-    void SetSize(int64_t) override { throw EStreamError("Invalid stream operation"); }
-
-private:
-    TStream& FArchive;
-    int64_t FStart, FLength;
-    int64_t FPos = 0;
-};
-
-// Checks that the engine can extract Item at all and that its sizes are possible, before
-// anything is read or allocated.
-void CheckExtractable(const TTorvaEntriesEntry& Item, const TStream* Zip) {
-    const TCentralDirectoryFile& C = Item.CentralRecord();
-    const bool Supported = (C.Method == 0 || C.Method == 8) && !Item.Encrypted();
-    const bool StoredSizesAgree = C.Method != 0 || Item.PackedSize() == Item.UnpackedSize();
-    const uint64_t Unpacked = Item.UnpackedSize();
-    const bool DeflatePossible =
-        C.Method != 8 || (Unpacked - std::min(Unpacked, DeflateSlack)) / MaxDeflateRatio <= Item.PackedSize();
-    if (!Supported || !StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
+// Refuses a method the engine cannot decode, before anything is read.
+void CheckMethod(const TTorvaEntriesEntry& Item, const TStream* Zip) {
     if (!Zip) throw EZipError("No archive is open");
+    const uint16_t Method = torva::DataMethod(Item);
+    if (Method == torva::AesMethod) return;  // the damaged field is reported when the data is opened
+    if (!torva::MethodSupported(Method)) {
+        const std::string Name = torva::MethodName(Method);
+        throw EUnsupportedMethod(torva::RefusedMessage(Item.FileName()) + "(" + (Name.empty() ? "" : Name + ", ") +
+                                 "method " + std::to_string(Method) + ", is not supported)");
+    }
 }
 
-// Produces Item's uncompressed data into Out. False when deflate data ended before the
-// stated size came out (Out has then received a part).
+// Checks that the sizes are possible before anything is decoded or allocated.
+void CheckSizes(const TTorvaEntriesEntry& Item, const torva::TEntryPayload& Payload) {
+    const uint64_t Unpacked = Item.UnpackedSize();
+    const auto Packed = static_cast<uint64_t>(Payload.Length);
+    const bool StoredSizesAgree = Payload.Method != 0 || Packed == Unpacked;
+    const bool DeflatePossible =
+        Payload.Method != 8 || (Unpacked - std::min(Unpacked, DeflateSlack)) / MaxDeflateRatio <= Packed;
+    if (!StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
+}
+
+// Produces Item's uncompressed data into Out. False when the data ended before the stated
+// size came out (Out has then received a part).
 bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::TEntryReading& How) {
-    CheckExtractable(Item, How.Archive);
+    CheckMethod(Item, How.Archive);
     TStream& Zip = *How.Archive;
-    const TCentralDirectoryFile& C = Item.CentralRecord();
-    const auto Packed = static_cast<int64_t>(Item.PackedSize());
     const auto Unpacked = static_cast<int64_t>(Item.UnpackedSize());
-    const int64_t Start = Packed > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
+    const int64_t Start = Item.PackedSize() > 0 ? torva::EntryDataOffset(Item, Zip) : 0;
+    torva::TEntryPayload Payload = torva::OpenPayload(Item, Zip, Start, Item.Collection().Archive().Password());
+    CheckSizes(Item, Payload);
     const auto Emit = [&](const char* Data, int64_t Size) {
         Out(Data, static_cast<size_t>(Size));
         if (How.OnData) How.OnData(Size);
     };
+    const auto Finish = [&Payload] {
+        if (Payload.Finish) Payload.Finish();
+        return true;
+    };
 
-    if (C.Method == 0) {
-        if (Packed == 0) return true;
+    if (Payload.Method == 0) {
+        if (Payload.Length == 0) return Finish();
         if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
-        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Packed, BlockSize)));
-        for (int64_t Done = 0; Done < Packed;) {
-            const int64_t Chunk = std::min<int64_t>(Packed - Done, BlockSize);
-            torva::ReadExactAt(Zip, Start + Done, Buffer.data(), Chunk);
+        std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Payload.Length, BlockSize)));
+        for (int64_t Done = 0; Done < Payload.Length;) {
+            const int64_t Chunk = std::min<int64_t>(Payload.Length - Done, BlockSize);
+            if (Payload.Stream->Read(Buffer.data(), Chunk) != Chunk) throw EReadError("Stream read error");
             Emit(Buffer.data(), Chunk);
             Done += Chunk;
         }
-        return true;
+        return Finish();
     }
 
     if (How.CurrentDataSize) *How.CurrentDataSize = Unpacked;
-    TEntrySource Source(Zip, Start, Packed);
-    TDecompressionStream Inflater(Source, TZlibFormat::Raw);
-    if (How.OnInflateProgress) Inflater.OnProgress = How.OnInflateProgress;
+    std::unique_ptr<TStream> Decoder;
+    if (Payload.Method == 8) {
+        auto Inflater = std::make_unique<TDecompressionStream>(*Payload.Stream, TZlibFormat::Raw);
+        if (How.OnInflateProgress) Inflater->OnProgress = How.OnInflateProgress;
+        Decoder = std::move(Inflater);
+    } else {
+        auto Other = torva::NewDecoder(Payload.Method, *Payload.Stream);
+        if (How.OnDecodeProgress) Other->OnProgress = How.OnDecodeProgress;
+        Decoder = std::move(Other);
+    }
     std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, BlockSize)));
     for (int64_t Left = Unpacked; Left > 0;) {
         const int64_t Want = std::min(Left, BlockSize);
-        const int64_t Got = Inflater.Read(Buffer.data(), Want);
+        const int64_t Got = Decoder->Read(Buffer.data(), Want);
         if (Got > 0) Emit(Buffer.data(), Got);
         if (Got < Want) return false;
         Left -= Got;
     }
-    return true;
+    return Finish();
 }
 
 void CutBack(TStream& Stream, int64_t Size) {
@@ -185,13 +182,35 @@ void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntr
 }
 
 bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
-    if (Item.Encrypted()) return true;
     RefuseOverlapping(Item);
     uint32_t Crc = 0;
     const bool Complete = ExtractData(
         Item, [&Crc](const char* Data, size_t Size) { Crc = UpdateCrc32(Crc, Data, Size); }, How);
-    if (!Complete) Crc = 0;  // nothing counts as extracted
-    return Crc == Item.Crc();
+    // Nothing counts as extracted then, and an empty extraction has the CRC-32 0; but an
+    // AE-2 entry's stored 0 is no CRC-32 at all.
+    if (!Complete) return Item.Crc() == 0 && !AuthenticatedOnly(Item);
+    return EntryCrcMatches(Item, Crc);
+}
+
+TEntryReading ComponentReading(TTorva& Archive) {
+    TEntryReading How;
+    How.Archive = Archive.ZipStream();
+    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
+    How.OnDecodeProgress = [&Archive](int64_t Produced) {
+        if (!Archive.OnDecompressFile) return;
+        int32_t Current, Total;
+        ScaleProgress(Produced, Archive.CurrentDataSize(), Current, Total);
+        Archive.OnDecompressFile(Archive, Current, Total);
+    };
+    How.CurrentDataSize = &Archive.FCurrentDataSize;
+    return How;
+}
+
+uint16_t DataMethod(const TTorvaEntriesEntry& Item) {
+    const TCentralDirectoryFile& C = Item.CentralRecord();
+    if (C.Method != AesMethod) return C.Method;
+    const std::optional<TAesField> Field = FindAesField(C.Extra);
+    return Field ? Field->Method : AesMethod;
 }
 
 }  // namespace torva
@@ -220,12 +239,7 @@ void TTorvaEntriesEntry::ExtractToFile(const std::string& FileName) { FCollectio
 
 bool TTorvaEntriesEntry::Test() {
     if (FEncrypted) return true;
-    TTorva& Archive = FCollection->Archive();
-    torva::TEntryReading How;
-    How.Archive = Archive.ZipStream();
-    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
-    How.CurrentDataSize = &Archive.FCurrentDataSize;
-    return torva::EntryMatchesCrc(*this, How);
+    return torva::EntryMatchesCrc(*this, torva::ComponentReading(FCollection->Archive()));
 }
 
 uint64_t TTorvaEntriesEntry::LocalEntrySize() const {
@@ -233,12 +247,7 @@ uint64_t TTorvaEntriesEntry::LocalEntrySize() const {
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {
-    TTorva& Archive = *FArchive;
-    torva::TEntryReading How;
-    How.Archive = Archive.ZipStream();
-    How.OnInflateProgress = [&Archive](TCustomZlibStream& Sender) { Archive.DecompressProgress(Sender); };
-    How.CurrentDataSize = &Archive.FCurrentDataSize;
-    torva::WriteEntryData(Item, Stream, How);
+    torva::WriteEntryData(Item, Stream, torva::ComponentReading(*FArchive));
 }
 
 void TTorvaEntries::ExtractToFile(TTorvaEntriesEntry& Item, const std::string& FileName) {

@@ -23,5 +23,6 @@ void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, T
 }
 
 bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData) {
+    if (Item.Encrypted()) return true;  // Test's answer for an encrypted entry
     return torva::EntryMatchesCrc(Item, ReadingFrom(Source, OnData));
 }

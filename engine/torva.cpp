@@ -11,7 +11,7 @@
 
 TTorva::TTorva() : FEntries(*this) {}
 
-TTorva::~TTorva() = default;  // the stream and the entries go without a change event
+TTorva::~TTorva() { SetPassword(std::nullopt); }  // the stream and the entries go without a change event
 
 void TTorva::SetCompressionType(TZipCompressionType Value) {
     FCompressionType = Value == ctUnknown ? ctNormal : Value;
@@ -56,6 +56,7 @@ void TTorva::OpenStream(std::unique_ptr<TStream> Stream) {
 }
 
 void TTorva::Close() {
+    SetPassword(std::nullopt);
     FEntries.Clear();
     FEntries.FIsZipFile = false;
     FZipStream.reset();

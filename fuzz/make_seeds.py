@@ -221,6 +221,51 @@ def views_seeds():
     }
 
 
+def decoder_seeds():
+    """Data of each decoder target: {target: {name: bytes}}."""
+    import bz2
+    import lzma
+    text = b"".join(b"line %d of a text that compresses\n" % i for i in range(3000))
+    filters = [{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 16}]
+    props = lzma._encode_filter_properties(filters[0])
+    seeds = {
+        "fuzz_deflate64": {"deflate": raw_deflate(text)},
+        "fuzz_bzip2": {"bzip2": bz2.compress(text)},
+        "fuzz_lzma": {"lzma": b"\x09\x14\x05\x00" + props + lzma.compress(text, lzma.FORMAT_RAW, filters=filters)},
+        "fuzz_xz": {"xz": lzma.compress(text)},
+    }
+    zstd = shutil.which("zstd")
+    if zstd:
+        out = subprocess.run([zstd, "-q", "-c"], input=text, stdout=subprocess.PIPE, check=True).stdout
+        seeds["fuzz_zstd"] = {"zstd": out}
+    return seeds
+
+
+def decrypt_seeds():
+    """A choice byte, the password length and password, then an entry's stored bytes, taken
+    from archives that Info-ZIP and 7-Zip encrypt (see fuzz_decrypt.cpp for the choices)."""
+    seeds = {}
+    password = b"pw"
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "f"), "wb") as f:
+            f.write(b"fuzzing the decryption " * 20)
+        cases = {"zipcrypto_deflate": (["7z", "a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=ZipCrypto"], 0x02)}
+        for bits, strength in ((0x00, "AES128"), (0x08, "AES192"), (0x10, "AES256")):
+            cases["aes_" + strength.lower()] = (["7z", "a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=" + strength], 0x83 | bits)
+        for name, (command, choice) in cases.items():
+            out = os.path.join(tmp, name + ".zip")
+            if not shutil.which(command[0]):
+                continue
+            subprocess.run(command + [out, "f"], cwd=tmp, check=True)
+            z = zipfile.ZipFile(out)
+            info = z.infolist()[0]
+            data = open(out, "rb").read()
+            nlen, xlen = struct.unpack_from("<HH", data, info.header_offset + 26)
+            start = info.header_offset + 30 + nlen + xlen
+            seeds[name] = bytes([choice, len(password)]) + password + data[start:start + info.compress_size]
+    return seeds
+
+
 def write(target, seeds):
     folder = os.path.join(CORPUS, target)
     os.makedirs(folder, exist_ok=True)
@@ -235,6 +280,9 @@ def main():
         write(target, zips)
     write("fuzz_wildcard", wildcard_seeds())
     write("fuzz_views", views_seeds())
+    for target, seeds in decoder_seeds().items():
+        write(target, seeds)
+    write("fuzz_decrypt", decrypt_seeds())
     print("seeds written to", CORPUS)
     return 0
 

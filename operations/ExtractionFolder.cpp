@@ -61,7 +61,7 @@ const char* const DamagedReason = "the data is damaged (CRC-32 or size mismatch)
 
 bool Matches(const TFdStream& Out, const TTorvaEntriesEntry& Entry)
 {
-    return Out.BytesWritten() == Entry.UnpackedSize() && Out.WrittenCrc() == Entry.Crc();
+    return static_cast<uint64_t>(Out.BytesWritten()) == Entry.UnpackedSize() && EntryCrcMatches(Entry, Out.WrittenCrc());
 }
 
 }  // namespace

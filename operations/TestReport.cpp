@@ -1,23 +1,34 @@
 #include "TestReport.h"
 
-#include <exception>
 
 namespace ops {
 
-TTestVerdict TestOneEntry(const std::function<bool()>& Test)
+void TTestCounts::Add(const TEntryCheck& Check)
 {
-    try {
-        if (Test()) return {true, ""};
-        return {false, "CRC-32 or size mismatch"};
-    } catch (const std::exception& Error) {
-        return {false, Error.what()};
+    if (Check.Verdict == cvSkipped) {
+        ++Skipped;
+        return;
     }
+    ++Checked;
+    if (Check.Verdict == cvFailed) ++Failed;
 }
 
-std::string TestSummary(int Errors)
+std::string TestSummary(const TTestCounts& Counts)
 {
-    if (Errors == 0) return "No errors detected on this zip file.";
-    return std::to_string(Errors) + " errors detected on this zip file.";
+    if (Counts.Failed == 0 && Counts.Skipped == 0) return "No errors detected on this zip file.";
+    const std::string Numbers = "(" + std::to_string(Counts.Checked) + " checked, " + std::to_string(Counts.Failed) +
+                                " failed, " + std::to_string(Counts.Skipped) + " skipped).";
+    if (Counts.Failed > 0) return std::to_string(Counts.Failed) + " errors detected on this zip file " + Numbers;
+    return "Not every entry could be checked " + Numbers;
+}
+
+const char* VerdictLabel(TCheckVerdict Verdict)
+{
+    switch (Verdict) {
+    case cvPassed: return "OK";
+    case cvSkipped: return "SKIPPED";
+    default: return "ERROR";
+    }
 }
 
 }  // namespace ops

@@ -1,22 +1,24 @@
-// The verdict of the integrity test on one entry and the summary line under it, as both
-// front ends show them.
+// The integrity test's verdicts as both front ends show them: the label of each entry's
+// verdict (the engine's CheckEntry) and the summary line under them.
 #pragma once
 
-#include <functional>
+#include "Torva.h"
+
 #include <string>
 
 namespace ops {
 
-struct TTestVerdict {
-    bool Ok = false;
-    std::string Reason;  // why it failed, "" when it passed
+// The entries of a report by their verdicts (CheckEntry): passed and failed ones are the
+// checked ones; skipped ones could not be checked (no password, an unsupported method).
+struct TTestCounts {
+    int Checked = 0, Failed = 0, Skipped = 0;
+    void Add(const TEntryCheck& Check);
 };
-
-// Runs Test (the component's Test, or the engine's TestEntry on a worker's own source). A
-// false result is a damaged entry; an error reading it counts as damage too, with its message.
-TTestVerdict TestOneEntry(const std::function<bool()>& Test);
-
-// "No errors detected on this zip file." or "N errors detected on this zip file."
-std::string TestSummary(int Errors);
+// "No errors detected on this zip file." when every entry was checked and passed; else
+// "N errors detected on this zip file (C checked, F failed, S skipped)." or, with no
+// failure, "Not every entry could be checked (C checked, 0 failed, S skipped)."
+std::string TestSummary(const TTestCounts& Counts);
+// "OK", "ERROR" or "SKIPPED".
+const char* VerdictLabel(TCheckVerdict Verdict);
 
 }  // namespace ops

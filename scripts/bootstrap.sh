@@ -11,6 +11,7 @@ TORVA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip p7zip-full libarchive-tools python3
   xvfb xauth x11-apps fonts-dejavu-core xdotool
+  libssl-dev libbz2-dev liblzma-dev libzstd-dev
   dpkg-dev fakeroot lintian desktop-file-utils scdoc man-db groff-base bash-completion
 )
 

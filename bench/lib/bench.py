@@ -153,6 +153,29 @@ class Corpora:
         self._ready(name, str(count), make)
         return self.path(name)
 
+    def aes_zip(self):
+        """The mixed tree, encrypted by 7-Zip with WinZip AES-256 (deflate underneath)."""
+        self.mixed_zip()
+
+        def make():
+            sh(f"rm -f aes.zip && cd mixed && 7z a -tzip -bd -bso0 -mx=5 -mem=AES256 -p{AES_PASSWORD} ../aes.zip tree",
+               cwd=self.root)
+
+        self._ready("aes", str(int(GIB * self.scale)), make)
+        return self.path("aes.zip")
+
+    def zstd_zip(self, cli):
+        """The mixed tree with Zstandard entries, written by torva-cli: no peer here writes
+        Zstandard into ZIP archives, but 7z and bsdtar read it."""
+        self.mixed_zip()
+
+        def make():
+            sh(f"rm -f zstd.zip && cd mixed && {shlex.quote(cli)} add --no-sync -r -m zstd -l normal ../zstd.zip tree >/dev/null",
+               cwd=self.root)
+
+        self._ready("zstd", str(int(GIB * self.scale)), make)
+        return self.path("zstd.zip")
+
     def small_file(self):
         def make():
             sh(f"python3 {shlex.quote(GEN)} file addone/bench-add.txt --bytes 1024", cwd=self.root)
@@ -232,7 +255,9 @@ class Scenario:
 
 SCENARIO_KEYS = ["list", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
                  "delete-nosync", "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
-                 "folder-add-100000", "batch-delete-1", "batch-delete-50"]
+                 "folder-add-100000", "batch-delete-1", "batch-delete-50",
+                 "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
+AES_PASSWORD = "bench-password"
 
 
 def build_scenarios(c, cli, work, runs_override, wanted):
@@ -241,7 +266,8 @@ def build_scenarios(c, cli, work, runs_override, wanted):
         return runs_override or n
 
     q = shlex.quote
-    needs_mixed = wanted & {"test", "extract", "add", "add-nosync", "delete", "delete-nosync"}
+    needs_mixed = wanted & {"test", "extract", "add", "add-nosync", "delete", "delete-nosync", "aes-test", "aes-extract",
+                            "zstd-test", "zstd-extract"}
     needs_big = wanted & {"big-extract", "big-test", "big-add"}
     small = c.small_zip() if "list" in wanted else None
     million = c.million_zip() if "list-million" in wanted else None
@@ -406,6 +432,32 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             [Command("zip -d", ["zip", "-q", "-d", bd, pattern], prepare=copy),
              Command("7z d", ["7z", "d", bd, pattern], prepare=copy)],
             [(None, 0.5)], runs(5), check=check_zip(bd)))
+    # Encrypted and Zstandard archives of the same tree: the password comes from a file.
+    password_file = os.path.join(work, "password")
+    with open(password_file, "w") as f:
+        f.write(AES_PASSWORD + "\n")
+    for kind in ("aes", "zstd"):
+        if not wanted & {f"{kind}-test", f"{kind}-extract"}:
+            continue
+        if kind == "zstd" and not cli:
+            continue
+        archive = c.aes_zip() if kind == "aes" else c.zstd_zip(cli)
+        secret = ["--password-file", password_file] if kind == "aes" else []
+        seven = [f"-p{AES_PASSWORD}"] if kind == "aes" else []
+        what = "AES-256" if kind == "aes" else "Zstandard"
+        size = f"{os.path.getsize(archive) / MIB:.0f} MiB {what} archive"
+        if f"{kind}-test" in wanted:
+            s.append(Scenario(
+                f"{kind}-test", f"test the {size}", torva("test", archive, *secret),
+                [Command("7z t", ["7z", "t", *seven, archive])], [(None, 1.0)], runs(3)))
+        if f"{kind}-extract" in wanted:
+            peers = [Command("7z x", ["7z", "x", "-y", *seven, f"-o{out}", archive], prepare=fresh_out)]
+            if kind == "zstd":
+                peers.append(Command("bsdtar -xf", ["bsdtar", "-xf", archive, "-C", out], prepare=fresh_out))
+            s.append(Scenario(
+                f"{kind}-extract", f"extract all of the {size}",
+                torva("extract", archive, "-d", out, *secret, prepare=fresh_out), peers, [(None, 1.0)], runs(3),
+                check=check_extract(os.path.join(c.root, "mixed", "tree"))))
     return s
 
 

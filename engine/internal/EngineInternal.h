@@ -67,13 +67,22 @@ int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip);
 struct TEntryReading {
     TStream* Archive = nullptr;  // none: "No archive is open"
     std::function<void(TCustomZlibStream& Sender)> OnInflateProgress;  // the decompressor's hook
+    std::function<void(int64_t Produced)> OnDecodeProgress;  // the same for the other methods' decoders
     int64_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
     std::function<void(int64_t Bytes)> OnData;  // after each block of uncompressed data
 };
-// The work of ExtractToStream and of Test (true at once for an encrypted entry), on the
-// archive stream that How names.
+// How the component reads: its ZipStream, progress events and CurrentDataSize.
+TEntryReading ComponentReading(TTorva& Archive);
+// The work of ExtractToStream and of Test, on the archive stream that How names, with the
+// password of Item's component. EntryMatchesCrc reads encrypted entries too: Test and
+// TestEntry answer true for them before calling it.
 void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntryReading& How);
 bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How);
+// The compression method of Item's data: its Method, or the one in its WinZip AES field
+// (99 itself when that field is missing or damaged).
+uint16_t DataMethod(const TTorvaEntriesEntry& Item);
+// An AE-2 entry: its data is covered by the AES authentication code, not by a CRC-32.
+bool AuthenticatedOnly(const TTorvaEntriesEntry& Item);
 
 // The errors of the classic fields' limits, one text each: what an encoder raises should a
 // value reach a field of the classic form that cannot hold it (the Zip64 form is chosen

@@ -97,11 +97,14 @@ TSourceFacts StreamFacts(uint16_t DosAttributes, TDateTime LastModified);
 
 // Compressed data of a new entry, ready to be copied into an archive.
 struct TPreparedData {
-    uint16_t Method = 0;  // 8, or 0 for empty data
+    uint16_t Method = 0;  // 8, or 0 for empty data; or the component's AddMethod
     uint32_t Crc = 0;
     uint64_t UnpackedSize = 0;
     uint64_t PackedSize = 0;
     std::unique_ptr<TScratch> Scratch;  // the raw deflate data
+    uint16_t Flags = 0;         // flag bits the method needs (LZMA: 2, the end marker)
+    bool Encrypted = false;     // WinZip AES: method 99, Extra holds the AES field
+    std::string Extra;
 };
 
 // Reads Count bytes of Source, deflates them through one raw zlib stream at Level into Out

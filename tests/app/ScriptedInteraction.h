@@ -29,6 +29,8 @@ public:
     std::vector<std::pair<QString, QString>> TextEdits;  // title, text shown
     bool ShellSucceeds = true;
     QString TextEditor = QStringLiteral("/usr/bin/test-editor");  // "" : no editor installed
+    // Each password dialog takes the next answer (none for Cancel); none queued: cancelled.
+    std::deque<std::optional<QString>> PasswordAnswers;
 
     // ---- records ------------------------------------------------------------------------
     struct TDialogCall {
@@ -56,6 +58,7 @@ public:
     std::vector<TMessage> Messages;
     std::vector<TShellCall> ShellCalls;
     std::vector<TProgram> Programs;
+    std::vector<QString> PasswordPrompts;  // the text of every password dialog
 
     bool ExecuteFileDialog(QWidget*, TFileDialog& Dialog) override {
         Dialogs.push_back({Dialog});
@@ -110,6 +113,14 @@ public:
     bool StartProgram(const QString& Program, const QStringList& Arguments) override {
         Programs.push_back({Program, Arguments, Arguments.isEmpty() ? QByteArray() : ReadAll(Arguments.first())});
         return true;
+    }
+
+    std::optional<QString> AskPassword(QWidget*, const QString& Text) override {
+        PasswordPrompts.push_back(Text);
+        if (PasswordAnswers.empty()) return std::nullopt;
+        std::optional<QString> Answer = PasswordAnswers.front();
+        PasswordAnswers.pop_front();
+        return Answer;
     }
 
     // The messages shown with this caption.

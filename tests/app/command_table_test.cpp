@@ -34,6 +34,7 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         {"File2", "InvertSelection1", "&Invert Selection", "Ctrl+I"},
         {"File2", "N6", "", ""},
         {"File2", "AddFiletoZip1", "&Add Files to Zip", "Ctrl+F"},
+        {"File2", "ProtectwithaPassword1", "Protect with a password", ""},
         {"File2", "N1", "", ""},
         {"File2", "SaveSelectedFileas1", "&Save Selected File as ...", "Ctrl+Alt+S"},
         {"File2", "N5", "", ""},

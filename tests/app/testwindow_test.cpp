@@ -85,9 +85,9 @@ TEST_F(TestWindow, OneDamagedEntryAmongThreeIsReportedInArchiveOrder) {
     EXPECT_EQ(View.Caption, QStringLiteral("Testing ..."));
     EXPECT_EQ(View.Header, (QStringList{"File", "Status"}));
     const std::vector<std::pair<QString, QString>> Expected{
-        {"first.txt", "OK"}, {"docs/damaged.txt", "ERROR"}, {"docs/last.txt", "OK"}};
+        {"first.txt", "OK"}, {"docs/damaged.txt", "ERROR (CRC-32 or size mismatch)"}, {"docs/last.txt", "OK"}};
     EXPECT_EQ(View.Rows, Expected);
-    EXPECT_EQ(View.Summary, QStringLiteral("1 errors detected on this zip file."));
+    EXPECT_EQ(View.Summary, QStringLiteral("1 errors detected on this zip file (3 checked, 1 failed, 0 skipped)."));
     EXPECT_EQ(View.SummaryColour, Red);
     EXPECT_EQ(Form->ProgressBar->value(), 0);
     EXPECT_EQ(Form2, nullptr);  // freed after the command
@@ -102,9 +102,9 @@ TEST_F(TestWindow, AnEntryThatCannotBeReadCountsAsAnErrorAndTheTestGoesOn) {
     zipbuilder::Entry Good{"fine.txt", "fine"};
     Open(BuildZip(QStringLiteral("garbage.zip"), {Garbage, Good}));
     const TTestWindowView View = RunTest();
-    const std::vector<std::pair<QString, QString>> Expected{{"broken.bin", "ERROR"}, {"fine.txt", "OK"}};
+    const std::vector<std::pair<QString, QString>> Expected{{"broken.bin", "ERROR (Error)"}, {"fine.txt", "OK"}};
     EXPECT_EQ(View.Rows, Expected);
-    EXPECT_EQ(View.Summary, QStringLiteral("1 errors detected on this zip file."));
+    EXPECT_EQ(View.Summary, QStringLiteral("1 errors detected on this zip file (2 checked, 1 failed, 0 skipped)."));
     EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());  // not shown
 }
 
@@ -120,12 +120,13 @@ TEST_F(TestWindow, AnEmptyArchiveShowsOneEmptyRowAndTheTealSummary) {
     EXPECT_EQ(View.SummaryColour, Teal);
 }
 
-TEST_F(TestWindow, AnEncryptedEntryPassesAndNamesAreShownDecoded) {
+TEST_F(TestWindow, AnEncryptedEntryIsCheckedWithThePasswordAndSkippedWithoutOne) {
     WriteFile(QStringLiteral("src/secret.txt"), "classified");
     WriteFile(QStringLiteral("src/caf\u00e9.txt"), "coffee");
     QProcess Zip;
     Zip.setWorkingDirectory(Path(QStringLiteral("src")));
-    Zip.start(QStringLiteral("zip"), {"-q", "-P", "pw", Path(QStringLiteral("enc.zip")), "secret.txt"});
+    // WinZip AES: a wrong password never passes the check (the traditional one lets one in 256 through).
+    Zip.start(QStringLiteral("7z"), {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"});
     ASSERT_TRUE(Zip.waitForFinished(30000));
     ASSERT_EQ(Zip.exitCode(), 0);
     Zip.start(QStringLiteral("zip"), {"-q", Path(QStringLiteral("enc.zip")), QStringLiteral("caf\u00e9.txt")});
@@ -134,10 +135,27 @@ TEST_F(TestWindow, AnEncryptedEntryPassesAndNamesAreShownDecoded) {
     Open(Path(QStringLiteral("enc.zip")));
     ASSERT_TRUE(Form->Torva1.Entries().Items(0).Encrypted());
 
-    const TTestWindowView View = RunTest();
-    const std::vector<std::pair<QString, QString>> Expected{{"secret.txt", "OK"}, {QStringLiteral("caf\u00e9.txt"), "OK"}};
+    // The password dialog is cancelled: the entry is skipped, not reported OK.
+    TTestWindowView View = RunTest();
+    std::vector<std::pair<QString, QString>> Expected{{"secret.txt", "SKIPPED (encrypted, no password)"},
+                                                      {QStringLiteral("caf\u00e9.txt"), "OK"}};
+    EXPECT_EQ(View.Rows, Expected);
+    EXPECT_EQ(View.Summary, QStringLiteral("Not every entry could be checked (1 checked, 0 failed, 1 skipped)."));
+    EXPECT_EQ(View.SummaryColour, Red);
+    ASSERT_EQ(Script->PasswordPrompts.size(), 1u);
+
+    // A wrong password is asked again with the reason; the right one checks the entry and
+    // is remembered for the next test.
+    Script->PasswordAnswers = {QStringLiteral("wrong"), QStringLiteral("pw")};
+    View = RunTest();
+    Expected[0].second = QStringLiteral("OK");
     EXPECT_EQ(View.Rows, Expected);
     EXPECT_EQ(View.SummaryColour, Teal);
+    ASSERT_EQ(Script->PasswordPrompts.size(), 3u);
+    EXPECT_TRUE(Script->PasswordPrompts[2].startsWith(QStringLiteral("wrong password for secret.txt")))
+        << Script->PasswordPrompts[2].toStdString();
+    RunTest();
+    EXPECT_EQ(Script->PasswordPrompts.size(), 3u);
 }
 
 TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {

@@ -167,8 +167,8 @@ TEST(CliExtract, RefusedAndDamagedEntriesAreReportedAndTheRestGoesOn)
     TTempDir Dir;
     TRunResult Refused = RunCli({"extract", Fixture(Dir, "refused"), "-d", Dir / "r"});
     EXPECT_EQ(Refused.ExitCode, 1);
-    EXPECT_TRUE(Contains(Refused.Err, "skipped secret.txt: the entry is encrypted")) << Refused.Err;
-    EXPECT_TRUE(Contains(Refused.Err, "skipped bzip.txt: compression method 12 is not supported")) << Refused.Err;
+    EXPECT_TRUE(Contains(Refused.Err, "skipped secret.txt: encrypted, no password")) << Refused.Err;
+    EXPECT_TRUE(Contains(Refused.Err, "skipped ppmd.txt: method 98 not supported")) << Refused.Err;
     EXPECT_EQ(Tree(Dir / "r"), (std::vector<std::string>{"plain.txt"}));
 
     TRunResult Damaged = RunCli({"extract", Fixture(Dir, "damaged"), "-d", Dir / "d"});

@@ -110,8 +110,8 @@ TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads)
     for (const char* Failing : {"ERROR\tbzip.txt\n", "ERROR\tcut.bin\n", "ERROR\tshort.txt\n", "ERROR\tcorrupt.txt\n",
                                 "ERROR\tbadcrc.txt\n"})
         EXPECT_TRUE(Contains(One.Out, Failing)) << Failing << One.Out;
-    EXPECT_TRUE(Contains(One.Out, "OK\tsecret.txt\nERROR\tbzip.txt\n")) << One.Out;
-    EXPECT_TRUE(Contains(One.Out, "\n5 errors detected on this zip file.\n")) << One.Out;
+    EXPECT_TRUE(Contains(One.Out, "SKIPPED\tsecret.txt (encrypted, no password)\nERROR\tbzip.txt\n")) << One.Out;
+    EXPECT_TRUE(Contains(One.Out, "\n5 errors detected on this zip file (")) << One.Out;
 
     for (const std::vector<std::string>& Jobs : {std::vector<std::string>{}, {"-j", "3"}, {"--jobs=16"}}) {
         std::vector<std::string> Args = {"test", Archive};

@@ -150,7 +150,8 @@ TEST(CliTest, ReportsEachEntryAndTheSummary)
     TTempDir Dir;
     TRunResult Damaged = RunCli({"test", Fixture(Dir, "damaged")});
     EXPECT_EQ(Damaged.ExitCode, 1);
-    EXPECT_EQ(Damaged.Out, "OK\tone.txt\nERROR\ttwo.txt\nOK\tthree.txt\n1 errors detected on this zip file.\n");
+    EXPECT_EQ(Damaged.Out,
+              "OK\tone.txt\nERROR\ttwo.txt\nOK\tthree.txt\n1 errors detected on this zip file (3 checked, 1 failed, 0 skipped).\n");
     EXPECT_TRUE(Contains(Damaged.Err, "torva-cli: two.txt: ")) << Damaged.Err;
 
     TRunResult Good = RunCli({"test", Fixture(Dir, "basic")});
@@ -164,13 +165,14 @@ TEST(CliTest, ReportsEachEntryAndTheSummary)
 
 // An encrypted entry passes as in the integrity window; one whose test raises (an
 // unsupported method) is an ERROR, and the others go on.
-TEST(CliTest, EncryptedPassesAndRaisingEntryIsAnError)
+TEST(CliTest, EntriesThatCannotBeCheckedAreSkippedNotPassed)
 {
     TTempDir Dir;
     TRunResult R = RunCli({"test", Fixture(Dir, "refused")});
     EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_EQ(R.Out, "OK\tplain.txt\nOK\tsecret.txt\nERROR\tbzip.txt\n1 errors detected on this zip file.\n");
-    EXPECT_TRUE(Contains(R.Err, "Cannot process this file: bzip.txt")) << R.Err;
+    EXPECT_EQ(R.Out, "OK\tplain.txt\nSKIPPED\tsecret.txt (encrypted, no password)\nSKIPPED\tppmd.txt (method 98 not supported)\n"
+                     "Not every entry could be checked (1 checked, 0 failed, 2 skipped).\n");
+    EXPECT_EQ(R.Err, "");
 }
 
 TEST(CliCat, WritesTheEntryDataBinarySafe)

@@ -94,21 +94,21 @@ TEST(Extract, StoredAndDeflatedEntriesGiveTheirBytes) {
 TEST(Extract, RefusedEntriesNameThemselves) {
     Entry Secret{"secret.txt", "hidden"};
     Secret.flags = 1;
-    Entry Twelve{"bzip2.bin", "x"};
-    Twelve.method = 12;
-    Entry Nine{"deflate64.bin", "x"};
-    Nine.method = 9;
+    Entry Ppmd{"ppmd.bin", "x"};
+    Ppmd.method = 98;
+    Entry Unknown{"odd.bin", "x"};
+    Unknown.method = 77;
     Entry StoredLies{"stored-lies.txt", "abc"};
     StoredLies.unpackedSize = 100000;
     Entry Bomb = Deflated("bomb.txt", "tiny");
     Bomb.unpackedSize = 0xFFFFFFF0u;
     TTorva Zip;
-    OpenMemory(Zip, Build({Secret, Twelve, Nine, StoredLies, Bomb}).bytes);
+    OpenMemory(Zip, Build({Secret, Ppmd, Unknown, StoredLies, Bomb}).bytes);
     ASSERT_EQ(Zip.Entries().Count(), 5);
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(0)), "Cannot process this file: secret.txt ");
     EXPECT_TRUE(Zip.Entries().Items(0).Test());  // encrypted: true at once
-    EXPECT_EQ(ExpectRefused(Zip.Entries().Items(1)), "Cannot process this file: bzip2.bin ");
-    EXPECT_EQ(ExpectRefused(Zip.Entries().Items(2)), "Cannot process this file: deflate64.bin ");
+    EXPECT_EQ(ExpectRefused(Zip.Entries().Items(1)), "Cannot process this file: ppmd.bin (PPMd, method 98, is not supported)");
+    EXPECT_EQ(ExpectRefused(Zip.Entries().Items(2)), "Cannot process this file: odd.bin (method 77, is not supported)");
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(3)), "Cannot process this file: stored-lies.txt ");
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(4)), "Cannot process this file: bomb.txt ");
     EXPECT_THROW(Zip.Entries().Items(1).Test(), EZipError);

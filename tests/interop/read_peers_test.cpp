@@ -16,7 +16,6 @@
 namespace {
 
 using enginetest::ScratchDir;
-
 using peershell::Quote;
 using peershell::Shell;
 

@@ -95,10 +95,10 @@ def refused():
     def fill(z):
         entry(z, "plain.txt", b"plain data", zipfile.ZIP_STORED)
         entry(z, "secret.txt", b"secret data", zipfile.ZIP_STORED)
-        entry(z, "bzip.txt", b"pretend bzip2", zipfile.ZIP_STORED)
+        entry(z, "ppmd.txt", b"pretend PPMd", zipfile.ZIP_STORED)
     data = build(fill)
     patch_field(data, "secret.txt", 6, 8, "<H", 1)   # flag bit 0: encrypted
-    patch_field(data, "bzip.txt", 8, 10, "<H", 12)   # method 12: bzip2
+    patch_field(data, "ppmd.txt", 8, 10, "<H", 98)   # method 98: PPMd
     return data
 
 

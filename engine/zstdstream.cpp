@@ -1,0 +1,50 @@
+// Zstandard (method 93) through libzstd's streaming decoder.
+#include "internal/Decoders.h"
+
+#include <zstd.h>
+#include <zstd_errors.h>
+
+namespace torva {
+namespace {
+
+// A window of 2^28 bytes is the most the bound on decoder memory allows.
+constexpr int MaxWindowLog = 28;
+
+class TZstdDecoder : public TDecoder {
+public:
+    explicit TZstdDecoder(TStream& Source) : TDecoder(Source), FZstd(ZSTD_createDStream()) {
+        if (!FZstd || ZSTD_isError(ZSTD_DCtx_setParameter(FZstd, ZSTD_d_windowLogMax, MaxWindowLog)))
+            throw EDecompressionError("Cannot start the Zstandard decoder");
+    }
+    ~TZstdDecoder() override { ZSTD_freeDStream(FZstd); }
+
+    int64_t Read(void* Buffer, int64_t Count) override {
+        ZSTD_outBuffer Out{Buffer, static_cast<size_t>(Count), 0};
+        while (Out.pos < Out.size) {
+            // Without input left the decoder may still hold output; once it has none, the
+            // data ended early and what came out is returned.
+            const bool HaveInput = Refill();
+            ZSTD_inBuffer In{FInput.data(), FInLen, FInPos};
+            const size_t Before = Out.pos;
+            const size_t Result = ZSTD_decompressStream(FZstd, &Out, &In);
+            FInPos = In.pos;
+            if (ZSTD_isError(Result)) {
+                if (ZSTD_getErrorCode(Result) == ZSTD_error_frameParameter_windowTooLarge)
+                    Corrupt("The Zstandard data needs more than 256 MiB of memory to decode");
+                Corrupt("The Zstandard data is corrupt");
+            }
+            if (!HaveInput && Out.pos == Before) break;
+        }
+        FProduced += static_cast<int64_t>(Out.pos);
+        return static_cast<int64_t>(Out.pos);
+    }
+
+private:
+    ZSTD_DStream* FZstd;
+};
+
+}  // namespace
+
+std::unique_ptr<TDecoder> NewZstdDecoder(TStream& Source) { return std::make_unique<TZstdDecoder>(Source); }
+
+}  // namespace torva

@@ -1,0 +1,4 @@
+// Fuzz target: the Deflate64 decoder on arbitrary data (see DecoderTarget.h).
+#include "DecoderTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) { return fuzz::DecodeAll(9, Data, Size); }

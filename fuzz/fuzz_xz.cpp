@@ -1,0 +1,4 @@
+// Fuzz target: the XZ decoder on arbitrary data (see DecoderTarget.h).
+#include "DecoderTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) { return fuzz::DecodeAll(95, Data, Size); }
