@@ -2,6 +2,7 @@
 // order as new local records followed by one central directory and end record.
 #include "TorvaZlib.h"
 #include "internal/ChangeGuard.h"
+#include "internal/AddMethods.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
@@ -56,6 +57,8 @@ namespace {
 // would fire no OnCompressFile call either. Larger files are compressed in their turn on the
 // caller's thread, with their progress calls, as AddFile does.
 constexpr int64_t WorkerLimit = 65000;
+// No zlib level: the added entries use another method.
+constexpr int NoWorkerDeflate = -100;
 // Files prepared ahead of the one being written, at most.
 constexpr size_t Ahead = 1024;
 // New records gathered before they are written: each group is written behind one bridge.
@@ -76,6 +79,8 @@ struct TPrepared {
 // Ahead files in front of the one the caller takes.
 class TPreparer {
 public:
+    // Level NoWorkerDeflate: the workers only look the files up, and every file is compressed
+    // in its turn (a method other than deflate goes through the one encoder of that method).
     TPreparer(const std::vector<TTorvaEntries::TFileToAdd>& Files, bool StoreRelativePath, bool StoreLinks, int Level,
               unsigned Threads)
         : FFiles(Files), FStoreRelativePath(StoreRelativePath), FStoreLinks(StoreLinks), FLevel(Level) {
@@ -130,7 +135,7 @@ private:
             // Links kept as links, folders and anything else not regular go on the caller's thread.
             Item.Found = FindFirst(File.FileName, faAnyFile, Item.Search, !FStoreLinks);
             if (!Item.Found) return Item;
-            if (!Item.Search.Regular || Item.Search.Size > WorkerLimit) {
+            if (FLevel == NoWorkerDeflate || !Item.Search.Regular || Item.Search.Size > WorkerLimit) {
                 Item.Deferred = true;
                 return Item;
             }
@@ -204,7 +209,7 @@ public:
                const std::function<void(size_t)>& OnFile, TTorvaEntries::TBatchResult& Result)
         : FWriter(Writer), FFiles(Files), FOnFile(OnFile), FResult(Result),
           FPool(Files, Writer.FArchive.FStoreRelativePath, Writer.FArchive.FStoreSymbolicLinks,
-                ZlibLevelFor(Writer.FArchive.FCompressionType),
+                Writer.FArchive.FAddMethod == 8 ? ZlibLevelFor(Writer.FArchive.FCompressionType) : NoWorkerDeflate,
                 Writer.FArchive.FCompressionThreads > 1 ? Writer.FArchive.FCompressionThreads
                                                         : std::max(1u, std::thread::hardware_concurrency())) {}
 
@@ -224,6 +229,10 @@ public:
                 if (!Item.Found) {
                     FResult.Entries.push_back(nullptr);
                     continue;
+                }
+                if (FWriter.FArchive.FEncryptAdded) {
+                    if (!FWriter.FArchive.FPassword) throw EZipError("No password to encrypt the added entries with");
+                    EncryptPrepared(*FWriter.FArchive.FPassword, Item.Data);
                 }
                 if (!Item.Deferred) {
                     FWriter.FArchive.FCurrentDataSize = static_cast<int64_t>(Item.Data.UnpackedSize);

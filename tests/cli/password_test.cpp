@@ -104,6 +104,20 @@ TEST_F(CliPassword, AddEncryptsWithAes256AndTheChosenMethod) {
     EXPECT_TRUE(Contains(None.Err, "--encrypt needs a password")) << None.Err;
     EXPECT_FALSE(Exists(Dir / "none.zip"));
 
+    // Several files go in as one batch: every one of them is encrypted and uses the method.
+    WriteFile(Dir / "second.txt", "a second secret\n");
+    TRunResult Batch = RunCli({"add", Dir / "batch.zip", "text.txt", "second.txt", "--encrypt", "--password-file",
+                               Dir / "pw", "-m", "zstd"},
+                              Dir.Path());
+    EXPECT_EQ(Batch.ExitCode, 0) << Batch.Err;
+    TRunResult Plain = RunCli({"test", Dir / "batch.zip"});
+    EXPECT_TRUE(Contains(Plain.Out, "SKIPPED\ttext.txt (encrypted, no password)")) << Plain.Out;
+    EXPECT_TRUE(Contains(Plain.Out, "SKIPPED\tsecond.txt (encrypted, no password)")) << Plain.Out;
+    EXPECT_EQ(RunCli({"test", Dir / "batch.zip", "--password-file", Dir / "pw"}).ExitCode, 0);
+    EXPECT_EQ(clitest::Run("7z", {"t", "-bd", "-psecret pw", Dir / "batch.zip"}).ExitCode, 0);
+    TRunResult Listed = RunCli({"list", Dir / "batch.zip"});
+    EXPECT_FALSE(Contains(Listed.Out, "Defl:")) << Listed.Out;
+
     for (const char* Method : {"store", "lzma", "xz", "zstd"}) {
         const std::string Archive = Dir / (std::string(Method) + ".zip");
         EXPECT_EQ(RunCli({"add", Archive, "text.txt", "-m", Method}, Dir.Path()).ExitCode, 0) << Method;
