@@ -45,11 +45,12 @@ public:
         FAtEnd = Start + static_cast<int64_t>(FBlock.size()) >= StreamSize;
     }
     bool Holds(int64_t Offset, int64_t Count) const {
-        return Offset >= FStart && Offset + Count <= FStart + static_cast<int64_t>(FBlock.size());
+        // Written so that an offset near 2^63 (a claimed Zip64 value) cannot overflow.
+        return Offset >= FStart && Count <= FStart + static_cast<int64_t>(FBlock.size()) - Offset;
     }
     int64_t Read(int64_t Offset, void* Buffer, int64_t Count) const {
         const int64_t End = FStart + static_cast<int64_t>(FBlock.size());
-        if (Offset >= FStart && (Offset + Count <= End || (FAtEnd && Offset <= End))) {
+        if (Offset >= FStart && (Count <= End - Offset || (FAtEnd && Offset <= End))) {
             const int64_t N = std::min(Count, End - Offset);
             std::memcpy(Buffer, FBlock.data() + (Offset - FStart), static_cast<size_t>(N));
             return N;
@@ -379,11 +380,12 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     for (size_t i = 0; i < Order.size(); ++i) {
         TTorvaEntriesEntry* Entry = Order[i];
         const int64_t Offset = Entry->LocalOffset();
-        if (!Reader.Holds(Offset, HeaderProbe) && Offset < StreamSize) {
+        if (!Reader.Holds(Offset, HeaderProbe) && Offset >= 0 && Offset < StreamSize) {
             int64_t End = Offset + HeaderProbe;
             int64_t Previous = Offset;
             for (size_t j = i + 1; j < Order.size(); ++j) {
                 const int64_t Start = Order[j]->LocalOffset();
+                if (Start < 0 || Start >= StreamSize) break;  // the rest lie behind the end as well
                 const int64_t Next = Start + HeaderProbe;
                 if (Next - Offset > BlockLimit || Start - Previous > GapLimit) break;
                 End = std::max(End, Next);

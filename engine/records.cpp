@@ -180,6 +180,9 @@ int64_t LocalHeaderSize(const TLocalFile& Record) {
 }
 
 int64_t LocalRecordSize(const TLocalFile& Record, uint64_t PackedSize) {
+    // A claimed size (a Zip64 field) may be near 2^64: such a record reaches past any stream.
+    constexpr uint64_t Reach = static_cast<uint64_t>(INT64_MAX) - TLocalFile::FixedSize - 2 * 0xFFFF - 24;
+    if (PackedSize > Reach) return INT64_MAX;
     int64_t Size = LocalHeaderSize(Record) + static_cast<int64_t>(PackedSize);
     if (Record.Flags & DataDescriptorFlag) Size += DataDescriptorSize(Record.SignedDescriptor, Record.Zip64Descriptor);
     return Size;
