@@ -14,5 +14,5 @@ class QHeaderView;
 // Columns with every width raised to what Header needs for the caption plus
 // GlyphRoom pixels, and to what a cell of View's font needs for UsualTexts[Tag]
 // (the widest text a column of that Tag usually shows); other widths are kept.
-QList<TListColumn> FitColumns(QList<TListColumn> Columns, const QHeaderView &Header, int GlyphRoom,
-                              const QHash<int, QString> &UsualTexts);
+QList<TListColumn> FitColumns(QList<TListColumn> Columns, const QHeaderView& Header, int GlyphRoom,
+                              const QHash<int, QString>& UsualTexts);

@@ -19,12 +19,13 @@ ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Ow
     auto All = std::make_shared<std::optional<ops::TExisting>>();
     return [&Interaction, Owner, All](const ops::TEntryTarget& Target) {
         if (*All) return **All;
-        const QString Text = QStringLiteral("\"%1\" exists. Overwrite it?").arg(QString::fromStdString(Target.Joined()));
+        const QString Text =
+            QStringLiteral("\"%1\" exists. Overwrite it?").arg(QString::fromStdString(Target.Joined()));
         QMessageBox::StandardButton Answer = QMessageBox::No;
         const auto Ask = [&] {
-            Answer = Interaction.MessageBox(Owner, Text, QStringLiteral("Confirm"), QMessageBox::Question,
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll |
-                                                QMessageBox::NoToAll);
+            Answer = Interaction.MessageBox(
+                Owner, Text, QStringLiteral("Confirm"), QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
         };
         // Extraction runs on a worker thread; the question belongs to the window's.
         if (QThread::currentThread() == Owner->thread())
@@ -32,10 +33,16 @@ ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Ow
         else
             QMetaObject::invokeMethod(Owner, Ask, Qt::BlockingQueuedConnection);
         switch (Answer) {
-        case QMessageBox::Yes: return ops::TExisting::Replace;
-        case QMessageBox::YesToAll: *All = ops::TExisting::Replace; return ops::TExisting::Replace;
-        case QMessageBox::NoToAll: *All = ops::TExisting::Keep; return ops::TExisting::Keep;
-        default: return ops::TExisting::Keep;
+            case QMessageBox::Yes:
+                return ops::TExisting::Replace;
+            case QMessageBox::YesToAll:
+                *All = ops::TExisting::Replace;
+                return ops::TExisting::Replace;
+            case QMessageBox::NoToAll:
+                *All = ops::TExisting::Keep;
+                return ops::TExisting::Keep;
+            default:
+                return ops::TExisting::Keep;
         }
     };
 }

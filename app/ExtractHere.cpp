@@ -67,7 +67,8 @@ int RunExtractHere(const QStringList& Archives, TInteraction* Interaction) {
             }
             const QString Failures = Result.Report.FailureText();
             if (!Failures.isEmpty())
-                Tell(QStringLiteral("\"%1\" was not extracted whole into \"%2\".\n\n").arg(Archive, Result.Folder) + Failures,
+                Tell(QStringLiteral("\"%1\" was not extracted whole into \"%2\".\n\n").arg(Archive, Result.Folder) +
+                         Failures,
                      QStringLiteral("Warning"), QMessageBox::Warning);
         } catch (const std::exception& e) {
             Tell(DecodeName(e.what()), QStringLiteral("Error"), QMessageBox::Critical);

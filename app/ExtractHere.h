@@ -20,7 +20,7 @@ QString ExtractHereBaseName(const QString& Archive);
 QString CreateFreeFolder(const QString& Parent, const QString& BaseName);
 
 struct TExtractHereResult {
-    QString Folder;   // the folder that was created
+    QString Folder;         // the folder that was created
     TExtractReport Report;  // entries left out: names leading outside the folder, damaged data
 };
 

@@ -2,23 +2,21 @@
 
 #include "Interaction.h"
 
-void TExtractReport::Add(const ops::TExtractResult& Result, const QString& Name)
-{
+void TExtractReport::Add(const ops::TExtractResult& Result, const QString& Name) {
     switch (Result.Outcome) {
-    case ops::TOutcome::Extracted:
-    case ops::TOutcome::Kept:
-        return;
-    case ops::TOutcome::Outside:
-        ++FOutside;
-        return;
-    case ops::TOutcome::Damaged:
-        FDamaged.append(Name);
-        return;
+        case ops::TOutcome::Extracted:
+        case ops::TOutcome::Kept:
+            return;
+        case ops::TOutcome::Outside:
+            ++FOutside;
+            return;
+        case ops::TOutcome::Damaged:
+            FDamaged.append(Name);
+            return;
     }
 }
 
-QString TExtractReport::FailureText() const
-{
+QString TExtractReport::FailureText() const {
     QStringList Parts;
     if (FDamaged.size() == 1)
         Parts << QStringLiteral("1 entry was not extracted: its data is damaged (CRC-32 or size mismatch):\n") +
@@ -35,20 +33,18 @@ QString TExtractReport::FailureText() const
     return Parts.join(QStringLiteral("\n\n"));
 }
 
-void TExtractReport::Tell(TInteraction& Interaction, QWidget* Parent) const
-{
-    if (Empty())
-        return;
+void TExtractReport::Tell(TInteraction& Interaction, QWidget* Parent) const {
+    if (Empty()) return;
     QStringList Parts;
     if (FOutside == 1)
         Parts << QStringLiteral(
             "1 entry was not extracted: its name leads outside the chosen folder or through a symbolic link.");
     else if (FOutside > 1)
-        Parts << QStringLiteral("%1 entries were not extracted: their names lead outside the chosen folder or through a "
-                                "symbolic link.")
+        Parts << QStringLiteral(
+                     "%1 entries were not extracted: their names lead outside the chosen folder or through a "
+                     "symbolic link.")
                      .arg(FOutside);
-    if (!FailureText().isEmpty())
-        Parts << FailureText();
+    if (!FailureText().isEmpty()) Parts << FailureText();
     Interaction.MessageBox(Parent, Parts.join(QStringLiteral("\n\n")), QStringLiteral("Warning"), QMessageBox::Warning,
                            QMessageBox::Ok);
 }

@@ -20,7 +20,7 @@ enum TOpenOption : unsigned {
     ofAllowMultiSelect = 0x04,  // several files may be chosen
     ofPathMustExist = 0x08,
     ofFileMustExist = 0x10,
-    ofEnableSizing = 0x20,      // resizable
+    ofEnableSizing = 0x20,  // resizable
 };
 
 // One file dialog of the window (OpenDialog1, SaveDialog1, OpenDialog2). It keeps its file

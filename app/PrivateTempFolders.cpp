@@ -60,12 +60,12 @@ void RemoveStalePrivateTempFolders(const QString& Base) {
     for (const QString& Name : Names) {
         const QString Folder = Base + u'/' + Name;
         struct stat St {};
-        if (::lstat(QFile::encodeName(Folder).constData(), &St) != 0 || !S_ISDIR(St.st_mode) || St.st_uid != ::getuid() ||
-            (St.st_mode & 07777) != 0700)
+        if (::lstat(QFile::encodeName(Folder).constData(), &St) != 0 || !S_ISDIR(St.st_mode) ||
+            St.st_uid != ::getuid() || (St.st_mode & 07777) != 0700)
             continue;
         if (QFileInfo(Folder).lastModified() > Settled) continue;
         const int Handle = LockFolder(Folder);
-        if (Handle < 0) continue;  // a running window's
+        if (Handle < 0) continue;          // a running window's
         QDir(Folder).removeRecursively();  // removes links, never what they point to
         ::close(Handle);
     }

@@ -55,7 +55,7 @@ bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
     } else {
         Box.setAcceptMode(QFileDialog::AcceptOpen);
         Box.setFileMode((Dialog.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                        : (Dialog.Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                        : (Dialog.Options & ofFileMustExist)  ? QFileDialog::ExistingFile
                                                               : QFileDialog::AnyFile);
     }
     if (!Dialog.DefaultExt.isEmpty()) Box.setDefaultSuffix(Dialog.DefaultExt);
@@ -110,8 +110,8 @@ QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QSt
 bool TQtInteraction::OpenWithShell(const QString& Path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Path)); }
 
 QString TQtInteraction::FindTextEditor() {
-    static const char* const Editors[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma",
-                                          "xed", "featherpad", "leafpad", "geany", "xedit"};
+    static const char* const Editors[] = {"gnome-text-editor", "gedit",   "kate",  "kwrite", "mousepad", "pluma", "xed",
+                                          "featherpad",        "leafpad", "geany", "xedit"};
     for (const char* Name : Editors) {
         const QString Found = QStandardPaths::findExecutable(QString::fromLatin1(Name));
         if (!Found.isEmpty()) return Found;

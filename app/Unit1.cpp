@@ -150,13 +150,27 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
         Torva1DecompressFile(Sender, Current, Total);
     };
 
-    OpenDialog1 = {TFileDialog::dkOpen, QStringLiteral("zip"), Filter1,
-                   ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing, QString(), QString(), {}};
-    SaveDialog1 = {TFileDialog::dkSave, QStringLiteral("zip"), Filter1, ofOverwritePrompt | ofHideReadOnly | ofEnableSizing,
-                   QString(), QString(), {}};
-    OpenDialog2 = {TFileDialog::dkOpen, QString(), Filter2,
-                   ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing, QString(),
-                   QString(), {}};
+    OpenDialog1 = {TFileDialog::dkOpen,
+                   QStringLiteral("zip"),
+                   Filter1,
+                   ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing,
+                   QString(),
+                   QString(),
+                   {}};
+    SaveDialog1 = {TFileDialog::dkSave,
+                   QStringLiteral("zip"),
+                   Filter1,
+                   ofOverwritePrompt | ofHideReadOnly | ofEnableSizing,
+                   QString(),
+                   QString(),
+                   {}};
+    OpenDialog2 = {TFileDialog::dkOpen,
+                   QString(),
+                   Filter2,
+                   ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing,
+                   QString(),
+                   QString(),
+                   {}};
 
     TorvaListView1->SetColumns(FitColumns(
         {
@@ -324,16 +338,18 @@ void TForm1::SetUpIcons() {
     // Toolbar pictures by the toolbar's icon numbers (those between are used by no button),
     // then the tree's archive and file pictures.
     const std::pair<int, TPicture> Toolbar[] = {
-        {0, {"document-new", "new"}},       {1, {"document-open", "open"}},     {7, {"archive-extract", "extract"}},
-        {8, {"edit-delete", "delete"}},     {9, {"document-preview", "view"}},  {11, {"emblem-default", "test"}},
-        {12, {"archive-insert", "add"}},    {13, {"document-save-as", "saveas"}},
+        {0, {"document-new", "new"}},    {1, {"document-open", "open"}},       {7, {"archive-extract", "extract"}},
+        {8, {"edit-delete", "delete"}},  {9, {"document-preview", "view"}},    {11, {"emblem-default", "test"}},
+        {12, {"archive-insert", "add"}}, {13, {"document-save-as", "saveas"}},
     };
     const TPicture Archive{"package-x-generic", "archive"}, File{"text-x-generic", "file"};
     // One set of pictures: the desktop theme's when it has every one of them, else the
     // program's own, so the toolbar never mixes two styles.
     bool FromTheme = true;
-    for (const auto& [Index, Picture] : Toolbar) FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Picture.Theme));
-    FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Archive.Theme)) && QIcon::hasThemeIcon(QLatin1String(File.Theme));
+    for (const auto& [Index, Picture] : Toolbar)
+        FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Picture.Theme));
+    FromTheme = FromTheme && QIcon::hasThemeIcon(QLatin1String(Archive.Theme)) &&
+                QIcon::hasThemeIcon(QLatin1String(File.Theme));
     const auto IconOf = [FromTheme](const TPicture& Picture) {
         return FromTheme ? QIcon::fromTheme(QLatin1String(Picture.Theme))
                          : QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Picture.Bundled)));
@@ -342,7 +358,7 @@ void TForm1::SetUpIcons() {
     for (const auto& [Index, Picture] : Toolbar) ImageList3[Index] = IconOf(Picture);
     const std::pair<QToolButton*, int> Buttons[] = {
         {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton4, 7},
-        {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},   {ToolButton8, 8},
+        {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},  {ToolButton8, 8},
     };
     for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);
 
@@ -356,7 +372,8 @@ void TForm1::SetUpIcons() {
 void TForm1::SetUpShortcutPrecedence() {
     // The list's own menu wins over the main menu for the keys both carry while the list has
     // the keyboard focus: its views see the key first and claim it (ShortcutOverride).
-    for (QWidget* View : {static_cast<QWidget*>(TorvaListView1->ReportView()), static_cast<QWidget*>(TorvaListView1->IconView())})
+    for (QWidget* View :
+         {static_cast<QWidget*>(TorvaListView1->ReportView()), static_cast<QWidget*>(TorvaListView1->IconView())})
         if (View) View->installEventFilter(this);
 }
 
@@ -665,7 +682,8 @@ void TForm1::UpdateTreeIcon(QTreeWidgetItem* Node) {
     if (Normal >= 0 && Normal < ImageList2.size()) {
         const QSize Size = TorvaTreeView1->iconSize().isValid() ? TorvaTreeView1->iconSize() : QSize(16, 16);
         Icon.addPixmap(ImageList2[Normal].pixmap(Size), QIcon::Normal);
-        if (Selected >= 0 && Selected < ImageList2.size()) Icon.addPixmap(ImageList2[Selected].pixmap(Size), QIcon::Selected);
+        if (Selected >= 0 && Selected < ImageList2.size())
+            Icon.addPixmap(ImageList2[Selected].pixmap(Size), QIcon::Selected);
     }
     Node->setIcon(0, Icon);
 }
@@ -715,7 +733,6 @@ void TForm1::TorvaListView1Change(int Item) {
 }
 
 bool TForm1::IsFolderItem(int Row) const { return TorvaListView1->Value(Row) == -1; }
-
 
 // ---------------------------------------------------------------------------------------
 // Temporary copies, opening and viewing entries
@@ -818,7 +835,8 @@ void TForm1::ViewwithNotepad1Click() {
 
 void TForm1::TorvaTreeView1DblClick() {
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
-    if (Node && TTorvaTreeView::NodeValue(Node) >= 0) OpenEntryWithShell(TTorvaTreeView::NodeValue(Node), Node->text(0));
+    if (Node && TTorvaTreeView::NodeValue(Node) >= 0)
+        OpenEntryWithShell(TTorvaTreeView::NodeValue(Node), Node->text(0));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -896,7 +914,8 @@ void TForm1::ExtractAllFiles1Click() {
 std::vector<ops::TSelectedEntry> TForm1::SelectedEntries() {
     std::vector<ops::TSelectedItem> Items;
     for (int Item : TorvaListView1->SelectedItems())
-        Items.push_back({IsFolderItem(Item), TorvaListView1->Value(Item), TorvaListView1->Caption(Item).toUtf8().toStdString()});
+        Items.push_back(
+            {IsFolderItem(Item), TorvaListView1->Value(Item), TorvaListView1->Caption(Item).toUtf8().toStdString()});
     return ops::SelectedEntries(Torva1.Entries(), TorvaTreeView1->GetSelectedFolder().toUtf8().toStdString(), Items);
 }
 

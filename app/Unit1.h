@@ -225,14 +225,14 @@ private:
 
     std::unique_ptr<TInteraction> FInteraction;
     QFileSystemWatcher* FArchiveWatcher = nullptr;
-    QTimer* FSettleTimer = nullptr;       // a look at the archive file after a burst of its changes
-    QString FTempFolder;                  // private folder of this run's temporary copies
-    int FTempFolderLock = -1;             // holds its lock (see PrivateTempFolders.h)
+    QTimer* FSettleTimer = nullptr;  // a look at the archive file after a burst of its changes
+    QString FTempFolder;             // private folder of this run's temporary copies
+    int FTempFolderLock = -1;        // holds its lock (see PrivateTempFolders.h)
     struct TRunningCommand {
         int Level;      // the event-loop level it runs at
         QString Error;  // the first error of a command it started, shown when it ends
     };
-    QList<TRunningCommand> FCommands;     // the commands running now, innermost last
+    QList<TRunningCommand> FCommands;  // the commands running now, innermost last
     bool FDestroyed = false;
     bool FWorking = false;
     std::atomic<bool> FCancelWork{false};

@@ -24,7 +24,7 @@ QString SizeText(quint64 Bytes) {
     return QLocale::system().formattedDataSize(qint64(Bytes), 1, QLocale::DataSizeTraditionalFormat);
 }
 
-} // namespace
+}  // namespace
 
 QString TForm1::ParentFolderOf(QString Folder) {
     if (!Folder.isEmpty()) {
@@ -41,49 +41,40 @@ void TForm1::SetUpMnemonics() {
     // would reach neither, the key being ambiguous: the menu title keeps it, as the menu
     // bar's keys come first in desktop programs.
     QList<QKeySequence> MenuKeys;
-    for (QAction *Menu : MainMenu1->actions())
-        MenuKeys << QKeySequence::mnemonic(Menu->text());
-    for (QToolButton *Button : ToolBar1->findChildren<QToolButton *>())
-        if (MenuKeys.contains(QKeySequence::mnemonic(Button->text())))
-            Button->setShortcut(QKeySequence());
+    for (QAction* Menu : MainMenu1->actions()) MenuKeys << QKeySequence::mnemonic(Menu->text());
+    for (QToolButton* Button : ToolBar1->findChildren<QToolButton*>())
+        if (MenuKeys.contains(QKeySequence::mnemonic(Button->text()))) Button->setShortcut(QKeySequence());
 }
 
 void TForm1::UpOneFolder1Click() {
-    if (!TorvaListView1->Filtered() || TorvaListView1->FilterFolder().isEmpty())
-        return;
+    if (!TorvaListView1->Filtered() || TorvaListView1->FilterFolder().isEmpty()) return;
     const QString Folder = ParentFolderOf(TorvaListView1->FilterFolder());
     TorvaListView1->SetFilterFolder(Folder);
     TorvaTreeView1->SelectFolder(Folder);
-    if (TorvaListView1->Count() > 0)
-        TorvaListView1->SetItemFocused(0);
+    if (TorvaListView1->Count() > 0) TorvaListView1->SetItemFocused(0);
 }
 
 void TForm1::ArchiveComment1Click() {
-    if (!Torva1.IsZipFile())
-        return;
+    if (!Torva1.IsZipFile()) return;
     QStringList Lines;
-    for (const std::string &Line : Torva1.Comment())
-        Lines << DecodeName(Line);
+    for (const std::string& Line : Torva1.Comment()) Lines << DecodeName(Line);
     const QString Old = Lines.join(u'\n');
     QString Text = Old;
-    if (!Interaction().EditText(this, QStringLiteral("Archive Comment"), Text) || Text == Old)
-        return;
+    if (!Interaction().EditText(this, QStringLiteral("Archive Comment"), Text) || Text == Old) return;
     TStringList Value;
     if (!Text.isEmpty())
-        for (const QString &Line : Text.split(u'\n'))
-            Value.push_back(Line.toUtf8().toStdString());
+        for (const QString& Line : Text.split(u'\n')) Value.push_back(Line.toUtf8().toStdString());
     Torva1.SetComment(Value);
 }
 
 QStringList TForm1::RecentFiles() const { return QSettings().value(RecentKey).toStringList(); }
 
-void TForm1::AddRecentFile(const QString &Path) {
+void TForm1::AddRecentFile(const QString& Path) {
     QStringList Files = RecentFiles();
     const QString Full = QFileInfo(Path).absoluteFilePath();
     Files.removeAll(Full);
     Files.prepend(Full);
-    while (Files.size() > RecentCount)
-        Files.removeLast();
+    while (Files.size() > RecentCount) Files.removeLast();
     QSettings().setValue(RecentKey, Files);
     UpdateRecentFiles();
 }
@@ -93,7 +84,7 @@ void TForm1::UpdateRecentFiles() {
     const QStringList Files = RecentFiles();
     for (int i = 0; i < Files.size(); ++i) {
         const QString Path = Files[i];
-        QAction *Item =
+        QAction* Item =
             RecentFiles1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(Path)));
         connect(Item, &QAction::triggered, this, [this, Path] { RunCommand([this, Path] { OpenArchive(Path); }); });
     }
@@ -101,13 +92,12 @@ void TForm1::UpdateRecentFiles() {
 }
 
 void TForm1::UpdateStatusSummary() {
-    if (!StatusSummary)
-        return;
+    if (!StatusSummary) return;
     if (!Torva1.IsZipFile()) {
         StatusSummary->clear();
         return;
     }
-    TTorvaEntries &Entries = Torva1.Entries();
+    TTorvaEntries& Entries = Torva1.Entries();
     quint64 Size = 0, Packed = 0;
     for (int i = 0; i < Entries.Count(); ++i) {
         Size += Entries.Items(i).UnpackedSize();
@@ -121,22 +111,20 @@ void TForm1::UpdateStatusSummary() {
     for (int Item : TorvaListView1->SelectedItems()) {
         ++Selected;
         const qint32 Index = TorvaListView1->Value(Item);
-        if (Index >= 0 && Index < Entries.Count())
-            SelectedSize += Entries.Items(Index).UnpackedSize();
+        if (Index >= 0 && Index < Entries.Count()) SelectedSize += Entries.Items(Index).UnpackedSize();
     }
-    if (Selected > 0)
-        Text += QStringLiteral("; %1 selected, %2").arg(Selected).arg(SizeText(SelectedSize));
+    if (Selected > 0) Text += QStringLiteral("; %1 selected, %2").arg(Selected).arg(SizeText(SelectedSize));
     StatusSummary->setText(Text);
 }
 
-void TForm1::TellNoMatch(const QString &Mask) {
+void TForm1::TellNoMatch(const QString& Mask) {
     StatusPanel1->setText(QStringLiteral(" No entry matches \"%1\".").arg(Mask));
     QApplication::beep();
 }
 
 void TForm1::UpdateActions() {
     const bool Open = Torva1.IsZipFile();
-    QAction *const NeedArchive[] = {TestZipIntegrity1,   AddFiletoZip1,
+    QAction* const NeedArchive[] = {TestZipIntegrity1,   AddFiletoZip1,
                                     SaveSelectedFileas1, ExtractSelectedFiles1,
                                     ExtractAllFiles1,    DeleteSelectedFilesfrpmZip1,
                                     SelectAll1,          DelesectAll1,
@@ -148,9 +136,7 @@ void TForm1::UpdateActions() {
                                     MenuItem22,          Insertfileinselectedfolder1,
                                     Deletefolder1,       UpOneFolder1,
                                     ArchiveComment1};
-    for (QAction *Action : NeedArchive)
-        Action->setEnabled(Open);
-    QWidget *const Buttons[] = {ToolButton3, ToolButton4, ToolButton5, ToolButton6, ToolButton7, ToolButton8};
-    for (QWidget *Button : Buttons)
-        Button->setEnabled(Open);
+    for (QAction* Action : NeedArchive) Action->setEnabled(Open);
+    QWidget* const Buttons[] = {ToolButton3, ToolButton4, ToolButton5, ToolButton6, ToolButton7, ToolButton8};
+    for (QWidget* Button : Buttons) Button->setEnabled(Open);
 }

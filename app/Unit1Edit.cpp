@@ -37,29 +37,21 @@ const QString QuestionCaption = QStringLiteral("Question");
 
 // File-system paths reach the engine in the local 8-bit encoding; entry names the window
 // makes itself are UTF-8, which is how the views decode them again.
-std::string FilePathBytes(const QString& Path)
-{
-    return QFile::encodeName(Path).toStdString();
-}
+std::string FilePathBytes(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
-std::string NameBytes(const QString& Name)
-{
-    return Name.toUtf8().toStdString();
-}
+std::string NameBytes(const QString& Name) { return Name.toUtf8().toStdString(); }
 
 // The files at or below Path: Path itself when it is no folder, the files inside it
-// (sorted, recursively; pipes, sockets and devices left out) when it is a folder. Each comes with its path relative to the
-// folder's parent ("docs/a/b.txt" for the folder "docs"), or its bare name for a file.
+// (sorted, recursively; pipes, sockets and devices left out) when it is a folder. Each comes with its path relative to
+// the folder's parent ("docs/a/b.txt" for the folder "docs"), or its bare name for a file.
 struct TFoundFile {
     QString Path;
     QString Relative;
 };
 
-QList<TFoundFile> FilesAt(const QString& Path)
-{
+QList<TFoundFile> FilesAt(const QString& Path) {
     const QFileInfo Info(Path);
-    if (!Info.isDir())
-        return {{Path, Info.fileName()}};
+    if (!Info.isDir()) return {{Path, Info.fileName()}};
     // A walk that stops early adds what it found, as a file manager's copy would.
     QList<TFoundFile> Found;
     for (const ops::TTreeFile& File : ops::FilesBelow(FilePathBytes(Path)).Files)
@@ -68,13 +60,11 @@ QList<TFoundFile> FilesAt(const QString& Path)
 }
 
 // True when Path names the very file the archive is open from (same device and inode).
-bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path)
-{
+bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path) {
     auto* Stream = dynamic_cast<TFileStream*>(Archive.ZipStream());
     struct stat Target {};
     struct stat Open {};
-    if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0)
-        return false;
+    if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0) return false;
     return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
 }
 
@@ -84,14 +74,11 @@ bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path)
 // reported.
 class THeldChanges {
 public:
-    explicit THeldChanges(TForm1& Form) : FForm(Form), FSaved(std::move(Form.Torva1.OnZipChange))
-    {
+    explicit THeldChanges(TForm1& Form) : FForm(Form), FSaved(std::move(Form.Torva1.OnZipChange)) {
         FForm.Torva1.OnZipChange = [this](TTorva&, int Change) { FChange = Change; };
     }
-    ~THeldChanges()
-    {
-        if (FSaved)
-            try {
+    ~THeldChanges() {
+        if (FSaved) try {
                 Finish();
             } catch (...) {
                 // The error that ended the adds is on its way to the user already.
@@ -100,8 +87,7 @@ public:
     THeldChanges(const THeldChanges&) = delete;
     THeldChanges& operator=(const THeldChanges&) = delete;
 
-    void Finish()
-    {
+    void Finish() {
         FForm.Torva1.OnZipChange = std::move(FSaved);
         FSaved = nullptr;
         if (FChange >= 0 && FForm.Torva1.OnZipChange)
@@ -115,8 +101,7 @@ private:
 };
 
 // The stored form of a name for comparing: the engine's form, without a leading "/".
-std::string ComparableName(const std::string& Name)
-{
+std::string ComparableName(const std::string& Name) {
     std::string Result = ToZipName(Name);
     Result.erase(0, Result.find_first_not_of('/'));
     return Result;
@@ -126,39 +111,33 @@ std::string ComparableName(const std::string& Name)
 // files in order and appends each new entry at the end of the collection; a failure stops
 // it there. So the files that made it are the first ones of the list (less those that did
 // not exist), and their entries end the collection in the same order.
-int CountNotAdded(TTorva& Archive, const TStringList& Paths, bool AllProcessed)
-{
+int CountNotAdded(TTorva& Archive, const TStringList& Paths, bool AllProcessed) {
     std::vector<std::string> Names;  // stored names of the files that exist, in order
     for (const std::string& Path : Paths) {
         struct stat Info {};
-        if (::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode))
-            Names.push_back(ComparableName(Path));
+        if (::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) Names.push_back(ComparableName(Path));
     }
-    if (AllProcessed)
-        return int(Paths.size() - Names.size());
+    if (AllProcessed) return int(Paths.size() - Names.size());
     TTorvaEntries& Entries = Archive.Entries();
     const size_t Count = size_t(Entries.Count());
     auto TailMatches = [&](size_t Added) {
-        if (Added > Count)
-            return false;
+        if (Added > Count) return false;
         for (size_t j = 0; j < Added; ++j)
             if (!SameTextIgnoringCase(ComparableName(Entries.Items(int(Count - Added + j)).FileName()), Names[j]))
                 return false;
         return true;
     };
     size_t Added = Names.size();
-    while (Added > 0 && !TailMatches(Added))
-        --Added;
+    while (Added > 0 && !TailMatches(Added)) --Added;
     return int(Paths.size() - Added);
 }
 
 // Shown in the status bar's second panel, where it stays until the list's focus moves.
-void TellNotAdded(TForm1& Form, int NotAdded)
-{
-    if (NotAdded <= 0)
-        return;
-    Form.StatusPanel1->setText(NotAdded == 1 ? QStringLiteral(" 1 file was not added to the archive.")
-                                             : QStringLiteral(" %1 files were not added to the archive.").arg(NotAdded));
+void TellNotAdded(TForm1& Form, int NotAdded) {
+    if (NotAdded <= 0) return;
+    Form.StatusPanel1->setText(NotAdded == 1
+                                   ? QStringLiteral(" 1 file was not added to the archive.")
+                                   : QStringLiteral(" %1 files were not added to the archive.").arg(NotAdded));
 }
 
 // The refresh after a change clears the tree, which takes the list back to the top folder;
@@ -166,11 +145,8 @@ void TellNotAdded(TForm1& Form, int NotAdded)
 class TKeepShownFolder {
 public:
     explicit TKeepShownFolder(TForm1& Form)
-        : FForm(Form), FFiltered(Form.TorvaListView1->Filtered()), FFolder(Form.TorvaListView1->FilterFolder())
-    {
-    }
-    void Restore()
-    {
+        : FForm(Form), FFiltered(Form.TorvaListView1->Filtered()), FFolder(Form.TorvaListView1->FilterFolder()) {}
+    void Restore() {
         if (FFiltered && FForm.TorvaListView1->Filtered() && FForm.Torva1.IsZipFile())
             FForm.TorvaTreeView1->SelectFolder(FFolder);
     }
@@ -185,10 +161,8 @@ private:
 // Sets the progress bar back to 0 when the command ends, however it ends.
 struct TResetProgress {
     QProgressBar* Bar;
-    ~TResetProgress()
-    {
-        if (Bar)
-            Bar->setValue(0);
+    ~TResetProgress() {
+        if (Bar) Bar->setValue(0);
     }
 };
 
@@ -211,23 +185,18 @@ private:
 
 // ---- Add Files ---------------------------------------------------------------------------
 
-void TForm1::AddFiletoZip1Click()
-{
-    if (!Torva1.IsZipFile())
-        return;
+void TForm1::AddFiletoZip1Click() {
+    if (!Torva1.IsZipFile()) return;
     const TResetProgress Reset{ProgressBar};
 
     OpenDialog2.Title = QStringLiteral("Add Files to Zip");
-    if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
-        return;
+    if (!Interaction().ExecuteFileDialog(this, OpenDialog2)) return;
 
     // A chosen folder stands for the files inside it, recursively.
     TStringList Paths;
     for (const QString& Chosen : OpenDialog2.Files)
-        for (const TFoundFile& File : FilesAt(Chosen))
-            Paths.push_back(FilePathBytes(File.Path));
-    if (Paths.empty())
-        return;
+        for (const TFoundFile& File : FilesAt(Chosen)) Paths.push_back(FilePathBytes(File.Path));
+    if (Paths.empty()) return;
 
     TKeepShownFolder Shown(*this);
     int NotAdded = 0;
@@ -241,71 +210,57 @@ void TForm1::AddFiletoZip1Click()
             }
         });
     });
-    if (!Added)
-        return;
+    if (!Added) return;
     Shown.Restore();
     TellNotAdded(*this, NotAdded);
 }
 
 // ---- Insert file in selected folder ------------------------------------------------------
 
-void TForm1::Insertfileinselectedfolder1Click()
-{
+void TForm1::Insertfileinselectedfolder1Click() {
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
-    if (!Node)
-        return;
+    if (!Node) return;
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
     OpenDialog2.Title = QStringLiteral("Insert File in Selected Folder");
-    if (!Interaction().ExecuteFileDialog(this, OpenDialog2))
-        return;
+    if (!Interaction().ExecuteFileDialog(this, OpenDialog2)) return;
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
-    if (File.isEmpty())
-        return;
+    if (File.isEmpty()) return;
     const bool Added = AddProtected([&] {
-        RunLong(QStringLiteral("Adding a file"), true, [&] {
-            Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName()));
-        });
+        RunLong(QStringLiteral("Adding a file"), true,
+                [&] { Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName())); });
     });
-    if (!Added)
-        return;
+    if (!Added) return;
     // Show the folder the file went into.
-    if (Torva1.IsZipFile())
-        TorvaTreeView1->SelectFolder(Folder);
+    if (Torva1.IsZipFile()) TorvaTreeView1->SelectFolder(Folder);
 }
 
 // ---- Delete Selected Files ---------------------------------------------------------------
 
-void TForm1::DeleteSelectedFilesfrpmZip1Click()
-{
-    if (!Torva1.IsZipFile())
-        return;
+void TForm1::DeleteSelectedFilesfrpmZip1Click() {
+    if (!Torva1.IsZipFile()) return;
     if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected files from archive?"),
                                  QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    if (TorvaListView1->SelCount() == 0)
-        return;
+    if (TorvaListView1->SelCount() == 0) return;
 
     std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
     TKeepShownFolder Shown(*this);
-    if (!IndexList.empty())
-        RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+    if (!IndexList.empty()) RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     Shown.Restore();
 }
 
 // ---- Delete folder -----------------------------------------------------------------------
 
-void TForm1::Deletefolder1Click()
-{
+void TForm1::Deletefolder1Click() {
     if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected folder from archive?"),
                                  QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
-    if (!Node || TTorvaTreeView::NodeValue(Node) == -2 || !Node->parent())
-        return;
+    if (!Node || TTorvaTreeView::NodeValue(Node) == -2 || !Node->parent()) return;
     const std::string Folder = TorvaTreeView1->GetSelectedFolder().toUtf8().toStdString();
 
     const bool WasFiltered = TorvaListView1->Filtered();
@@ -314,8 +269,7 @@ void TForm1::Deletefolder1Click()
         struct TRestoreList {
             TTorvaListView* List;
             bool Filtered;
-            ~TRestoreList()
-            {
+            ~TRestoreList() {
                 try {
                     List->SetFiltered(Filtered);
                 } catch (...) {
@@ -327,25 +281,20 @@ void TForm1::Deletefolder1Click()
         TorvaListView1->SetFiltered(false);
 
         std::vector<int> IndexList = ops::IndexesOf(ops::EntriesInFolder(Torva1.Entries(), Folder));
-        if (!IndexList.empty())
-            RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+        if (!IndexList.empty()) RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     }
 
     QTreeWidgetItem* Now = TorvaTreeView1->Selected();
     TorvaTreeView1->SelectNode(nullptr);
-    if (!Now && TorvaTreeView1->topLevelItemCount() > 0)
-        Now = TorvaTreeView1->topLevelItem(0);
-    if (Now)
-        TorvaTreeView1->SelectNode(Now);
+    if (!Now && TorvaTreeView1->topLevelItemCount() > 0) Now = TorvaTreeView1->topLevelItem(0);
+    if (Now) TorvaTreeView1->SelectNode(Now);
 }
 
 // ---- Save Zip Archive as -----------------------------------------------------------------
 
-void TForm1::Saveas1Click()
-{
+void TForm1::Saveas1Click() {
     SaveDialog1.Title = QStringLiteral("Save Zip Archive as");
-    if (!Interaction().ExecuteFileDialog(this, SaveDialog1))
-        return;
+    if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const QString Target = SaveDialog1.FileName;
     const std::string Path = FilePathBytes(Target);
     // Creating the file truncates it: the archive would be lost before it is read.
@@ -372,10 +321,8 @@ void TForm1::Saveas1Click()
 
 // ---- Test Zip Archive Integrity ----------------------------------------------------------
 
-void TForm1::TestZipIntegrity1Click()
-{
-    if (!Torva1.IsZipFile())
-        return;
+void TForm1::TestZipIntegrity1Click() {
+    if (!Torva1.IsZipFile()) return;
     auto Window = std::make_unique<TForm2>(this);
     Form2 = Window.get();
     Window->OnError = [this](const std::exception& Error) {
@@ -387,19 +334,16 @@ void TForm1::TestZipIntegrity1Click()
     } Forget;
     EnsureArchivePassword();  // cancelled: the encrypted entries are reported as skipped
     Window->TestArchive(Torva1);
-    if (ProgressBar)
-        ProgressBar->setValue(0);
+    if (ProgressBar) ProgressBar->setValue(0);
 }
 
 // ---- Drag and drop -----------------------------------------------------------------------
 
-void TForm1::SetUpDragAndDrop()
-{
+void TForm1::SetUpDragAndDrop() {
     auto* Filter = new TListDragDrop(*this);
     for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(TorvaListView1->ReportView()),
                                     static_cast<QAbstractItemView*>(TorvaListView1->IconView())}) {
-        if (!View)
-            continue;
+        if (!View) continue;
         View->setAcceptDrops(true);
         View->viewport()->setAcceptDrops(true);
         View->viewport()->installEventFilter(Filter);
@@ -409,13 +353,10 @@ void TForm1::SetUpDragAndDrop()
 // Files dropped from outside go into the folder the list shows, as Insert puts them, and a
 // dropped folder brings its files with their paths below it. With no archive open, a single
 // dropped file is opened as the archive.
-void TForm1::DropFiles(const QStringList& Paths)
-{
-    if (Paths.isEmpty())
-        return;
+void TForm1::DropFiles(const QStringList& Paths) {
+    if (Paths.isEmpty()) return;
     if (!Torva1.IsZipFile()) {
-        if (Paths.size() == 1 && QFileInfo(Paths.first()).isFile())
-            OpenArchive(Paths.first());
+        if (Paths.size() == 1 && QFileInfo(Paths.first()).isFile()) OpenArchive(Paths.first());
         return;
     }
     const TResetProgress Reset{ProgressBar};
@@ -434,11 +375,9 @@ void TForm1::DropFiles(const QStringList& Paths)
             }
         // One change for all of them; a file that does not exist (any more) is not added.
         const TTorvaEntries::TBatchResult Result = Torva1.Entries().AddFileBatch(Files);
-        if (!Result.Error.empty())
-            throw EZipError(Result.Error);
+        if (!Result.Error.empty()) throw EZipError(Result.Error);
         for (size_t i = 0; i < Result.Entries.size(); ++i)
-            if (!Result.Entries[i] && Torva1.Entries().IndexOf(Files[i].NewFileName) < 0)
-                ++NotAdded;
+            if (!Result.Entries[i] && Torva1.Entries().IndexOf(Files[i].NewFileName) < 0) ++NotAdded;
         Hold.Finish();
     }
     Shown.Restore();
@@ -448,109 +387,93 @@ void TForm1::DropFiles(const QStringList& Paths)
 // The selected file items as temporary copies, handed to a drag as file URLs; a drop target
 // (a file manager) copies them from there. The copies are deleted with the window's other
 // temporary files. nullptr when no file item is selected.
-QMimeData* TForm1::SelectedAsFileUrls()
-{
-    if (!Torva1.IsZipFile())
-        return nullptr;
+QMimeData* TForm1::SelectedAsFileUrls() {
+    if (!Torva1.IsZipFile()) return nullptr;
     QList<QUrl> Urls;
     TExtractReport Report;
     for (int Item : TorvaListView1->SelectedItems()) {
-        if (IsFolderItem(Item))
-            continue;
+        if (IsFolderItem(Item)) continue;
         const int Index = TorvaListView1->Value(Item);
-        if (Index < 0 || Index >= Torva1.Entries().Count())
-            continue;
+        if (Index < 0 || Index >= Torva1.Entries().Count()) continue;
         const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item), Report);
-        if (Copy.isEmpty())
-            continue;
-        if (!TempFiles.contains(Copy))
-            TempFiles.append(Copy);
+        if (Copy.isEmpty()) continue;
+        if (!TempFiles.contains(Copy)) TempFiles.append(Copy);
         Urls.append(QUrl::fromLocalFile(Copy));
     }
-    if (ProgressBar)
-        ProgressBar->setValue(0);
+    if (ProgressBar) ProgressBar->setValue(0);
     Report.Tell(Interaction(), this);
-    if (Urls.isEmpty())
-        return nullptr;
+    if (Urls.isEmpty()) return nullptr;
     auto* Data = new QMimeData;
     Data->setUrls(Urls);
     return Data;
 }
 
-void TForm1::DragSelectedOut(QWidget* Source)
-{
+void TForm1::DragSelectedOut(QWidget* Source) {
     QMimeData* Data = SelectedAsFileUrls();
-    if (!Data)
-        return;
+    if (!Data) return;
     auto* Drag = new QDrag(Source);
     Drag->setMimeData(Data);
     Drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
-bool TListDragDrop::eventFilter(QObject* Watched, QEvent* Event)
-{
+bool TListDragDrop::eventFilter(QObject* Watched, QEvent* Event) {
     auto* Viewport = qobject_cast<QWidget*>(Watched);
-    if (!Viewport)
-        return false;
+    if (!Viewport) return false;
     switch (Event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* Drag = static_cast<QDragMoveEvent*>(Event);
-        auto* Source = qobject_cast<QWidget*>(Drag->source());
-        const bool FromOutside = !Source || !FForm.TorvaListView1->isAncestorOf(Source);
-        bool Files = FromOutside && Drag->mimeData()->hasUrls();
-        if (Files) {
-            Files = false;
-            for (const QUrl& Url : Drag->mimeData()->urls())
-                Files = Files || Url.isLocalFile();
-        }
-        if (Files) {
-            Drag->setDropAction(Qt::CopyAction);
-            Drag->accept();
-        } else {
-            Drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* Drop = static_cast<QDropEvent*>(Event);
-        QStringList Paths;
-        for (const QUrl& Url : Drop->mimeData()->urls())
-            if (Url.isLocalFile())
-                Paths.append(Url.toLocalFile());
-        Drop->setDropAction(Qt::CopyAction);
-        Drop->accept();
-        FForm.RunCommand([this, Paths] { FForm.DropFiles(Paths); });
-        return true;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* Press = static_cast<QMouseEvent*>(Event);
-        FPressPos = Press->button() == Qt::LeftButton ? Press->position().toPoint() : QPoint(-1, -1);
-        FPressOnSelected = false;
-        if (Press->button() == Qt::LeftButton)
-            if (auto* View = qobject_cast<QAbstractItemView*>(Viewport->parentWidget())) {
-                const QModelIndex At = View->indexAt(FPressPos);
-                FPressOnSelected = At.isValid() && View->selectionModel() &&
-                                   View->selectionModel()->isSelected(At.siblingAtColumn(0));
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* Drag = static_cast<QDragMoveEvent*>(Event);
+            auto* Source = qobject_cast<QWidget*>(Drag->source());
+            const bool FromOutside = !Source || !FForm.TorvaListView1->isAncestorOf(Source);
+            bool Files = FromOutside && Drag->mimeData()->hasUrls();
+            if (Files) {
+                Files = false;
+                for (const QUrl& Url : Drag->mimeData()->urls()) Files = Files || Url.isLocalFile();
             }
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto* Move = static_cast<QMouseEvent*>(Event);
-        if (!(Move->buttons() & Qt::LeftButton) || FPressPos.x() < 0)
+            if (Files) {
+                Drag->setDropAction(Qt::CopyAction);
+                Drag->accept();
+            } else {
+                Drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* Drop = static_cast<QDropEvent*>(Event);
+            QStringList Paths;
+            for (const QUrl& Url : Drop->mimeData()->urls())
+                if (Url.isLocalFile()) Paths.append(Url.toLocalFile());
+            Drop->setDropAction(Qt::CopyAction);
+            Drop->accept();
+            FForm.RunCommand([this, Paths] { FForm.DropFiles(Paths); });
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* Press = static_cast<QMouseEvent*>(Event);
+            FPressPos = Press->button() == Qt::LeftButton ? Press->position().toPoint() : QPoint(-1, -1);
+            FPressOnSelected = false;
+            if (Press->button() == Qt::LeftButton)
+                if (auto* View = qobject_cast<QAbstractItemView*>(Viewport->parentWidget())) {
+                    const QModelIndex At = View->indexAt(FPressPos);
+                    FPressOnSelected = At.isValid() && View->selectionModel() &&
+                                       View->selectionModel()->isSelected(At.siblingAtColumn(0));
+                }
             return false;
-        if (!FPressOnSelected)
-            return false;  // a rubber band or a new selection, as the list handles it
-        if ((Move->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance())
-            return true;  // keeps the selection whole until the drag starts
-        FPressPos = QPoint(-1, -1);
-        FForm.RunCommand([this, Viewport] { FForm.DragSelectedOut(Viewport); });
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        FPressPos = QPoint(-1, -1);
-        return false;
-    default:
-        return false;
+        }
+        case QEvent::MouseMove: {
+            auto* Move = static_cast<QMouseEvent*>(Event);
+            if (!(Move->buttons() & Qt::LeftButton) || FPressPos.x() < 0) return false;
+            if (!FPressOnSelected) return false;  // a rubber band or a new selection, as the list handles it
+            if ((Move->position().toPoint() - FPressPos).manhattanLength() < QApplication::startDragDistance())
+                return true;  // keeps the selection whole until the drag starts
+            FPressPos = QPoint(-1, -1);
+            FForm.RunCommand([this, Viewport] { FForm.DragSelectedOut(Viewport); });
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            FPressPos = QPoint(-1, -1);
+            return false;
+        default:
+            return false;
     }
 }

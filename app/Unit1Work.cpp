@@ -30,15 +30,15 @@ constexpr int PollMs = 40;
 
 class TWorkDialog : public QDialog {
 public:
-    TWorkDialog(QWidget *Owner, const QString &What, bool Cancellable) : QDialog(Owner) {
+    TWorkDialog(QWidget* Owner, const QString& What, bool Cancellable) : QDialog(Owner) {
         setObjectName(QStringLiteral("WorkDialog"));
         setWindowTitle(What);
         setModal(true);
-        auto *Layout = new QVBoxLayout(this);
-        auto *Text = new QLabel(What + QStringLiteral("..."), this);
+        auto* Layout = new QVBoxLayout(this);
+        auto* Text = new QLabel(What + QStringLiteral("..."), this);
         Bar = new QProgressBar(this);
         Bar->setObjectName(QStringLiteral("WorkProgress"));
-        Bar->setRange(0, 0); // moving until the first progress report
+        Bar->setRange(0, 0);  // moving until the first progress report
         Cancel = new QPushButton(QStringLiteral("Cancel"), this);
         Cancel->setObjectName(QStringLiteral("WorkCancel"));
         Cancel->setEnabled(Cancellable);
@@ -47,16 +47,16 @@ public:
         Layout->addWidget(Cancel, 0, Qt::AlignRight);
         resize(360, sizeHint().height());
     }
-    void reject() override {} // Esc and the close button do not end the work; Cancel does
-    QProgressBar *Bar;
-    QPushButton *Cancel;
+    void reject() override {}  // Esc and the close button do not end the work; Cancel does
+    QProgressBar* Bar;
+    QPushButton* Cancel;
 };
 
-} // namespace
+}  // namespace
 
 void TForm1::CancelWork() { FCancelWork = true; }
 
-void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<void()> &Work) {
+void TForm1::RunLong(const QString& What, bool Cancellable, const std::function<void()>& Work) {
     // Work started from inside other work runs where it is.
     if (FWorking || QThread::currentThread() != thread()) {
         Work();
@@ -75,13 +75,12 @@ void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<
     auto SavedChange = std::move(Torva1.OnZipChange);
     auto SavedCompress = std::move(Torva1.OnCompressFile);
     auto SavedDecompress = std::move(Torva1.OnDecompressFile);
-    Torva1.OnZipChange = [&State](TTorva &, int Change) {
+    Torva1.OnZipChange = [&State](TTorva&, int Change) {
         std::lock_guard<std::mutex> Guard(State.Lock);
         State.Changes.push_back(Change);
     };
-    const auto Progress = [this, &State](TTorva &, int32_t Current, int32_t Total) {
-        if (FCancelWork)
-            throw ECancelled();
+    const auto Progress = [this, &State](TTorva&, int32_t Current, int32_t Total) {
+        if (FCancelWork) throw ECancelled();
         State.Total = Total;
         State.Current = Current;
     };
@@ -92,11 +91,9 @@ void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<
     int32_t Shown = -2;
     const auto ShowProgress = [&] {
         const int32_t Total = State.Total, Current = State.Current;
-        if (Total < 0 || (Current == Shown && ProgressBar->maximum() == Total))
-            return;
+        if (Total < 0 || (Current == Shown && ProgressBar->maximum() == Total)) return;
         Shown = Current;
-        if (SavedCompress)
-            SavedCompress(Torva1, Current, Total);
+        if (SavedCompress) SavedCompress(Torva1, Current, Total);
         if (Dialog) {
             Dialog->Bar->setRange(0, std::max(Total, 1));
             Dialog->Bar->setValue(Current);
@@ -128,10 +125,9 @@ void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<
         // window's thread, where making them for 65535 entries stops the window ~70 ms.
         try {
             std::lock_guard<std::mutex> Guard(State.Lock);
-            if (!State.Changes.empty() && Torva1.IsZipFile())
-                FPreparedRows = MakeViewRows();
+            if (!State.Changes.empty() && Torva1.IsZipFile()) FPreparedRows = MakeViewRows();
         } catch (...) {
-            FPreparedRows.reset(); // the refresh makes them itself
+            FPreparedRows.reset();  // the refresh makes them itself
         }
         State.Done = true;
         // Wakes the waiting loop below.
@@ -158,9 +154,7 @@ void TForm1::RunLong(const QString &What, bool Cancellable, const std::function<
     // The change notifications of the work, in their order, now on the window's
     // thread.
     for (int Change : State.Changes)
-        if (Torva1.OnZipChange)
-            Torva1.OnZipChange(Torva1, Change);
+        if (Torva1.OnZipChange) Torva1.OnZipChange(Torva1, Change);
     FPreparedRows.reset();
-    if (State.Error)
-        std::rethrow_exception(State.Error);
+    if (State.Error) std::rethrow_exception(State.Error);
 }

@@ -19,8 +19,7 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-void SetCell(QTableWidget& Grid, int Row, int Column, const QString& Text)
-{
+void SetCell(QTableWidget& Grid, int Row, int Column, const QString& Text) {
     if (QTableWidgetItem* Item = Grid.item(Row, Column)) {
         Item->setText(Text);
         return;
@@ -30,9 +29,7 @@ void SetCell(QTableWidget& Grid, int Row, int Column, const QString& Text)
 
 }  // namespace
 
-TForm2::TForm2(QWidget* Owner)
-    : QDialog(Owner), FUi(std::make_unique<Ui::TForm2>())
-{
+TForm2::TForm2(QWidget* Owner) : QDialog(Owner), FUi(std::make_unique<Ui::TForm2>()) {
     FUi->setupUi(this);
     StringGrid1 = FUi->StringGrid1;
     Button1 = FUi->Button1;
@@ -56,8 +53,7 @@ TForm2::TForm2(QWidget* Owner)
 
 TForm2::~TForm2() = default;
 
-void TForm2::TestArchive(TTorva& Archive)
-{
+void TForm2::TestArchive(TTorva& Archive) {
     StringGrid1->clearContents();
     StringGrid1->setRowCount(1);
     SetCell(*StringGrid1, 0, 0, QString());
@@ -67,8 +63,7 @@ void TForm2::TestArchive(TTorva& Archive)
 
     // The test runs once, as soon as the modal loop has shown the window.
     QTimer::singleShot(0, this, [this] {
-        if (FActivated)
-            return;
+        if (FActivated) return;
         FActivated = true;
         try {
             FormActivate();
@@ -84,24 +79,21 @@ void TForm2::TestArchive(TTorva& Archive)
     exec();
 }
 
-void TForm2::FormActivate()
-{
+void TForm2::FormActivate() {
     FErrorCount = 0;
     FSkippedCount = 0;
     FTesting = true;
     StaticText1->hide();
     TTorvaEntries& Entries = Zip->Entries();
     for (int i = 0; i < Entries.Count(); ++i) {
-        if (i > 0)
-            StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+        if (i > 0) StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
         TTorvaEntriesEntry& Entry = Entries.Items(i);
         SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
         // An entry that cannot be read counts as damaged, one that cannot be checked (no
         // password, an unsupported method) as skipped; the test goes on.
         const TEntryCheck Checked = CheckEntry(Entry);
         QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
-        if (Checked.Verdict != cvPassed)
-            Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
+        if (Checked.Verdict != cvPassed) Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
         FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
         FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
         SetCell(*StringGrid1, i, 1, Status);
@@ -114,8 +106,7 @@ void TForm2::FormActivate()
     FTesting = false;
 
     if (QWidget* Owner = parentWidget())
-        if (auto* Progress = Owner->findChild<QProgressBar*>(QStringLiteral("ProgressBar")))
-            Progress->setValue(0);
+        if (auto* Progress = Owner->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))) Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
     ops::TTestCounts Counts;
@@ -129,28 +120,20 @@ void TForm2::FormActivate()
     StaticText1->show();
 }
 
-void TForm2::Button1Click()
-{
-    if (FTesting)
-        return;  // the test cannot be interrupted; the window stays open with its summary
+void TForm2::Button1Click() {
+    if (FTesting) return;  // the test cannot be interrupted; the window stays open with its summary
     StaticText1->hide();
     done(QDialog::Accepted);
 }
 
-void TForm2::reject()
-{
-    Button1Click();
-}
+void TForm2::reject() { Button1Click(); }
 
-void TForm2::done(int Result)
-{
-    if (FTesting)
-        return;
+void TForm2::done(int Result) {
+    if (FTesting) return;
     QDialog::done(Result);
 }
 
-void TForm2::closeEvent(QCloseEvent* Event)
-{
+void TForm2::closeEvent(QCloseEvent* Event) {
     if (FTesting) {
         Event->ignore();
         return;

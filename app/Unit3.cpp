@@ -9,9 +9,7 @@
 
 TForm3* Form3 = nullptr;
 
-TForm3::TForm3(QWidget* Parent)
-    : QDialog(Parent), FUi(std::make_unique<Ui::TForm3>())
-{
+TForm3::TForm3(QWidget* Parent) : QDialog(Parent), FUi(std::make_unique<Ui::TForm3>()) {
     FUi->setupUi(this);
     Label1 = FUi->Label1;
     Edit1 = FUi->Edit1;
@@ -26,25 +24,17 @@ TForm3::TForm3(QWidget* Parent)
     Edit1->installEventFilter(this);
 }
 
-TForm3::~TForm3()
-{
-    if (Form3 == this)
-        Form3 = nullptr;
+TForm3::~TForm3() {
+    if (Form3 == this) Form3 = nullptr;
 }
 
-void TForm3::Button1Click()
-{
-    if (OnFindNext)
-        OnFindNext(*Edit1);
+void TForm3::Button1Click() {
+    if (OnFindNext) OnFindNext(*Edit1);
 }
 
-void TForm3::Button2Click()
-{
-    hide();
-}
+void TForm3::Button2Click() { hide(); }
 
-bool TForm3::eventFilter(QObject* Watched, QEvent* Event)
-{
+bool TForm3::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == Edit1 && Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent*>(Event)->key();
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {

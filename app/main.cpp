@@ -56,9 +56,11 @@ int main(int argc, char** argv) {
     Parser.addVersionOption();
     const QCommandLineOption ExtractHereOption(
         QStringLiteral("extract-here"),
-        QStringLiteral("Extract each archive into a new folder beside it, named after the archive, and open no window."));
+        QStringLiteral(
+            "Extract each archive into a new folder beside it, named after the archive, and open no window."));
     Parser.addOption(ExtractHereOption);
-    Parser.addPositionalArgument(QStringLiteral("archives"), QStringLiteral("The ZIP archives to open, each in a window of its own."),
+    Parser.addPositionalArgument(QStringLiteral("archives"),
+                                 QStringLiteral("The ZIP archives to open, each in a window of its own."),
                                  QStringLiteral("[archive...]"));
     Parser.process(*App);
 

@@ -21,8 +21,7 @@
 namespace cli {
 namespace {
 
-TZipCompressionType ParseLevel(const std::string& Level)
-{
+TZipCompressionType ParseLevel(const std::string& Level) {
     if (Level == "normal") return ctNormal;
     if (Level == "maximum") return ctMaximum;
     if (Level == "fast") return ctFast;
@@ -32,10 +31,9 @@ TZipCompressionType ParseLevel(const std::string& Level)
 }
 
 // The compression method named on the command line.
-uint16_t ParseMethod(const std::string& Name)
-{
+uint16_t ParseMethod(const std::string& Name) {
     static const std::pair<const char*, uint16_t> Methods[] = {{"deflate", 8}, {"store", 0}, {"bzip2", 12},
-                                                               {"lzma", 14},    {"zstd", 93}, {"xz", 95}};
+                                                               {"lzma", 14},   {"zstd", 93}, {"xz", 95}};
     for (const auto& [Known, Method] : Methods)
         if (Name == Known) return Method;
     throw UsageError("unknown method '" + Name + "' (deflate, store, bzip2, lzma, xz or zstd)");
@@ -44,14 +42,12 @@ uint16_t ParseMethod(const std::string& Name)
 // The stored name of a file given on the command line: its path with "." components and a
 // leading "/" dropped, and ".." resolved where it can be and dropped where it climbs above
 // the start, so that no stored name is absolute or leaves the folder it is extracted into.
-std::string StoredNameOf(const std::string& Path)
-{
+std::string StoredNameOf(const std::string& Path) {
     return ops::JoinPath(*ops::ResolveLexically(Path, "/", ops::TClimbAbove::Drop), '/');
 }
 
 // A name given with --as must be usable as it stands.
-void CheckExplicitName(const std::string& Name)
-{
+void CheckExplicitName(const std::string& Name) {
     if (Name.empty()) throw UsageError("the name given with --as is empty");
     if (Name.find('\0') != std::string::npos) throw UsageError("the name given with --as holds a NUL byte");
     if (Name[0] == '/' || Name[0] == '\\') throw UsageError("the name given with --as is an absolute path: " + Name);
@@ -79,8 +75,7 @@ struct TSource {
 class TAdder {
 public:
     TAdder(TTorva& Zip, const struct stat& ArchiveStat, bool Junk)
-        : FZip(Zip), FArchive(ArchiveStat), FJunk(Junk), FLinks(Zip.StoreSymbolicLinks())
-    {
+        : FZip(Zip), FArchive(ArchiveStat), FJunk(Junk), FLinks(Zip.StoreSymbolicLinks()) {
         FProgress.Attach(Zip);
     }
 
@@ -90,8 +85,7 @@ public:
 
     // Expands one command-line argument into the files to add.
     void Collect(const std::string& Arg, bool Recursive, const std::optional<std::string>& As,
-                 std::vector<TSource>& Sources)
-    {
+                 std::vector<TSource>& Sources) {
         struct stat St {};
         if ((FLinks ? ::lstat(Arg.c_str(), &St) : ::stat(Arg.c_str(), &St)) != 0)
             return Fail(Arg + ": " + SystemError(errno));
@@ -110,8 +104,7 @@ public:
     }
 
     // Adds the sources that pass their checks, as one batch when there are several.
-    void Add(const std::vector<TSource>& Sources)
-    {
+    void Add(const std::vector<TSource>& Sources) {
         std::vector<TTorvaEntries::TFileToAdd> Batch;
         std::vector<const TSource*> Of;
         for (const TSource& Source : Sources)
@@ -122,13 +115,14 @@ public:
             }
         if (Batch.size() == 1) return AddOne(*Of.front());
         if (Batch.empty()) return;
-        const TTorvaEntries::TBatchResult Result = FZip.Entries().AddFileBatch(
-            Batch, [&](size_t Index) { FProgress.SetLabel("adding " + Of[Index]->Name); });
+        const TTorvaEntries::TBatchResult Result =
+            FZip.Entries().AddFileBatch(Batch, [&](size_t Index) { FProgress.SetLabel("adding " + Of[Index]->Name); });
         FProgress.Clear();
         for (size_t I = 0; I < Result.Entries.size(); ++I) {
             if (const TTorvaEntriesEntry* Entry = Result.Entries[I])
                 Report(*Entry);
-            else if (FZip.Entries().IndexOf(Batch[I].NewFileName) < 0)  // gone since the check (not replaced by a later file)
+            else if (FZip.Entries().IndexOf(Batch[I].NewFileName) <
+                     0)  // gone since the check (not replaced by a later file)
                 Fail(Of[I]->Path + ": " + SystemError(ENOENT));
         }
         if (!Result.Error.empty()) {
@@ -141,8 +135,7 @@ public:
 
 private:
     // Found unreadable here, a file is refused before the engine touches the archive.
-    bool Addable(const TSource& Source)
-    {
+    bool Addable(const TSource& Source) {
         const bool IsFile = Source.Kind == ops::TTreeFile::File;
         struct stat St {};
         if ((IsFile ? ::stat(Source.Path.c_str(), &St) : ::lstat(Source.Path.c_str(), &St)) != 0)
@@ -158,17 +151,15 @@ private:
         return true;
     }
 
-    void Report(const TTorvaEntriesEntry& Entry)
-    {
+    void Report(const TTorvaEntriesEntry& Entry) {
         std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry.FileName()).c_str(),
-                    static_cast<unsigned long long>(Entry.UnpackedSize()), static_cast<unsigned long long>(Entry.PackedSize()),
-                    MethodName(Entry).c_str());
+                    static_cast<unsigned long long>(Entry.UnpackedSize()),
+                    static_cast<unsigned long long>(Entry.PackedSize()), MethodName(Entry).c_str());
         std::fflush(stdout);
         ++FAdded;
     }
 
-    void AddOne(const TSource& Source)
-    {
+    void AddOne(const TSource& Source) {
         FProgress.SetLabel("adding " + Source.Name);
         try {
             TTorvaEntriesEntry* Entry = Source.Kind == ops::TTreeFile::Folder
@@ -185,8 +176,7 @@ private:
         }
     }
 
-    std::string NameFor(const std::string& Path) const
-    {
+    std::string NameFor(const std::string& Path) const {
         std::string Name = StoredNameOf(Path);
         if (FJunk) {
             size_t Slash = Name.rfind('/');
@@ -195,8 +185,7 @@ private:
         return Name;
     }
 
-    void CollectFolder(const std::string& Folder, std::vector<TSource>& Sources)
-    {
+    void CollectFolder(const std::string& Folder, std::vector<TSource>& Sources) {
         // As zip -r: the folders too, so that empty ones come back on extraction.
         const ops::TTreeListing Listing = ops::FilesBelow(Folder, {.Folders = !FJunk, .Links = FLinks});
         if (!Listing.Error.empty()) Fail(Folder + ": " + Listing.Error);
@@ -207,8 +196,7 @@ private:
         }
     }
 
-    void Fail(const std::string& Message)
-    {
+    void Fail(const std::string& Message) {
         PrintError(Message);
         FFailed = true;
     }
@@ -226,13 +214,11 @@ private:
 }  // namespace
 
 // Shared with `new`.
-bool WriteNewArchive(const std::string& Path, bool Replace)
-{
+bool WriteNewArchive(const std::string& Path, bool Replace) {
     return WriteFileAtomically(Path, Replace, [](TStream& Out) { TTorva::WriteEmptyArchive(Out); });
 }
 
-int CmdAdd(const TArgs& Args)
-{
+int CmdAdd(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"-l", "--level", true},
                                          {"--rebuild", "", false},
                                          {"-j", "--junk-paths", false},
@@ -266,7 +252,8 @@ int CmdAdd(const TArgs& Args)
     std::optional<std::string> Password;
     if (Parsed.Has("--encrypt")) {
         Password = ObtainPassword(Parsed, true);
-        if (!Password) throw CliError("--encrypt needs a password (--password-file FILE, TORVA_PASSWORD or a terminal)");
+        if (!Password)
+            throw CliError("--encrypt needs a password (--password-file FILE, TORVA_PASSWORD or a terminal)");
     }
     // The archive is created (complete, under its name at once) when it does not exist; when
     // another command created it meanwhile, or removed it while this one waited for its

@@ -12,29 +12,25 @@
 namespace cli {
 namespace {
 
-std::string FolderOf(const std::string& Path)
-{
+std::string FolderOf(const std::string& Path) {
     const size_t Slash = Path.rfind('/');
     if (Slash == std::string::npos) return ".";
     return Slash == 0 ? "/" : Path.substr(0, Slash);
 }
 
-[[noreturn]] void RaiseSystem(const std::string& Path, int Error)
-{
+[[noreturn]] void RaiseSystem(const std::string& Path, int Error) {
     throw CliError(Path + ": " + SystemError(Error), ExitSomeFailed);
 }
 
 // A name beside Path that does not exist yet (for the moment between linking and renaming).
-std::string SpareName(const std::string& Path)
-{
+std::string SpareName(const std::string& Path) {
     static std::mt19937_64 Random{std::random_device{}()};
     return Path + ".torva-" + std::to_string(::getpid()) + "-" + std::to_string(Random() % 1000000000);
 }
 
 // Gives the open file Fd the name Name; false when Name exists. Unnamed (O_TMPFILE) files
 // are linked through /proc, which needs no privilege.
-bool LinkTo(int Fd, const std::string& Named, const std::string& Name)
-{
+bool LinkTo(int Fd, const std::string& Named, const std::string& Name) {
     const int Result = Named.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(Fd)).c_str(), AT_FDCWD,
                                                 Name.c_str(), AT_SYMLINK_FOLLOW)
                                      : ::link(Named.c_str(), Name.c_str());
@@ -43,8 +39,7 @@ bool LinkTo(int Fd, const std::string& Named, const std::string& Name)
     RaiseSystem(Name, errno);
 }
 
-void SyncFolder(const std::string& Folder)
-{
+void SyncFolder(const std::string& Folder) {
     const int Fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0) return;
     ::fsync(Fd);  // some file systems refuse it for folders; the data is flushed already
@@ -53,8 +48,7 @@ void SyncFolder(const std::string& Folder)
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write)
-{
+bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write) {
     struct stat Existing {};
     const bool Exists = ::lstat(Path.c_str(), &Existing) == 0;
     if (!Exists && errno != ENOENT) throw CliError(Path + ": " + SystemError(errno));

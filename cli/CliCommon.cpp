@@ -11,8 +11,7 @@
 
 namespace cli {
 
-void PrintError(const std::string& Message)
-{
+void PrintError(const std::string& Message) {
     // Messages carry entry names: on a terminal no control character gets through.
     static const bool Terminal = ::isatty(STDERR_FILENO) == 1;
     std::string Text = Message;
@@ -23,28 +22,22 @@ void PrintError(const std::string& Message)
     std::fprintf(stderr, "%s: %s\n", ProgramName, Text.c_str());
 }
 
-std::string SystemError(int Errno)
-{
-    return std::strerror(Errno);
-}
+std::string SystemError(int Errno) { return std::strerror(Errno); }
 
-bool ParsedArgs::Has(const std::string& Name) const
-{
+bool ParsedArgs::Has(const std::string& Name) const {
     for (const auto& [Key, Value] : Options)
         if (Key == Name) return true;
     return false;
 }
 
-std::optional<std::string> ParsedArgs::Value(const std::string& Name) const
-{
+std::optional<std::string> ParsedArgs::Value(const std::string& Name) const {
     std::optional<std::string> Result;
     for (const auto& [Key, Value] : Options)
         if (Key == Name) Result = Value;
     return Result;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs)
-{
+ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs) {
     ParsedArgs Result;
     bool OptionsEnded = false;
     for (size_t I = 0; I < Args.size(); ++I) {
@@ -90,8 +83,7 @@ bool WaitForLocks = true;
 
 // A missing, unreadable or non-regular file raises CliError; else the file, opened and
 // locked.
-std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writable)
-{
+std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writable) {
     for (;;) {
         struct stat St {};
         if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
@@ -107,28 +99,24 @@ std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writa
         LockArchiveFile(*Stream, Writable, Path);
         // Replaced or removed while this command waited: the lock is on a file nobody
         // reads any more; take the one the name holds now.
-        struct stat Open {}, Named {};
+        struct stat Open {
+        }, Named{};
         if (::fstat(Stream->Handle(), &Open) == 0 && ::stat(Path.c_str(), &Named) == 0 && Open.st_dev == Named.st_dev &&
             Open.st_ino == Named.st_ino)
             return Stream;
     }
 }
 
-[[noreturn]] void RaiseNoArchive(const std::string& Path, std::string Reason)
-{
+[[noreturn]] void RaiseNoArchive(const std::string& Path, std::string Reason) {
     if (Reason.empty()) Reason = "Not a ZIP archive";
     throw CliError(Path + ": " + Reason);
 }
 
 }  // namespace
 
-void SetWaitForLocks(bool Wait)
-{
-    WaitForLocks = Wait;
-}
+void SetWaitForLocks(bool Wait) { WaitForLocks = Wait; }
 
-void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Path)
-{
+void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Path) {
     const TFileLock Kind = Exclusive ? TFileLock::Exclusive : TFileLock::Shared;
     try {
         if (Stream.Lock(Kind, false)) return;
@@ -140,8 +128,7 @@ void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Pat
     }
 }
 
-std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable)
-{
+std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable) {
     std::unique_ptr<TFileStream> Stream = OpenArchiveFile(Path, Writable);
     auto Zip = std::make_unique<TTorva>();
     Zip->OpenStream(std::move(Stream));
@@ -150,8 +137,7 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable)
     return Zip;
 }
 
-TReadOnlyArchive OpenForReading(const std::string& Path)
-{
+TReadOnlyArchive OpenForReading(const std::string& Path) {
     TReadOnlyArchive Archive;
     Archive.Stream = OpenArchiveFile(Path, false);
     Archive.Zip = std::make_unique<TTorva>();
@@ -168,8 +154,7 @@ TReadOnlyArchive OpenForReading(const std::string& Path)
     return Archive;
 }
 
-TStringList TReadOnlyArchive::Comment() const
-{
+TStringList TReadOnlyArchive::Comment() const {
     const uint16_t Length = Zip->EndOfCentralDir().CommentLength;
     if (Length == 0) return {};
     std::string Bytes(Length, '\0');
@@ -177,14 +162,12 @@ TStringList TReadOnlyArchive::Comment() const
     return SplitStringListText(Bytes);
 }
 
-bool NameMatchesPattern(const std::string& Name, const std::string& Pattern)
-{
+bool NameMatchesPattern(const std::string& Name, const std::string& Pattern) {
     if (Pattern == "*.*") return true;
     return MatchesMask(Name, Pattern);
 }
 
-void CheckPatterns(const std::vector<std::string>& Patterns)
-{
+void CheckPatterns(const std::vector<std::string>& Patterns) {
     for (const auto& P : Patterns) {
         if (P == "*.*") continue;
         try {

@@ -20,8 +20,7 @@ namespace {
 // The comment text of a file: at most what a comment can hold is read, so a huge file or
 // an endless one (/dev/zero, a pipe that never ends) costs no more. A NUL byte ends the
 // text as it ends a comment; a text that reaches the limit without one is refused.
-std::string ReadCommentFile(const std::string& Path)
-{
+std::string ReadCommentFile(const std::string& Path) {
     constexpr size_t Limit = 0xFFFF;
     int Fd = STDIN_FILENO;
     if (Path != "-") {
@@ -50,14 +49,14 @@ std::string ReadCommentFile(const std::string& Path)
     if (Error != 0) throw CliError(Path + ": " + SystemError(Error));
     Text.resize(Got);
     if (Got > Limit)
-        throw CliError("the comment in " + (Path == "-" ? std::string("standard input") : Path) + " is longer than 65535 bytes, the most an archive comment holds");
+        throw CliError("the comment in " + (Path == "-" ? std::string("standard input") : Path) +
+                       " is longer than 65535 bytes, the most an archive comment holds");
     return Text;
 }
 
 }  // namespace
 
-int CmdDelete(const TArgs& Args)
-{
+int CmdDelete(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"--rebuild", "", false}, {"--no-sync", "", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() < 2) throw UsageError("no pattern given");
@@ -100,8 +99,7 @@ int CmdDelete(const TArgs& Args)
     return AllOk ? ExitOk : ExitSomeFailed;
 }
 
-int CmdComment(const TArgs& Args)
-{
+int CmdComment(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"--set", "", true}, {"--file", "", true}, {"--clear", "", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() > 1) throw UsageError("unexpected argument '" + Parsed.Positional[1] + "'");
@@ -120,7 +118,8 @@ int CmdComment(const TArgs& Args)
     // The comment is stored as its lines, each followed by CR LF.
     const size_t Length = StringListText(Lines).size();
     if (Length > 0xFFFF)
-        throw CliError("the comment would take " + std::to_string(Length) + " bytes; an archive comment holds at most 65535");
+        throw CliError("the comment would take " + std::to_string(Length) +
+                       " bytes; an archive comment holds at most 65535");
 
     auto Zip = OpenArchive(Path, true);
     // Reading first makes the engine compare with what the archive holds now.
@@ -129,8 +128,7 @@ int CmdComment(const TArgs& Args)
     return ExitOk;
 }
 
-int CmdNew(const TArgs& Args)
-{
+int CmdNew(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"--force", "-f", false}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() > 1) throw UsageError("unexpected argument '" + Parsed.Positional[1] + "'");
@@ -145,17 +143,18 @@ int CmdNew(const TArgs& Args)
     return ExitOk;
 }
 
-int CmdCopy(const TArgs& Args)
-{
+int CmdCopy(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {});
-    if (Parsed.Positional.size() < 2) throw UsageError(Parsed.Positional.empty() ? "no archive given" : "no target given");
+    if (Parsed.Positional.size() < 2)
+        throw UsageError(Parsed.Positional.empty() ? "no archive given" : "no target given");
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Target = Parsed.Positional[1];
 
     // Before anything is opened or written: the target must not be the archive itself,
     // under whatever name (a hard or symbolic link included).
-    struct stat Source {}, Existing {};
+    struct stat Source {
+    }, Existing{};
     if (::stat(Path.c_str(), &Source) != 0) throw CliError(Path + ": " + SystemError(errno));
     if (::stat(Target.c_str(), &Existing) == 0) {
         if (Existing.st_dev == Source.st_dev && Existing.st_ino == Source.st_ino)

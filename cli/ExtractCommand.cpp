@@ -31,8 +31,7 @@ struct TWorkerCache {
 };
 
 // The descriptor of the entry's folder chain, created when missing (see OpenFolders).
-int EntryFolder(ops::TExtractionFolder& Folder, TWorkerCache& Cache, const std::vector<std::string>& Folders)
-{
+int EntryFolder(ops::TExtractionFolder& Folder, TWorkerCache& Cache, const std::vector<std::string>& Folders) {
     if (!Cache.HasFolder || Cache.Folders != Folders) {
         Cache.HasFolder = false;
         Cache.Dir = Folder.OpenFolders(Folders);
@@ -47,7 +46,7 @@ struct TItem {
     TTorvaEntriesEntry* Entry = nullptr;
     ops::TEntryKind Kind = ops::TEntryKind::File;
     ops::TEntryTarget Target;  // a folder entry's folder is Target.Folders with Target.File
-    bool Planned = false;  // a target was found and the engine can read the entry
+    bool Planned = false;      // a target was found and the engine can read the entry
     bool Ok = false;
     bool Kept = false;     // an existing file was kept
     bool Outside = false;  // refused: it would lie or lead outside the folder
@@ -68,8 +67,7 @@ public:
     explicit TOverwritePolicy(TOverwrite Mode) : FMode(Mode) {}
     TOverwrite Mode() const { return FMode; }
 
-    ops::TExisting operator()(const ops::TEntryTarget& Target)
-    {
+    ops::TExisting operator()(const ops::TEntryTarget& Target) {
         std::lock_guard<std::mutex> Guard(FLock);
         if (FMode == TOverwrite::Always) return ops::TExisting::Replace;
         if (FMode != TOverwrite::Ask) return ops::TExisting::Keep;
@@ -101,8 +99,7 @@ private:
 
 // Resolves the target and checks the entry before any work; false with Failure set when the
 // entry is skipped.
-bool Plan(TItem& Item)
-{
+bool Plan(TItem& Item) {
     std::string Reason;
     Item.Kind = ops::KindOf(*Item.Entry);
     const std::string Name = ops::ExtractName(*Item.Entry);
@@ -137,8 +134,7 @@ bool Plan(TItem& Item)
 // Whether the outcome could depend on the order of the entries: two entries for one file,
 // or a file where another entry needs a folder. Such archives are extracted one entry after
 // the other, so that the last of two equal names wins as it always has.
-bool TargetsCollide(const std::vector<TItem>& Items)
-{
+bool TargetsCollide(const std::vector<TItem>& Items) {
     std::unordered_set<std::string> Files, Folders;
     for (const TItem& Item : Items) {
         if (!Item.Planned) continue;
@@ -162,23 +158,25 @@ bool TargetsCollide(const std::vector<TItem>& Items)
 // again), a folder entry's folder, or a link (see CmdExtract: links come last). Runs on a
 // worker thread for files and folders: the result goes into Item, nothing is printed.
 void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
-                 const TEntryDataHook& Hook, const ops::TExtractOptions& Options)
-{
+                 const TEntryDataHook& Hook, const ops::TExtractOptions& Options) {
     const TTorvaEntriesEntry& E = *Item.Entry;
     ops::TExtractResult Result;
     try {
         const auto Write = [&](TStream& Out) { ExtractEntryToStream(Source, E, Out, Hook); };
         switch (Item.Kind) {
-        case ops::TEntryKind::Folder: {
-            std::vector<std::string> Parts = Item.Target.Folders;
-            Parts.push_back(Item.Target.File);
-            Result = Folder.MakeFolder(Parts, E, Options);
-            break;
-        }
-        case ops::TEntryKind::Link: Result = Folder.MakeLink(Item.Target, E, Write, Options); break;
-        case ops::TEntryKind::File:
-            Result = Folder.WriteFile(EntryFolder(Folder, Cache, Item.Target.Folders), Item.Target, E, Write, Options);
-            break;
+            case ops::TEntryKind::Folder: {
+                std::vector<std::string> Parts = Item.Target.Folders;
+                Parts.push_back(Item.Target.File);
+                Result = Folder.MakeFolder(Parts, E, Options);
+                break;
+            }
+            case ops::TEntryKind::Link:
+                Result = Folder.MakeLink(Item.Target, E, Write, Options);
+                break;
+            case ops::TEntryKind::File:
+                Result =
+                    Folder.WriteFile(EntryFolder(Folder, Cache, Item.Target.Folders), Item.Target, E, Write, Options);
+                break;
         }
     } catch (const ops::EOutsideFolder& Error) {
         Result = {ops::TOutcome::Outside, Error.what()};
@@ -196,8 +194,7 @@ void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCac
 }
 
 // What one entry came to, for the person: true when nothing went wrong.
-bool ReportItem(TItem& Item, TOverwrite Mode)
-{
+bool ReportItem(TItem& Item, TOverwrite Mode) {
     bool Good = true;
     if (Item.Ok) {
         WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
@@ -218,8 +215,7 @@ bool ReportItem(TItem& Item, TOverwrite Mode)
 
 }  // namespace
 
-int CmdExtract(const TArgs& Args)
-{
+int CmdExtract(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-d", "--dir", true},
                                                              {"-j", "--jobs", true},
                                                              {"-o", "--overwrite", false},
@@ -233,8 +229,8 @@ int CmdExtract(const TArgs& Args)
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
     unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     if (Parsed.Has("-o") && Parsed.Has("-n")) throw UsageError("-o and -n exclude each other");
-    TOverwritePolicy Policy(Parsed.Has("-o")   ? TOverwrite::Always
-                            : Parsed.Has("-n") ? TOverwrite::Never
+    TOverwritePolicy Policy(Parsed.Has("-o")              ? TOverwrite::Always
+                            : Parsed.Has("-n")            ? TOverwrite::Never
                             : ::isatty(STDIN_FILENO) == 1 ? TOverwrite::Ask
                                                           : TOverwrite::Skip);
     // The questions come one at a time, between the files.

@@ -6,8 +6,7 @@
 
 namespace cli {
 
-std::string FormatDateTime(TDateTime Value, char Separator)
-{
+std::string FormatDateTime(TDateTime Value, char Separator) {
     if (Value == 0) return "";
     int Year, Month, Day, Hour, Minute, Second, Millisecond;
     DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
@@ -17,22 +16,19 @@ std::string FormatDateTime(TDateTime Value, char Separator)
     return Buffer;
 }
 
-std::string FormatCrc(uint32_t Crc)
-{
+std::string FormatCrc(uint32_t Crc) {
     char Buffer[16];
     std::snprintf(Buffer, sizeof Buffer, "%08X", static_cast<unsigned>(Crc));
     return Buffer;
 }
 
-int CompressionRatio(uint64_t Size, uint64_t Packed)
-{
+int CompressionRatio(uint64_t Size, uint64_t Packed) {
     if (Size == 0) return 0;
     double Saved = (1.0 - static_cast<double>(Packed) / static_cast<double>(Size)) * 100.0;
     return static_cast<int>(std::lround(Saved));
 }
 
-std::string MethodName(const TTorvaEntriesEntry& Entry)
-{
+std::string MethodName(const TTorvaEntriesEntry& Entry) {
     const uint16_t Method = Entry.CentralRecord().Method;
     if (Method == 0) return "Stored";
     if (Method == 8) {
@@ -44,8 +40,7 @@ std::string MethodName(const TTorvaEntriesEntry& Entry)
     return Buffer;
 }
 
-std::string ModeText(const TTorvaEntriesEntry& Entry)
-{
+std::string ModeText(const TTorvaEntriesEntry& Entry) {
     if (Entry.UnixMode() != 0) return UnixModeText(Entry.UnixMode());
     static const struct {
         uint32_t Bit;
@@ -56,8 +51,7 @@ std::string ModeText(const TTorvaEntriesEntry& Entry)
     return Text;
 }
 
-std::string HexBytes(std::string_view Bytes)
-{
+std::string HexBytes(std::string_view Bytes) {
     static const char Hex[] = "0123456789abcdef";
     std::string Text;
     Text.reserve(Bytes.size() * 2);
@@ -68,8 +62,7 @@ std::string HexBytes(std::string_view Bytes)
     return Text;
 }
 
-std::string DisplayName(const std::string& Name)
-{
+std::string DisplayName(const std::string& Name) {
     static const bool Terminal = ::isatty(STDOUT_FILENO) == 1;
     std::string Result;
     Result.reserve(Name.size());
@@ -88,13 +81,9 @@ std::string DisplayName(const std::string& Name)
     return Result;
 }
 
-void WriteOut(std::string_view Text)
-{
-    std::fwrite(Text.data(), 1, Text.size(), stdout);
-}
+void WriteOut(std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); }
 
-void UseLargeOutputBuffer()
-{
+void UseLargeOutputBuffer() {
     static char Buffer[1 << 20];
     if (::isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, Buffer, _IOFBF, sizeof Buffer);
 }

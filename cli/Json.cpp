@@ -8,8 +8,7 @@ namespace {
 
 // Length of the valid UTF-8 sequence at Text[Pos], or 0 when the byte there begins none
 // (stray continuation bytes, overlong forms, surrogates, values above U+10FFFF, cut sequences).
-size_t Utf8SequenceLength(std::string_view Text, size_t Pos)
-{
+size_t Utf8SequenceLength(std::string_view Text, size_t Pos) {
     auto At = [&](size_t I) { return static_cast<uint8_t>(Text[I]); };
     const uint8_t B0 = At(Pos);
     size_t Length;
@@ -19,12 +18,12 @@ size_t Utf8SequenceLength(std::string_view Text, size_t Pos)
         Length = 2;
     } else if (B0 >= 0xE0 && B0 <= 0xEF) {
         Length = 3;
-        if (B0 == 0xE0) Low = 0xA0;        // no overlong forms
-        if (B0 == 0xED) High = 0x9F;       // no surrogates
+        if (B0 == 0xE0) Low = 0xA0;   // no overlong forms
+        if (B0 == 0xED) High = 0x9F;  // no surrogates
     } else if (B0 >= 0xF0 && B0 <= 0xF4) {
         Length = 4;
-        if (B0 == 0xF0) Low = 0x90;        // no overlong forms
-        if (B0 == 0xF4) High = 0x8F;       // nothing above U+10FFFF
+        if (B0 == 0xF0) Low = 0x90;   // no overlong forms
+        if (B0 == 0xF4) High = 0x8F;  // nothing above U+10FFFF
     } else {
         return 0;
     }
@@ -35,8 +34,7 @@ size_t Utf8SequenceLength(std::string_view Text, size_t Pos)
     return Length;
 }
 
-void AppendEscape(std::string& Out, unsigned Value)
-{
+void AppendEscape(std::string& Out, unsigned Value) {
     char Buffer[8];
     std::snprintf(Buffer, sizeof Buffer, "\\u%04x", Value);
     Out += Buffer;
@@ -44,8 +42,7 @@ void AppendEscape(std::string& Out, unsigned Value)
 
 }  // namespace
 
-std::string JsonString(std::string_view Bytes)
-{
+std::string JsonString(std::string_view Bytes) {
     std::string Out;
     Out.reserve(Bytes.size() + 2);
     Out += '"';
@@ -62,18 +59,32 @@ std::string JsonString(std::string_view Bytes)
             Out.append(Bytes.substr(Pos, Length));
         } else {
             switch (B) {
-            case '"': Out += "\\\""; break;
-            case '\\': Out += "\\\\"; break;
-            case '\b': Out += "\\b"; break;
-            case '\f': Out += "\\f"; break;
-            case '\n': Out += "\\n"; break;
-            case '\r': Out += "\\r"; break;
-            case '\t': Out += "\\t"; break;
-            default:
-                if (B < 0x20 || B == 0x7F)
-                    AppendEscape(Out, B);
-                else
-                    Out += static_cast<char>(B);
+                case '"':
+                    Out += "\\\"";
+                    break;
+                case '\\':
+                    Out += "\\\\";
+                    break;
+                case '\b':
+                    Out += "\\b";
+                    break;
+                case '\f':
+                    Out += "\\f";
+                    break;
+                case '\n':
+                    Out += "\\n";
+                    break;
+                case '\r':
+                    Out += "\\r";
+                    break;
+                case '\t':
+                    Out += "\\t";
+                    break;
+                default:
+                    if (B < 0x20 || B == 0x7F)
+                        AppendEscape(Out, B);
+                    else
+                        Out += static_cast<char>(B);
             }
         }
         Pos += Length;

@@ -20,8 +20,7 @@ namespace {
 // Every worker holds a few descriptors at once (its archive stream, its folder, the file it
 // writes and one while it opens folders); more threads than the descriptor limit allows
 // would only fail.
-unsigned DescriptorBudget()
-{
+unsigned DescriptorBudget() {
     constexpr unsigned PerWorker = 4, Reserve = 32;
     struct rlimit Limit {};
     if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY) return 1024;
@@ -31,8 +30,7 @@ unsigned DescriptorBudget()
 
 }  // namespace
 
-unsigned JobCount(const std::string* Value)
-{
+unsigned JobCount(const std::string* Value) {
     unsigned Jobs;
     if (!Value) {
         // The processors this process may run on (as nproc counts them), else all of them.
@@ -54,8 +52,7 @@ unsigned JobCount(const std::string* Value)
     return std::min(Jobs, DescriptorBudget());
 }
 
-std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, unsigned Count)
-{
+std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, unsigned Count) {
     std::vector<std::unique_ptr<TFileStream>> Sources;
     try {
         for (unsigned I = 0; I < Count; ++I) Sources.push_back(std::make_unique<TFileStream>(Path, fmOpenRead));
@@ -65,8 +62,7 @@ std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, u
     return Sources;
 }
 
-void RunOrdered(const TOrderedWork& W)
-{
+void RunOrdered(const TOrderedWork& W) {
     if (W.Jobs <= 1 || W.Count <= 1) {
         for (size_t I = 0; I < W.Count; ++I) {
             W.Work(0, I);

@@ -58,8 +58,9 @@ std::optional<std::string> Prompt() {
 
 std::optional<std::string> ObtainPassword(const ParsedArgs& Parsed, bool Needed) {
     if (const auto Given = Parsed.Value("-P")) {
-        PrintError("warning: a password on the command line can be seen by other users; "
-                   "prefer --password-file or TORVA_PASSWORD");
+        PrintError(
+            "warning: a password on the command line can be seen by other users; "
+            "prefer --password-file or TORVA_PASSWORD");
         return *Given;
     }
     if (const auto File = Parsed.Value("--password-file")) {

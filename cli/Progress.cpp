@@ -9,13 +9,9 @@ namespace cli {
 
 TProgressLine::TProgressLine() : FEnabled(::isatty(STDERR_FILENO) == 1) {}
 
-TProgressLine::~TProgressLine()
-{
-    Clear();
-}
+TProgressLine::~TProgressLine() { Clear(); }
 
-void TProgressLine::Attach(TTorva& Zip)
-{
+void TProgressLine::Attach(TTorva& Zip) {
     if (!FEnabled) return;
     auto Hook = [this](TTorva&, int32_t Current, int32_t Total) {
         // The counters are the engine's signed 32-bit values; sizes above 2 GiB wrap.
@@ -25,8 +21,7 @@ void TProgressLine::Attach(TTorva& Zip)
     Zip.OnDecompressFile = Hook;
 }
 
-void TProgressLine::SetLabel(std::string Label)
-{
+void TProgressLine::SetLabel(std::string Label) {
     // The label holds entry names: no control character reaches the terminal.
     for (char& C : Label)
         if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) C = '?';
@@ -34,8 +29,7 @@ void TProgressLine::SetLabel(std::string Label)
     FLastPercent = -1;
 }
 
-void TProgressLine::Update(int64_t Current, int64_t Total)
-{
+void TProgressLine::Update(int64_t Current, int64_t Total) {
     // Short work finishes before a line would be worth reading.
     constexpr int64_t Worthwhile = 1 << 20;
     if (!FEnabled || Total < Worthwhile) return;
@@ -48,8 +42,7 @@ void TProgressLine::Update(int64_t Current, int64_t Total)
     FShown = true;
 }
 
-void TProgressLine::Clear()
-{
+void TProgressLine::Clear() {
     if (!FShown) return;
     std::fprintf(stderr, "\r\x1b[K");
     std::fflush(stderr);
@@ -57,8 +50,7 @@ void TProgressLine::Clear()
     FLastPercent = -1;
 }
 
-void TWorkProgress::Show(const std::string& Name)
-{
+void TWorkProgress::Show(const std::string& Name) {
     if (!FLine.Enabled()) return;
     if (!FNamed || Name != FShownName) {
         FShownName = Name;

@@ -22,15 +22,13 @@ namespace cli {
 namespace {
 
 // Exactly one positional argument, the archive.
-std::string SingleArchive(const ParsedArgs& Parsed)
-{
+std::string SingleArchive(const ParsedArgs& Parsed) {
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() > 1) throw UsageError("unexpected argument '" + Parsed.Positional[1] + "'");
     return Parsed.Positional[0];
 }
 
-std::string JoinLines(const TStringList& Lines, const char* Separator)
-{
+std::string JoinLines(const TStringList& Lines, const char* Separator) {
     std::string Text;
     for (size_t I = 0; I < Lines.size(); ++I) {
         if (I > 0) Text += Separator;
@@ -39,8 +37,7 @@ std::string JoinLines(const TStringList& Lines, const char* Separator)
     return Text;
 }
 
-void ListJson(const TReadOnlyArchive& Archive, const std::string& Path)
-{
+void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
     std::string Out = "{\"archive\": " + JsonString(Path) +
                       ", \"comment\": " + JsonString(JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
     TTorvaEntries& Entries = Archive.Zip->Entries();
@@ -71,8 +68,7 @@ void ListJson(const TReadOnlyArchive& Archive, const std::string& Path)
 }
 
 // Appends Value right-aligned in Width columns, as printf's %*d / %*u do.
-void AppendNumber(std::string& Out, int64_t Value, int Width)
-{
+void AppendNumber(std::string& Out, int64_t Value, int Width) {
     char Digits[24];
     char* End = Digits + sizeof Digits;
     char* P = End;
@@ -88,14 +84,12 @@ void AppendNumber(std::string& Out, int64_t Value, int Width)
 }
 
 // Appends Text left-aligned in Width columns, as printf's %-*s does.
-void AppendPadded(std::string& Out, std::string_view Text, size_t Width)
-{
+void AppendPadded(std::string& Out, std::string_view Text, size_t Width) {
     Out.append(Text);
     if (Text.size() < Width) Out.append(Width - Text.size(), ' ');
 }
 
-void AppendTwoDigits(std::string& Out, int Value)
-{
+void AppendTwoDigits(std::string& Out, int Value) {
     if (Value < 0 || Value > 99) {
         AppendNumber(Out, Value, 2);
         return;
@@ -105,8 +99,7 @@ void AppendTwoDigits(std::string& Out, int Value)
 }
 
 // FormatDateTime's text without its allocations: "YYYY-MM-DD HH:MM:SS", or Invalid for 0.
-void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid)
-{
+void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid) {
     if (Value == 0) {
         Out.append(Invalid);
         return;
@@ -131,15 +124,13 @@ void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid)
     AppendTwoDigits(Out, Second);
 }
 
-void AppendCrc(std::string& Out, uint32_t Crc)
-{
+void AppendCrc(std::string& Out, uint32_t Crc) {
     static const char Hex[] = "0123456789ABCDEF";
     for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
 }
 
 // The name as DisplayName shows it, without a copy when nothing needs replacing.
-void AppendName(std::string& Out, const std::string& Name)
-{
+void AppendName(std::string& Out, const std::string& Name) {
     for (const char C : Name)
         if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) {
             Out += DisplayName(Name);
@@ -150,15 +141,15 @@ void AppendName(std::string& Out, const std::string& Name)
 
 // One line per entry. The lines are built in one buffer and leave in large writes: a
 // listing of 65535 entries costs a few writes, not one per line.
-void ListText(TTorva& Zip, const std::string& Path)
-{
+void ListText(TTorva& Zip, const std::string& Path) {
     constexpr size_t FlushAt = 1 << 18;
     std::string Out;
     Out.reserve(FlushAt + 4096);
     Out += "Archive: ";
     AppendName(Out, Path);
-    Out += "\nMode              Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
-           "----------  ---------- ---------- -----  ------  -------------------  --------  ----\n";
+    Out +=
+        "\nMode              Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
+        "----------  ---------- ---------- -----  ------  -------------------  --------  ----\n";
     uint64_t TotalSize = 0, TotalPacked = 0;
     TTorvaEntries& Entries = Zip.Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
@@ -203,8 +194,7 @@ void ListText(TTorva& Zip, const std::string& Path)
 
 }  // namespace
 
-int CmdList(const TArgs& Args)
-{
+int CmdList(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"--json", "", false}});
     const std::string Path = SingleArchive(Parsed);
     const TReadOnlyArchive Archive = OpenForReading(Path);
@@ -215,8 +205,7 @@ int CmdList(const TArgs& Args)
     return ExitOk;
 }
 
-int CmdInfo(const TArgs& Args)
-{
+int CmdInfo(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {});
     const std::string Path = SingleArchive(Parsed);
     const TReadOnlyArchive Archive = OpenForReading(Path);
@@ -268,8 +257,7 @@ int CmdInfo(const TArgs& Args)
     return ExitOk;
 }
 
-int CmdTest(const TArgs& Args)
-{
+int CmdTest(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-j", "--jobs", true}}));
     const std::string Path = SingleArchive(Parsed);
     const std::optional<std::string> JobsValue = Parsed.Value("-j");
@@ -282,7 +270,8 @@ int CmdTest(const TArgs& Args)
     std::vector<TEntryCheck> Results(Count);
     int64_t TotalBytes = 0;
     for (size_t I = 0; I < Count; ++I)
-        if (UnreadableReason(Entries.Items(static_cast<int>(I))).empty()) TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
+        if (UnreadableReason(Entries.Items(static_cast<int>(I))).empty())
+            TotalBytes += Entries.Items(static_cast<int>(I)).UnpackedSize();
     TWorkProgress Progress("testing", TotalBytes);
 
     TOrderedWork Work;
@@ -318,10 +307,10 @@ int CmdTest(const TArgs& Args)
     return Counts.Failed == 0 && Counts.Skipped == 0 ? ExitOk : ExitSomeFailed;
 }
 
-int CmdCat(const TArgs& Args)
-{
+int CmdCat(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, PasswordOptions);
-    if (Parsed.Positional.size() < 2) throw UsageError(Parsed.Positional.empty() ? "no archive given" : "no entry name given");
+    if (Parsed.Positional.size() < 2)
+        throw UsageError(Parsed.Positional.empty() ? "no archive given" : "no entry name given");
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];

@@ -24,11 +24,11 @@ struct TCommand {
 };
 
 // The password options of the commands that read encrypted entries.
-#define PASSWORD_HELP                                                                          \
-    "Encrypted entries (ZipCrypto, WinZip AES) need a password, taken from:\n"                \
-    "  --password-file FILE  the first line of FILE (an empty file: the empty password)\n"    \
-    "  TORVA_PASSWORD        the environment variable, when no file is given\n"               \
-    "  otherwise a prompt without echo when standard input is a terminal\n"                   \
+#define PASSWORD_HELP                                                                      \
+    "Encrypted entries (ZipCrypto, WinZip AES) need a password, taken from:\n"             \
+    "  --password-file FILE  the first line of FILE (an empty file: the empty password)\n" \
+    "  TORVA_PASSWORD        the environment variable, when no file is given\n"            \
+    "  otherwise a prompt without echo when standard input is a terminal\n"                \
     "  -P PW                 the password itself (other users can see it: avoid)\n"
 
 const TCommand Commands[] = {
@@ -45,9 +45,9 @@ const TCommand Commands[] = {
      "method N not supported), then a summary with the entries checked, failed and skipped.\n"
      "Exits with 1 when any entry failed or was skipped.\n"
      "  -j N, --jobs N  test N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n"
-     PASSWORD_HELP},
-    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [-o | -n] [--password-file FILE] [PATTERN...]", "extract entries with their folders",
+     "                  the output is the same in every case)\n" PASSWORD_HELP},
+    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [-o | -n] [--password-file FILE] [PATTERN...]",
+     "extract entries with their folders",
      "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
      "below DIR (default: the current folder), folder entries and symbolic links included,\n"
      "with the permissions (less the umask, never setuid, setgid or sticky) and times the\n"
@@ -57,11 +57,12 @@ const TCommand Commands[] = {
      "  -o, --overwrite  replace existing files without asking\n"
      "  -n, --never-overwrite  keep existing files without asking\n"
      "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n"
+     "                  the output is the same in every case)\n" PASSWORD_HELP},
+    {"cat", CmdCat, "cat ARCHIVE NAME [--password-file FILE]", "write one entry's data to standard output",
      PASSWORD_HELP},
-    {"cat", CmdCat, "cat ARCHIVE NAME [--password-file FILE]", "write one entry's data to standard output", PASSWORD_HELP},
     {"add", CmdAdd,
-     "add ARCHIVE FILE... [-l LEVEL] [-m METHOD] [--encrypt] [--rebuild] [-j] [-r] [-y] [--as NAME] [--jobs N] [--no-sync]",
+     "add ARCHIVE FILE... [-l LEVEL] [-m METHOD] [--encrypt] [--rebuild] [-j] [-r] [-y] [--as NAME] [--jobs N] "
+     "[--no-sync]",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
@@ -79,7 +80,8 @@ const TCommand Commands[] = {
      "             hardware thread); the entries stay normal deflated entries\n"
      "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
      "             process still leaves a readable archive, a power loss may not)\n"},
-    {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild] [--no-sync]", "remove the entries whose stored name matches",
+    {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild] [--no-sync]",
+     "remove the entries whose stored name matches",
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
      "             process still leaves a readable archive, a power loss may not)\n"},
@@ -88,34 +90,31 @@ const TCommand Commands[] = {
      "  --set TEXT   set the comment; line breaks in TEXT separate its lines\n"
      "  --file PATH  set the comment to the text of a file\n"
      "  --clear      remove the comment\n"},
-    {"new", CmdNew, "new ARCHIVE [--force]", "create an empty archive",
-     "  --force  replace an existing file\n"},
+    {"new", CmdNew, "new ARCHIVE [--force]", "create an empty archive", "  --force  replace an existing file\n"},
     {"copy", CmdCopy, "copy ARCHIVE TARGET", "write a compact copy of the archive to TARGET",
      "TARGET is replaced when it exists; it may not be the archive itself.\n"},
 };
 
-void PrintMainHelp()
-{
+void PrintMainHelp() {
     std::printf("Usage: %s COMMAND [OPTIONS] ARGUMENTS\n\nList, test, extract and edit ZIP archives.\n\nCommands:\n",
                 ProgramName);
     for (const auto& C : Commands) std::printf("  %-9s %s\n", C.Name, C.Summary);
-    std::printf("\nRun '%s COMMAND --help' for the options of a command.\n"
-                "  --help     show this help\n  --version  show the version\n"
-                "  --no-wait  with any command: fail at once when another program holds the\n"
-                "             archive, instead of waiting for it\n",
-                ProgramName);
+    std::printf(
+        "\nRun '%s COMMAND --help' for the options of a command.\n"
+        "  --help     show this help\n  --version  show the version\n"
+        "  --no-wait  with any command: fail at once when another program holds the\n"
+        "             archive, instead of waiting for it\n",
+        ProgramName);
 }
 
-void PrintCommandHelp(const TCommand& C)
-{
+void PrintCommandHelp(const TCommand& C) {
     std::string Summary = C.Summary;
     Summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Summary[0])));
     std::printf("Usage: %s %s\n\n%s.\n", ProgramName, C.Usage, Summary.c_str());
     if (*C.Details) std::printf("\n%s", C.Details);
 }
 
-bool AsksForHelp(const TArgs& Args)
-{
+bool AsksForHelp(const TArgs& Args) {
     for (const auto& A : Args) {
         if (A == "--") return false;
         if (A == "--help" || A == "-h") return true;
@@ -125,8 +124,7 @@ bool AsksForHelp(const TArgs& Args)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     UseLargeOutputBuffer();
     TArgs Args(argv + 1, argv + argc);
     // --no-wait goes with any command, before or after its name.

@@ -36,7 +36,7 @@ void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Writ
 class TChangeGuard;    // the lock and the freshness check around a change (engine/internal/ChangeGuard.h)
 struct TEntryReading;  // how extraction reads an entry (engine/internal/EngineInternal.h)
 TEntryReading ComponentReading(TTorva& Archive);
-}
+}  // namespace torva
 
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
@@ -336,8 +336,7 @@ public:
     // PackedSize (the central directory's) is the length of the data, with or without flag
     // bit 3; with bit 3 the data descriptor's values (signed or unsigned form) replace Crc,
     // PackedSize and UnpackedSize. EZipError when the record runs past the end of the stream.
-    void ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                       uint64_t PackedSize);
+    void ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly, uint64_t PackedSize);
 
     // Extraction of stored, deflated, Deflate64, BZip2, LZMA, Zstandard and XZ entries, also
     // encrypted ones (traditional PKWARE encryption, WinZip AES) with the component's
@@ -648,7 +647,7 @@ private:
     int64_t FZipCommentOffset = 0;
     int64_t FCentralDirOffset = 0;
     int64_t FCentralDirSize = 0;
-    uint64_t FEntryCount = 0;         // records the end records count
+    uint64_t FEntryCount = 0;  // records the end records count
     bool FHasZip64End = false;
     TZip64EndOfCentralDir FZip64EndOfCentralDir;
     int64_t FZip64EndOfCentralDirOffset = 0;

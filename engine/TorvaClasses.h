@@ -28,34 +28,66 @@ private:
 };
 
 // I/O: streams and files.
-class EStreamError : public Exception { using Exception::Exception; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };    // "Cannot open file "%s". %s"
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };  // "Cannot create file "%s". %s"
-class EReadError : public EStreamError { using EStreamError::EStreamError; };     // "Stream read error"
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };    // "Stream write error"
-class EInOutError : public Exception { using Exception::Exception; };             // folders, sizes, deletions
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+    using EStreamError::EStreamError;
+};  // "Cannot open file "%s". %s"
+class EFCreateError : public EStreamError {
+    using EStreamError::EStreamError;
+};  // "Cannot create file "%s". %s"
+class EReadError : public EStreamError {
+    using EStreamError::EStreamError;
+};  // "Stream read error"
+class EWriteError : public EStreamError {
+    using EStreamError::EStreamError;
+};  // "Stream write error"
+class EInOutError : public Exception {
+    using Exception::Exception;
+};  // folders, sizes, deletions
 // Usage: a list index out of range ("List index out of bounds (%d)").
-class EListError : public Exception { using Exception::Exception; };
+class EListError : public Exception {
+    using Exception::Exception;
+};
 // Conversions: impossible DOS dates and times.
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
 // zlib: "Error" on a negative zlib result.
-class ECompressionError : public Exception { using Exception::Exception; };
-class EDecompressionError : public ECompressionError { using ECompressionError::ECompressionError; };
+class ECompressionError : public Exception {
+    using Exception::Exception;
+};
+class EDecompressionError : public ECompressionError {
+    using ECompressionError::ECompressionError;
+};
 // Format: an entry or archive the engine refuses ("Cannot process this file: NAME ",
 // a limit of the ZIP format that an operation would exceed, a record that is missing).
-class EZipError : public Exception { using Exception::Exception; };
+class EZipError : public Exception {
+    using Exception::Exception;
+};
 // A change refused because another program changed the archive file after it was read;
 // the engine has read it again (see TTorva::ChangedOnDisk).
-class EArchiveChanged : public EZipError { using EZipError::EZipError; };
+class EArchiveChanged : public EZipError {
+    using EZipError::EZipError;
+};
 // A change or read refused because another program holds the archive's lock and waiting
 // was not wanted.
-class EArchiveBusy : public EZipError { using EZipError::EZipError; };
+class EArchiveBusy : public EZipError {
+    using EZipError::EZipError;
+};
 // Encryption: an encrypted entry read without a password (the refusal text above) and a
 // password that does not open an entry ("wrong password for NAME").
-class EPasswordRequired : public EZipError { using EZipError::EZipError; };
-class EWrongPassword : public EZipError { using EZipError::EZipError; };
+class EPasswordRequired : public EZipError {
+    using EZipError::EZipError;
+};
+class EWrongPassword : public EZipError {
+    using EZipError::EZipError;
+};
 // A compression method or a kind of encryption the engine does not read.
-class EUnsupportedMethod : public EZipError { using EZipError::EZipError; };
+class EUnsupportedMethod : public EZipError {
+    using EZipError::EZipError;
+};
 
 // "Stream read error", "List index out of bounds (%d)" and friends, raised in one place each.
 [[noreturn]] void RaiseListError(int64_t Index);

@@ -25,7 +25,7 @@ public:
     ~TCustomZlibStream() override;
     // Compressor: uncompressed bytes consumed so far. Decompressor: bytes produced so far.
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;  // only (0, soCurrent) is valid
-    void SetSize(int64_t NewSize) override;                       // not supported: raises
+    void SetSize(int64_t NewSize) override;                     // not supported: raises
 
     std::function<void(TCustomZlibStream& Sender)> OnProgress;
 

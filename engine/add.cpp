@@ -107,24 +107,22 @@ TTorvaEntriesEntry* TTorvaEntries::AddFolder(const std::string& FolderName, cons
     });
 }
 
-TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes,
-                                                 TStream& Stream, TDateTime LastModified) {
+TTorvaEntriesEntry* TTorvaEntries::AddStreamFast(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,
+                                                 TDateTime LastModified) {
     const torva::TChangeGuard Guard(*FArchive);
-    return torva::WithSystemReason(
-        [&] {
-            return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified), Stream,
-                                                          LastModified, FastSave);
-        });
+    return torva::WithSystemReason([&] {
+        return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified),
+                                                      Stream, LastModified, FastSave);
+    });
 }
 
 TTorvaEntriesEntry* TTorvaEntries::AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes,
                                                     TStream& Stream, TDateTime LastModified) {
     const torva::TChangeGuard Guard(*FArchive);
-    return torva::WithSystemReason(
-        [&] {
-            return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified), Stream,
-                                                          LastModified, RebuildAll);
-        });
+    return torva::WithSystemReason([&] {
+        return torva::TArchiveWriter(*this).AddStream(Name, torva::StreamFacts(ExternalAttributes, LastModified),
+                                                      Stream, LastModified, RebuildAll);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -232,7 +230,8 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
 TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, const TSourceFacts& Facts,
                                                 const TPreparedData& Data, uint32_t DosDateTime,
                                                 uint64_t HeaderOffset) {
-    const auto Flags = static_cast<uint16_t>((IsNonAsciiUtf8(StoredName) ? 0x0800 : 0) | Data.Flags | (Data.Encrypted ? 1 : 0));
+    const auto Flags =
+        static_cast<uint16_t>((IsNonAsciiUtf8(StoredName) ? 0x0800 : 0) | Data.Flags | (Data.Encrypted ? 1 : 0));
     const auto NameLength = static_cast<uint16_t>(StoredName.size());
     const TNewEntryExtra Extra = NewEntryExtraFields(Data.UnpackedSize, Data.PackedSize, Facts.UnixTime);
     // Data of 4 GiB or more: both headers hold all ones, and the local header's Zip64 extra
@@ -243,7 +242,7 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, c
     const uint32_t Crc = Data.Encrypted ? 0 : Data.Crc;
     const uint16_t Version = Data.Encrypted                                                   ? 51
                              : Data.UnpackedSize < 0xFFFFFFFF && Data.PackedSize < 0xFFFFFFFF ? 20
-                                                                                                : 45;
+                                                                                              : 45;
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
     TLocalFile& Local = Entry.FLocalRecord;
@@ -295,8 +294,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
                                                const TPreparedData& Data, TDateTime LastModified) {
     const TSnapshot Old = Snapshot();
     const int64_t Offset = Old.CentralDirOffset;  // the new record replaces the old directory
-    TTorvaEntriesEntry& Entry =
-        AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified), Offset);
+    TTorvaEntriesEntry& Entry = AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified), Offset);
 
     TTail Tail;
     TBridge Bridge;
@@ -358,8 +356,8 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
     FArchive.RebuildLocalFiles(Out);  // sizes LocalHeaderOffsets with a spare slot for the new entry
     const int64_t Offset = Out.Position();
 
-    TTorvaEntriesEntry& Entry = AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified),
-                                            static_cast<uint64_t>(Offset));
+    TTorvaEntriesEntry& Entry =
+        AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified), static_cast<uint64_t>(Offset));
     const int Count = FEntries.Count();
     try {
         WriteLocalRecord(Out, Entry, Data);
@@ -371,9 +369,9 @@ TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, 
         std::vector<TSpan> Fallback;
         const std::vector<uint64_t>& Offsets = FArchive.FLocalHeaderOffsets;
         for (int i = 0; i + 1 < Count; ++i)
-            Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(),
-                                static_cast<int64_t>(Offsets[static_cast<size_t>(i)]),
-                                static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1] - Offsets[static_cast<size_t>(i)])});
+            Fallback.push_back(
+                {FEntries.FItems[static_cast<size_t>(i)].get(), static_cast<int64_t>(Offsets[static_cast<size_t>(i)]),
+                 static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1] - Offsets[static_cast<size_t>(i)])});
         CopyBack(Out, Out.Position(), Fallback, Old);
     } catch (...) {
         if (!FReparsed) FEntries.FItems.pop_back();

@@ -207,7 +207,10 @@ class TArchiveWriter::TBatchFeed {
 public:
     TBatchFeed(TArchiveWriter& Writer, const std::vector<TTorvaEntries::TFileToAdd>& Files,
                const std::function<void(size_t)>& OnFile, TTorvaEntries::TBatchResult& Result)
-        : FWriter(Writer), FFiles(Files), FOnFile(OnFile), FResult(Result),
+        : FWriter(Writer),
+          FFiles(Files),
+          FOnFile(OnFile),
+          FResult(Result),
           FPool(Files, Writer.FArchive.FStoreRelativePath, Writer.FArchive.FStoreSymbolicLinks,
                 Writer.FArchive.FAddMethod == 8 ? ZlibLevelFor(Writer.FArchive.FCompressionType) : NoWorkerDeflate,
                 Writer.FArchive.FCompressionThreads > 1 ? Writer.FArchive.FCompressionThreads
@@ -375,7 +378,8 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
         End.DirectoryOffset = static_cast<uint64_t>(LiveAt);
         const int64_t EndAt = Position + DirectorySize;
         std::string Bytes;
-        AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64, EndAt);  // first the end records, still naming the live directory
+        AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64,
+                           EndAt);  // first the end records, still naming the live directory
         Zip().SetPosition(EndAt);
         WriteBytes(Zip(), Bytes);
         Zip().SetPosition(Position);
@@ -384,7 +388,8 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
         Bytes.clear();
         const TWrittenEnd Turned = AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64, EndAt);
         Zip().SetPosition(EndAt);
-        WriteBytes(Zip(), std::string_view(Bytes).substr(0, static_cast<size_t>(Turned.Size) - Old.Comment.size()));  // then they turn to the copy
+        WriteBytes(Zip(), std::string_view(Bytes).substr(
+                              0, static_cast<size_t>(Turned.Size) - Old.Comment.size()));  // then they turn to the copy
         LiveAt = Position;
         LiveEnd = EndAt + Turned.Size;
         return true;
@@ -411,9 +416,9 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
                     More = false;
                     break;
                 }
-                File.Entry = &AppendEntry(File.StoredName, File.Facts, File.Data,
-                                          DateTimeToDosClamped(File.LastModified),
-                                          static_cast<uint64_t>(Write + Bytes));
+                File.Entry =
+                    &AppendEntry(File.StoredName, File.Facts, File.Data, DateTimeToDosClamped(File.LastModified),
+                                 static_cast<uint64_t>(Write + Bytes));
                 File.Entry->FLastModified = File.LastModified;
                 Added(File, *File.Entry, File.Replaces);
                 Bytes += LocalRecordSize(*File.Entry);  // a Zip64 extra field included
@@ -460,9 +465,9 @@ void TArchiveWriter::AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, cons
                 Feed.Stop(Error.what());
                 break;
             }
-            TTorvaEntriesEntry& Entry = AppendEntry(File.StoredName, File.Facts, File.Data,
-                                                    DateTimeToDosClamped(File.LastModified),
-                                                    static_cast<uint64_t>(Position));
+            TTorvaEntriesEntry& Entry =
+                AppendEntry(File.StoredName, File.Facts, File.Data, DateTimeToDosClamped(File.LastModified),
+                            static_cast<uint64_t>(Position));
             WriteLocalRecord(Out, Entry, File.Data);
             Offsets.push_back(static_cast<uint64_t>(Position));
             Added(File, Entry, File.Replaces);

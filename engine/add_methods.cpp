@@ -46,10 +46,13 @@ void RunEncoder(TTorva& Archive, TStream& Source, int64_t Count, TStream& Out, u
 // the fast kinds. XZ and LZMA stop at preset 6 (an 8 MiB dictionary) to bound memory.
 int PresetFor(TZipCompressionType Type, int Fast, int Normal, int Maximum) {
     switch (Type) {
-    case ctMaximum: return Maximum;
-    case ctFast:
-    case ctSuperFast: return Fast;
-    default: return Normal;
+        case ctMaximum:
+            return Maximum;
+        case ctFast:
+        case ctSuperFast:
+            return Fast;
+        default:
+            return Normal;
     }
 }
 
@@ -163,7 +166,8 @@ void EncodeWithMethod(TTorva& Archive, uint16_t Method, TStream& Source, int64_t
 
 void EncryptPrepared(const std::string& Password, TPreparedData& Data) {
     uint8_t Salt[16];
-    if (RAND_bytes(Salt, static_cast<int>(AesSaltSize(AesStrength))) != 1) throw EZipError("No random numbers for the salt");
+    if (RAND_bytes(Salt, static_cast<int>(AesSaltSize(AesStrength))) != 1)
+        throw EZipError("No random numbers for the salt");
     const TAesKeys Keys = DeriveAesKeys(Password, Salt, AesStrength);
     TAesCtr Cipher(Keys.Encryption);
     THmacSha1 Mac(Keys.Authentication);

@@ -16,7 +16,8 @@ TFileStream* ArchiveFile(TStream* Stream) { return dynamic_cast<TFileStream*>(St
 void TailSpan(const TTorva& Archive, int64_t Size, int64_t& Offset, int64_t& Length) {
     const int64_t EndRecord = Archive.EndOfCentralDirOffset();
     Offset = std::clamp<int64_t>(Archive.CentralDirOffset(), 0, EndRecord);
-    const int64_t End = EndRecord + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + Archive.EndOfCentralDir().CommentLength;
+    const int64_t End =
+        EndRecord + static_cast<int64_t>(TEndOfCentralDir::FixedSize) + Archive.EndOfCentralDir().CommentLength;
     Length = std::max<int64_t>(0, std::min(End, Size) - Offset);
 }
 
@@ -41,7 +42,8 @@ void TTorva::RememberFileState() {
 bool TTorva::ChangedOnDisk() {
     TFileStream* File = ArchiveFile(FZipStream.get());
     if (!File || !FIsZipFile || FKnownFile.Size < 0) return false;
-    struct stat Open {}, Named {};
+    struct stat Open {
+    }, Named{};
     if (::fstat(File->Handle(), &Open) != 0) return true;
     // Replaced (a new file renamed over the name) or deleted: a change would go to a file
     // nobody reads any more.
@@ -51,8 +53,8 @@ bool TTorva::ChangedOnDisk() {
         return true;
     std::string Now(FKnownFile.Tail.size(), '\0');
     try {
-        Now.resize(static_cast<size_t>(torva::ReadAtMost(*File, FKnownFile.TailOffset, Now.data(),
-                                                         static_cast<int64_t>(Now.size()))));
+        Now.resize(static_cast<size_t>(
+            torva::ReadAtMost(*File, FKnownFile.TailOffset, Now.data(), static_cast<int64_t>(Now.size()))));
     } catch (const EReadError&) {
         return true;
     }
@@ -66,8 +68,9 @@ namespace {
 // Rewriting an overlap bomb would write out every overlapping copy of its data.
 void RefuseOverlappingChange(const TTorva& Archive) {
     if (const_cast<TTorva&>(Archive).Entries().Overlapping())
-        throw EZipError("The entries of this archive overlap each other or its central directory (a possible zip "
-                        "bomb): it is not changed");
+        throw EZipError(
+            "The entries of this archive overlap each other or its central directory (a possible zip "
+            "bomb): it is not changed");
 }
 
 }  // namespace
@@ -108,7 +111,8 @@ TChangeGuard::TChangeGuard(TTorva& Archive) : FArchive(Archive) {
 
     const std::string Name = File->FileName();
     try {
-        struct stat Open {}, Named {};
+        struct stat Open {
+        }, Named{};
         const bool Replaced = ::fstat(File->Handle(), &Open) != 0 || ::stat(Name.c_str(), &Named) != 0 ||
                               Named.st_dev != Open.st_dev || Named.st_ino != Open.st_ino;
         if (Replaced) {

@@ -39,7 +39,8 @@ TEntryCheck Check(const TTorvaEntriesEntry& Item, const torva::TEntryReading& Ho
 std::string UnreadableReason(const TTorvaEntriesEntry& Item) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
     const uint16_t Method = torva::DataMethod(Item);
-    if (Method != torva::AesMethod && !torva::MethodSupported(Method)) return "method " + std::to_string(Method) + " not supported";
+    if (Method != torva::AesMethod && !torva::MethodSupported(Method))
+        return "method " + std::to_string(Method) + " not supported";
     const bool Encrypted = (C.Flags & 1) || C.Method == torva::AesMethod;
     if (Encrypted && (C.Flags & 0x40)) return "strong encryption not supported";
     if (Encrypted && !Item.Collection().Archive().Password()) return "encrypted, no password";
@@ -57,7 +58,9 @@ TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, cons
     return Check(Item, How);
 }
 
-TEntryCheck CheckEntry(TTorvaEntriesEntry& Item) { return Check(Item, torva::ComponentReading(Item.Collection().Archive())); }
+TEntryCheck CheckEntry(TTorvaEntriesEntry& Item) {
+    return Check(Item, torva::ComponentReading(Item.Collection().Archive()));
+}
 
 bool PasswordOpens(TTorvaEntriesEntry& Item) {
     const TCentralDirectoryFile& C = Item.CentralRecord();

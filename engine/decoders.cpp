@@ -33,34 +33,58 @@ void TDecoder::Corrupt(const std::string& What) const { throw EDecompressionErro
 
 bool MethodSupported(uint16_t Method) {
     switch (Method) {
-    case 0: case 8: case 9: case 12: case 14: case 93: case 95: return true;
-    default: return false;
+        case 0:
+        case 8:
+        case 9:
+        case 12:
+        case 14:
+        case 93:
+        case 95:
+            return true;
+        default:
+            return false;
     }
 }
 
 std::string MethodName(uint16_t Method) {
     switch (Method) {
-    case 0: return "Stored";
-    case 8: return "Deflate";
-    case 9: return "Deflate64";
-    case 12: return "BZip2";
-    case 14: return "LZMA";
-    case 93: return "Zstandard";
-    case 95: return "XZ";
-    case 98: return "PPMd";
-    case 99: return "AES";
-    default: return "";
+        case 0:
+            return "Stored";
+        case 8:
+            return "Deflate";
+        case 9:
+            return "Deflate64";
+        case 12:
+            return "BZip2";
+        case 14:
+            return "LZMA";
+        case 93:
+            return "Zstandard";
+        case 95:
+            return "XZ";
+        case 98:
+            return "PPMd";
+        case 99:
+            return "AES";
+        default:
+            return "";
     }
 }
 
 std::unique_ptr<TDecoder> NewDecoder(uint16_t Method, TStream& Source) {
     switch (Method) {
-    case 9: return NewDeflate64Decoder(Source);
-    case 12: return NewBZip2Decoder(Source);
-    case 14: return NewZipLzmaDecoder(Source);
-    case 93: return NewZstdDecoder(Source);
-    case 95: return NewXzDecoder(Source);
-    default: throw EZipError("Compression method " + std::to_string(Method) + " is not supported");
+        case 9:
+            return NewDeflate64Decoder(Source);
+        case 12:
+            return NewBZip2Decoder(Source);
+        case 14:
+            return NewZipLzmaDecoder(Source);
+        case 93:
+            return NewZstdDecoder(Source);
+        case 95:
+            return NewXzDecoder(Source);
+        default:
+            throw EZipError("Compression method " + std::to_string(Method) + " is not supported");
     }
 }
 

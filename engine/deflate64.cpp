@@ -16,11 +16,12 @@ constexpr uint32_t WindowSize = 65536;
 
 constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
-constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
+constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
 constexpr uint16_t DistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
                                        49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
                                        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-constexpr uint8_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+constexpr uint8_t DistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                        7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -131,17 +132,23 @@ private:
             return;
         }
         switch (FState) {
-        case TState::Header: ReadBlockHeader(); return;
-        case TState::Stored:
-            if (FStoredLeft == 0) {
-                FState = FLastBlock ? TState::Done : TState::Header;
+            case TState::Header:
+                ReadBlockHeader();
                 return;
-            }
-            Put(static_cast<uint8_t>(Take(8)));
-            --FStoredLeft;
-            return;
-        case TState::Huffman: DecodeSymbol(); return;
-        case TState::Done: FEnded = true; return;
+            case TState::Stored:
+                if (FStoredLeft == 0) {
+                    FState = FLastBlock ? TState::Done : TState::Header;
+                    return;
+                }
+                Put(static_cast<uint8_t>(Take(8)));
+                --FStoredLeft;
+                return;
+            case TState::Huffman:
+                DecodeSymbol();
+                return;
+            case TState::Done:
+                FEnded = true;
+                return;
         }
     }
 
@@ -167,17 +174,22 @@ private:
     void ReadBlockHeader() {
         FLastBlock = Take(1) != 0;
         switch (Take(2)) {
-        case 0: {
-            Take(FBitCount % 8);
-            const uint32_t Length = Take(16);
-            if ((Take(16) ^ 0xFFFF) != Length) Corrupt("The Deflate64 data is corrupt (a stored block length)");
-            FStoredLeft = Length;
-            FState = TState::Stored;
-            return;
-        }
-        case 1: FixedCodes(); break;
-        case 2: DynamicCodes(); break;
-        default: Corrupt("The Deflate64 data is corrupt (an invalid block type)");
+            case 0: {
+                Take(FBitCount % 8);
+                const uint32_t Length = Take(16);
+                if ((Take(16) ^ 0xFFFF) != Length) Corrupt("The Deflate64 data is corrupt (a stored block length)");
+                FStoredLeft = Length;
+                FState = TState::Stored;
+                return;
+            }
+            case 1:
+                FixedCodes();
+                break;
+            case 2:
+                DynamicCodes();
+                break;
+            default:
+                Corrupt("The Deflate64 data is corrupt (an invalid block type)");
         }
         FState = TState::Huffman;
     }

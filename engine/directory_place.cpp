@@ -65,7 +65,8 @@ bool PlaceDirectory(TStream& Stream, int64_t EndAt, const TEndOfCentralDir& End,
             }
             // Where the locator says; else right before the locator (offsets shifted by data
             // in front of the archive, or a locator that lies; no extensible data).
-            const int64_t Stored = Locator.EndRecordOffset > INT64_MAX ? -1 : static_cast<int64_t>(Locator.EndRecordOffset);
+            const int64_t Stored =
+                Locator.EndRecordOffset > INT64_MAX ? -1 : static_cast<int64_t>(Locator.EndRecordOffset);
             const int64_t Adjacent = LocatorAt - static_cast<int64_t>(TZip64EndOfCentralDir::FixedSize);
             TZip64EndOfCentralDir Record;
             int64_t RecordAt = -1;

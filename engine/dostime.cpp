@@ -39,7 +39,8 @@ void CivilFromDays(int64_t Z, int& Year, int& Month, int& Day) {
     Year = static_cast<int>(Yoe + Era * 400 + (Month <= 2));
 }
 
-constexpr int64_t EpochOffset = DaysFromCivil(1899, 12, 30);  // day 0 of the date-time value; constant, so usable during static initialisation
+constexpr int64_t EpochOffset =
+    DaysFromCivil(1899, 12, 30);  // day 0 of the date-time value; constant, so usable during static initialisation
 
 double EncodeDateChecked(int Year, int Month, int Day) {
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
@@ -106,8 +107,9 @@ uint32_t DateTimeToDos(TDateTime Value) {
 uint32_t DateTimeToDosClamped(TDateTime Value) {
     int Year, Month, Day, Hour, Minute, Second, Millisecond;
     DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    if (Year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);                                 // 1980-01-01 00:00:00
-    if (Year > 2107) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;  // 2107-12-31 23:59:58
+    if (Year < 1980) return (0u << 25) | (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+    if (Year > 2107)
+        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;  // 2107-12-31 23:59:58
     return DateTimeToDos(Value);
 }
 

@@ -7,9 +7,7 @@
 
 Exception::Exception(std::string Message, int SysError) : FMessage(std::move(Message)), FSysError(SysError) {}
 
-void RaiseListError(int64_t Index) {
-    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-}
+void RaiseListError(int64_t Index) { throw EListError("List index out of bounds (" + std::to_string(Index) + ")"); }
 
 namespace torva {
 
@@ -27,7 +25,8 @@ std::string LimitMessage(const std::string& Adding, std::string Text) {
 }  // namespace
 
 void RaiseBeyondSizeLimit(const std::string& Adding) {
-    throw EZipError(LimitMessage(Adding, "the archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64"));
+    throw EZipError(
+        LimitMessage(Adding, "the archive would grow beyond 4 GiB, the limit of a ZIP archive without Zip64"));
 }
 
 void RaiseBeyondEntryLimit(const std::string& Adding) {

@@ -130,7 +130,8 @@ int64_t EntryDataOffset(TTorvaEntriesEntry& Item) {
 int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip) {
     TLocalFile Local;
     ReadEntryLocalRecord(Zip, Item, Local, true);
-    if (Local.Signature != LocalFileSignature) throw EZipError("The local header of " + Item.FileName() + " is missing");
+    if (Local.Signature != LocalFileSignature)
+        throw EZipError("The local header of " + Item.FileName() + " is missing");
     const int64_t Start = static_cast<int64_t>(Item.LocalOffset()) + LocalHeaderSize(Local);
     if (static_cast<int64_t>(Item.PackedSize()) > Zip.Size() - Start)
         throw EZipError("The archive ends inside the data of " + Item.FileName());
@@ -154,7 +155,8 @@ void WriteEntryData(const TTorvaEntriesEntry& Item, TStream& Stream, const TEntr
         // Memory for small data, a nameless temporary file for more: bounded either way.
         TScratch Spool(Item.UnpackedSize());
         TStream& Held = Spool.Stream();
-        if (ExtractData(Item, [&Held](const char* D, size_t N) { Held.WriteBuffer(D, static_cast<int64_t>(N)); }, How))
+        if (ExtractData(
+                Item, [&Held](const char* D, size_t N) { Held.WriteBuffer(D, static_cast<int64_t>(N)); }, How))
             Stream.CopyFrom(Held, 0);
         return;
     }
@@ -227,7 +229,8 @@ int64_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
         Written = ZlibHeaderSize;
     }
     if (FPackedSize > 0) {
-        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), static_cast<int64_t>(FPackedSize), Stream);
+        torva::CopyRange(*Archive.ZipStream(), torva::EntryDataOffset(*this), static_cast<int64_t>(FPackedSize),
+                         Stream);
         Written += static_cast<int64_t>(FPackedSize);
     }
     return Written;

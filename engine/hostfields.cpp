@@ -60,21 +60,37 @@ std::optional<int64_t> TTorvaEntriesEntry::UnixTime() const {
 
 std::string TTorvaEntriesEntry::UnicodePath() const {
     std::string Name = UnicodeNameOf(torva::FindExtraField(FCentralRecord.Extra, torva::UnicodePathTag), FileName());
-    if (Name.empty()) Name = UnicodeNameOf(torva::FindExtraField(FLocalRecord.Extra, torva::UnicodePathTag), FileName());
+    if (Name.empty())
+        Name = UnicodeNameOf(torva::FindExtraField(FLocalRecord.Extra, torva::UnicodePathTag), FileName());
     return Name;
 }
 
 std::string UnixModeText(uint32_t Mode) {
     std::string Text = "?rwxrwxrwx";
     switch (Mode & TypeMask) {
-    case 0100000: Text[0] = '-'; break;
-    case 0040000: Text[0] = 'd'; break;
-    case TypeLink: Text[0] = 'l'; break;
-    case 0020000: Text[0] = 'c'; break;
-    case 0060000: Text[0] = 'b'; break;
-    case 0010000: Text[0] = 'p'; break;
-    case 0140000: Text[0] = 's'; break;
-    default: break;
+        case 0100000:
+            Text[0] = '-';
+            break;
+        case 0040000:
+            Text[0] = 'd';
+            break;
+        case TypeLink:
+            Text[0] = 'l';
+            break;
+        case 0020000:
+            Text[0] = 'c';
+            break;
+        case 0060000:
+            Text[0] = 'b';
+            break;
+        case 0010000:
+            Text[0] = 'p';
+            break;
+        case 0140000:
+            Text[0] = 's';
+            break;
+        default:
+            break;
     }
     for (int Bit = 0; Bit < 9; ++Bit)
         if ((Mode & (0400u >> Bit)) == 0) Text[1 + Bit] = '-';

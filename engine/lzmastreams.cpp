@@ -84,7 +84,8 @@ protected:
         // goes in front of the input left in the buffer.
         std::vector<uint8_t> Input(Header + 4, Header + 9);
         Input.insert(Input.end(), 8, 0xFF);
-        Input.insert(Input.end(), FInput.begin() + static_cast<long>(FInPos), FInput.begin() + static_cast<long>(FInLen));
+        Input.insert(Input.end(), FInput.begin() + static_cast<long>(FInPos),
+                     FInput.begin() + static_cast<long>(FInLen));
         FInLen = Input.size();
         FInPos = 0;
         Input.resize(std::max(Input.size(), InputSize));

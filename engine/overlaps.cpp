@@ -51,8 +51,9 @@ namespace torva {
 
 void RefuseOverlapping(const TTorvaEntriesEntry& Item) {
     if (Item.Collection().Overlapping())
-        throw EZipError("Cannot process this file: " + Item.FileName() +
-                        " (the entries of this archive overlap each other or its central directory: a possible zip bomb)");
+        throw EZipError(
+            "Cannot process this file: " + Item.FileName() +
+            " (the entries of this archive overlap each other or its central directory: a possible zip bomb)");
 }
 
 }  // namespace torva

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t DictionarySize = 32768;         // deflate's window
+constexpr size_t DictionarySize = 32768;          // deflate's window
 constexpr size_t MaxBlockSize = size_t(1) << 28;  // keeps every zlib count within 32 bits
 constexpr size_t StreamChunk = size_t(1) << 18;   // single-stream path: bytes per deflate call
 constexpr unsigned MaxThreads = 256;
@@ -30,8 +30,7 @@ constexpr unsigned MaxThreads = 256;
 // One raw deflate stream (window 15, zlib's default memory level), reused block after block.
 class TRawDeflater {
 public:
-    explicit TRawDeflater(int Level)
-    {
+    explicit TRawDeflater(int Level) {
         if (Level < -1 || Level > 9) RaiseZlibError();
         std::memset(&FZ, 0, sizeof FZ);
         if (deflateInit2(&FZ, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) RaiseZlibError();
@@ -43,8 +42,7 @@ public:
     // Deflates one block into Out (replacing its content): primed with Dict, ended with a
     // sync flush, or with the final block when Last.
     void CompressBlock(const uint8_t* Dict, size_t DictSize, const uint8_t* In, size_t InSize, bool Last,
-                       std::string& Out)
-    {
+                       std::string& Out) {
         if (deflateReset(&FZ) != Z_OK) RaiseZlibError();
         if (DictSize > 0 && deflateSetDictionary(&FZ, Dict, static_cast<uInt>(DictSize)) != Z_OK) RaiseZlibError();
         Out.resize(deflateBound(&FZ, static_cast<uLong>(InSize)) + 16);
@@ -68,8 +66,7 @@ public:
 
     // Continuous stream: feeds In (Z_NO_FLUSH, or Z_FINISH when Last) and appends what comes
     // out to Out.
-    void Feed(const uint8_t* In, size_t InSize, bool Last, std::string& Out)
-    {
+    void Feed(const uint8_t* In, size_t InSize, bool Last, std::string& Out) {
         FZ.next_in = const_cast<Bytef*>(In);
         FZ.avail_in = static_cast<uInt>(InSize);
         const int Flush = Last ? Z_FINISH : Z_NO_FLUSH;
@@ -95,7 +92,7 @@ struct TJob {
     std::vector<uint8_t> Buffer;  // owned input, for sources that are read
     const uint8_t* In = nullptr;  // the block's bytes (into Buffer or the caller's memory)
     size_t InSize = 0;
-    std::vector<uint8_t> Dict;    // the input in front of the block, at most 32 KiB
+    std::vector<uint8_t> Dict;  // the input in front of the block, at most 32 KiB
     bool Last = false;
     std::string Out;
     uint32_t Crc = 0;
@@ -115,8 +112,7 @@ public:
 class TStreamSource : public TBlockSource {
 public:
     TStreamSource(TStream& Source, int64_t Count) : FSource(Source), FLeft(Count) {}
-    void Next(TJob& Job, size_t Max) override
-    {
+    void Next(TJob& Job, size_t Max) override {
         size_t Want = Max;
         if (FLeft >= 0) Want = static_cast<size_t>(std::min<int64_t>(FLeft, static_cast<int64_t>(Max)));
         Job.Buffer.resize(Max);
@@ -143,8 +139,7 @@ private:
 class TFileSource : public TBlockSource {
 public:
     TFileSource(int Fd, int64_t Offset, int64_t Count) : FFd(Fd), FOffset(Offset), FLeft(Count) {}
-    void Next(TJob& Job, size_t Max) override
-    {
+    void Next(TJob& Job, size_t Max) override {
         const size_t Want = static_cast<size_t>(std::min<int64_t>(FLeft, static_cast<int64_t>(Max)));
         Job.Buffer.resize(Max);
         size_t Got = 0;
@@ -171,8 +166,7 @@ private:
 class TBufferSource : public TBlockSource {
 public:
     TBufferSource(const void* Data, size_t Size) : FData(static_cast<const uint8_t*>(Data)), FLeft(Size) {}
-    void Next(TJob& Job, size_t Max) override
-    {
+    void Next(TJob& Job, size_t Max) override {
         Job.In = FData;
         Job.InSize = std::min(FLeft, Max);
         FData += Job.InSize;
@@ -189,13 +183,11 @@ private:
 // and joins them (also when the caller leaves by an exception).
 class TWorkerPool {
 public:
-    TWorkerPool(unsigned Count, int Level) : FLevel(Level)
-    {
+    TWorkerPool(unsigned Count, int Level) : FLevel(Level) {
         FThreads.reserve(Count);
         for (unsigned i = 0; i < Count; ++i) FThreads.emplace_back([this] { Run(); });
     }
-    ~TWorkerPool()
-    {
+    ~TWorkerPool() {
         {
             std::lock_guard<std::mutex> Lock(FMutex);
             FStop = true;
@@ -204,8 +196,7 @@ public:
         for (auto& T : FThreads) T.join();
     }
 
-    void Submit(TJob* Job)
-    {
+    void Submit(TJob* Job) {
         {
             std::lock_guard<std::mutex> Lock(FMutex);
             FQueue.push_back(Job);
@@ -213,15 +204,13 @@ public:
         FWork.notify_one();
     }
 
-    void Wait(TJob& Job)
-    {
+    void Wait(TJob& Job) {
         std::unique_lock<std::mutex> Lock(FMutex);
         FDone.wait(Lock, [&] { return Job.Done; });
     }
 
 private:
-    void Run()
-    {
+    void Run() {
         std::unique_ptr<TRawDeflater> Deflater;
         std::exception_ptr InitError;
         try {
@@ -266,8 +255,7 @@ struct TOutput {
     const TParallelDeflateOptions& Options;
     TParallelDeflateResult Result;
 
-    void Write(const std::string& Bytes, size_t Consumed, uint32_t BlockCrc)
-    {
+    void Write(const std::string& Bytes, size_t Consumed, uint32_t BlockCrc) {
         if (!Bytes.empty()) Dest.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
         Result.PackedSize += static_cast<int64_t>(Bytes.size());
         Result.Crc = static_cast<uint32_t>(crc32_combine(Result.Crc, BlockCrc, static_cast<z_off_t>(Consumed)));
@@ -279,8 +267,7 @@ struct TOutput {
 // One zlib stream on the caller's thread: exactly zlib's output. First and Second are the
 // two blocks already read (Second may be empty).
 void DeflateSingleStream(TBlockSource& Source, size_t BlockSize, std::unique_ptr<TJob> First,
-                         std::unique_ptr<TJob> Second, TOutput& Output)
-{
+                         std::unique_ptr<TJob> Second, TOutput& Output) {
     TRawDeflater Deflater(Output.Options.Level);
     std::string Out;
     std::unique_ptr<TJob> Current = std::move(First), Next = std::move(Second);
@@ -301,8 +288,7 @@ void DeflateSingleStream(TBlockSource& Source, size_t BlockSize, std::unique_ptr
     }
 }
 
-TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelDeflateOptions& Options)
-{
+TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelDeflateOptions& Options) {
     if (Options.Level < -1 || Options.Level > 9) RaiseZlibError();
     const size_t BlockSize = std::clamp<size_t>(Options.BlockSize, 1, MaxBlockSize);
     unsigned Threads = Options.Threads ? Options.Threads : std::thread::hardware_concurrency();
@@ -373,23 +359,20 @@ TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelD
 }  // namespace
 
 TParallelDeflateResult ParallelDeflate(TStream& Source, int64_t Count, TStream& Dest,
-                                       const TParallelDeflateOptions& Options)
-{
+                                       const TParallelDeflateOptions& Options) {
     TStreamSource In(Source, Count);
     return Run(In, Dest, Options);
 }
 
 TParallelDeflateResult ParallelDeflateFile(int Fd, int64_t Offset, int64_t Count, TStream& Dest,
-                                           const TParallelDeflateOptions& Options)
-{
+                                           const TParallelDeflateOptions& Options) {
     if (Offset < 0 || Count < 0) throw EReadError("Stream read error");
     TFileSource In(Fd, Offset, Count);
     return Run(In, Dest, Options);
 }
 
 TParallelDeflateResult ParallelDeflateBuffer(const void* Data, size_t Size, TStream& Dest,
-                                             const TParallelDeflateOptions& Options)
-{
+                                             const TParallelDeflateOptions& Options) {
     TBufferSource In(Data, Size);
     return Run(In, Dest, Options);
 }

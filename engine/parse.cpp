@@ -28,8 +28,7 @@ constexpr uint8_t LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
 
 // A local record cut off by the end of the stream.
 [[noreturn]] void RaiseTruncatedLocal(const std::string& Name, uint64_t Offset) {
-    if (Name.empty())
-        throw EZipError("The archive ends inside the local record at offset " + std::to_string(Offset));
+    if (Name.empty()) throw EZipError("The archive ends inside the local record at offset " + std::to_string(Offset));
     throw EZipError("The archive ends inside the local record of " + Name);
 }
 
@@ -92,7 +91,8 @@ private:
         if (static_cast<uint64_t>(FLimit - FNext) < Count - Have) return false;
         FBuffer.erase(0, FPos);
         FPos = 0;
-        const int64_t More = std::min<int64_t>(FLimit - FNext, std::max<int64_t>(static_cast<int64_t>(Count - Have), 1 << 20));
+        const int64_t More =
+            std::min<int64_t>(FLimit - FNext, std::max<int64_t>(static_cast<int64_t>(Count - Have), 1 << 20));
         FBuffer.resize(Have + static_cast<size_t>(More));
         torva::ReadExactAt(FStream, FNext, FBuffer.data() + Have, More);
         FNext += More;
@@ -309,8 +309,8 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             TCentralDirectoryFile Record;
             Record.Decode(Fixed);
             if (Record.Signature != CentralFileSignature) {
-                A.FLastParseError = "The central directory is damaged: record " + std::to_string(Found + 1) +
-                                    " has no signature";
+                A.FLastParseError =
+                    "The central directory is damaged: record " + std::to_string(Found + 1) + " has no signature";
                 return false;
             }
             const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength + Record.CommentLength;
@@ -374,8 +374,9 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     std::vector<TTorvaEntriesEntry*> Order;
     Order.reserve(FItems.size());
     for (auto& Entry : FItems) Order.push_back(Entry.get());
-    std::stable_sort(Order.begin(), Order.end(),
-                     [](const TTorvaEntriesEntry* A, const TTorvaEntriesEntry* B) { return A->LocalOffset() < B->LocalOffset(); });
+    std::stable_sort(Order.begin(), Order.end(), [](const TTorvaEntriesEntry* A, const TTorvaEntriesEntry* B) {
+        return A->LocalOffset() < B->LocalOffset();
+    });
     HeaderReader Reader(Stream);
     for (size_t i = 0; i < Order.size(); ++i) {
         TTorvaEntriesEntry* Entry = Order[i];
@@ -448,8 +449,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
     } else {
         std::string Parts(Variable, '\0');
         if (Reader.Read(static_cast<int64_t>(Offset) + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(),
-                        static_cast<int64_t>(Variable)) !=
-            static_cast<int64_t>(Variable))
+                        static_cast<int64_t>(Variable)) != static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
         Record.Name = Parts.substr(0, Record.NameLength);
         Record.Extra = Parts.substr(Record.NameLength);
@@ -473,7 +473,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
         const int64_t DGot = Reader.Read(DataEnd, D, Width + 4);
         const uint8_t* Values = D;
         const bool Signed = DGot >= Width + 4 && (Record.Zip64Descriptor ? std::memcmp(D, DescriptorSignature, 4) == 0
-                                                                      : DescriptorIsSigned(D, PackedSize, Central));
+                                                                         : DescriptorIsSigned(D, PackedSize, Central));
         if (Signed) {
             Record.SignedDescriptor = true;
             Values = D + 4;

@@ -11,7 +11,8 @@ void TTorva::SetPassword(std::optional<std::string> Value) {
 }
 
 void TTorva::SetAddMethod(uint16_t Value) {
-    if (!torva::AddableMethod(Value)) throw EZipError("Compression method " + std::to_string(Value) + " cannot be written");
+    if (!torva::AddableMethod(Value))
+        throw EZipError("Compression method " + std::to_string(Value) + " cannot be written");
     FAddMethod = Value;
 }
 

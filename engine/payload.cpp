@@ -22,7 +22,8 @@ constexpr size_t ZipCryptoHeaderSize = 12;
 // Length bytes of the archive from Start, read with positioned reads.
 class TArchiveWindow : public TStream {
 public:
-    TArchiveWindow(TStream& Archive, int64_t Start, int64_t Length) : FArchive(Archive), FStart(Start), FLength(Length) {}
+    TArchiveWindow(TStream& Archive, int64_t Start, int64_t Length)
+        : FArchive(Archive), FStart(Start), FLength(Length) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         const int64_t Want = std::min(Count, FLength - FPos);
         if (Want <= 0) return 0;
@@ -99,7 +100,8 @@ public:
     // Reads what the decoder left unread and gives the code over all of it.
     void Final(uint8_t Mac[AesMacSize]) {
         std::vector<uint8_t> Rest(BlockSize);
-        while (const int64_t Got = TArchiveWindow::Read(Rest.data(), BlockSize)) FMac.Update(Rest.data(), static_cast<size_t>(Got));
+        while (const int64_t Got = TArchiveWindow::Read(Rest.data(), BlockSize))
+            FMac.Update(Rest.data(), static_cast<size_t>(Got));
         FMac.Final(Mac);
     }
 
@@ -114,8 +116,8 @@ std::string CutShort(const TTorvaEntriesEntry& Item) {
     return "The encryption header of " + Item.FileName() + " is cut short";
 }
 
-TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start, const std::string& Password,
-                            bool VerifyOnly) {
+TEntryPayload OpenZipCrypto(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t Start,
+                            const std::string& Password, bool VerifyOnly) {
     const TCentralDirectoryFile& C = Item.CentralRecord();
     if (Item.PackedSize() < ZipCryptoHeaderSize) throw EZipError(CutShort(Item));
     auto Keys = std::make_unique<TZipCryptoKeys>(Password);
@@ -154,7 +156,8 @@ TEntryPayload OpenAes(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t 
     const int64_t DataStart = Start + static_cast<int64_t>(SaltSize + AesVerifierSize);
     uint8_t Stored[AesMacSize];
     ReadExactAt(Archive, DataStart + Length, Stored, AesMacSize);
-    const std::string Damaged = "The data of " + Item.FileName() + " is damaged (the authentication code does not match)";
+    const std::string Damaged =
+        "The data of " + Item.FileName() + " is damaged (the authentication code does not match)";
     {
         THmacSha1 Mac(Keys.Authentication);
         std::vector<uint8_t> Block(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(Length, 1), BlockSize)));
@@ -198,7 +201,8 @@ std::optional<TAesField> FindAesField(const std::string& Extra) {
             Field.Version = Le16(F);
             Field.Strength = F[4];
             Field.Method = Le16(F + 5);
-            if ((Field.Version != 1 && Field.Version != 2) || Field.Strength < 1 || Field.Strength > 3) return std::nullopt;
+            if ((Field.Version != 1 && Field.Version != 2) || Field.Strength < 1 || Field.Strength > 3)
+                return std::nullopt;
             return Field;
         }
         Pos += 4u + Size;
@@ -207,9 +211,16 @@ std::optional<TAesField> FindAesField(const std::string& Extra) {
 }
 
 std::string AesExtraField(const TAesField& Field) {
-    const uint8_t Bytes[11] = {static_cast<uint8_t>(AesExtraId & 0xFF), static_cast<uint8_t>(AesExtraId >> 8), 7, 0,
-                               static_cast<uint8_t>(Field.Version), static_cast<uint8_t>(Field.Version >> 8), 'A', 'E',
-                               static_cast<uint8_t>(Field.Strength), static_cast<uint8_t>(Field.Method & 0xFF),
+    const uint8_t Bytes[11] = {static_cast<uint8_t>(AesExtraId & 0xFF),
+                               static_cast<uint8_t>(AesExtraId >> 8),
+                               7,
+                               0,
+                               static_cast<uint8_t>(Field.Version),
+                               static_cast<uint8_t>(Field.Version >> 8),
+                               'A',
+                               'E',
+                               static_cast<uint8_t>(Field.Strength),
+                               static_cast<uint8_t>(Field.Method & 0xFF),
                                static_cast<uint8_t>(Field.Method >> 8)};
     return std::string(reinterpret_cast<const char*>(Bytes), sizeof Bytes);
 }
@@ -225,7 +236,8 @@ TEntryPayload OpenPayload(const TTorvaEntriesEntry& Item, TStream& Archive, int6
         Payload.Stream = std::make_unique<TArchiveWindow>(Archive, Start, Payload.Length);
         return Payload;
     }
-    if (C.Flags & 0x40) throw EUnsupportedMethod(RefusedMessage(Item.FileName()) + "(strong encryption is not supported)");
+    if (C.Flags & 0x40)
+        throw EUnsupportedMethod(RefusedMessage(Item.FileName()) + "(strong encryption is not supported)");
     if (!Password) throw EPasswordRequired(RefusedMessage(Item.FileName()));
     return Aes ? OpenAes(Item, Archive, Start, *Password, VerifyOnly)
                : OpenZipCrypto(Item, Archive, Start, *Password, VerifyOnly);

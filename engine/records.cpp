@@ -160,7 +160,9 @@ namespace torva {
 
 namespace {
 
-void Append(std::string& Out, const auto& Fixed) { Out.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size()); }
+void Append(std::string& Out, const auto& Fixed) {
+    Out.append(reinterpret_cast<const char*>(Fixed.data()), Fixed.size());
+}
 
 // The classic fields hold 32 bits; a value past them needs the Zip64 form.
 uint32_t Field32(uint64_t Value) {
@@ -188,7 +190,9 @@ int64_t LocalRecordSize(const TLocalFile& Record, uint64_t PackedSize) {
     return Size;
 }
 
-int64_t LocalRecordSize(const TTorvaEntriesEntry& Entry) { return LocalRecordSize(Entry.LocalRecord(), Entry.PackedSize()); }
+int64_t LocalRecordSize(const TTorvaEntriesEntry& Entry) {
+    return LocalRecordSize(Entry.LocalRecord(), Entry.PackedSize());
+}
 
 int64_t CentralHeaderSize(const TCentralDirectoryFile& Record) {
     return static_cast<int64_t>(TCentralDirectoryFile::FixedSize) + Record.NameLength + Record.ExtraLength +
@@ -210,7 +214,8 @@ constexpr uint16_t Zip64Version = 45;
 std::string WithZip64Block(const std::string& Extra, const std::string& Block) {
     size_t Pos = 0;
     while (Pos + 4 <= Extra.size()) {
-        const auto Id = static_cast<uint16_t>(static_cast<uint8_t>(Extra[Pos]) | static_cast<uint8_t>(Extra[Pos + 1]) << 8);
+        const auto Id =
+            static_cast<uint16_t>(static_cast<uint8_t>(Extra[Pos]) | static_cast<uint8_t>(Extra[Pos + 1]) << 8);
         const size_t Size = static_cast<uint8_t>(Extra[Pos + 2]) | static_cast<uint8_t>(Extra[Pos + 3]) << 8;
         if (Id == Zip64ExtraId) {
             const size_t End = std::min(Extra.size(), Pos + 4 + Size);
@@ -359,7 +364,8 @@ TDirectoryEnd TDirectoryEnd::Of(const TEndOfCentralDir& Record) {
 }
 
 bool TDirectoryEnd::NeedsZip64() const {
-    return EntriesOnDisk > 0xFFFF || EntriesTotal > 0xFFFF || DirectorySize >= AllOnes32 || DirectoryOffset >= AllOnes32;
+    return EntriesOnDisk > 0xFFFF || EntriesTotal > 0xFFFF || DirectorySize >= AllOnes32 ||
+           DirectoryOffset >= AllOnes32;
 }
 
 TWrittenEnd EndRecordsFor(const TDirectoryEnd& End, size_t CommentLength, bool Force, int64_t At) {
@@ -397,7 +403,8 @@ TWrittenEnd EndRecordsFor(const TDirectoryEnd& End, size_t CommentLength, bool F
     }
     Record.CommentLength = static_cast<uint16_t>(CommentLength);
     Written.Zip64At = At >= 0 ? At : static_cast<int64_t>(End.DirectoryOffset + End.DirectorySize);
-    const int64_t Zip64Size = Written.Zip64 ? static_cast<int64_t>(TZip64EndOfCentralDir::FixedSize + TZip64EndLocator::FixedSize) : 0;
+    const int64_t Zip64Size =
+        Written.Zip64 ? static_cast<int64_t>(TZip64EndOfCentralDir::FixedSize + TZip64EndLocator::FixedSize) : 0;
     Written.EndAt = Written.Zip64At + Zip64Size;
     Written.Size = Zip64Size + EndRecordSize(CommentLength);
     return Written;

@@ -61,8 +61,7 @@ void TTorvaEntries::RemoveBatch(std::vector<int>& IndexList) {
     try {
         int Bad;
         const std::vector<int> Originals = ResolveBatch(IndexList, Count(), Bad);
-        if (!Originals.empty())
-            torva::WithSystemReason([&] { torva::TArchiveWriter(*this).RemoveSet(Originals); });
+        if (!Originals.empty()) torva::WithSystemReason([&] { torva::TArchiveWriter(*this).RemoveSet(Originals); });
         if (Bad != INT_MIN) Items(Bad);  // the index error, after the removals it follows
     } catch (...) {
         Archive.FBatchMode = false;
@@ -172,7 +171,8 @@ public:
                 }
             }
             FZip.SetPosition(FPosition + From);
-            WriteBytes(FZip, std::string_view(FBytes).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
+            WriteBytes(FZip,
+                       std::string_view(FBytes).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
             From = To;
         }
         FLow = INT64_MAX;
@@ -269,8 +269,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
     }
     const auto SetOffsets = [&Moves](bool Moved) {
-        for (const TMove& Move : Moves)
-            Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
+        for (const TMove& Move : Moves) Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
     };
 
     // The new directory holds the new offsets. Then the bytes from the gap on that the moves
@@ -319,8 +318,8 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         if (Bridge.Placed) {
             try {
                 FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
-                Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
-                                                              std::move(Fields));
+                Pointers =
+                    std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), std::move(Fields));
             } catch (const Exception& Error) {
                 DropBridge(Old);
                 if (!IsOutOfRoom(Error)) throw;
@@ -373,7 +372,8 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
             Journal.push_back({First.Source, First.Target, Length});
             MoveDown(Zip(), Journal.back(), Buffer);
             if (Pointers) {
-                for (size_t j = i; j < End; ++j) Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
+                for (size_t j = i; j < End; ++j)
+                    Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
                 Unpointed = std::min(Unpointed, First.Source);
             }
             i = End;
@@ -415,8 +415,8 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
     const int Count = FEntries.Count();
     for (int i = 0; i < Count; ++i) {
         const auto Start = static_cast<int64_t>(Offsets[static_cast<size_t>(i)]);
-        const int64_t End = i + 1 < Count ? static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1])
-                                          : FArchive.FNewCentralDirOffset;
+        const int64_t End =
+            i + 1 < Count ? static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1]) : FArchive.FNewCentralDirOffset;
         Fallback.push_back({FEntries.FItems[static_cast<size_t>(i)].get(), Start, End - Start});
     }
     // Behind the new archive, spare copies of the removed records: should the copy-back
@@ -424,8 +424,8 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
     Out.SetPosition(NewSize);
     for (const auto& [Index, Entry] : Removed) {
         const int64_t Spare = Out.Position();
-        const int64_t Length =
-            std::max<int64_t>(0, std::min<int64_t>(LocalRecordSize(*Entry), Old.Size - static_cast<int64_t>(Entry->LocalOffset())));
+        const int64_t Length = std::max<int64_t>(
+            0, std::min<int64_t>(LocalRecordSize(*Entry), Old.Size - static_cast<int64_t>(Entry->LocalOffset())));
         CopyRange(Zip(), static_cast<int64_t>(Entry->LocalOffset()), Length, Out);
         Fallback.insert(Fallback.begin() + Index, TSpan{Entry.get(), Spare, Length});
     }

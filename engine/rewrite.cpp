@@ -10,9 +10,7 @@ namespace {
 
 // A descriptor whose CRC-32 equals the descriptor signature reads back as a signed one; the
 // rewrite writes such a descriptor signed, so that it reads back with the same values.
-bool WritesSigned(const TLocalFile& Record) {
-    return Record.SignedDescriptor || Record.Crc == DataDescriptorSignature;
-}
+bool WritesSigned(const TLocalFile& Record) { return Record.SignedDescriptor || Record.Crc == DataDescriptorSignature; }
 
 // The local record as the rewrite writes it.
 TLocalFile AsWritten(const TLocalFile& Record) {
@@ -27,8 +25,9 @@ void TTorva::SaveToStream(TStream& Stream) {
     if (!FIsZipFile || !FZipStream) throw EZipError("No archive is open");
     if (&Stream == FZipStream.get()) throw EZipError("An archive cannot be rewritten into itself");
     if (FEntries.Overlapping())
-        throw EZipError("The entries of this archive overlap each other or its central directory (a possible zip "
-                        "bomb): it is not rewritten");
+        throw EZipError(
+            "The entries of this archive overlap each other or its central directory (a possible zip "
+            "bomb): it is not rewritten");
 
     RebuildLocalFiles(Stream);
     RebuildCentralDirectory(Stream);
@@ -87,8 +86,7 @@ void TTorva::RebuildLocalFiles(TStream& Stream) {
 }
 
 void TTorva::RebuildCentralDirectory(TStream& Stream) {
-    if (FLocalHeaderOffsets.size() < FEntries.FItems.size())
-        throw EZipError("The local records have not been written");
+    if (FLocalHeaderOffsets.size() < FEntries.FItems.size()) throw EZipError("The local records have not been written");
     torva::TDirectoryEnd End = torva::TDirectoryEnd::Of(*this);
     End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
     const int64_t Start = Stream.Position();

@@ -107,8 +107,7 @@ TFileStream::TFileStream(const std::string& FileName, unsigned Mode) : FFileName
     }
     if (FHandle < 0) {
         const std::string Full = AbsolutePath(FileName);
-        if (Mode == fmCreate)
-            throw EFCreateError("Cannot create file \"" + Full + "\". " + SystemReason(Error), Error);
+        if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + Full + "\". " + SystemReason(Error), Error);
         throw EFOpenError("Cannot open file \"" + Full + "\". " + SystemReason(Error), Error);
     }
 }
@@ -161,7 +160,9 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
     const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
     if (Result < 0) throw EStreamError("Cannot seek in file \"" + FFileName + "\". " + SystemReason(errno), errno);
     return Result;
@@ -169,7 +170,8 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 int64_t TFileStream::Size() {
     struct stat St {};
-    if (::fstat(FHandle, &St) != 0) throw EStreamError("Cannot read the size of file \"" + FFileName + "\". " + SystemReason(errno), errno);
+    if (::fstat(FHandle, &St) != 0)
+        throw EStreamError("Cannot read the size of file \"" + FFileName + "\". " + SystemReason(errno), errno);
     return St.st_size;
 }
 

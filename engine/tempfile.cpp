@@ -31,7 +31,7 @@ std::string TTorva::NewTempFileName() {
     if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
     std::string Template = Folder + "/torva-XXXXXX";
     const int Handle = ::mkstemp(Template.data());  // created with mode 0600, never a guessable name
-    if (Handle < 0) return CurrentFolder();          // names a folder: creating a file there fails clearly
+    if (Handle < 0) return CurrentFolder();         // names a folder: creating a file there fails clearly
     ::close(Handle);
     return Template;
 }

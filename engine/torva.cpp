@@ -13,9 +13,7 @@ TTorva::TTorva() : FEntries(*this) {}
 
 TTorva::~TTorva() { SetPassword(std::nullopt); }  // the stream and the entries go without a change event
 
-void TTorva::SetCompressionType(TZipCompressionType Value) {
-    FCompressionType = Value == ctUnknown ? ctNormal : Value;
-}
+void TTorva::SetCompressionType(TZipCompressionType Value) { FCompressionType = Value == ctUnknown ? ctNormal : Value; }
 
 void TTorva::SetCompressionThreads(unsigned Value) { FCompressionThreads = std::clamp(Value, 1u, 256u); }
 
@@ -111,8 +109,7 @@ void ReplaceTail(TStream& Zip, int64_t At, const std::string& Bytes, bool Sync) 
                 std::rethrow_exception(Original);
             } catch (const std::exception& First) {
                 Message = First.what();
-            } catch (...) {
-            }
+            } catch (...) {}
             throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
         }
         std::rethrow_exception(Original);
@@ -127,8 +124,9 @@ void TTorva::SetComment(const TStringList& Value) {
     if (StringListText(FZipComment) == Text) return;
     if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
     if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
-        throw EZipError("The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
-                        "the archive could not be read again");
+        throw EZipError(
+            "The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
+            "the archive could not be read again");
     if (!FIsZipFile) {
         FZipComment.clear();
         return;

@@ -32,14 +32,17 @@ TAesKeys DeriveAesKeys(const std::string& Password, const uint8_t* Salt, int Str
         CryptoFailed();
     TAesKeys Keys;
     Keys.Encryption.assign(Derived.begin(), Derived.begin() + static_cast<long>(KeySize));
-    Keys.Authentication.assign(Derived.begin() + static_cast<long>(KeySize), Derived.begin() + static_cast<long>(2 * KeySize));
+    Keys.Authentication.assign(Derived.begin() + static_cast<long>(KeySize),
+                               Derived.begin() + static_cast<long>(2 * KeySize));
     std::memcpy(Keys.Verifier, Derived.data() + 2 * KeySize, AesVerifierSize);
     OPENSSL_cleanse(Derived.data(), Derived.size());
     return Keys;
 }
 
 TAesCtr::TAesCtr(const std::vector<uint8_t>& Key) : FCipher(EVP_CIPHER_CTX_new()) {
-    const EVP_CIPHER* Kind = Key.size() == 16 ? EVP_aes_128_ecb() : Key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    const EVP_CIPHER* Kind = Key.size() == 16   ? EVP_aes_128_ecb()
+                             : Key.size() == 24 ? EVP_aes_192_ecb()
+                                                : EVP_aes_256_ecb();
     auto* Ctx = static_cast<EVP_CIPHER_CTX*>(FCipher);
     if (!Ctx || EVP_EncryptInit_ex(Ctx, Kind, nullptr, Key.data(), nullptr) != 1) {
         EVP_CIPHER_CTX_free(Ctx);
@@ -80,7 +83,8 @@ THmacSha1::THmacSha1(const std::vector<uint8_t>& Key) : FMac(nullptr) {
     auto* Ctx = EVP_MAC_CTX_new(Mac);
     EVP_MAC_free(Mac);
     char Digest[] = "SHA1";
-    const OSSL_PARAM Params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, Digest, 0), OSSL_PARAM_construct_end()};
+    const OSSL_PARAM Params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, Digest, 0),
+                                 OSSL_PARAM_construct_end()};
     if (!Ctx || EVP_MAC_init(Ctx, Key.data(), Key.size(), Params) != 1) {
         EVP_MAC_CTX_free(Ctx);
         CryptoFailed();

@@ -19,12 +19,16 @@ std::string SystemReason(int Error) { return std::strerror(Error); }
 
 int ZlibLevelFor(TZipCompressionType Type) {
     switch (Type) {
-        case ctMaximum: return 9;
+        case ctMaximum:
+            return 9;
         case ctFast:
-        case ctSuperFast: return 1;
-        case ctNone: return 0;
+        case ctSuperFast:
+            return 1;
+        case ctNone:
+            return 0;
         case ctNormal:
-        case ctUnknown: break;
+        case ctUnknown:
+            break;
     }
     return -1;
 }
@@ -62,9 +66,7 @@ bool IsNonAsciiUtf8(std::string_view Text) {
 
 namespace {
 
-std::string Shortened(const std::string& Name) {
-    return Name.size() <= 80 ? Name : Name.substr(0, 77) + "...";
-}
+std::string Shortened(const std::string& Name) { return Name.size() <= 80 ? Name : Name.substr(0, 77) + "..."; }
 
 }  // namespace
 
@@ -124,9 +126,8 @@ void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize) {
             // disk fails here rather than in the middle of the writes that follow.
             const int Error = ::posix_fallocate(File->Handle(), OldSize, NewSize - OldSize);
             if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG)
-                throw EStreamError("Cannot change the size of file \"" + File->FileName() + "\". " +
-                                       std::strerror(Error),
-                                   Error);
+                throw EStreamError(
+                    "Cannot change the size of file \"" + File->FileName() + "\". " + std::strerror(Error), Error);
         }
     } catch (...) {
         try {
@@ -161,8 +162,8 @@ TArchiveWriter::TSnapshot TArchiveWriter::Snapshot() {
     // The end records as stored, to be put back as they were. Extensible data in a Zip64
     // end record could make them any size: an archive whose end records spread over more
     // than a few KiB (besides the comment) is not changed.
-    const int64_t Length = std::min(Result.Size, A.FZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) -
-                           Result.EndRecordsAt;
+    const int64_t Length =
+        std::min(Result.Size, A.FZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) - Result.EndRecordsAt;
     if (Length < 0 || Length > (64 << 10) + static_cast<int64_t>(Result.Comment.size()))
         throw EZipError("The end records of the archive lie too far apart to change it");
     Result.EndRecords.resize(static_cast<size_t>(Length));
@@ -221,7 +222,7 @@ TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int En
     // is the count itself.
     const int64_t Total = static_cast<int64_t>(End.EntriesTotal) + EntriesDelta;
     End.EntriesTotal = Total < 0 || End.EntriesOnDisk > 0xFFFF || FArchive.FHasZip64End ? End.EntriesOnDisk
-                                                                                         : static_cast<uint64_t>(Total);
+                                                                                        : static_cast<uint64_t>(Total);
     End.DirectorySize = static_cast<uint64_t>(DirectorySize);
     End.DirectoryOffset = static_cast<uint64_t>(CentralDirOffset);
     Tail.Written = AppendDirectoryEnd(Tail.Bytes, End, Comment);
@@ -284,8 +285,7 @@ void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exce
         std::rethrow_exception(Original);
     } catch (const std::exception& Error) {
         Message = Error.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     // Whatever the file holds now is what the collection must describe.
     FReparsed = true;
     try {
@@ -414,7 +414,8 @@ void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Dire
     std::string Bytes;
     const TWrittenEnd Written = AppendDirectoryEnd(Bytes, End, Old.Comment, Bridge.Zip64, Bridge.EndRecordAt);
     Zip().SetPosition(Bridge.EndRecordAt);
-    WriteBytes(Zip(), std::string_view(Bytes).substr(0, static_cast<size_t>(Written.Size) - Old.Comment.size()));  // the comment stands already
+    WriteBytes(Zip(), std::string_view(Bytes).substr(
+                          0, static_cast<size_t>(Written.Size) - Old.Comment.size()));  // the comment stands already
 }
 
 void TArchiveWriter::Settle(int64_t FinalSize) {

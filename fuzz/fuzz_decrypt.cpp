@@ -75,12 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const uint16_t Version = (Choice & 0x80) ? 2 : 1;
     // The sizes and CRC the entry claims come from the last bytes of the input when there
     // are enough, so the fuzzer can make them agree with the data.
-    const uint32_t Unpacked = static_cast<uint32_t>(Stored.size() >= 8 ? (static_cast<uint8_t>(Stored[Stored.size() - 8]) |
-                                                                          static_cast<uint8_t>(Stored[Stored.size() - 7]) << 8)
-                                                                       : 0);
-    const uint32_t Crc = Stored.size() >= 4 ? static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(Stored.data()),
-                                                                           static_cast<uInt>(Stored.size() / 2)))
-                                            : 0;
+    const uint32_t Unpacked = static_cast<uint32_t>(
+        Stored.size() >= 8
+            ? (static_cast<uint8_t>(Stored[Stored.size() - 8]) | static_cast<uint8_t>(Stored[Stored.size() - 7]) << 8)
+            : 0);
+    const uint32_t Crc = Stored.size() >= 4
+                             ? static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(Stored.data()),
+                                                           static_cast<uInt>(Stored.size() / 2)))
+                             : 0;
     const std::string Extra = Aes ? torva::AesExtraField({Version, Strength, Inner}) : std::string();
     const std::string Bytes = OneEntryArchive(Flags, Aes ? torva::AesMethod : Inner, Crc, Unpacked, Extra, Stored);
 

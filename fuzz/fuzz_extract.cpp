@@ -48,8 +48,7 @@ void ExtractIntoFolder(TTorvaEntries& Entries, int Count) {
             Target.Folders = *Parts;
             try {
                 Extraction.Add(Entry, Target);
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
         Extraction.Finish({});
     }
@@ -83,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             try {
                 const int32_t Written = Entry.GetCompressedData(Framed);
                 FUZZ_CHECK(Written == Framed.Size());
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         }
         std::string Out;
         const bool Extracted = fuzz::ExtractToMemory(Entry, Out);

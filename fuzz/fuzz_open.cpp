@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     FUZZ_CHECK(static_cast<int>(Zip.FileNames().size()) == Count);
     try {
         (void)Zip.Comment();
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     bool Threw = false;
     try {
         (void)Entries.Items(Count);

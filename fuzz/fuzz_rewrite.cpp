@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string Rewritten = Out.Bytes();
 
     TTorva Again;
-    const bool Reopened = fuzz::OpenFromMemory(Again, reinterpret_cast<const uint8_t*>(Rewritten.data()),
-                                               Rewritten.size());
+    const bool Reopened =
+        fuzz::OpenFromMemory(Again, reinterpret_cast<const uint8_t*>(Rewritten.data()), Rewritten.size());
     if (!Reopened) {
         // Only an end record beyond the search's reach may hide: the rewrite drops bytes in
         // front of the records, and a smaller file is searched less far back (a comment of

@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <memory>
 
-#define FUZZ_CHECK(Condition)                                                                   \
-    do {                                                                                        \
-        if (!(Condition)) {                                                                     \
+#define FUZZ_CHECK(Condition)                                                                      \
+    do {                                                                                           \
+        if (!(Condition)) {                                                                        \
             std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #Condition); \
-            std::abort();                                                                       \
-        }                                                                                       \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     try {
         List.ColClick((Flags >> 5) % List.ColumnCount());
-    } catch (const EListConvertError&) {
-    }
+    } catch (const EListConvertError&) {}
     return 0;
 }
 

@@ -8,14 +8,12 @@ namespace ops {
 
 namespace {
 
-mode_t ReadUmask()
-{
+mode_t ReadUmask() {
     if (std::FILE* Status = std::fopen("/proc/self/status", "re")) {
         char Line[256];
         unsigned Value = 0;
         bool Found = false;
-        while (!Found && std::fgets(Line, sizeof Line, Status))
-            Found = std::sscanf(Line, "Umask: %o", &Value) == 1;
+        while (!Found && std::fgets(Line, sizeof Line, Status)) Found = std::sscanf(Line, "Umask: %o", &Value) == 1;
         std::fclose(Status);
         if (Found) return static_cast<mode_t>(Value);
     }
@@ -25,8 +23,7 @@ mode_t ReadUmask()
 }
 
 // Local time as stored, to seconds since the epoch; none when it does not exist.
-std::optional<std::time_t> FromLocalTime(TDateTime Value)
-{
+std::optional<std::time_t> FromLocalTime(TDateTime Value) {
     if (Value == 0) return std::nullopt;
     const auto Time = LocalDateTimeToUnixTime(Value);
     if (!Time) return std::nullopt;
@@ -35,27 +32,24 @@ std::optional<std::time_t> FromLocalTime(TDateTime Value)
 
 }  // namespace
 
-std::string ExtractName(const TTorvaEntriesEntry& Entry)
-{
+std::string ExtractName(const TTorvaEntriesEntry& Entry) {
     std::string Unicode = Entry.UnicodePath();
     return Unicode.empty() ? Entry.FileName() : Unicode;
 }
 
-TEntryKind KindOf(const TTorvaEntriesEntry& Entry)
-{
+TEntryKind KindOf(const TTorvaEntriesEntry& Entry) {
     const std::string& Name = Entry.FileName();
-    if (Entry.IsDirectory() || (!Name.empty() && (Name.back() == '/' || Name.back() == '\\'))) return TEntryKind::Folder;
+    if (Entry.IsDirectory() || (!Name.empty() && (Name.back() == '/' || Name.back() == '\\')))
+        return TEntryKind::Folder;
     return Entry.IsSymbolicLink() ? TEntryKind::Link : TEntryKind::File;
 }
 
-std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry)
-{
+std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry) {
     if (Entry.UnixMode() == 0) return std::nullopt;
     return static_cast<mode_t>(Entry.UnixMode() & 0777 & ~ProcessUmask());
 }
 
-std::optional<std::time_t> EntryTime(const TTorvaEntriesEntry& Entry)
-{
+std::optional<std::time_t> EntryTime(const TTorvaEntriesEntry& Entry) {
     if (const auto Utc = Entry.UnixTime()) return static_cast<std::time_t>(*Utc);
     // Entries of one archive often share their time, so each thread keeps its last conversion.
     thread_local TDateTime Converted = 0;
@@ -67,8 +61,7 @@ std::optional<std::time_t> EntryTime(const TTorvaEntriesEntry& Entry)
     return Time;
 }
 
-mode_t ProcessUmask()
-{
+mode_t ProcessUmask() {
     static const mode_t Value = ReadUmask();
     return Value;
 }

@@ -20,16 +20,14 @@ namespace {
 
 std::string Reason(int Errno) { return std::strerror(Errno); }
 
-bool IsSymbolicLink(int Dir, const std::string& Name)
-{
+bool IsSymbolicLink(int Dir, const std::string& Name) {
     struct stat St {};
     return ::fstatat(Dir, Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(St.st_mode);
 }
 
 // The entry's modification time on the file, its permission bits too with SetModes. What
 // matters is the data; a failure here is not an error.
-void SetFileFacts(int Fd, const TTorvaEntriesEntry& Entry, const TExtractOptions& Options)
-{
+void SetFileFacts(int Fd, const TTorvaEntriesEntry& Entry, const TExtractOptions& Options) {
     if (Options.SetModes)
         if (const auto Mode = EntryPermissions(Entry)) ::fchmod(Fd, *Mode);
     if (!Options.SetTimes) return;
@@ -44,8 +42,7 @@ constexpr uint64_t LongestLinkTarget = 4095;
 // Links followed while checking where a new link leads, as the kernel's own limit.
 constexpr int MostLinksFollowed = 40;
 
-std::vector<std::string> SplitAtSlashes(std::string_view Text)
-{
+std::vector<std::string> SplitAtSlashes(std::string_view Text) {
     std::vector<std::string> Parts;
     size_t Start = 0;
     while (Start <= Text.size()) {
@@ -59,22 +56,20 @@ std::vector<std::string> SplitAtSlashes(std::string_view Text)
 
 const char* const DamagedReason = "the data is damaged (CRC-32 or size mismatch)";
 
-bool Matches(const TFdStream& Out, const TTorvaEntriesEntry& Entry)
-{
-    return static_cast<uint64_t>(Out.BytesWritten()) == Entry.UnpackedSize() && EntryCrcMatches(Entry, Out.WrittenCrc());
+bool Matches(const TFdStream& Out, const TTorvaEntriesEntry& Entry) {
+    return static_cast<uint64_t>(Out.BytesWritten()) == Entry.UnpackedSize() &&
+           EntryCrcMatches(Entry, Out.WrittenCrc());
 }
 
 }  // namespace
 
-std::string TEntryTarget::Joined() const
-{
+std::string TEntryTarget::Joined() const {
     std::string Result;
     for (const auto& F : Folders) Result += F + "/";
     return Result + File;
 }
 
-std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, std::string& Reason)
-{
+std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, std::string& Reason) {
     if (Name.find('\0') != std::string::npos) {
         Reason = "the name holds a NUL byte";
         return std::nullopt;
@@ -88,8 +83,7 @@ std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, s
     return Parts;
 }
 
-bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::string& Reason)
-{
+bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::string& Reason) {
     Target = TEntryTarget();
     auto Parts = ResolveInside(Name, Reason);
     if (!Parts) return false;
@@ -103,13 +97,11 @@ bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::stri
     return true;
 }
 
-TDataWriter ComponentWriter(TTorvaEntriesEntry& Entry)
-{
+TDataWriter ComponentWriter(TTorvaEntriesEntry& Entry) {
     return [&Entry](TStream& Out) { Entry.ExtractToStream(Out); };
 }
 
-TExtractionFolder::TExtractionFolder(const std::string& Path, bool CreateMissing) : FPath(Path)
-{
+TExtractionFolder::TExtractionFolder(const std::string& Path, bool CreateMissing) : FPath(Path) {
     if (CreateMissing) {
         std::error_code Error;
         std::filesystem::create_directories(Path, Error);
@@ -119,8 +111,7 @@ TExtractionFolder::TExtractionFolder(const std::string& Path, bool CreateMissing
     if (FRoot.Get() < 0) throw EInOutError(Path + ": " + Reason(errno), errno);
 }
 
-std::string TExtractionFolder::PathOf(const TEntryTarget& Target) const
-{
+std::string TExtractionFolder::PathOf(const TEntryTarget& Target) const {
     std::string Result = FPath;
     for (const auto& Part : Target.Folders) {
         if (Result.empty() || Result.back() != '/') Result += '/';
@@ -131,8 +122,7 @@ std::string TExtractionFolder::PathOf(const TEntryTarget& Target) const
     return Result + Target.File;
 }
 
-TUniqueFd TExtractionFolder::OpenFolders(const std::vector<std::string>& Folders)
-{
+TUniqueFd TExtractionFolder::OpenFolders(const std::vector<std::string>& Folders) {
     TUniqueFd Current(::dup(FRoot.Get()));
     if (Current.Get() < 0) throw EInOutError(FPath + ": " + Reason(errno), errno);
     std::string SoFar;
@@ -143,7 +133,8 @@ TUniqueFd TExtractionFolder::OpenFolders(const std::vector<std::string>& Folders
         int Next = ::openat(Current.Get(), Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (Next < 0) {
             int Err = errno;
-            if (IsSymbolicLink(Current.Get(), Name)) throw EOutsideFolder("the folder " + SoFar + " is a symbolic link");
+            if (IsSymbolicLink(Current.Get(), Name))
+                throw EOutsideFolder("the folder " + SoFar + " is a symbolic link");
             throw EInOutError("cannot open folder " + SoFar + ": " + Reason(Err), Err);
         }
         Current = TUniqueFd(Next);
@@ -151,8 +142,7 @@ TUniqueFd TExtractionFolder::OpenFolders(const std::vector<std::string>& Folders
     return Current;
 }
 
-TExtractResult TExtractionFolder::MakeFolders(const std::vector<std::string>& Folders)
-{
+TExtractResult TExtractionFolder::MakeFolders(const std::vector<std::string>& Folders) {
     try {
         OpenFolders(Folders);
     } catch (const EOutsideFolder& Error) {
@@ -162,8 +152,7 @@ TExtractResult TExtractionFolder::MakeFolders(const std::vector<std::string>& Fo
 }
 
 TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target, const TTorvaEntriesEntry& Entry,
-                                            const TDataWriter& Write, const TExtractOptions& Options)
-{
+                                            const TDataWriter& Write, const TExtractOptions& Options) {
     const char* Name = Target.File.c_str();
     struct stat St {};
     if (::fstatat(Dir, Name, &St, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -201,8 +190,7 @@ TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target,
 }
 
 TExtractResult TExtractionFolder::Extract(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry,
-                                          const TDataWriter& Write, const TExtractOptions& Options)
-{
+                                          const TDataWriter& Write, const TExtractOptions& Options) {
     TUniqueFd Dir;
     try {
         Dir = OpenFolders(Target.Folders);
@@ -212,8 +200,7 @@ TExtractResult TExtractionFolder::Extract(const TEntryTarget& Target, const TTor
     return WriteFile(Dir.Get(), Target, Entry, Write, Options);
 }
 
-bool TExtractionFolder::LeadsInside(const std::vector<std::string>& Folder, std::string_view LinkText) const
-{
+bool TExtractionFolder::LeadsInside(const std::vector<std::string>& Folder, std::string_view LinkText) const {
     if (LinkText.empty() || LinkText[0] == '/') return false;
     std::vector<std::string> At = Folder;
     const std::vector<std::string> Parts = SplitAtSlashes(LinkText);
@@ -247,8 +234,7 @@ bool TExtractionFolder::LeadsInside(const std::vector<std::string>& Folder, std:
 }
 
 TExtractResult TExtractionFolder::MakeLink(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry,
-                                           const TDataWriter& Write, const TExtractOptions& Options)
-{
+                                           const TDataWriter& Write, const TExtractOptions& Options) {
     if (Entry.UnpackedSize() > LongestLinkTarget)
         return {TOutcome::Damaged, "the link's target is longer than " + std::to_string(LongestLinkTarget) + " bytes"};
     TMemoryStream Data;
@@ -286,8 +272,7 @@ TExtractResult TExtractionFolder::MakeLink(const TEntryTarget& Target, const TTo
 }
 
 TExtractResult TExtractionFolder::MakeFolder(const std::vector<std::string>& Folders, const TTorvaEntriesEntry& Entry,
-                                             const TExtractOptions& Options)
-{
+                                             const TExtractOptions& Options) {
     TExtractResult Result = MakeFolders(Folders);
     if (Result.Ok() && !Folders.empty() && (Options.SetModes || Options.SetTimes)) {
         TPendingFolder Pending{Folders, std::nullopt, std::nullopt};
@@ -299,8 +284,7 @@ TExtractResult TExtractionFolder::MakeFolder(const std::vector<std::string>& Fol
     return Result;
 }
 
-void TExtractionFolder::FinishFolders()
-{
+void TExtractionFolder::FinishFolders() {
     std::lock_guard<std::mutex> Guard(FPendingLock);
     // The deepest first: giving a folder its time would be undone by changes inside it.
     std::stable_sort(FPending.begin(), FPending.end(), [](const TPendingFolder& A, const TPendingFolder& B) {
@@ -321,8 +305,7 @@ void TExtractionFolder::FinishFolders()
     FPending.clear();
 }
 
-TExtractResult ExtractToChosenFile(const std::string& Path, const TTorvaEntriesEntry& Entry, const TDataWriter& Write)
-{
+TExtractResult ExtractToChosenFile(const std::string& Path, const TTorvaEntriesEntry& Entry, const TDataWriter& Write) {
     int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (Fd < 0) {
         int Err = errno;

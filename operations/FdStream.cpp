@@ -10,8 +10,7 @@
 
 namespace ops {
 
-TUniqueFd& TUniqueFd::operator=(TUniqueFd&& Other) noexcept
-{
+TUniqueFd& TUniqueFd::operator=(TUniqueFd&& Other) noexcept {
     if (this != &Other) {
         Reset();
         FFd = Other.Release();
@@ -19,22 +18,18 @@ TUniqueFd& TUniqueFd::operator=(TUniqueFd&& Other) noexcept
     return *this;
 }
 
-int TUniqueFd::Release()
-{
+int TUniqueFd::Release() {
     int Fd = FFd;
     FFd = -1;
     return Fd;
 }
 
-void TUniqueFd::Reset()
-{
+void TUniqueFd::Reset() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
 }
 
-
-TFdStream::TFdStream(int Fd, std::string Name, bool OwnsFd) : FFd(Fd), FName(std::move(Name)), FOwnsFd(OwnsFd)
-{
+TFdStream::TFdStream(int Fd, std::string Name, bool OwnsFd) : FFd(Fd), FName(std::move(Name)), FOwnsFd(OwnsFd) {
     off_t Pos = ::lseek(FFd, 0, SEEK_CUR);
     FPosition = Pos < 0 ? 0 : Pos;
     // A file opened for appending (">>") is written at its end whatever the offset says: that
@@ -44,21 +39,18 @@ TFdStream::TFdStream(int Fd, std::string Name, bool OwnsFd) : FFd(Fd), FName(std
     if (Flags >= 0 && (Flags & O_APPEND) && ::fstat(FFd, &St) == 0 && S_ISREG(St.st_mode)) FPosition = St.st_size;
 }
 
-TFdStream::~TFdStream()
-{
+TFdStream::~TFdStream() {
     if (FOwnsFd && FFd >= 0) ::close(FFd);
 }
 
-void TFdStream::Close()
-{
+void TFdStream::Close() {
     if (!FOwnsFd || FFd < 0) return;
     int Fd = FFd;
     FFd = -1;
     if (::close(Fd) != 0) throw EWriteError("Cannot write \"" + FName + "\". " + std::strerror(errno), errno);
 }
 
-int64_t TFdStream::Read(void* Buffer, int64_t Count)
-{
+int64_t TFdStream::Read(void* Buffer, int64_t Count) {
     int64_t Done = 0;
     auto* Bytes = static_cast<char*>(Buffer);
     while (Done < Count) {
@@ -72,8 +64,7 @@ int64_t TFdStream::Read(void* Buffer, int64_t Count)
     return Done;
 }
 
-int64_t TFdStream::Write(const void* Buffer, int64_t Count)
-{
+int64_t TFdStream::Write(const void* Buffer, int64_t Count) {
     int64_t Done = 0;
     const auto* Bytes = static_cast<const char*>(Buffer);
     while (Done < Count) {
@@ -93,8 +84,7 @@ int64_t TFdStream::Write(const void* Buffer, int64_t Count)
     return Done;
 }
 
-int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin)
-{
+int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPosition;
     int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
     off_t Pos = ::lseek(FFd, Offset, Whence);
@@ -103,15 +93,13 @@ int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin)
     return FPosition;
 }
 
-int64_t TFdStream::Size()
-{
+int64_t TFdStream::Size() {
     struct stat St {};
     if (::fstat(FFd, &St) != 0 || !S_ISREG(St.st_mode)) return FPosition;
     return St.st_size;
 }
 
-void TFdStream::SetSize(int64_t NewSize)
-{
+void TFdStream::SetSize(int64_t NewSize) {
     if (::ftruncate(FFd, NewSize) != 0)
         throw EStreamError("Cannot resize \"" + FName + "\". " + std::strerror(errno), errno);
 }

@@ -2,8 +2,7 @@
 
 namespace ops {
 
-TExtractResult TFolderExtraction::Add(TTorvaEntriesEntry& Entry, const TEntryTarget& Target)
-{
+TExtractResult TFolderExtraction::Add(TTorvaEntriesEntry& Entry, const TEntryTarget& Target) {
     const TEntryKind Kind = KindOf(Entry);
     if (Kind == TEntryKind::Folder || Target.File.empty()) {
         std::vector<std::string> Parts = Target.Folders;
@@ -17,8 +16,7 @@ TExtractResult TFolderExtraction::Add(TTorvaEntriesEntry& Entry, const TEntryTar
     return FFolder.Extract(Target, Entry, ComponentWriter(Entry), FOptions);
 }
 
-void TFolderExtraction::Finish(const TLinkReport& Report)
-{
+void TFolderExtraction::Finish(const TLinkReport& Report) {
     for (TLink& Link : FLinks) {
         TExtractResult Result;
         std::exception_ptr Error;

@@ -19,7 +19,8 @@ public:
     using TLinkReport =
         std::function<void(TTorvaEntriesEntry& Entry, const TExtractResult& Result, std::exception_ptr Error)>;
 
-    TFolderExtraction(TExtractionFolder& Folder, TExtractOptions Options) : FFolder(Folder), FOptions(std::move(Options)) {}
+    TFolderExtraction(TExtractionFolder& Folder, TExtractOptions Options)
+        : FFolder(Folder), FOptions(std::move(Options)) {}
 
     TExtractionFolder& Folder() { return FFolder; }
 

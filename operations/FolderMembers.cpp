@@ -8,8 +8,7 @@ namespace ops {
 
 namespace {
 
-size_t CountSeparators(std::string_view Folder)
-{
+size_t CountSeparators(std::string_view Folder) {
     size_t Count = 0;
     for (char C : Folder)
         if (C == '\\') ++Count;
@@ -17,8 +16,7 @@ size_t CountSeparators(std::string_view Folder)
 }
 
 // Folder without its first Count components (each ending with "\").
-std::string DropComponents(const std::string& Folder, size_t Count)
-{
+std::string DropComponents(const std::string& Folder, size_t Count) {
     size_t Pos = 0;
     for (size_t I = 0; I < Count && Pos != std::string::npos; ++I) {
         Pos = Folder.find('\\', Pos);
@@ -29,8 +27,7 @@ std::string DropComponents(const std::string& Folder, size_t Count)
 
 }  // namespace
 
-std::vector<TFolderMember> EntriesInFolder(const TTorvaEntries& Entries, std::string_view Folder)
-{
+std::vector<TFolderMember> EntriesInFolder(const TTorvaEntries& Entries, std::string_view Folder) {
     const std::string Prefix = FoldCase(Folder);
     const size_t Depth = CountSeparators(Folder);
     std::vector<TFolderMember> Members;
@@ -43,8 +40,7 @@ std::vector<TFolderMember> EntriesInFolder(const TTorvaEntries& Entries, std::st
 }
 
 std::vector<TSelectedEntry> SelectedEntries(const TTorvaEntries& Entries, std::string_view Folder,
-                                            const std::vector<TSelectedItem>& Items)
-{
+                                            const std::vector<TSelectedItem>& Items) {
     std::vector<TSelectedEntry> Selected;
     std::set<int> Taken;
     auto Take = [&](int Index, std::string Target) {
@@ -64,15 +60,13 @@ std::vector<TSelectedEntry> SelectedEntries(const TTorvaEntries& Entries, std::s
     return Selected;
 }
 
-std::vector<int> IndexesOf(const std::vector<TSelectedEntry>& Selected)
-{
+std::vector<int> IndexesOf(const std::vector<TSelectedEntry>& Selected) {
     std::vector<int> Indexes;
     for (const auto& S : Selected) Indexes.push_back(S.Index);
     return Indexes;
 }
 
-std::vector<int> IndexesOf(const std::vector<TFolderMember>& Members)
-{
+std::vector<int> IndexesOf(const std::vector<TFolderMember>& Members) {
     std::vector<int> Indexes;
     for (const auto& M : Members) Indexes.push_back(M.Index);
     return Indexes;

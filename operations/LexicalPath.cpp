@@ -3,8 +3,7 @@
 namespace ops {
 
 std::optional<std::vector<std::string>> ResolveLexically(std::string_view Name, std::string_view Separators,
-                                                         TClimbAbove Above)
-{
+                                                         TClimbAbove Above) {
     std::vector<std::string> Parts;
     size_t Start = 0;
     while (Start <= Name.size()) {
@@ -24,8 +23,7 @@ std::optional<std::vector<std::string>> ResolveLexically(std::string_view Name, 
     return Parts;
 }
 
-std::string JoinPath(const std::vector<std::string>& Parts, char Separator)
-{
+std::string JoinPath(const std::vector<std::string>& Parts, char Separator) {
     std::string Result;
     for (const auto& Part : Parts) {
         if (!Result.empty()) Result += Separator;

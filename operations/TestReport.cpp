@@ -1,10 +1,8 @@
 #include "TestReport.h"
 
-
 namespace ops {
 
-void TTestCounts::Add(const TEntryCheck& Check)
-{
+void TTestCounts::Add(const TEntryCheck& Check) {
     if (Check.Verdict == cvSkipped) {
         ++Skipped;
         return;
@@ -13,8 +11,7 @@ void TTestCounts::Add(const TEntryCheck& Check)
     if (Check.Verdict == cvFailed) ++Failed;
 }
 
-std::string TestSummary(const TTestCounts& Counts)
-{
+std::string TestSummary(const TTestCounts& Counts) {
     if (Counts.Failed == 0 && Counts.Skipped == 0) return "No errors detected on this zip file.";
     const std::string Numbers = "(" + std::to_string(Counts.Checked) + " checked, " + std::to_string(Counts.Failed) +
                                 " failed, " + std::to_string(Counts.Skipped) + " skipped).";
@@ -22,12 +19,14 @@ std::string TestSummary(const TTestCounts& Counts)
     return "Not every entry could be checked " + Numbers;
 }
 
-const char* VerdictLabel(TCheckVerdict Verdict)
-{
+const char* VerdictLabel(TCheckVerdict Verdict) {
     switch (Verdict) {
-    case cvPassed: return "OK";
-    case cvSkipped: return "SKIPPED";
-    default: return "ERROR";
+        case cvPassed:
+            return "OK";
+        case cvSkipped:
+            return "SKIPPED";
+        default:
+            return "ERROR";
     }
 }
 

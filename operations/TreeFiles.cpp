@@ -7,8 +7,7 @@ namespace ops {
 
 namespace fs = std::filesystem;
 
-TTreeListing FilesBelow(const std::string& Folder, TTreeWalk Walk)
-{
+TTreeListing FilesBelow(const std::string& Folder, TTreeWalk Walk) {
     TTreeListing Listing;
     fs::path Top = fs::path(Folder).lexically_normal();
     if (!Top.has_filename()) Top = Top.parent_path();  // "docs/" names the folder "docs"

@@ -9,17 +9,17 @@
 class QAbstractItemView;
 
 class TTorvaItemStyle : public QProxyStyle {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  // Draws View's items with this style; the style belongs to View.
-  static void Apply(QAbstractItemView* View);
+    // Draws View's items with this style; the style belongs to View.
+    static void Apply(QAbstractItemView* View);
 
-  void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+    void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                       const QWidget* Widget = nullptr) const override;
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
                      const QWidget* Widget = nullptr) const override;
-  void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
-                   const QWidget* Widget = nullptr) const override;
 
 private:
-  TTorvaItemStyle() = default;
+    TTorvaItemStyle() = default;
 };

@@ -18,77 +18,77 @@
 // One line of the folder-tree input list: an entry name in backslash form and its index in
 // the archive's entry collection.
 struct TTreeInputItem {
-  QString Name;
-  qint32 Index = 0;
+    QString Name;
+    qint32 Index = 0;
 };
 using TTreeInputList = QList<TTreeInputItem>;
 
 class TTorvaTreeView : public QTreeWidget {
-  Q_OBJECT
-  // Whether BuildTree adds file nodes. Initially false; takes effect at the next BuildTree.
-  Q_PROPERTY(bool ShowFiles READ ShowFiles WRITE SetShowFiles)
+    Q_OBJECT
+    // Whether BuildTree adds file nodes. Initially false; takes effect at the next BuildTree.
+    Q_PROPERTY(bool ShowFiles READ ShowFiles WRITE SetShowFiles)
 
 public:
-  // The role under which every node keeps its data value.
-  static constexpr int ValueRole = Qt::UserRole;
+    // The role under which every node keeps its data value.
+    static constexpr int ValueRole = Qt::UserRole;
 
-  explicit TTorvaTreeView(QWidget* Parent = nullptr);
-  ~TTorvaTreeView() override;
+    explicit TTorvaTreeView(QWidget* Parent = nullptr);
+    ~TTorvaTreeView() override;
 
-  bool ShowFiles() const { return FShowFiles; }
-  void SetShowFiles(bool Value) { FShowFiles = Value; }
+    bool ShowFiles() const { return FShowFiles; }
+    void SetShowFiles(bool Value) { FShowFiles = Value; }
 
-  // Removes every node and builds the tree anew from FileNames (read, not changed):
-  // one node per distinct folder (folders merge with case ignored; the form of the longest
-  // name shows, among equally long names the earliest), and with ShowFiles one node per file.
-  // Siblings are sorted alphabetically by the locale ('apple' before 'Banana'); the root is
-  // expanded one level. Selects no node. Drawing is suspended for the whole build.
-  void BuildTree(const TTreeInputList& FileNames);
+    // Removes every node and builds the tree anew from FileNames (read, not changed):
+    // one node per distinct folder (folders merge with case ignored; the form of the longest
+    // name shows, among equally long names the earliest), and with ShowFiles one node per file.
+    // Siblings are sorted alphabetically by the locale ('apple' before 'Banana'); the root is
+    // expanded one level. Selects no node. Drawing is suspended for the whole build.
+    void BuildTree(const TTreeInputList& FileNames);
 
-  // Selects, step by step, each folder of Path ('docs\old\'; "" or a text without "\" selects
-  // the root), expanding it one level and scrolling it into view. Every step is a separate
-  // selection change (the Change signal fires for each). A piece that names no folder selects
-  // the root; before the first piece was found the walk goes on among the root's children
-  // (so 'C:\docs\' still reaches 'docs'), after that it ends there.
-  // Without a root (before the first BuildTree, or after the owner cleared the tree) it does
-  // nothing.
-  void SelectFolder(const QString& Path);
+    // Selects, step by step, each folder of Path ('docs\old\'; "" or a text without "\" selects
+    // the root), expanding it one level and scrolling it into view. Every step is a separate
+    // selection change (the Change signal fires for each). A piece that names no folder selects
+    // the root; before the first piece was found the walk goes on among the root's children
+    // (so 'C:\docs\' still reaches 'docs'), after that it ends there.
+    // Without a root (before the first BuildTree, or after the owner cleared the tree) it does
+    // nothing.
+    void SelectFolder(const QString& Path);
 
-  // The path of the selected node: each node's text followed by "\", from below the root
-  // down to the node ('docs\old\'); "" for the root or no selection. A selected file node adds
-  // its own text too ('docs\readme.txt\').
-  QString GetSelectedFolder() const;
+    // The path of the selected node: each node's text followed by "\", from below the root
+    // down to the node ('docs\old\'); "" for the root or no selection. A selected file node adds
+    // its own text too ('docs\readme.txt\').
+    QString GetSelectedFolder() const;
 
-  // The first child of RootNode whose text equals Name with case ignored; when there is none,
-  // a new folder node (data value -1) appended as the last child when Add is true, else
-  // nullptr. nullptr as well when there is no root.
-  QTreeWidgetItem* FindOrAddRootChild(const QString& Name, bool Add);
-  // The same among the children of Parent (nullptr gives nullptr).
-  QTreeWidgetItem* FindOrAddChild(QTreeWidgetItem* Parent, const QString& Name, bool Add);
+    // The first child of RootNode whose text equals Name with case ignored; when there is none,
+    // a new folder node (data value -1) appended as the last child when Add is true, else
+    // nullptr. nullptr as well when there is no root.
+    QTreeWidgetItem* FindOrAddRootChild(const QString& Name, bool Add);
+    // The same among the children of Parent (nullptr gives nullptr).
+    QTreeWidgetItem* FindOrAddChild(QTreeWidgetItem* Parent, const QString& Name, bool Add);
 
-  // The "Archive" node of the last BuildTree; nullptr before the first one and after the tree
-  // was cleared.
-  QTreeWidgetItem* RootNode() const;
+    // The "Archive" node of the last BuildTree; nullptr before the first one and after the tree
+    // was cleared.
+    QTreeWidgetItem* RootNode() const;
 
-  // The selected node, or nullptr.
-  QTreeWidgetItem* Selected() const;
-  // Makes Node the current and only selected node (nullptr clears the selection).
-  void SelectNode(QTreeWidgetItem* Node);
+    // The selected node, or nullptr.
+    QTreeWidgetItem* Selected() const;
+    // Makes Node the current and only selected node (nullptr clears the selection).
+    void SelectNode(QTreeWidgetItem* Node);
 
-  // The data value of a node (see the table above); 0 for nullptr.
-  static qint32 NodeValue(const QTreeWidgetItem* Node);
+    // The data value of a node (see the table above); 0 for nullptr.
+    static qint32 NodeValue(const QTreeWidgetItem* Node);
 
 signals:
-  // The selection changed (OnChange): Node is the newly selected node, or nullptr when no
-  // node is selected any more.
-  void Change(QTreeWidgetItem* Node);
+    // The selection changed (OnChange): Node is the newly selected node, or nullptr when no
+    // node is selected any more.
+    void Change(QTreeWidgetItem* Node);
 
 private:
-  QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* Parent, const QString& Name);
-  void SortChildren(QTreeWidgetItem* Node);
-  void SelectAndShow(QTreeWidgetItem* Node);
+    QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* Parent, const QString& Name);
+    void SortChildren(QTreeWidgetItem* Node);
+    void SelectAndShow(QTreeWidgetItem* Node);
 
-  bool FShowFiles = false;
-  QPersistentModelIndex FRoot;          // the root once it is in the widget
-  QTreeWidgetItem* FBuildRoot = nullptr;  // the root while BuildTree fills it, before it is shown
+    bool FShowFiles = false;
+    QPersistentModelIndex FRoot;            // the root once it is in the widget
+    QTreeWidgetItem* FBuildRoot = nullptr;  // the root while BuildTree fills it, before it is shown
 };

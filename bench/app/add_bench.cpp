@@ -69,7 +69,8 @@ void BM_AddOneFileFromTheWindow(benchmark::State& State) {
         Written = BytesWrittenSoFar() - Before;
 
         State.PauseTiming();
-        if (Form.Torva1.Entries().Count() != Entries + 1 || !Script.MessagesWithCaption(QStringLiteral("Error")).empty()) {
+        if (Form.Torva1.Entries().Count() != Entries + 1 ||
+            !Script.MessagesWithCaption(QStringLiteral("Error")).empty()) {
             State.SkipWithError("the file was not added");
             break;
         }

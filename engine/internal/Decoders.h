@@ -29,7 +29,7 @@ public:
 
     int64_t Write(const void* Buffer, int64_t Count) override;  // not supported: raises
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;  // only (0, soCurrent): bytes produced
-    void SetSize(int64_t NewSize) override;                       // not supported: raises
+    void SetSize(int64_t NewSize) override;                     // not supported: raises
 
     TDecoderProgress OnProgress;
 

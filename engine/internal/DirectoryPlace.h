@@ -10,11 +10,11 @@
 namespace torva {
 
 struct TDirectoryPlace {
-    int64_t Start = 0;    // first record, a position in the stream (the shift included)
-    int64_t Size = 0;     // stored size of the directory
-    uint64_t Count = 0;   // records the end records count
-    int64_t Shift = 0;    // bytes in front of the archive that the stored offsets do not count
-    bool Zip64 = false;   // the values come from the Zip64 end record
+    int64_t Start = 0;   // first record, a position in the stream (the shift included)
+    int64_t Size = 0;    // stored size of the directory
+    uint64_t Count = 0;  // records the end records count
+    int64_t Shift = 0;   // bytes in front of the archive that the stored offsets do not count
+    bool Zip64 = false;  // the values come from the Zip64 end record
     TZip64EndOfCentralDir Zip64End;
     int64_t Zip64At = 0;  // position of the Zip64 end record
 };

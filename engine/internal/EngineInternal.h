@@ -65,11 +65,11 @@ int64_t EntryDataOffset(const TTorvaEntriesEntry& Item, TStream& Zip);
 // its progress hook and records the entry's size in CurrentDataSize; a reader on another
 // thread brings its own stream and leaves the component alone.
 struct TEntryReading {
-    TStream* Archive = nullptr;  // none: "No archive is open"
+    TStream* Archive = nullptr;                                        // none: "No archive is open"
     std::function<void(TCustomZlibStream& Sender)> OnInflateProgress;  // the decompressor's hook
-    std::function<void(int64_t Produced)> OnDecodeProgress;  // the same for the other methods' decoders
-    int64_t* CurrentDataSize = nullptr;  // set to UnpackedSize before data is produced
-    std::function<void(int64_t Bytes)> OnData;  // after each block of uncompressed data
+    std::function<void(int64_t Produced)> OnDecodeProgress;            // the same for the other methods' decoders
+    int64_t* CurrentDataSize = nullptr;                                // set to UnpackedSize before data is produced
+    std::function<void(int64_t Bytes)> OnData;                         // after each block of uncompressed data
 };
 // How the component reads: its ZipStream, progress events and CurrentDataSize.
 TEntryReading ComponentReading(TTorva& Archive);

@@ -22,8 +22,8 @@
 #include <functional>
 
 struct TParallelDeflateOptions {
-    int Level = 9;                  // zlib level: -1 (default, 6), 0 (none) .. 9 (best)
-    unsigned Threads = 0;           // worker threads; 0: one per hardware thread
+    int Level = 9;         // zlib level: -1 (default, 6), 0 (none) .. 9 (best)
+    unsigned Threads = 0;  // worker threads; 0: one per hardware thread
     // Input bytes per block (at least 1). Smaller blocks spread a file of a few hundred KiB
     // over more workers; each costs a few bytes and a dictionary load (at level 9, 256 KiB
     // blocks come out about 0.01% larger than one zlib stream).
@@ -34,9 +34,9 @@ struct TParallelDeflateOptions {
 };
 
 struct TParallelDeflateResult {
-    uint32_t Crc = 0;           // CRC-32 of the input (the ZIP format's)
-    int64_t UnpackedSize = 0;   // input bytes consumed
-    int64_t PackedSize = 0;     // raw deflate bytes written to Dest
+    uint32_t Crc = 0;          // CRC-32 of the input (the ZIP format's)
+    int64_t UnpackedSize = 0;  // input bytes consumed
+    int64_t PackedSize = 0;    // raw deflate bytes written to Dest
 };
 
 // Deflates Count bytes read from Source at its current position (Count < 0: everything up

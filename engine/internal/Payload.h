@@ -29,9 +29,9 @@ std::optional<TAesField> FindAesField(const std::string& Extra);
 std::string AesExtraField(const TAesField& Field);
 
 struct TEntryPayload {
-    uint16_t Method = 0;       // the compression method of the bytes Stream gives
-    int64_t Length = 0;        // their count, less any encryption header and trailer
-    bool CrcChecked = true;    // false for AE-2, whose data the authentication code covers
+    uint16_t Method = 0;              // the compression method of the bytes Stream gives
+    int64_t Length = 0;               // their count, less any encryption header and trailer
+    bool CrcChecked = true;           // false for AE-2, whose data the authentication code covers
     std::unique_ptr<TStream> Stream;  // reads the Length bytes from the start
     // Called once the data came out whole: AES checks that the authentication code still
     // matches what was read (it is checked before the first byte too).

@@ -16,7 +16,9 @@ namespace torva {
 
 constexpr uint16_t DataDescriptorFlag = 0x0008;  // general purpose flag bit 3
 // A value for a 32-bit field: itself, or all ones when it does not fit (the Zip64 marker).
-constexpr uint32_t Field32OrAllOnes(uint64_t Value) { return Value >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Value); }
+constexpr uint32_t Field32OrAllOnes(uint64_t Value) {
+    return Value >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Value);
+}
 // Where a central header keeps the offset of its local header.
 constexpr size_t CentralHeaderOffsetField = 42;
 
@@ -102,16 +104,16 @@ struct TWrittenEnd {
     TEndOfCentralDir Record;  // the end record
     bool Zip64 = false;
     TZip64EndOfCentralDir Zip64Record;
-    int64_t Zip64At = 0;      // position of the Zip64 end record (the directory's end)
-    int64_t EndAt = 0;        // position of the end record
-    int64_t Size = 0;         // bytes of the end records and the comment
+    int64_t Zip64At = 0;  // position of the Zip64 end record (the directory's end)
+    int64_t EndAt = 0;    // position of the end record
+    int64_t Size = 0;     // bytes of the end records and the comment
 };
 TWrittenEnd EndRecordsFor(const TDirectoryEnd& End, size_t CommentLength, bool Force = false, int64_t At = -1);
 // Bytes of the end records and comment for End.
 int64_t EndRecordsSize(const TDirectoryEnd& End, size_t CommentLength, bool Force = false);
 // Appends the end records for End, and Comment, and returns what was written.
-TWrittenEnd AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment,
-                               bool Force = false, int64_t At = -1);
+TWrittenEnd AppendDirectoryEnd(std::string& Out, const TDirectoryEnd& End, std::string_view Comment, bool Force = false,
+                               int64_t At = -1);
 // The open archive takes Written as its end (after a change wrote it at those places).
 void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
 // Appends Record exactly as it stands (its comment length included), then Comment: an end

@@ -102,8 +102,8 @@ struct TPreparedData {
     uint64_t UnpackedSize = 0;
     uint64_t PackedSize = 0;
     std::unique_ptr<TScratch> Scratch;  // the raw deflate data
-    uint16_t Flags = 0;         // flag bits the method needs (LZMA: 2, the end marker)
-    bool Encrypted = false;     // WinZip AES: method 99, Extra holds the AES field
+    uint16_t Flags = 0;                 // flag bits the method needs (LZMA: 2, the end marker)
+    bool Encrypted = false;             // WinZip AES: method 99, Extra holds the AES field
     std::string Extra;
 };
 
@@ -172,11 +172,11 @@ private:
     // and to give the component back its state.
     struct TSnapshot {
         int64_t Size = 0;
-        TDirectoryEnd End;             // the directory's values, 64-bit
-        int64_t EndRecordsAt = 0;      // where the end records begin (the Zip64 one, if any)
-        std::string EndRecords;        // their bytes and the comment's, as stored
-        std::string Comment;           // the stored bytes
-        bool Shifted = false;          // the stored offsets do not count data in front
+        TDirectoryEnd End;         // the directory's values, 64-bit
+        int64_t EndRecordsAt = 0;  // where the end records begin (the Zip64 one, if any)
+        std::string EndRecords;    // their bytes and the comment's, as stored
+        std::string Comment;       // the stored bytes
+        bool Shifted = false;      // the stored offsets do not count data in front
         // The component's state of the end records.
         TEndOfCentralDir EndOfCentralDir;
         int64_t EndOfCentralDirOffset = 0, ZipCommentOffset = 0, CentralDirOffset = 0, CentralDirSize = 0;
@@ -231,13 +231,13 @@ private:
     void AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
 
     TPreparedData Prepare(TStream& Source, const std::string& StoredName);
-    TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, const TSourceFacts& Facts,
-                                    const TPreparedData& Data, uint32_t DosDateTime, uint64_t HeaderOffset);
+    TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
+                                    uint32_t DosDateTime, uint64_t HeaderOffset);
     void WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data);
     TTorvaEntriesEntry& AddInPlace(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
-                    TDateTime LastModified);
-    TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
-                      TDateTime LastModified);
+                                   TDateTime LastModified);
+    TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts,
+                                     const TPreparedData& Data, TDateTime LastModified);
 
     // Entries taken out of the collection, with the index each had.
     using TRemoved = std::vector<std::pair<int, std::unique_ptr<TTorvaEntriesEntry>>>;
@@ -264,11 +264,11 @@ private:
     // makes the final end record the one found. A kill at any write leaves the old or the
     // new archive; the layout of the finished file is unchanged.
     struct TBridge {
-        bool Placed = false;     // false: no room for it, the change goes without
-        bool Zip64 = false;      // its end records take the Zip64 form, before and after the turn
-        int64_t Position = 0;    // the bridge's central directory
-        int64_t EndRecordAt = 0; // its end records
-        int64_t End = 0;         // the end of the file while the bridge stands
+        bool Placed = false;      // false: no room for it, the change goes without
+        bool Zip64 = false;       // its end records take the Zip64 form, before and after the turn
+        int64_t Position = 0;     // the bridge's central directory
+        int64_t EndRecordAt = 0;  // its end records
+        int64_t End = 0;          // the end of the file while the bridge stands
     };
     // Step 1: a copy of the old end records and comment at the far end (they still point at
     // the old directory). Position must not lie below the old end of the file. Not placed

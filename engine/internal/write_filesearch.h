@@ -9,19 +9,19 @@
 namespace torva {
 
 enum : uint16_t {
-    faReadOnly = 0x01,   // the owner may not write it
-    faHidden = 0x02,     // the name begins with "."
+    faReadOnly = 0x01,  // the owner may not write it
+    faHidden = 0x02,    // the name begins with "."
     faSysFile = 0x04,
     faVolumeID = 0x08,
     faDirectory = 0x10,
-    faArchive = 0x20,    // a regular file
+    faArchive = 0x20,  // a regular file
     faAnyFile = 0x3F,
 };
 
 struct TSearchRec {
-    std::string Name;      // the last component of the path
-    uint16_t Attr = 0;     // DOS attribute word
-    uint32_t Time = 0;     // last write, local DOS date-time (clamped to 1980..2107)
+    std::string Name;   // the last component of the path
+    uint16_t Attr = 0;  // DOS attribute word
+    uint32_t Time = 0;  // last write, local DOS date-time (clamped to 1980..2107)
     int64_t Size = 0;
     bool Regular = false;  // a regular file (not a folder, device, pipe or socket)
     uint32_t Mode = 0;     // st_mode: type and permission bits

@@ -84,7 +84,8 @@ protected:
     QString ZipTree(const QString& Source, const QString& Archive) const {
         QProcess Zip;
         Zip.setWorkingDirectory(Path(Source));
-        Zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), Path(Archive), QStringLiteral(".")});
+        Zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-q"), QStringLiteral("-r"), Path(Archive), QStringLiteral(".")});
         EXPECT_TRUE(Zip.waitForFinished(30000));
         EXPECT_EQ(Zip.exitCode(), 0) << Zip.readAllStandardError().toStdString();
         return Path(Archive);

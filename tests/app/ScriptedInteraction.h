@@ -80,8 +80,8 @@ public:
         return Answer;
     }
 
-    QMessageBox::StandardButton MessageBox(QWidget*, const QString& Text, const QString& Caption, QMessageBox::Icon Icon,
-                                           QMessageBox::StandardButtons Buttons) override {
+    QMessageBox::StandardButton MessageBox(QWidget*, const QString& Text, const QString& Caption,
+                                           QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) override {
         Messages.push_back({Text, Caption, Icon, Buttons});
         if (!MessageAnswers.empty()) {
             QMessageBox::StandardButton Answer = MessageAnswers.front();

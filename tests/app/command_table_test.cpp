@@ -96,8 +96,8 @@ TEST_F(CommandTable, TheToolbarAndTheBarHaveTheirCaptionsAndPictures) {
     const struct {
         const char* Name;
         const char* Caption;
-    } Buttons[] = {{"ToolButton1", "    &New    "}, {"ToolButton2", "&Open"},      {"ToolButton10", "&Save as"},
-                   {"ToolButton3", "&Add"},         {"ToolButton4", "&Extract"},   {"ToolButton5", "&View"},
+    } Buttons[] = {{"ToolButton1", "    &New    "}, {"ToolButton2", "&Open"},     {"ToolButton10", "&Save as"},
+                   {"ToolButton3", "&Add"},         {"ToolButton4", "&Extract"},  {"ToolButton5", "&View"},
                    {"ToolButton6", "Note&pad"},     {"ToolButton7", "&Test Zip"}, {"ToolButton8", "&Delete"}};
     int Left = -1;
     for (const auto& b : Buttons) {
@@ -235,10 +235,13 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
         TFileDialog::TKind Kind;
         bool Multi;
     } DialogCommands[] = {
-        {{Trigger(Form->Saveas1), Click(Form->ToolButton10), Key(ListView, Qt::Key_S, Qt::ControlModifier)}, TFileDialog::dkSave, false},
+        {{Trigger(Form->Saveas1), Click(Form->ToolButton10), Key(ListView, Qt::Key_S, Qt::ControlModifier)},
+         TFileDialog::dkSave,
+         false},
         {{Trigger(Form->AddFiletoZip1), Trigger(Form->MenuItem15), Click(Form->ToolButton3),
           Key(ListView, Qt::Key_F, Qt::ControlModifier), Key(Form->Edit1, Qt::Key_F, Qt::ControlModifier)},
-         TFileDialog::dkOpen, true},
+         TFileDialog::dkOpen,
+         true},
     };
     for (const auto& c : DialogCommands)
         for (const TRun& Run : c.Runs) {
@@ -285,7 +288,8 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
             Run();
             EXPECT_EQ(List().SelCount(), c.Selected);
         }
-    for (const TRun& Run : {Trigger(Form->InvertSelection1), Trigger(Form->MenuItem13), Key(ListView, Qt::Key_I, Qt::ControlModifier)}) {
+    for (const TRun& Run :
+         {Trigger(Form->InvertSelection1), Trigger(Form->MenuItem13), Key(ListView, Qt::Key_I, Qt::ControlModifier)}) {
         SelectOnly({"top.txt"});
         Run();
         EXPECT_EQ(List().SelCount(), Count - 1);
@@ -323,7 +327,8 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
 
     // The integrity test (menu, button, Ctrl+T) shows the modal test window; close it.
     int Shown = 0;
-    for (const TRun& Run : {Trigger(Form->TestZipIntegrity1), Click(Form->ToolButton7), Key(Form.get(), Qt::Key_T, Qt::ControlModifier)}) {
+    for (const TRun& Run : {Trigger(Form->TestZipIntegrity1), Click(Form->ToolButton7),
+                            Key(Form.get(), Qt::Key_T, Qt::ControlModifier)}) {
         QTimer Closer;
         bool Seen = false;
         QObject::connect(&Closer, &QTimer::timeout, [&] {
@@ -349,7 +354,8 @@ TEST_F(CommandTable, AnErrorInsideACommandIsShownAndTheProgramGoesOn) {
     ASSERT_EQ(Script->Messages.size(), 1u);
     EXPECT_EQ(Script->Messages[0].Caption, QStringLiteral("Error"));
     EXPECT_EQ(Script->Messages[0].Icon, QMessageBox::Critical);
-    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("Cannot open file \""))) << Script->Messages[0].Text.toStdString();
+    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("Cannot open file \"")))
+        << Script->Messages[0].Text.toStdString();
     EXPECT_FALSE(Form->Torva1.IsZipFile());
     // The caption still shows the previous name.
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Torva Demo Application"));
@@ -364,8 +370,7 @@ TEST_F(CommandTable, AnErrorInsideACommandIsShownAndTheProgramGoesOn) {
     List().SetFiltered(true);
     try {
         List().SetFilterWildcard(QStringLiteral("[a"));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     Form->CloseZipArchive1->trigger();
     Open(Path(QStringLiteral("ok.zip")));
     EXPECT_EQ(Script->Messages.size(), 2u);
@@ -379,8 +384,7 @@ TEST_F(CommandTable, AnErrorInsideACommandIsShownAndTheProgramGoesOn) {
     const size_t Before = Script->Messages.size();
     try {
         List().SetFilterWildcard(QStringLiteral("[a"));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     Form->Edit2->setText(QStringLiteral("d.txt"));
     Form->Button4->click();
     ASSERT_EQ(Script->Messages.size(), Before + 1);

@@ -32,7 +32,7 @@ TEST_F(Conventions, BackspaceAndAltUpGoToTheParentFolder) {
     EXPECT_EQ(Form->UpOneFolder1->shortcut(), QKeySequence(Qt::AltModifier | Qt::Key_Up));
     QTest::keyClick(List().ActiveView(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(List().FilterFolder(), QString());
-    QTest::keyClick(List().ActiveView(), Qt::Key_Backspace); // at the top: stays
+    QTest::keyClick(List().ActiveView(), Qt::Key_Backspace);  // at the top: stays
     EXPECT_EQ(List().FilterFolder(), QString());
     // Backspace in a text field still edits the text.
     Form->Edit2->setText(QStringLiteral("ab"));
@@ -60,7 +60,7 @@ TEST_F(Conventions, TheArchiveCommentIsShownAndEdited) {
         File.write(A.bytes.data(), qint64(A.bytes.size()));
     }
     Open(Archive);
-    Script->TextAnswers.push_back(std::nullopt); // Cancel: nothing written
+    Script->TextAnswers.push_back(std::nullopt);  // Cancel: nothing written
     Form->ArchiveComment1->trigger();
     ASSERT_EQ(Script->TextEdits.size(), 1u);
     EXPECT_EQ(Script->TextEdits[0].first, QStringLiteral("Archive Comment"));
@@ -105,21 +105,18 @@ TEST_F(Conventions, AFindThatMatchesNothingSaysSo) {
 }
 
 TEST_F(Conventions, CommandsThatNeedAnArchiveAreDisabledWithoutOne) {
-    QAction *const Need[] = {Form->TestZipIntegrity1,           Form->AddFiletoZip1,
+    QAction* const Need[] = {Form->TestZipIntegrity1,           Form->AddFiletoZip1,
                              Form->ExtractSelectedFiles1,       Form->ExtractAllFiles1,
                              Form->DeleteSelectedFilesfrpmZip1, Form->ArchiveComment1};
-    for (QAction *Action : Need)
-        EXPECT_FALSE(Action->isEnabled()) << Action->objectName().toStdString();
+    for (QAction* Action : Need) EXPECT_FALSE(Action->isEnabled()) << Action->objectName().toStdString();
     EXPECT_FALSE(Form->ToolButton8->isEnabled());
     EXPECT_TRUE(Form->OpenZipArchive1->isEnabled());
     EXPECT_TRUE(Form->NewZipArchive1->isEnabled());
     Open(MakeNested());
-    for (QAction *Action : Need)
-        EXPECT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
+    for (QAction* Action : Need) EXPECT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
     EXPECT_TRUE(Form->ToolButton8->isEnabled());
     Form->CloseZipArchive1->trigger();
-    for (QAction *Action : Need)
-        EXPECT_FALSE(Action->isEnabled()) << Action->objectName().toStdString();
+    for (QAction* Action : Need) EXPECT_FALSE(Action->isEnabled()) << Action->objectName().toStdString();
 }
 
 TEST_F(Conventions, DialogTitlesSayWhatTheyDo) {
@@ -143,7 +140,7 @@ TEST_F(Conventions, RecentArchivesAreInTheFileMenu) {
     const QString Second = ZipTree(QStringLiteral("second"), QStringLiteral("second.zip"));
     Open(First);
     Open(Second);
-    const QList<QAction *> Items = Form->RecentFiles1->actions();
+    const QList<QAction*> Items = Form->RecentFiles1->actions();
     ASSERT_EQ(Items.size(), 2);
     EXPECT_TRUE(Items[0]->text().endsWith(QStringLiteral("second.zip")));
     EXPECT_TRUE(Items[1]->text().endsWith(QStringLiteral("nested.zip")));
@@ -166,4 +163,4 @@ TEST_F(Conventions, AMenuTitlesAltKeyOpensItsMenu) {
     EXPECT_EQ(Form->ToolButton3->shortcut(), QKeySequence::mnemonic(QStringLiteral("&Add")));
 }
 
-} // namespace
+}  // namespace

@@ -73,7 +73,8 @@ TEST_F(AddFiles, OneFileGoesInPlaceAtTheHighestLevelUnderItsFullPath) {
     EXPECT_EQ(Form->ProgressBar->value(), 0);
 
     // The views were refilled: the tree has the file's folders, the list shows it there.
-    const QString Folder = QFileInfo(Path(QStringLiteral("in/one.txt"))).absolutePath().mid(1).replace(u'/', u'\\') + u'\\';
+    const QString Folder =
+        QFileInfo(Path(QStringLiteral("in/one.txt"))).absolutePath().mid(1).replace(u'/', u'\\') + u'\\';
     Tree().SelectFolder(Folder);
     EXPECT_EQ(Tree().GetSelectedFolder(), Folder);
     EXPECT_EQ(Captions(), (QStringList{"..", "one.txt"}));
@@ -92,7 +93,8 @@ TEST_F(AddFiles, SeveralFilesAndAFolderAreAddedAsOneBatch) {
         Refresh(Sender, Code);
     };
 
-    AddThroughDialog({Path(QStringLiteral("in/b.txt")), Path(QStringLiteral("in/a.txt")), Path(QStringLiteral("in/tree"))});
+    AddThroughDialog(
+        {Path(QStringLiteral("in/b.txt")), Path(QStringLiteral("in/a.txt")), Path(QStringLiteral("in/tree"))});
 
     EXPECT_EQ(Changes, 1);
     const QStringList Names = EntryNames();
@@ -126,7 +128,8 @@ TEST_F(AddFiles, FilesThatDidNotMakeItAreCountedInTheStatusBar) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("in/2.pipe"))).constData(), 0600), 0);
     const int Before = Form->Torva1.Entries().Count();
 
-    AddThroughDialog({Path(QStringLiteral("in/1.txt")), Path(QStringLiteral("in/2.pipe")), Path(QStringLiteral("in/3.txt"))});
+    AddThroughDialog(
+        {Path(QStringLiteral("in/1.txt")), Path(QStringLiteral("in/2.pipe")), Path(QStringLiteral("in/3.txt"))});
 
     EXPECT_EQ(Form->Torva1.Entries().Count(), Before + 1);
     EXPECT_NE(Entry(StoredName(QStringLiteral("in/1.txt"))), nullptr);

@@ -88,7 +88,7 @@ TEST_F(EntryCommands, SaveSelectedFileAsWritesTheEntryUnderTheChosenName) {
     Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("out/saved"))});
     QDir().mkpath(Path(QStringLiteral("out")));
     Form->SaveSelectedFileas1->trigger();
-    ASSERT_EQ(Script->Dialogs.size(), 2u);  // Open, then this one
+    ASSERT_EQ(Script->Dialogs.size(), 2u);                                     // Open, then this one
     EXPECT_EQ(Script->Dialogs[1].Dialog.FileName, QStringLiteral("top.txt"));  // the preset
     // The dialog's default extension is appended to a name without one.
     EXPECT_EQ(ReadFile(Path(QStringLiteral("out/saved.zip"))), QByteArray("top text\n"));
@@ -145,10 +145,10 @@ TEST_F(EntryCommands, ExtractAllRecreatesTheStructureWithEmptyFolders) {
 
 TEST_F(EntryCommands, ExtractionNeverWritesOutsideTheChosenFolder) {
     using zipbuilder::Entry;
-    Open(BuildZip(QStringLiteral("evil.zip"),
-                  {Entry{"../evil.txt", "e"}, Entry{"/abs/path", "p"}, Entry{"ok/../fine.txt", "f"},
-                   Entry{"a/../../up.txt", "u"}, Entry{"link/inside.txt", "l"}, Entry{"linkfile", "t"},
-                   Entry{"good.txt", "g"}}));
+    Open(BuildZip(
+        QStringLiteral("evil.zip"),
+        {Entry{"../evil.txt", "e"}, Entry{"/abs/path", "p"}, Entry{"ok/../fine.txt", "f"}, Entry{"a/../../up.txt", "u"},
+         Entry{"link/inside.txt", "l"}, Entry{"linkfile", "t"}, Entry{"good.txt", "g"}}));
     ASSERT_TRUE(Form->Torva1.IsZipFile());
     const QString D = Path(QStringLiteral("box/D"));
     const QString Outside = Path(QStringLiteral("box/outside"));
@@ -156,7 +156,9 @@ TEST_F(EntryCommands, ExtractionNeverWritesOutsideTheChosenFolder) {
     QDir().mkpath(Outside);
     // Symbolic links already inside D that point outside it.
     ASSERT_EQ(::symlink(QFile::encodeName(Outside).constData(), QFile::encodeName(D + "/link").constData()), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(Outside + "/target").constData(), QFile::encodeName(D + "/linkfile").constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(Outside + "/target").constData(), QFile::encodeName(D + "/linkfile").constData()),
+        0);
 
     Script->FolderAnswers.push_back(D);
     Form->ExtractAllFiles1->trigger();

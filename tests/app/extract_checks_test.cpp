@@ -64,7 +64,8 @@ TEST_F(ExtractChecks, AHardLinkInTheTargetFolderIsReplacedNotWrittenThrough) {
 // A file that exists is asked for once: Overwrite, Skip, Overwrite all or Skip all.
 TEST_F(ExtractChecks, AnExistingFileIsAskedForOnce) {
     using zipbuilder::Entry;
-    Open(BuildZip(QStringLiteral("a.zip"), {Entry{"a.txt", "new a"}, Entry{"b.txt", "new b"}, Entry{"c.txt", "new c"}}));
+    Open(
+        BuildZip(QStringLiteral("a.zip"), {Entry{"a.txt", "new a"}, Entry{"b.txt", "new b"}, Entry{"c.txt", "new c"}}));
     ASSERT_TRUE(Form->Torva1.IsZipFile());
     const QString D = Folder(QStringLiteral("D"));
     const auto Reset = [&] {
@@ -102,9 +103,14 @@ TEST_F(ExtractChecks, AnExistingFileIsAskedForOnce) {
 // as code page 437 and show the folder under that reading.
 TEST_F(ExtractChecks, ExtractSelectedTakesTheFolderEntriesThatDeleteSelectedRemoves) {
     using zipbuilder::Entry;
-    const std::string Inside = "Gr\xc3\xbc\xc3\x9f" "e/\x81.txt";
-    Open(BuildZip(QStringLiteral("a.zip"),
-                  {Entry{Inside, "inside"}, Entry{"Gr\xc3\xbc\xc3\x9f" "e/sub/\x82.txt", "deeper"}, Entry{"top.txt", "t"}}));
+    const std::string Inside =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e/\x81.txt";
+    Open(BuildZip(QStringLiteral("a.zip"), {Entry{Inside, "inside"},
+                                            Entry{"Gr\xc3\xbc\xc3\x9f"
+                                                  "e/sub/\x82.txt",
+                                                  "deeper"},
+                                            Entry{"top.txt", "t"}}));
     ASSERT_TRUE(Form->Torva1.IsZipFile());
     ASSERT_EQ(List().Count(), 2);
     const QString FolderCaption = List().Caption(Item(QStringLiteral("top.txt")) == 0 ? 1 : 0);
@@ -197,5 +203,6 @@ TEST_F(ExtractChecks, UnixEntriesKeepLinksModesAndTimes) {
     EXPECT_TRUE(S_ISDIR(St.st_mode));
     EXPECT_EQ(St.st_mtime, 1614834367);
     ASSERT_EQ(Script->Messages.size(), 1u);
-    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("1 entry was not extracted"))) << Script->Messages[0].Text.toStdString();
+    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("1 entry was not extracted")))
+        << Script->Messages[0].Text.toStdString();
 }

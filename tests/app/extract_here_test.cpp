@@ -20,13 +20,14 @@ TEST(ExtractHereName, IsTheFileNameWithoutItsLastExtension) {
         {"/a/photos.zip", "photos"}, {"/a/b.tar.zip", "b.tar"}, {"/a/noext", "noext"},
         {"/a/.zip", ".zip"},         {"x.y/book.epub", "book"}, {"with space.jar", "with space"},
     };
-    for (const auto& [Archive, Base] : Cases) EXPECT_EQ(ExtractHereBaseName(QString::fromUtf8(Archive)), QString::fromUtf8(Base)) << Archive;
+    for (const auto& [Archive, Base] : Cases)
+        EXPECT_EQ(ExtractHereBaseName(QString::fromUtf8(Archive)), QString::fromUtf8(Base)) << Archive;
 }
 
 TEST_F(ExtractHereTest, ExtractsBesideTheArchiveAndNeverIntoWhatExists) {
     const QString Archive = Photos();
-    WriteFile(QStringLiteral("photos/mine.txt"), "mine");                 // a folder of that name
-    WriteFile(QStringLiteral("photos (2)"), "a file");                    // a file of the next name
+    WriteFile(QStringLiteral("photos/mine.txt"), "mine");  // a folder of that name
+    WriteFile(QStringLiteral("photos (2)"), "a file");     // a file of the next name
     ASSERT_EQ(::symlink("/nonexistent", QFile::encodeName(Path(QStringLiteral("photos (3)"))).constData()), 0);
 
     const TExtractHereResult Result = ExtractHere(Archive);
@@ -34,7 +35,8 @@ TEST_F(ExtractHereTest, ExtractsBesideTheArchiveAndNeverIntoWhatExists) {
     EXPECT_TRUE(Result.Report.Empty());
     EXPECT_EQ(ReadFile(Path(QStringLiteral("photos (4)/one.txt"))), "one");
     EXPECT_EQ(ReadFile(Path(QStringLiteral("photos (4)/sub/two.txt"))), "two");
-    EXPECT_EQ(QDir(Path(QStringLiteral("photos"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"mine.txt"});
+    EXPECT_EQ(QDir(Path(QStringLiteral("photos"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"mine.txt"});
     EXPECT_EQ(ReadFile(Path(QStringLiteral("photos (2)"))), "a file");
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent")));
 
@@ -42,7 +44,8 @@ TEST_F(ExtractHereTest, ExtractsBesideTheArchiveAndNeverIntoWhatExists) {
 }
 
 TEST_F(ExtractHereTest, SkipsNamesThatLeaveTheFolder) {
-    const QString Archive = BuildZip(QStringLiteral("evil.zip"), {{"../outside.txt", "x"}, {"/abs.txt", "y"}, {"ok.txt", "ok"}});
+    const QString Archive =
+        BuildZip(QStringLiteral("evil.zip"), {{"../outside.txt", "x"}, {"/abs.txt", "y"}, {"ok.txt", "ok"}});
     const TExtractHereResult Result = ExtractHere(Archive);
     EXPECT_EQ(Result.Report.Outside(), 2);
     EXPECT_EQ(ReadFile(Result.Folder + QStringLiteral("/ok.txt")), "ok");
@@ -73,13 +76,15 @@ TEST_F(ExtractHereTest, NoArchiveCreatesNothingAndIsReported) {
     EXPECT_EQ(RunExtractHere({Path(QStringLiteral("notes.zip")), Path(QStringLiteral("missing.zip")), Evil}, &Told), 1);
     ASSERT_EQ(Told.Messages.size(), 3u);
     EXPECT_EQ(Told.Messages[0].Caption, "Error");
-    EXPECT_TRUE(Told.Messages[0].Text.contains(QStringLiteral("Not a ZIP archive"))) << Told.Messages[0].Text.toStdString();
+    EXPECT_TRUE(Told.Messages[0].Text.contains(QStringLiteral("Not a ZIP archive")))
+        << Told.Messages[0].Text.toStdString();
     EXPECT_EQ(Told.Messages[1].Caption, "Error");
     EXPECT_EQ(Told.Messages[2].Caption, "Warning");
     EXPECT_TRUE(Told.Messages[2].Text.startsWith(QStringLiteral("1 entry of"))) << Told.Messages[2].Text.toStdString();
     EXPECT_EQ(ReadFile(Path(QStringLiteral("evil/ok.txt"))), "ok");
 
-    EXPECT_EQ(RunExtractHere({Path(QStringLiteral("notes.zip"))}, nullptr), 1);  // without a display: told on stderr only
+    EXPECT_EQ(RunExtractHere({Path(QStringLiteral("notes.zip"))}, nullptr),
+              1);  // without a display: told on stderr only
     TScriptedInteraction Quiet;
     EXPECT_EQ(RunExtractHere({Photos()}, &Quiet), 0);
     EXPECT_TRUE(Quiet.Messages.empty());

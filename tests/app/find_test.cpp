@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         std::vector<zipbuilder::Entry> Entries;
-        for (const char* Name : {"a.txt", "README", "docs/b.txt", "docs/c.TXT", "docs/notes", "other/d.txt",
-                                 "docs/sub/e.txt"})
+        for (const char* Name :
+             {"a.txt", "README", "docs/b.txt", "docs/c.TXT", "docs/notes", "other/d.txt", "docs/sub/e.txt"})
             Entries.push_back({Name, std::string("data of ") + Name});
         Open(BuildZip(QStringLiteral("f.zip"), Entries));
         ASSERT_TRUE(Form->Torva1.IsZipFile());
@@ -114,12 +114,12 @@ TEST_F(FindAndSelect, FilterNarrowsTheListUntilAnotherMaskIsSet) {
 
 TEST_F(FindAndSelect, FindWalksTheFolderThenTheArchiveAndWrapsAround) {
     const QStringList Expected{
-        "|a.txt",            // the first match of the archive, at the top
-        "docs\\|b.txt",      // the next entry after a.txt's: docs\b.txt
-        "docs\\|c.TXT",      // the next match in the shown folder
-        "other\\|d.txt",     // after c.TXT's entry (docs\notes does not match)
+        "|a.txt",         // the first match of the archive, at the top
+        "docs\\|b.txt",   // the next entry after a.txt's: docs\b.txt
+        "docs\\|c.TXT",   // the next match in the shown folder
+        "other\\|d.txt",  // after c.TXT's entry (docs\notes does not match)
         "docs\\sub\\|e.txt",
-        "|a.txt",            // past the last entry: from the first again
+        "|a.txt",  // past the last entry: from the first again
     };
     for (const QString& Step : Expected) EXPECT_EQ(Find(QStringLiteral("*.txt")), Step);
     EXPECT_EQ(Form->focusWidget(), Form->Edit2);  // the field gets the focus back

@@ -29,11 +29,11 @@ protected:
 
 TEST_F(HostileZipSlip, ExtractAllKeepsBackslashNulAndDriveTricksInside) {
     using zipbuilder::Entry;
-    Open(BuildZip(QStringLiteral("hostile.zip"),
-                  {Entry{"..\\evil1.txt", "1"}, Entry{"a\\..\\..\\evil2.txt", "2"}, Entry{"a/..\\../evil3.txt", "3"},
-                   Entry{"C:\\..\\..\\evil4.txt", "4"}, Entry{"\\\\host\\share\\..\\..\\evil5.txt", "5"},
-                   Entry{std::string("x\0/../../evil6.txt", 18), "6"}, Entry{"good.txt", "g"},
-                   Entry{"sub\\inner.txt", "i"}}));
+    Open(BuildZip(
+        QStringLiteral("hostile.zip"),
+        {Entry{"..\\evil1.txt", "1"}, Entry{"a\\..\\..\\evil2.txt", "2"}, Entry{"a/..\\../evil3.txt", "3"},
+         Entry{"C:\\..\\..\\evil4.txt", "4"}, Entry{"\\\\host\\share\\..\\..\\evil5.txt", "5"},
+         Entry{std::string("x\0/../../evil6.txt", 18), "6"}, Entry{"good.txt", "g"}, Entry{"sub\\inner.txt", "i"}}));
     ASSERT_TRUE(Form->Torva1.IsZipFile());
     Script->FolderAnswers.push_back(D);
     Form->ExtractAllFiles1->trigger();

@@ -24,21 +24,21 @@ uint32_t Dos(int Year, int Month, int Day, int Hour, int Minute) {
 TEST_F(Look, ColumnsFitTheirCaptionsAndTheirUsualTexts) {
     zipbuilder::Entry A("a.txt", "aaa");
     A.dosDateTime = Dos(2020, 12, 28, 23, 58);
-    A.externalAttributes = 0x81A40000u; // a Unix file, shown as a negative number
+    A.externalAttributes = 0x81A40000u;  // a Unix file, shown as a negative number
     A.versionMadeBy = 0x031E;
     Open(BuildZip(QStringLiteral("cols.zip"), {A}));
     ASSERT_EQ(List().Count(), 1);
-    TTorvaHeaderView &Header = *List().Header();
+    TTorvaHeaderView& Header = *List().Header();
     const QFontMetrics Cells(List().ReportView()->font());
     for (int c = 0; c < List().ColumnCount(); ++c) {
-        const TListColumn &Column = List().Column(c);
+        const TListColumn& Column = List().Column(c);
         SCOPED_TRACE(Column.Caption.toStdString());
         QStyleOptionHeader Option;
         Option.initFrom(&Header);
         Option.text = Column.Caption;
         const int Caption =
             Header.style()->sizeFromContents(QStyle::CT_HeaderSection, &Option, QSize(), &Header).width();
-        EXPECT_GE(Header.sectionSize(c), Caption + 16); // the caption and the glyph
+        EXPECT_GE(Header.sectionSize(c), Caption + 16);  // the caption and the glyph
         if (c > 0) {
             EXPECT_GE(Header.sectionSize(c), Cells.horizontalAdvance(List().SubItem(0, c - 1)) + 6);
         }
@@ -50,11 +50,11 @@ TEST_F(Look, ColumnsFitTheirCaptionsAndTheirUsualTexts) {
 
 TEST_F(Look, TheDateColumnSortsByTheEntrysTime) {
     std::vector<zipbuilder::Entry> Entries;
-    const std::pair<const char *, uint32_t> Dated[] = {
+    const std::pair<const char*, uint32_t> Dated[] = {
         {"oct.txt", Dos(2020, 10, 10, 9, 0)}, {"jan.txt", Dos(2020, 1, 1, 9, 0)},   {"feb.txt", Dos(2020, 2, 2, 9, 0)},
         {"nov.txt", Dos(2020, 11, 11, 9, 0)}, {"old.txt", Dos(2019, 12, 31, 9, 0)},
     };
-    for (const auto &[Name, When] : Dated) {
+    for (const auto& [Name, When] : Dated) {
         zipbuilder::Entry E(Name, "x");
         E.dosDateTime = When;
         Entries.push_back(E);
@@ -67,12 +67,12 @@ TEST_F(Look, TheDateColumnSortsByTheEntrysTime) {
     EXPECT_EQ(Captions(), (QStringList{"nov.txt", "oct.txt", "feb.txt", "jan.txt", "old.txt"}));
 }
 
-QImage ImageOf(const QIcon &Icon, int Size) {
+QImage ImageOf(const QIcon& Icon, int Size) {
     return Icon.pixmap(Size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // A theme in a scratch folder with a picture for each of Names.
-void MakeTheme(const QString &Folder, const QString &Theme, const QStringList &Names) {
+void MakeTheme(const QString& Folder, const QString& Theme, const QStringList& Names) {
     const QString Base = Folder + u'/' + Theme;
     QDir().mkpath(Base + QStringLiteral("/32x32/actions"));
     QFile Index(Base + QStringLiteral("/index.theme"));
@@ -80,8 +80,7 @@ void MakeTheme(const QString &Folder, const QString &Theme, const QStringList &N
     Index.write("[Icon Theme]\nName=" + Theme.toUtf8() + "\nDirectories=32x32/actions\n\n[32x32/actions]\nSize=32\n");
     QImage Red(32, 32, QImage::Format_ARGB32);
     Red.fill(Qt::red);
-    for (const QString &Name : Names)
-        ASSERT_TRUE(Red.save(Base + QStringLiteral("/32x32/actions/") + Name + ".png"));
+    for (const QString& Name : Names) ASSERT_TRUE(Red.save(Base + QStringLiteral("/32x32/actions/") + Name + ".png"));
 }
 
 TEST_F(Look, TheToolbarTakesEveryPictureFromOneSet) {
@@ -123,7 +122,7 @@ TEST_F(Look, AFolderLooksTheSameInTheTreeAndInTheList) {
     ASSERT_GE(Docs, 0);
     const QImage InList =
         List().SmallImages()->Image(List().ImageIndex(Docs)).toImage().convertToFormat(QImage::Format_ARGB32);
-    QTreeWidgetItem *Node = Tree().RootNode()->child(0);
+    QTreeWidgetItem* Node = Tree().RootNode()->child(0);
     ASSERT_TRUE(Node);
     EXPECT_EQ(ImageOf(Node->icon(0), 16), InList);
     Node->setExpanded(true);
@@ -132,7 +131,7 @@ TEST_F(Look, AFolderLooksTheSameInTheTreeAndInTheList) {
 
 // The longest run of pixels in a row of Area that alternate between two colours,
 // as a dotted focus frame draws them.
-int LongestDottedRun(const QImage &Image, const QRect &Area) {
+int LongestDottedRun(const QImage& Image, const QRect& Area) {
     int Longest = 0;
     const QRect R = Area & Image.rect();
     for (int Y = R.top(); Y <= R.bottom(); ++Y) {
@@ -146,12 +145,11 @@ int LongestDottedRun(const QImage &Image, const QRect &Area) {
     return Longest;
 }
 
-int PixelsOf(const QImage &Image, const QRect &Area, QColor Colour) {
+int PixelsOf(const QImage& Image, const QRect& Area, QColor Colour) {
     int Count = 0;
     const QRect R = Area & Image.rect();
     for (int Y = R.top(); Y <= R.bottom(); ++Y)
-        for (int X = R.left(); X <= R.right(); ++X)
-            Count += Image.pixelColor(X, Y).rgb() == Colour.rgb();
+        for (int X = R.left(); X <= R.right(); ++X) Count += Image.pixelColor(X, Y).rgb() == Colour.rgb();
     return Count;
 }
 
@@ -169,12 +167,12 @@ TEST_F(Look, TheKeyboardFocusShowsInEveryViewStyle) {
     const int Item = this->Item(QStringLiteral("b.txt"));
     ASSERT_GE(Item, 0);
     const QColor Highlight = Form->palette().color(QPalette::Active, QPalette::Highlight);
-    const auto Grab = [](QAbstractItemView *View) { return View->viewport()->grab().toImage(); };
+    const auto Grab = [](QAbstractItemView* View) { return View->viewport()->grab().toImage(); };
     for (const auto Style :
          {TTorvaListView::vsIcon, TTorvaListView::vsSmallIcon, TTorvaListView::vsList, TTorvaListView::vsReport}) {
         SCOPED_TRACE("style " + std::to_string(int(Style)));
         List().SetViewStyle(Style);
-        QAbstractItemView *View = List().ActiveView();
+        QAbstractItemView* View = List().ActiveView();
         List().ClearSelection();
         List().SetItemFocused(Item);
         List().SetSelected(Item, true);
@@ -192,7 +190,7 @@ TEST_F(Look, TheKeyboardFocusShowsInEveryViewStyle) {
         const QImage Unfocused = Grab(View);
         EXPECT_LT(LongestDottedRun(Unfocused, Rect), 4);
         EXPECT_EQ(PixelsOf(Unfocused, Rect, Highlight), 0);
-        List().SetSelected(Item, false); // the muted selection still shows
+        List().SetSelected(Item, false);  // the muted selection still shows
         QApplication::processEvents();
         EXPECT_NE(Unfocused.copy(Rect), Grab(View).copy(Rect));
         const QRect Node = Tree().visualItemRect(Tree().currentItem());
@@ -213,9 +211,9 @@ TEST_F(Look, TheStatusTextsAreWhole) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     List().SetItemFocused(0);
     QApplication::processEvents();
-    for (const char *Name : {"StatusSummary", "StatusPanel1"}) {
+    for (const char* Name : {"StatusSummary", "StatusPanel1"}) {
         SCOPED_TRACE(Name);
-        auto *Label = Form->StatusBar1->findChild<QLabel *>(QLatin1String(Name));
+        auto* Label = Form->StatusBar1->findChild<QLabel*>(QLatin1String(Name));
         ASSERT_TRUE(Label);
         ASSERT_FALSE(Label->text().isEmpty());
         const QFontMetrics Metrics(Label->font());
@@ -223,9 +221,9 @@ TEST_F(Look, TheStatusTextsAreWhole) {
                                                QSize(Metrics.horizontalAdvance(Label->text()), Metrics.height()),
                                                Label->contentsRect());
         EXPECT_TRUE(Label->visibleRegion().boundingRect().contains(Text))
-            << "text " << Text.y() << ".." << Text.bottom() << ", visible "
-            << Label->visibleRegion().boundingRect().y() << ".." << Label->visibleRegion().boundingRect().bottom();
+            << "text " << Text.y() << ".." << Text.bottom() << ", visible " << Label->visibleRegion().boundingRect().y()
+            << ".." << Label->visibleRegion().boundingRect().bottom();
     }
 }
 
-} // namespace
+}  // namespace

@@ -53,8 +53,8 @@ TEST_F(MainWindow, OpensAnArchiveMadeByZipIntoBothViews) {
     EXPECT_TRUE(Field(Top, 9).startsWith(u'-'));
 
     // Column captions, order and alignment of the form.
-    const QStringList Expected{"File Name", "File Date", "File Size", "Compressed Size", "Ratio",
-                               "Comment",   "CRC",       "Encrypted", "Attr",            "File Path"};
+    const QStringList Expected{"File Name", "File Date", "File Size", "Compressed Size", "Ratio", "Comment",
+                               "CRC",       "Encrypted", "Attr",      "File Path"};
     ASSERT_EQ(List().ColumnCount(), 10);
     for (int c = 0; c < 10; ++c) EXPECT_EQ(List().Column(c).Caption, Expected[c]);
     EXPECT_EQ(List().Column(2).Alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -71,8 +71,9 @@ TEST_F(MainWindow, ViewRowFieldsFollowTheFormattingRules) {
         e.packed = std::string(Packed, 'x');
         return e;
     };
-    std::vector<Entry> Entries = {Sized("equal.bin", 1000, 1000), Sized("empty.bin", 0, 0), Sized("zero.bin", 500, 0),
-                                  Sized("grow.bin", 100, 120),    Sized("tiny.bin", 1000, 1001), Sized("half.bin", 200, 101)};
+    std::vector<Entry> Entries = {Sized("equal.bin", 1000, 1000), Sized("empty.bin", 0, 0),
+                                  Sized("zero.bin", 500, 0),      Sized("grow.bin", 100, 120),
+                                  Sized("tiny.bin", 1000, 1001),  Sized("half.bin", 200, 101)};
     Entry Midnight{"midnight.txt", "m"};
     Midnight.dosDateTime = (uint32_t(((2021 - 1980) << 9) | (3 << 5) | 14) << 16);
     Entry Noon{"noon.txt", "n"};

@@ -13,8 +13,8 @@ protected:
         WriteFile(QStringLiteral("src/secret.txt"), "classified\n");
         QProcess Zip;
         Zip.setWorkingDirectory(Path(QStringLiteral("src")));
-        Zip.start(QStringLiteral("7z"), {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")),
-                                         "secret.txt"});
+        Zip.start(QStringLiteral("7z"),
+                  {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"});
         ASSERT_TRUE(Zip.waitForFinished(30000));
         ASSERT_EQ(Zip.exitCode(), 0);
         Open(Path(QStringLiteral("enc.zip")));

@@ -15,7 +15,7 @@ constexpr int BigSize = 8 << 20;
 QByteArray Noise(int Size) {
     QByteArray Bytes(Size, Qt::Uninitialized);
     uint32_t State = 12345;
-    for (char &Byte : Bytes) {
+    for (char& Byte : Bytes) {
         State = State * 1103515245u + 12345u;
         Byte = char(State >> 24);
     }
@@ -36,8 +36,7 @@ protected:
     // work stops at its next progress report.
     void CancelSoon() {
         QTimer::singleShot(0, Form.get(), [this] {
-            if (Form->Working())
-                Form->CancelWork();
+            if (Form->Working()) Form->CancelWork();
         });
     }
     QStringList EntryNames() const {
@@ -53,7 +52,7 @@ TEST_F(Responsive, ALongAddLeavesTheWindowHandlingEventsAndNotifiesOnItsThread) 
     std::vector<int> Changes;
     bool OffThread = false;
     auto Refresh = std::move(Form->Torva1.OnZipChange);
-    Form->Torva1.OnZipChange = [&](TTorva &Sender, int Change) {
+    Form->Torva1.OnZipChange = [&](TTorva& Sender, int Change) {
         OffThread = OffThread || QThread::currentThread() != Form->thread();
         Changes.push_back(Change);
         Refresh(Sender, Change);
@@ -67,7 +66,7 @@ TEST_F(Responsive, ALongAddLeavesTheWindowHandlingEventsAndNotifiesOnItsThread) 
     Script->FileAnswers.push_back(QStringList{BigFile()});
     Form->AddFiletoZip1->trigger();
     Tick.stop();
-    EXPECT_GT(Ticks, 0); // the window's thread handled its timer while the add ran
+    EXPECT_GT(Ticks, 0);  // the window's thread handled its timer while the add ran
     EXPECT_GT(Progress, 0);
     EXPECT_EQ(Form->ProgressBar->value(), 0);
     EXPECT_FALSE(OffThread);
@@ -117,7 +116,7 @@ TEST_F(Responsive, ACancelledExtractionLeavesNoPartFileBehind) {
     Form->ExtractAllFiles1->trigger();
     EXPECT_FALSE(QFileInfo::exists(Target));
     EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());
-    EXPECT_EQ(Form->Torva1.Entries().Count(), 1); // the archive is only read
+    EXPECT_EQ(Form->Torva1.Entries().Count(), 1);  // the archive is only read
 }
 
-} // namespace
+}  // namespace

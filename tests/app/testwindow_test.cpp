@@ -126,7 +126,8 @@ TEST_F(TestWindow, AnEncryptedEntryIsCheckedWithThePasswordAndSkippedWithoutOne)
     QProcess Zip;
     Zip.setWorkingDirectory(Path(QStringLiteral("src")));
     // WinZip AES: a wrong password never passes the check (the traditional one lets one in 256 through).
-    Zip.start(QStringLiteral("7z"), {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"});
+    Zip.start(QStringLiteral("7z"),
+              {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"});
     ASSERT_TRUE(Zip.waitForFinished(30000));
     ASSERT_EQ(Zip.exitCode(), 0);
     Zip.start(QStringLiteral("zip"), {"-q", Path(QStringLiteral("enc.zip")), QStringLiteral("caf\u00e9.txt")});
@@ -160,7 +161,8 @@ TEST_F(TestWindow, AnEncryptedEntryIsCheckedWithThePasswordAndSkippedWithoutOne)
 
 TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {
     std::vector<zipbuilder::Entry> Entries;
-    for (int i = 0; i < 6; ++i) Entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, char('a' + i))});
+    for (int i = 0; i < 6; ++i)
+        Entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, char('a' + i))});
     Open(BuildZip(QStringLiteral("six.zip"), Entries));
     const TTestWindowView View = RunTest(/*PressCloseDuringTest=*/true);
     EXPECT_GT(View.CloseClicksDuringTest, 0);

@@ -14,8 +14,7 @@
 namespace clitest {
 
 TRunResult Run(const std::string& Program, const std::vector<std::string>& Args, const std::string& Cwd,
-               const std::string& Input)
-{
+               const std::string& Input) {
     TTempDir Scratch;
     const std::string InPath = Scratch / "in", OutPath = Scratch / "out", ErrPath = Scratch / "err";
     WriteFile(InPath, Input);
@@ -46,13 +45,11 @@ TRunResult Run(const std::string& Program, const std::vector<std::string>& Args,
     return Result;
 }
 
-TRunResult RunCli(const std::vector<std::string>& Args, const std::string& Cwd, const std::string& Input)
-{
+TRunResult RunCli(const std::vector<std::string>& Args, const std::string& Cwd, const std::string& Input) {
     return Run(TORVA_CLI, Args, Cwd, Input);
 }
 
-std::string Python(const std::string& Script, const std::vector<std::string>& Args)
-{
+std::string Python(const std::string& Script, const std::vector<std::string>& Args) {
     std::vector<std::string> All = {"-c", Script};
     All.insert(All.end(), Args.begin(), Args.end());
     TRunResult R = Run("python3", All);
@@ -60,43 +57,37 @@ std::string Python(const std::string& Script, const std::vector<std::string>& Ar
     return R.Out;
 }
 
-std::string Fixture(const TTempDir& Dir, const std::string& Name)
-{
+std::string Fixture(const TTempDir& Dir, const std::string& Name) {
     const std::string Path = Dir / (Name + ".zip");
     TRunResult R = Run("python3", {TORVA_FIXTURES, Name, Path});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     return Path;
 }
 
-TTempDir::TTempDir()
-{
+TTempDir::TTempDir() {
     const char* Base = std::getenv("TMPDIR");
     std::string Template = std::string(Base && *Base ? Base : "/tmp") + "/torva-cli-test-XXXXXX";
     if (!::mkdtemp(Template.data())) throw std::runtime_error("mkdtemp failed");
     FPath = Template;
 }
 
-TTempDir::~TTempDir()
-{
+TTempDir::~TTempDir() {
     std::error_code Ignored;
     std::filesystem::remove_all(FPath, Ignored);
 }
 
-std::string ReadFile(const std::string& Path)
-{
+std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& Path, const std::string& Bytes)
-{
+void WriteFile(const std::string& Path, const std::string& Bytes) {
     std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
     Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
-bool Exists(const std::string& Path)
-{
+bool Exists(const std::string& Path) {
     struct stat St {};
     return ::lstat(Path.c_str(), &St) == 0;
 }

@@ -11,8 +11,7 @@ using namespace clitest;
 namespace {
 
 // Text of random words (about 3:1 under deflate), then noise: several blocks of each.
-std::string MixedData(size_t Size)
-{
+std::string MixedData(size_t Size) {
     static const char* const Words[] = {"alpha", "beta", "gamma", "delta", "zip", "entry", "\n", "the"};
     std::mt19937 Gen(7);
     std::string S;
@@ -23,8 +22,7 @@ std::string MixedData(size_t Size)
 
 }  // namespace
 
-TEST(CliAddJobs, SeveralThreadsGiveTheSameContents)
-{
+TEST(CliAddJobs, SeveralThreadsGiveTheSameContents) {
     TTempDir Dir;
     const std::string Big = MixedData(6 << 20);
     WriteFile(Dir / "src/big.bin", Big);
@@ -58,8 +56,7 @@ TEST(CliAddJobs, SeveralThreadsGiveTheSameContents)
     EXPECT_NE(ReadFile(Dir / "j1.zip"), ReadFile(Dir / "j4.zip"));
 }
 
-TEST(CliAddJobs, BadCountIsAUsageErrorAndChangesNothing)
-{
+TEST(CliAddJobs, BadCountIsAUsageErrorAndChangesNothing) {
     TTempDir Dir;
     WriteFile(Dir / "a.txt", "alpha");
     for (const std::string Bad : {"0", "-2", "many", "1025", ""}) {

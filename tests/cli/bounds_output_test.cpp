@@ -9,15 +9,11 @@ using namespace clitest;
 
 namespace {
 
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 // In a pipe, a name with a line break and a tab cannot add a line of its own: test, list
 // and add show the control characters as \xHH.
-TEST(CliOutput, ControlCharactersInNamesAreEscapedInAPipe)
-{
+TEST(CliOutput, ControlCharactersInNamesAreEscapedInAPipe) {
     TTempDir Dir;
     const std::string Hostile = "fake\nOK\tinjected.txt";
     WriteFile(Dir / "src", "data");
@@ -34,8 +30,7 @@ TEST(CliOutput, ControlCharactersInNamesAreEscapedInAPipe)
     EXPECT_TRUE(Contains(Listed.Out, "fake\\x0AOK\\x09injected.txt")) << Listed.Out;
 }
 
-TEST(CliOutput, DotAsTheNameOfAnEntryIsRefused)
-{
+TEST(CliOutput, DotAsTheNameOfAnEntryIsRefused) {
     TTempDir Dir;
     WriteFile(Dir / "src", "data");
     for (const char* Name : {".", "./.", "a/./b"}) {
@@ -47,8 +42,7 @@ TEST(CliOutput, DotAsTheNameOfAnEntryIsRefused)
 
 // A comment file is read only as far as a comment can reach: an endless one ends at its
 // first NUL byte, one longer than 65535 bytes is refused without being read whole.
-TEST(CliBounds, CommentFilesAreReadWithinTheLimit)
-{
+TEST(CliBounds, CommentFilesAreReadWithinTheLimit) {
     TTempDir Dir;
     const std::string Archive = Dir / "a.zip";
     ASSERT_EQ(RunCli({"new", Archive}).ExitCode, 0);

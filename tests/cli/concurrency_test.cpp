@@ -21,22 +21,17 @@ using namespace clitest;
 
 namespace {
 
-int Pairs()
-{
+int Pairs() {
     const char* Value = std::getenv("TORVA_CONCURRENCY_PAIRS");
     return Value && std::atoi(Value) > 0 ? std::atoi(Value) : 8;
 }
 
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 // A torva-cli started in the background, its output into files of Dir.
 class TChild {
 public:
-    TChild(const std::vector<std::string>& Args, const std::string& OutFile) : FOut(OutFile)
-    {
+    TChild(const std::vector<std::string>& Args, const std::string& OutFile) : FOut(OutFile) {
         FPid = ::fork();
         if (FPid == 0) {
             const int Fd = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -50,8 +45,7 @@ public:
         }
     }
     bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0 ? true : (FDone = true, false); }
-    int Wait()
-    {
+    int Wait() {
         if (!FDone) ::waitpid(FPid, &FStatus, 0);
         FDone = true;
         return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
@@ -67,8 +61,7 @@ private:
 
 // "name:size,name:size..." of the archive, as Python's zipfile reads it after testing every
 // entry; "BAD ..." when it cannot.
-std::string PeerListing(const std::string& Archive)
-{
+std::string PeerListing(const std::string& Archive) {
     return Python(R"(
 import sys, zipfile
 try:
@@ -85,8 +78,7 @@ class CliConcurrency : public ::testing::Test {
 protected:
     // An archive of three entries, and sources of mixed sizes (a full disk of writes is
     // not needed: what matters is that the two commands' writes overlap in time).
-    std::string NewArchive(int I)
-    {
+    std::string NewArchive(int I) {
         const std::string Archive = Dir / ("a" + std::to_string(I) + ".zip");
         WriteFile(Dir / "old1.txt", "one");
         WriteFile(Dir / "old2.txt", std::string(50000, 'o'));
@@ -94,8 +86,7 @@ protected:
         EXPECT_EQ(RunCli({"add", "-j", Archive, Dir / "old1.txt", Dir / "old2.txt", Dir / "old3.txt"}).ExitCode, 0);
         return Archive;
     }
-    std::string Source(const std::string& Name, size_t Size)
-    {
+    std::string Source(const std::string& Name, size_t Size) {
         std::string Bytes(Size, '\0');
         std::mt19937 Gen(static_cast<unsigned>(Size));
         for (auto& C : Bytes) C = static_cast<char>('a' + Gen() % 4);
@@ -105,8 +96,7 @@ protected:
     TTempDir Dir;
 };
 
-TEST_F(CliConcurrency, ConcurrentAddsKeepBothEntries)
-{
+TEST_F(CliConcurrency, ConcurrentAddsKeepBothEntries) {
     for (int I = 0; I < Pairs(); ++I) {
         const std::string Archive = NewArchive(I);
         const bool Rebuild = I % 2 == 1;
@@ -123,8 +113,7 @@ TEST_F(CliConcurrency, ConcurrentAddsKeepBothEntries)
     }
 }
 
-TEST_F(CliConcurrency, AddWithDeleteAndTestDuringChanges)
-{
+TEST_F(CliConcurrency, AddWithDeleteAndTestDuringChanges) {
     for (int I = 0; I < Pairs(); ++I) {
         const std::string Archive = NewArchive(I);
         TChild Add({"add", "-j", Archive, Source("x.txt", 200000 + I)}, Dir / "add.out");
@@ -142,16 +131,15 @@ TEST_F(CliConcurrency, AddWithDeleteAndTestDuringChanges)
 // A lock on a descriptor of the test's own, as another program would hold it.
 class THeldLock {
 public:
-    THeldLock(const std::string& Path, bool Exclusive) : FFd(::open(Path.c_str(), (Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC))
-    {
+    THeldLock(const std::string& Path, bool Exclusive)
+        : FFd(::open(Path.c_str(), (Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC)) {
         struct flock Region {};
         Region.l_type = Exclusive ? F_WRLCK : F_RDLCK;
         Region.l_whence = SEEK_SET;
         EXPECT_EQ(::fcntl(FFd, F_OFD_SETLK, &Region), 0);
     }
     ~THeldLock() { Release(); }
-    void Release()
-    {
+    void Release() {
         if (FFd >= 0) ::close(FFd);
         FFd = -1;
     }
@@ -160,16 +148,16 @@ private:
     int FFd;
 };
 
-TEST_F(CliConcurrency, NoWaitFailsAtOnceAndOthersWaitForTheLock)
-{
+TEST_F(CliConcurrency, NoWaitFailsAtOnceAndOthersWaitForTheLock) {
     const std::string Archive = NewArchive(0);
     const std::string Before = ReadFile(Archive);
     const std::string File = Source("x.txt", 10);
     {
         THeldLock Writer(Archive, true);
-        for (const std::vector<std::string>& Args :
-             {std::vector<std::string>{"--no-wait", "add", Archive, File}, {"delete", "--no-wait", Archive, "*.*"},
-              {"comment", Archive, "--set", "c", "--no-wait"}, {"--no-wait", "list", Archive}}) {
+        for (const std::vector<std::string>& Args : {std::vector<std::string>{"--no-wait", "add", Archive, File},
+                                                     {"delete", "--no-wait", Archive, "*.*"},
+                                                     {"comment", Archive, "--set", "c", "--no-wait"},
+                                                     {"--no-wait", "list", Archive}}) {
             TRunResult R = RunCli(Args);
             EXPECT_EQ(R.ExitCode, 1) << Args[1];
             EXPECT_TRUE(Contains(R.Err, "in use by another program")) << R.Err;
@@ -193,8 +181,7 @@ TEST_F(CliConcurrency, NoWaitFailsAtOnceAndOthersWaitForTheLock)
 }
 
 // A file renamed over the archive while a change waited: the change goes to the new file.
-TEST_F(CliConcurrency, AChangeThatWaitedTakesTheFileTheNameHoldsThen)
-{
+TEST_F(CliConcurrency, AChangeThatWaitedTakesTheFileTheNameHoldsThen) {
     const std::string Archive = NewArchive(0);
     const std::string Other = NewArchive(1);
     ASSERT_EQ(RunCli({"delete", Other, "old1.txt"}).ExitCode, 0);
@@ -207,8 +194,7 @@ TEST_F(CliConcurrency, AChangeThatWaitedTakesTheFileTheNameHoldsThen)
     EXPECT_EQ(PeerListing(Archive), "old2.txt:50000,old3.txt:5,x.txt:10");
 }
 
-TEST_F(CliConcurrency, ConcurrentAddsCreatingTheArchive)
-{
+TEST_F(CliConcurrency, ConcurrentAddsCreatingTheArchive) {
     for (int I = 0; I < Pairs(); ++I) {
         const std::string Archive = Dir / ("new" + std::to_string(I) + ".zip");
         TChild First({"add", "-j", Archive, Source("x.txt", 5)}, Dir / "first.out");

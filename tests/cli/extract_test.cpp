@@ -11,14 +11,10 @@ using namespace clitest;
 
 namespace {
 
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 // Every path below Root, relative, sorted ("d/" for folders).
-std::vector<std::string> Tree(const std::string& Root)
-{
+std::vector<std::string> Tree(const std::string& Root) {
     std::vector<std::string> Paths;
     for (auto& E : std::filesystem::recursive_directory_iterator(Root)) {
         std::string P = std::filesystem::relative(E.path(), Root).string();
@@ -28,8 +24,7 @@ std::vector<std::string> Tree(const std::string& Root)
     return Paths;
 }
 
-TEST(CliExtract, AllEntriesWithTheirFoldersAndTimes)
-{
+TEST(CliExtract, AllEntriesWithTheirFoldersAndTimes) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     TRunResult R = RunCli({"extract", Archive, "-d", Dir / "out"});
@@ -51,8 +46,7 @@ TEST(CliExtract, AllEntriesWithTheirFoldersAndTimes)
 
 // Existing files: without a terminal to ask, kept and said so (exit 1); -n keeps them
 // quietly, -o replaces them.
-TEST(CliExtract, DefaultsToTheCurrentFolderAndKeepsOrReplacesExistingFiles)
-{
+TEST(CliExtract, DefaultsToTheCurrentFolderAndKeepsOrReplacesExistingFiles) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     WriteFile(Dir / "b.txt", "an older and longer file");
@@ -74,8 +68,7 @@ TEST(CliExtract, DefaultsToTheCurrentFolderAndKeepsOrReplacesExistingFiles)
 }
 
 // On a terminal each existing file is asked for: no keeps it, All replaces it and the rest.
-TEST(CliExtract, OnATerminalExistingFilesAreAskedFor)
-{
+TEST(CliExtract, OnATerminalExistingFilesAreAskedFor) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     WriteFile(Dir / "b.txt", "old");
@@ -88,8 +81,7 @@ TEST(CliExtract, OnATerminalExistingFilesAreAskedFor)
     EXPECT_EQ(ReadFile(Dir / "b.txt"), "short");
 }
 
-TEST(CliExtract, PatternsSelectByStoredName)
-{
+TEST(CliExtract, PatternsSelectByStoredName) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     TRunResult R = RunCli({"extract", Archive, "-d", Dir / "out", "docs/*.TXT"});
@@ -110,8 +102,7 @@ TEST(CliExtract, PatternsSelectByStoredName)
 
 // Names that climb out, absolute names and DOS-form names are skipped with a message; the
 // names that stay inside are extracted; nothing appears outside the folder.
-TEST(CliExtract, TargetsOutsideTheFolderAreSkipped)
-{
+TEST(CliExtract, TargetsOutsideTheFolderAreSkipped) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "slip");
     const std::string Out = Dir / "deep/er/out";
@@ -120,15 +111,15 @@ TEST(CliExtract, TargetsOutsideTheFolderAreSkipped)
     for (const char* Name : {"../evil.txt", "/abs/path.txt", "a/../../x.txt", "a\\..\\..\\dos.txt"})
         EXPECT_TRUE(Contains(R.Err, std::string("torva-cli: skipped ") + Name + ": ")) << Name << "\n" << R.Err;
     EXPECT_EQ(Tree(Out), (std::vector<std::string>{"fine.txt", "link/", "link/through.txt", "ok/", "ok/good.txt"}));
-    EXPECT_EQ(Tree(Dir / "deep"), (std::vector<std::string>{"er/", "er/out/", "er/out/fine.txt", "er/out/link/",
-                                                            "er/out/link/through.txt", "er/out/ok/", "er/out/ok/good.txt"}));
+    EXPECT_EQ(Tree(Dir / "deep"),
+              (std::vector<std::string>{"er/", "er/out/", "er/out/fine.txt", "er/out/link/", "er/out/link/through.txt",
+                                        "er/out/ok/", "er/out/ok/good.txt"}));
     EXPECT_FALSE(Exists("/abs/path.txt"));
 }
 
 // A symbolic link that already lies inside the folder is never followed, neither as a
 // folder on the way nor as the file itself.
-TEST(CliExtract, SymbolicLinksInsideTheFolderAreNotFollowed)
-{
+TEST(CliExtract, SymbolicLinksInsideTheFolderAreNotFollowed) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "slip");
     const std::string Out = Dir / "out", Outside = Dir / "outside";
@@ -147,8 +138,7 @@ TEST(CliExtract, SymbolicLinksInsideTheFolderAreNotFollowed)
 }
 
 // A hard link inside the folder is replaced, not written through.
-TEST(CliExtract, HardLinkedTargetIsReplacedNotWrittenThrough)
-{
+TEST(CliExtract, HardLinkedTargetIsReplacedNotWrittenThrough) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     WriteFile(Dir / "elsewhere.txt", "keep me");
@@ -162,8 +152,7 @@ TEST(CliExtract, HardLinkedTargetIsReplacedNotWrittenThrough)
 
 // Encrypted, unsupported and damaged entries are reported; no file is left for them, and
 // the other entries are extracted.
-TEST(CliExtract, RefusedAndDamagedEntriesAreReportedAndTheRestGoesOn)
-{
+TEST(CliExtract, RefusedAndDamagedEntriesAreReportedAndTheRestGoesOn) {
     TTempDir Dir;
     TRunResult Refused = RunCli({"extract", Fixture(Dir, "refused"), "-d", Dir / "r"});
     EXPECT_EQ(Refused.ExitCode, 1);
@@ -179,8 +168,7 @@ TEST(CliExtract, RefusedAndDamagedEntriesAreReportedAndTheRestGoesOn)
 
 // Deflate data cut short: the engine writes nothing and raises nothing; the size check
 // catches it.
-TEST(CliExtract, TruncatedDeflateDataIsAnError)
-{
+TEST(CliExtract, TruncatedDeflateDataIsAnError) {
     TTempDir Dir;
     Python(R"(
 import sys, zipfile, struct, os

@@ -11,14 +11,10 @@ using namespace clitest;
 
 namespace {
 
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 // Every path below Root with its content ("d/" for folders), sorted.
-std::vector<std::string> Snapshot(const std::string& Root)
-{
+std::vector<std::string> Snapshot(const std::string& Root) {
     std::vector<std::string> Paths;
     for (auto& E : std::filesystem::recursive_directory_iterator(Root)) {
         std::string P = std::filesystem::relative(E.path(), Root).string();
@@ -93,8 +89,7 @@ open(sys.argv[1], "wb").write(d)
 
 class CliParallel : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Archive = Dir / "mixed.zip";
         Python(MixedArchive, {Archive});
     }
@@ -102,13 +97,12 @@ protected:
     std::string Archive;
 };
 
-TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads)
-{
+TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads) {
     const TRunResult One = RunCli({"test", Archive, "-j", "1"});
     EXPECT_EQ(One.ExitCode, 1);
     // The archive holds what it should: every damaged entry fails, the refused one too.
-    for (const char* Failing : {"ERROR\tbzip.txt\n", "ERROR\tcut.bin\n", "ERROR\tshort.txt\n", "ERROR\tcorrupt.txt\n",
-                                "ERROR\tbadcrc.txt\n"})
+    for (const char* Failing :
+         {"ERROR\tbzip.txt\n", "ERROR\tcut.bin\n", "ERROR\tshort.txt\n", "ERROR\tcorrupt.txt\n", "ERROR\tbadcrc.txt\n"})
         EXPECT_TRUE(Contains(One.Out, Failing)) << Failing << One.Out;
     EXPECT_TRUE(Contains(One.Out, "SKIPPED\tsecret.txt (encrypted, no password)\nERROR\tbzip.txt\n")) << One.Out;
     EXPECT_TRUE(Contains(One.Out, "\n5 errors detected on this zip file (")) << One.Out;
@@ -123,8 +117,7 @@ TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads)
     }
 }
 
-TEST_F(CliParallel, ExtractGivesTheSameOutputAndFilesOnAnyNumberOfThreads)
-{
+TEST_F(CliParallel, ExtractGivesTheSameOutputAndFilesOnAnyNumberOfThreads) {
     const TRunResult One = RunCli({"extract", Archive, "-d", Dir / "one", "-j", "1"});
     EXPECT_EQ(One.ExitCode, 1);
     const std::vector<std::string> Expected = Snapshot(Dir / "one");
@@ -151,8 +144,7 @@ TEST_F(CliParallel, ExtractGivesTheSameOutputAndFilesOnAnyNumberOfThreads)
 
 // Two entries for one file, or a file where another entry needs a folder: the outcome
 // depends on the order, and it stays the order of the archive (the later equal name wins).
-TEST_F(CliParallel, CollidingTargetsKeepTheArchiveOrder)
-{
+TEST_F(CliParallel, CollidingTargetsKeepTheArchiveOrder) {
     Python(R"(
 import sys, zipfile, warnings
 warnings.simplefilter("ignore")
@@ -180,8 +172,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     EXPECT_EQ(Snapshot(Dir / "many"), Snapshot(Dir / "one"));
 }
 
-TEST(CliJobs, BadCountsAreUsageErrors)
-{
+TEST(CliJobs, BadCountsAreUsageErrors) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     for (const char* Bad : {"0", "-3", "abc", "2x", "", "100000"}) {

@@ -21,9 +21,11 @@ protected:
         WriteFile(Dir / "pw", "secret pw\n");
         WriteFile(Dir / "wrong", "not it\n");
         for (const char* Method : {"AES256", "ZipCrypto"}) {
-            const TRunResult R = clitest::Run("7z", {"a", "-tzip", "-bd", "-bso0", "-psecret pw", std::string("-mem=") + Method,
-                                           Dir / (std::string(Method) + ".zip"), "text.txt"},
-                                     Dir.Path());
+            const TRunResult R =
+                clitest::Run("7z",
+                             {"a", "-tzip", "-bd", "-bso0", "-psecret pw", std::string("-mem=") + Method,
+                              Dir / (std::string(Method) + ".zip"), "text.txt"},
+                             Dir.Path());
             ASSERT_EQ(R.ExitCode, 0) << R.Err;
         }
     }
@@ -39,7 +41,8 @@ TEST_F(CliPassword, EachWayOfGivingItTestsExtractsAndCats) {
         EXPECT_EQ(File.ExitCode, 0) << File.Err;
         EXPECT_EQ(File.Out, "OK\ttext.txt\nNo errors detected on this zip file.\n");
 
-        TRunResult Env = clitest::Run("/usr/bin/env", {"TORVA_PASSWORD=secret pw", Cli, "extract", Archive, "-d", Dir / ("env-" + std::string(Name))});
+        TRunResult Env = clitest::Run("/usr/bin/env", {"TORVA_PASSWORD=secret pw", Cli, "extract", Archive, "-d",
+                                                       Dir / ("env-" + std::string(Name))});
         EXPECT_EQ(Env.ExitCode, 0) << Env.Err;
         EXPECT_EQ(ReadFile(Dir / ("env-" + std::string(Name)) + "/text.txt"), Text);
 
@@ -55,7 +58,9 @@ TEST_F(CliPassword, NoneGivenSkipsAndAWrongOneFailsWithoutLeavingAFile) {
     // Standard input is no terminal here: no prompt, the entry is skipped.
     TRunResult None = RunCli({"test", Dir / "AES256.zip"});
     EXPECT_EQ(None.ExitCode, 1);
-    EXPECT_EQ(None.Out, "SKIPPED\ttext.txt (encrypted, no password)\nNot every entry could be checked (0 checked, 0 failed, 1 skipped).\n");
+    EXPECT_EQ(None.Out,
+              "SKIPPED\ttext.txt (encrypted, no password)\nNot every entry could be checked (0 checked, 0 failed, 1 "
+              "skipped).\n");
 
     TRunResult Wrong = RunCli({"test", Dir / "AES256.zip", "--password-file", Dir / "wrong"});
     EXPECT_EQ(Wrong.ExitCode, 1);
@@ -90,8 +95,8 @@ TEST_F(CliPassword, AFlippedByteUnderAesLeavesNoFileAndCatWritesNothing) {
 namespace {
 
 TEST_F(CliPassword, AddEncryptsWithAes256AndTheChosenMethod) {
-    TRunResult Add = RunCli({"add", Dir / "new.zip", "text.txt", "--encrypt", "--password-file", Dir / "pw", "-m", "bzip2"},
-                            Dir.Path());
+    TRunResult Add = RunCli(
+        {"add", Dir / "new.zip", "text.txt", "--encrypt", "--password-file", Dir / "pw", "-m", "bzip2"}, Dir.Path());
     EXPECT_EQ(Add.ExitCode, 0) << Add.Err;
     TRunResult SevenZip = clitest::Run("7z", {"t", "-bd", "-psecret pw", Dir / "new.zip"});
     EXPECT_EQ(SevenZip.ExitCode, 0) << SevenZip.Out;
@@ -106,9 +111,9 @@ TEST_F(CliPassword, AddEncryptsWithAes256AndTheChosenMethod) {
 
     // Several files go in as one batch: every one of them is encrypted and uses the method.
     WriteFile(Dir / "second.txt", "a second secret\n");
-    TRunResult Batch = RunCli({"add", Dir / "batch.zip", "text.txt", "second.txt", "--encrypt", "--password-file",
-                               Dir / "pw", "-m", "zstd"},
-                              Dir.Path());
+    TRunResult Batch = RunCli(
+        {"add", Dir / "batch.zip", "text.txt", "second.txt", "--encrypt", "--password-file", Dir / "pw", "-m", "zstd"},
+        Dir.Path());
     EXPECT_EQ(Batch.ExitCode, 0) << Batch.Err;
     TRunResult Plain = RunCli({"test", Dir / "batch.zip"});
     EXPECT_TRUE(Contains(Plain.Out, "SKIPPED\ttext.txt (encrypted, no password)")) << Plain.Out;

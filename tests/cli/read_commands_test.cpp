@@ -8,17 +8,14 @@ using namespace clitest;
 
 namespace {
 
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-TEST(CliList, ShowsEveryEntryInCentralDirectoryOrder)
-{
+TEST(CliList, ShowsEveryEntryInCentralDirectoryOrder) {
     TTempDir Dir;
     TRunResult R = RunCli({"list", Fixture(Dir, "basic")});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
-    EXPECT_TRUE(Contains(R.Out, "         5          5    0%  Stored  2021-03-04 05:06:08  8F2890A2  b.txt\n")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "         5          5    0%  Stored  2021-03-04 05:06:08  8F2890A2  b.txt\n"))
+        << R.Out;
     EXPECT_TRUE(Contains(R.Out, "      1200         25   98%  Defl:N  2021-03-04 05:06:08  5DB0F92E  docs/a.txt\n"))
         << R.Out;
     const size_t Docs = R.Out.find(" docs/\n"), A = R.Out.find(" docs/a.txt\n"), B = R.Out.find(" b.txt\n");
@@ -29,8 +26,7 @@ TEST(CliList, ShowsEveryEntryInCentralDirectoryOrder)
 }
 
 // The JSON is checked against Python's own reading of the same archive.
-TEST(CliList, JsonAgreesWithPythonZipfile)
-{
+TEST(CliList, JsonAgreesWithPythonZipfile) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     TRunResult R = RunCli({"list", "--json", Archive});
@@ -61,23 +57,22 @@ print("ok")
               "ok\n");
 }
 
-TEST(CliList, JsonEscapesNamesAndKeepsBytesThatAreNoUtf8)
-{
+TEST(CliList, JsonEscapesNamesAndKeepsBytesThatAreNoUtf8) {
     TTempDir Dir;
     TRunResult R = RunCli({"list", "--json", Fixture(Dir, "oddnames")});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_TRUE(Contains(R.Out, R"("name": "caf\u00e9.txt")")) << R.Out;  // byte E9 as U+00E9
-    EXPECT_TRUE(Contains(R.Out, "\"name\": \"\xC3\xBC.txt\"")) << R.Out;   // valid UTF-8 unchanged
+    EXPECT_TRUE(Contains(R.Out, "\"name\": \"\xC3\xBC.txt\"")) << R.Out;  // valid UTF-8 unchanged
     EXPECT_TRUE(Contains(R.Out, R"("name": "say \"hi\"\t.txt")")) << R.Out;
     WriteFile(Dir / "out.json", R.Out);
-    EXPECT_EQ(Python("import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
-                     "print([e['name'] for e in d['entries']] == ['caf\\u00e9.txt', '\\u00fc.txt', 'say \"hi\"\\t.txt'])",
-                     {Dir / "out.json"}),
-              "True\n");
+    EXPECT_EQ(
+        Python("import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
+               "print([e['name'] for e in d['entries']] == ['caf\\u00e9.txt', '\\u00fc.txt', 'say \"hi\"\\t.txt'])",
+               {Dir / "out.json"}),
+        "True\n");
 }
 
-TEST(CliList, ImpossibleStoredDateIsNullInJsonAndMarkedInText)
-{
+TEST(CliList, ImpossibleStoredDateIsNullInJsonAndMarkedInText) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "baddate");
     TRunResult Json = RunCli({"list", "--json", Archive});
@@ -88,8 +83,7 @@ TEST(CliList, ImpossibleStoredDateIsNullInJsonAndMarkedInText)
     EXPECT_TRUE(Contains(Text.Out, "(invalid date)")) << Text.Out;
 }
 
-TEST(CliInfo, ShowsCountsSizesCommentAndCentralDirectory)
-{
+TEST(CliInfo, ShowsCountsSizesCommentAndCentralDirectory) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     TRunResult R = RunCli({"info", Archive});
@@ -112,8 +106,7 @@ print("End of central directory: at offset %d" % e)
 
 // Data put in front without fixing the offsets, and a count that wrapped at 65536: info says
 // how the archive was read; list and test see every entry.
-TEST(CliInfo, SaysWhenOffsetsAreShiftedOrTheCountWrapped)
-{
+TEST(CliInfo, SaysWhenOffsetsAreShiftedOrTheCountWrapped) {
     TTempDir Dir;
     const std::string Shifted = Dir / "shifted.zip", Wrapped = Dir / "wrapped.zip";
     Python(R"(
@@ -141,17 +134,18 @@ open(sys.argv[2], "wb").write(d[:z64] + end)
     R = RunCli({"info", Wrapped});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_TRUE(Contains(R.Out, "Entries: 65538 (65538 files")) << R.Out;
-    EXPECT_TRUE(Contains(R.Out, "the end record says 2 (the 16-bit count wrapped); all 65538 records were read")) << R.Out;
+    EXPECT_TRUE(Contains(R.Out, "the end record says 2 (the 16-bit count wrapped); all 65538 records were read"))
+        << R.Out;
     EXPECT_EQ(RunCli({"test", Wrapped}).ExitCode, 0);
 }
 
-TEST(CliTest, ReportsEachEntryAndTheSummary)
-{
+TEST(CliTest, ReportsEachEntryAndTheSummary) {
     TTempDir Dir;
     TRunResult Damaged = RunCli({"test", Fixture(Dir, "damaged")});
     EXPECT_EQ(Damaged.ExitCode, 1);
     EXPECT_EQ(Damaged.Out,
-              "OK\tone.txt\nERROR\ttwo.txt\nOK\tthree.txt\n1 errors detected on this zip file (3 checked, 1 failed, 0 skipped).\n");
+              "OK\tone.txt\nERROR\ttwo.txt\nOK\tthree.txt\n1 errors detected on this zip file (3 checked, 1 failed, 0 "
+              "skipped).\n");
     EXPECT_TRUE(Contains(Damaged.Err, "torva-cli: two.txt: ")) << Damaged.Err;
 
     TRunResult Good = RunCli({"test", Fixture(Dir, "basic")});
@@ -165,23 +159,25 @@ TEST(CliTest, ReportsEachEntryAndTheSummary)
 
 // An encrypted entry passes as in the integrity window; one whose test raises (an
 // unsupported method) is an ERROR, and the others go on.
-TEST(CliTest, EntriesThatCannotBeCheckedAreSkippedNotPassed)
-{
+TEST(CliTest, EntriesThatCannotBeCheckedAreSkippedNotPassed) {
     TTempDir Dir;
     TRunResult R = RunCli({"test", Fixture(Dir, "refused")});
     EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_EQ(R.Out, "OK\tplain.txt\nSKIPPED\tsecret.txt (encrypted, no password)\nSKIPPED\tppmd.txt (method 98 not supported)\n"
-                     "Not every entry could be checked (1 checked, 0 failed, 2 skipped).\n");
+    EXPECT_EQ(
+        R.Out,
+        "OK\tplain.txt\nSKIPPED\tsecret.txt (encrypted, no password)\nSKIPPED\tppmd.txt (method 98 not supported)\n"
+        "Not every entry could be checked (1 checked, 0 failed, 2 skipped).\n");
     EXPECT_EQ(R.Err, "");
 }
 
-TEST(CliCat, WritesTheEntryDataBinarySafe)
-{
+TEST(CliCat, WritesTheEntryDataBinarySafe) {
     TTempDir Dir;
     const std::string Binary = std::string("\0\x01\xff\r\n\x1a tail", 10) + std::string(70000, 'z');
     WriteFile(Dir / "bin.dat", Binary);
-    Python("import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2],'d/bin.dat')",
-           {Dir / "b.zip", Dir / "bin.dat"});
+    Python(
+        "import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: "
+        "z.write(sys.argv[2],'d/bin.dat')",
+        {Dir / "b.zip", Dir / "bin.dat"});
     TRunResult R = RunCli({"cat", Dir / "b.zip", "d/bin.dat"});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(R.Out, Binary);
@@ -193,8 +189,7 @@ TEST(CliCat, WritesTheEntryDataBinarySafe)
     EXPECT_TRUE(Contains(Missing.Err, "torva-cli: nope.txt: no such entry")) << Missing.Err;
 }
 
-TEST(CliCat, DamagedOrRefusedEntryFails)
-{
+TEST(CliCat, DamagedOrRefusedEntryFails) {
     TTempDir Dir;
     TRunResult Damaged = RunCli({"cat", Fixture(Dir, "damaged"), "two.txt"});
     EXPECT_EQ(Damaged.ExitCode, 1);
@@ -211,8 +206,7 @@ struct TUsageCase {
     const char* ErrPart;
 };
 
-TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2)
-{
+TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2) {
     TTempDir Dir;
     const std::string Basic = Fixture(Dir, "basic");
     const std::string NotZip = Fixture(Dir, "notzip");
@@ -238,8 +232,7 @@ TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2)
     EXPECT_FALSE(Exists(Dir / "out")) << "nothing is done after an invalid mask";
 }
 
-TEST(CliConventions, HelpAndVersion)
-{
+TEST(CliConventions, HelpAndVersion) {
     TRunResult Help = RunCli({"--help"});
     EXPECT_EQ(Help.ExitCode, 0);
     for (const char* Command : {"list", "info", "test", "extract", "cat", "add", "delete", "comment", "new", "copy"})
@@ -253,8 +246,7 @@ TEST(CliConventions, HelpAndVersion)
 }
 
 // Truncated archives and random bytes: a clear message, never a crash.
-TEST(CliConventions, HostileBytesNeverCrash)
-{
+TEST(CliConventions, HostileBytesNeverCrash) {
     TTempDir Dir;
     const std::string Basic = ReadFile(Fixture(Dir, "basic"));
     for (size_t Cut : {size_t(0), size_t(10), Basic.size() / 2, Basic.size() - 10, Basic.size() - 1}) {
@@ -275,16 +267,17 @@ namespace {
 
 // The progress line appears on a terminal (script gives the program one) and never in a
 // pipe or a file.
-TEST(CliProgress, ShownOnlyWhenStderrIsATerminal)
-{
+TEST(CliProgress, ShownOnlyWhenStderrIsATerminal) {
     TTempDir Dir;
-    Python("import os,sys,zipfile\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: "
-           "z.writestr('big.bin', os.urandom(3 << 20))",
-           {Dir / "big.zip"});
+    Python(
+        "import os,sys,zipfile\nwith zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z: "
+        "z.writestr('big.bin', os.urandom(3 << 20))",
+        {Dir / "big.zip"});
     TRunResult Piped = RunCli({"test", Dir / "big.zip"});
     EXPECT_EQ(Piped.ExitCode, 0) << Piped.Err;
     EXPECT_EQ(Piped.Err, "");
-    TRunResult Terminal = clitest::Run("script", {"-qec", std::string(TORVA_CLI) + " test " + (Dir / "big.zip"), "/dev/null"});
+    TRunResult Terminal =
+        clitest::Run("script", {"-qec", std::string(TORVA_CLI) + " test " + (Dir / "big.zip"), "/dev/null"});
     EXPECT_EQ(Terminal.ExitCode, 0) << Terminal.Out;
     EXPECT_TRUE(Contains(Terminal.Out, "\rtesting big.bin") || Contains(Terminal.Out, "\r\x1b[Ktesting big.bin"))
         << Terminal.Out;

@@ -8,8 +8,7 @@ using namespace clitest;
 
 namespace {
 
-TEST(CliCatAppend, StreamsToTheEndAndLeavesTheFileAsItWasOnShortData)
-{
+TEST(CliCatAppend, StreamsToTheEndAndLeavesTheFileAsItWasOnShortData) {
     TTempDir Dir;
     Python(R"(
 import sys, zipfile, struct

@@ -19,13 +19,13 @@ bool Contains(const std::string& Text, const std::string& Part) { return Text.fi
 
 // Writes an archive of Unix-made entries: (name, data, mode) each, in this order. A mode of
 // 0 is put into the central header afterwards (zipfile would write 0600 instead).
-void UnixArchive(const std::string& Path, const std::string& Entries)
-{
+void UnixArchive(const std::string& Path, const std::string& Entries) {
     Python(R"(
 import struct, sys, zipfile
 zero = []
 with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for name, data, mode in )" + Entries + R"(:
+    for name, data, mode in )" +
+               Entries + R"(:
         info = zipfile.ZipInfo(name, date_time=(2021, 3, 4, 5, 6, 8))
         info.create_system = 3
         info.external_attr = (mode << 16) | (0x10 if name.endswith("/") else 0)
@@ -43,16 +43,14 @@ open(sys.argv[1], "wb").write(data)
            {Path});
 }
 
-mode_t ModeOf(const std::string& Path)
-{
+mode_t ModeOf(const std::string& Path) {
     struct stat St {};
     EXPECT_EQ(::lstat(Path.c_str(), &St), 0) << Path;
     return St.st_mode;
 }
 
 // Nothing below Box but Inside and its contents.
-void ExpectOnly(const std::string& Box, const std::string& Inside)
-{
+void ExpectOnly(const std::string& Box, const std::string& Inside) {
     for (const auto& Item : fs::directory_iterator(Box))
         EXPECT_EQ(Item.path().filename().string(), Inside) << "written outside the folder";
 }
@@ -61,8 +59,7 @@ void ExpectOnly(const std::string& Box, const std::string& Inside)
 
 // Links are made only when they and their targets stay inside the folder, checked against
 // the links that are there; the others are skipped, counted and named.
-TEST(CliUnixExtract, LinksThatLeadOutsideAreSkipped)
-{
+TEST(CliUnixExtract, LinksThatLeadOutsideAreSkipped) {
     TTempDir Dir;
     const std::string Archive = Dir / "links.zip";
     UnixArchive(Archive, R"([
@@ -82,13 +79,14 @@ TEST(CliUnixExtract, LinksThatLeadOutsideAreSkipped)
     fs::create_directory_symlink(Dir / "outside", Dir / "box/out/pre");
     const TRunResult R = RunCli({"extract", Archive, "-d", Dir / "box/out"});
     EXPECT_EQ(R.ExitCode, 1);
-    for (const char* Name : {"etc -> /etc", "up -> ..", "deep/up -> ../../x", "chain2 -> ../outside",
-                             "viapre -> pre/passwd"})
+    for (const char* Name :
+         {"etc -> /etc", "up -> ..", "deep/up -> ../../x", "chain2 -> ../outside", "viapre -> pre/passwd"})
         EXPECT_TRUE(Contains(R.Err, std::string("the link ") + Name + " leads outside the folder")) << R.Err;
     EXPECT_TRUE(Contains(R.Err, "5 entries were not extracted: the name or the link leads outside")) << R.Err;
     ExpectOnly(Dir / "box", "out");
     EXPECT_TRUE(fs::is_empty(Dir / "outside"));
-    for (const char* Name : {"etc", "up", "deep/up", "chain2", "viapre"}) EXPECT_FALSE(Exists(Dir / ("box/out/" + std::string(Name)))) << Name;
+    for (const char* Name : {"etc", "up", "deep/up", "chain2", "viapre"})
+        EXPECT_FALSE(Exists(Dir / ("box/out/" + std::string(Name)))) << Name;
     // Inside: made as links, also the one to a name that stays inside but does not exist.
     EXPECT_EQ(fs::read_symlink(Dir / "box/out/ok"), "deep/file.txt");
     EXPECT_EQ(fs::read_symlink(Dir / "box/out/deep/self"), "../ok");
@@ -98,8 +96,7 @@ TEST(CliUnixExtract, LinksThatLeadOutsideAreSkipped)
 
 // An entry behind a link of the same archive goes into a real folder: links come last, so
 // the link finds the folder there and is not made; a second run refuses the way through.
-TEST(CliUnixExtract, NothingIsWrittenThroughALink)
-{
+TEST(CliUnixExtract, NothingIsWrittenThroughALink) {
     TTempDir Dir;
     const std::string Archive = Dir / "through.zip";
     fs::create_directories(Dir / "outside");
@@ -132,8 +129,7 @@ TEST(CliUnixExtract, NothingIsWrittenThroughALink)
 
 // The permission bits less the umask, never setuid, setgid or sticky; entries without a mode
 // (or not made on Unix) get the defaults.
-TEST(CliUnixExtract, ModesAreMaskedAndNeverSpecial)
-{
+TEST(CliUnixExtract, ModesAreMaskedAndNeverSpecial) {
     TTempDir Dir;
     const std::string Archive = Dir / "modes.zip";
     UnixArchive(Archive, R"([
@@ -144,13 +140,12 @@ TEST(CliUnixExtract, ModesAreMaskedAndNeverSpecial)
         ("nomode", "n", 0),
         ("ro", "r", 0o100444),
     ])");
-    for (const auto& [Umask, Expected] :
-         std::vector<std::pair<std::string, std::vector<mode_t>>>{{"022", {0755, 0755, 0755, 0644, 0644, 0444}},
-                                                                  {"077", {0700, 0700, 0700, 0600, 0600, 0400}}}) {
+    for (const auto& [Umask, Expected] : std::vector<std::pair<std::string, std::vector<mode_t>>>{
+             {"022", {0755, 0755, 0755, 0644, 0644, 0444}}, {"077", {0700, 0700, 0700, 0600, 0600, 0400}}}) {
         SCOPED_TRACE("umask " + Umask);
         const std::string Out = Dir / ("out" + Umask);
-        const TRunResult R = clitest::Run("/bin/sh", {"-c", "umask " + Umask + " && exec \"$0\" extract \"$1\" -d \"$2\"", TORVA_CLI,
-                                             Archive, Out});
+        const TRunResult R = clitest::Run(
+            "/bin/sh", {"-c", "umask " + Umask + " && exec \"$0\" extract \"$1\" -d \"$2\"", TORVA_CLI, Archive, Out});
         ASSERT_EQ(R.ExitCode, 0) << R.Err;
         const char* Names[] = {"suid", "sgid", "sticky", "world", "nomode", "ro"};
         for (size_t I = 0; I < 6; ++I) EXPECT_EQ(ModeOf(Out + "/" + Names[I]) & 07777, Expected[I]) << Names[I];
@@ -158,8 +153,7 @@ TEST(CliUnixExtract, ModesAreMaskedAndNeverSpecial)
 }
 
 // The Unicode Path field names the file when its CRC-32 matches the stored name.
-TEST(CliUnixExtract, UnicodePathNamesTheFileWhenItMatches)
-{
+TEST(CliUnixExtract, UnicodePathNamesTheFileWhenItMatches) {
     TTempDir Dir;
     const std::string Archive = Dir / "unicode.zip";
     // zipfile stores non-ASCII names as UTF-8: the code page 437 bytes are put in afterwards.
@@ -188,17 +182,21 @@ open(sys.argv[1], "wb").write(data)
 
 // Without an extended timestamp the DOS time is local time, as unzip takes it, in any zone;
 // list --json gives the mode, the UTC time and the bytes of a name that is no UTF-8.
-TEST(CliUnixExtract, DosTimesAreLocalAndJsonTellsModeTimeAndBytes)
-{
+TEST(CliUnixExtract, DosTimesAreLocalAndJsonTellsModeTimeAndBytes) {
     TTempDir Dir;
     WriteFile(Dir / "a.txt", "a");
     ASSERT_EQ(clitest::Run("touch", {"-d", "@1614834367", Dir / "a.txt"}).ExitCode, 0);
     ASSERT_EQ(clitest::Run("zip", {"-qX", "dos.zip", "a.txt"}, Dir.Path()).ExitCode, 0);  // -X: no extra fields
     for (const std::string Zone : {"UTC", "America/New_York"}) {
         const std::string Env = "TZ=" + Zone;
-        ASSERT_EQ(clitest::Run("env", {Env, "unzip", "-q", "dos.zip", "-d", "u" + Zone.substr(0, 3)}, Dir.Path()).ExitCode, 0);
-        ASSERT_EQ(clitest::Run("env", {Env, TORVA_CLI, "extract", "dos.zip", "-d", "t" + Zone.substr(0, 3)}, Dir.Path()).ExitCode, 0);
-        struct stat Unzip {}, Mine {};
+        ASSERT_EQ(
+            clitest::Run("env", {Env, "unzip", "-q", "dos.zip", "-d", "u" + Zone.substr(0, 3)}, Dir.Path()).ExitCode,
+            0);
+        ASSERT_EQ(clitest::Run("env", {Env, TORVA_CLI, "extract", "dos.zip", "-d", "t" + Zone.substr(0, 3)}, Dir.Path())
+                      .ExitCode,
+                  0);
+        struct stat Unzip {
+        }, Mine{};
         ASSERT_EQ(::stat((Dir / ("u" + Zone.substr(0, 3) + "/a.txt")).c_str(), &Unzip), 0);
         ASSERT_EQ(::stat((Dir / ("t" + Zone.substr(0, 3) + "/a.txt")).c_str(), &Mine), 0);
         EXPECT_EQ(Mine.st_mtime, Unzip.st_mtime) << Zone;

@@ -12,14 +12,10 @@ using namespace clitest;
 
 namespace {
 
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 // unzip -t must pass.
-void ExpectUnzipTestPasses(const std::string& Archive)
-{
+void ExpectUnzipTestPasses(const std::string& Archive) {
     TRunResult R = Run("unzip", {"-t", Archive});
     EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
     EXPECT_TRUE(Contains(R.Out, "No errors detected")) << R.Out;
@@ -27,8 +23,7 @@ void ExpectUnzipTestPasses(const std::string& Archive)
 
 // "name=data|name=data|..." as Python's zipfile reads the archive, in directory order;
 // data longer than 40 bytes is shown as its length.
-std::string Contents(const std::string& Archive)
-{
+std::string Contents(const std::string& Archive) {
     return Python(R"(
 import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
@@ -44,8 +39,7 @@ sys.stdout.write("|".join(out))
 
 class CliWrite : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WriteFile(Dir / "src/a.txt", "alpha");
         WriteFile(Dir / "src/sub/b.txt", std::string(100000, 'b'));
         WriteFile(Dir / "src/sub/deeper/c.txt", "gamma");
@@ -53,8 +47,7 @@ protected:
     TTempDir Dir;
 };
 
-TEST_F(CliWrite, AddCreatesTheArchiveWithRelativeNames)
-{
+TEST_F(CliWrite, AddCreatesTheArchiveWithRelativeNames) {
     TRunResult R = RunCli({"add", "new.zip", "src/a.txt", "src/sub/b.txt"}, Dir.Path());
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_TRUE(Contains(R.Out, "added: src/a.txt (5 -> ")) << R.Out;
@@ -63,8 +56,7 @@ TEST_F(CliWrite, AddCreatesTheArchiveWithRelativeNames)
     EXPECT_EQ(Contents(Dir / "new.zip"), "src/a.txt=alpha|src/sub/b.txt=<100000 bytes>");
 }
 
-TEST_F(CliWrite, AddJunkPathsAsNameAndRecursion)
-{
+TEST_F(CliWrite, AddJunkPathsAsNameAndRecursion) {
     TRunResult Junk = RunCli({"add", "j.zip", "-j", "src/sub/b.txt", "src/a.txt"}, Dir.Path());
     ASSERT_EQ(Junk.ExitCode, 0) << Junk.Err;
     EXPECT_EQ(Contents(Dir / "j.zip"), "b.txt=<100000 bytes>|a.txt=alpha");
@@ -76,13 +68,13 @@ TEST_F(CliWrite, AddJunkPathsAsNameAndRecursion)
     TRunResult Recursive = RunCli({"add", "r.zip", "-r", "src/sub", "-l", "fast"}, Dir.Path());
     ASSERT_EQ(Recursive.ExitCode, 0) << Recursive.Err;
     // As zip -r: the folders too.
-    EXPECT_EQ(Contents(Dir / "r.zip"), "src/sub/=|src/sub/b.txt=<100000 bytes>|src/sub/deeper/=|src/sub/deeper/c.txt=gamma");
+    EXPECT_EQ(Contents(Dir / "r.zip"),
+              "src/sub/=|src/sub/b.txt=<100000 bytes>|src/sub/deeper/=|src/sub/deeper/c.txt=gamma");
     ExpectUnzipTestPasses(Dir / "r.zip");
 }
 
 // ":" is an ordinary character in a Linux file name and "//" a doubled separator.
-TEST_F(CliWrite, AddKeepsColonsAndJoinsDoubledSeparators)
-{
+TEST_F(CliWrite, AddKeepsColonsAndJoinsDoubledSeparators) {
     std::filesystem::create_directories(Dir / "tree/Mon 10:");
     std::filesystem::create_directories(Dir / "tree/Tue 11:");
     WriteFile(Dir / "tree/Mon 10:/log.txt", "monday");
@@ -90,7 +82,8 @@ TEST_F(CliWrite, AddKeepsColonsAndJoinsDoubledSeparators)
     TRunResult R = RunCli({"add", "c.zip", "-r", "tree"}, Dir.Path());
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_TRUE(Contains(R.Out, "added: tree/Mon 10:/log.txt")) << R.Out;
-    EXPECT_EQ(Contents(Dir / "c.zip"), "tree/=|tree/Mon 10:/=|tree/Mon 10:/log.txt=monday|tree/Tue 11:/=|tree/Tue 11:/log.txt=tuesday");
+    EXPECT_EQ(Contents(Dir / "c.zip"),
+              "tree/=|tree/Mon 10:/=|tree/Mon 10:/log.txt=monday|tree/Tue 11:/=|tree/Tue 11:/log.txt=tuesday");
 
     TRunResult As = RunCli({"add", "as.zip", "src/a.txt", "--as", "project/src//main.c"}, Dir.Path());
     ASSERT_EQ(As.ExitCode, 0) << As.Err;
@@ -98,8 +91,7 @@ TEST_F(CliWrite, AddKeepsColonsAndJoinsDoubledSeparators)
 }
 
 // An absolute path or one that climbs with ".." gives a stored name that stays inside.
-TEST_F(CliWrite, AddNeverStoresAbsoluteOrClimbingNames)
-{
+TEST_F(CliWrite, AddNeverStoresAbsoluteOrClimbingNames) {
     TRunResult R = RunCli({"add", "x.zip", Dir / "src/a.txt", "src/sub/../../src/sub/deeper/c.txt"}, Dir.Path());
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     std::string Expected = (Dir / "src/a.txt").substr(1) + "=alpha|src/sub/deeper/c.txt=gamma";
@@ -109,8 +101,7 @@ TEST_F(CliWrite, AddNeverStoresAbsoluteOrClimbingNames)
     EXPECT_FALSE(Exists(Dir / "y.zip"));
 }
 
-TEST_F(CliWrite, AddReportsFilesThatCannotBeAddedAndGoesOn)
-{
+TEST_F(CliWrite, AddReportsFilesThatCannotBeAddedAndGoesOn) {
     TRunResult R = RunCli({"add", "m.zip", "src/missing.txt", "src/sub", "src/a.txt"}, Dir.Path());
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_TRUE(Contains(R.Err, "torva-cli: src/missing.txt: No such file or directory")) << R.Err;
@@ -129,8 +120,7 @@ TEST_F(CliWrite, AddReportsFilesThatCannotBeAddedAndGoesOn)
 
 // Both save methods, and an in-place change without flushes, replace an entry of the same
 // name, ignoring case, and keep the others.
-TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods)
-{
+TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods) {
     for (const char* Method : {"", "--rebuild", "--no-sync"}) {
         SCOPED_TRACE(Method);
         const std::string Archive = Dir / (std::string("rep") + Method + ".zip");
@@ -146,8 +136,7 @@ TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods)
     }
 }
 
-TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch)
-{
+TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch) {
     for (const char* Method : {"", "--rebuild", "--no-sync"}) {
         SCOPED_TRACE(Method);
         const std::string Archive = Dir / (std::string("del") + Method + ".zip");
@@ -157,23 +146,22 @@ TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch)
         TRunResult R = RunCli(Args);
         EXPECT_EQ(R.ExitCode, 1) << "a pattern matched nothing";
         EXPECT_TRUE(Contains(R.Err, "torva-cli: no entry matches '*.png'")) << R.Err;
-        EXPECT_EQ(R.Out,
-                  "deleted: src/sub/\ndeleted: src/sub/b.txt\ndeleted: src/sub/deeper/\ndeleted: src/sub/deeper/c.txt\n");
+        EXPECT_EQ(
+            R.Out,
+            "deleted: src/sub/\ndeleted: src/sub/b.txt\ndeleted: src/sub/deeper/\ndeleted: src/sub/deeper/c.txt\n");
         EXPECT_EQ(Contents(Archive), "src/=|src/a.txt=alpha");
         ExpectUnzipTestPasses(Archive);
     }
 }
 
-TEST_F(CliWrite, DeleteOfEveryEntryLeavesAnEmptyArchive)
-{
+TEST_F(CliWrite, DeleteOfEveryEntryLeavesAnEmptyArchive) {
     ASSERT_EQ(RunCli({"add", "e.zip", "src/a.txt", "src/sub/b.txt"}, Dir.Path()).ExitCode, 0);
     TRunResult R = RunCli({"delete", Dir / "e.zip", "*"});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(ReadFile(Dir / "e.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
 
-TEST_F(CliWrite, CommentIsPrintedSetAndCleared)
-{
+TEST_F(CliWrite, CommentIsPrintedSetAndCleared) {
     const std::string Archive = Fixture(Dir, "basic");
     TRunResult Shown = RunCli({"comment", Archive});
     EXPECT_EQ(Shown.ExitCode, 0) << Shown.Err;
@@ -205,8 +193,7 @@ TEST_F(CliWrite, CommentIsPrintedSetAndCleared)
     EXPECT_EQ(RunCli({"comment", Archive, "--set", "a", "--clear"}).ExitCode, 2);
 }
 
-TEST_F(CliWrite, NewWritesAnEmptyArchiveAndRefusesToReplace)
-{
+TEST_F(CliWrite, NewWritesAnEmptyArchiveAndRefusesToReplace) {
     const std::string Empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
     ASSERT_EQ(RunCli({"new", Dir / "n.zip"}).ExitCode, 0);
     EXPECT_EQ(ReadFile(Dir / "n.zip"), Empty);
@@ -221,8 +208,7 @@ TEST_F(CliWrite, NewWritesAnEmptyArchiveAndRefusesToReplace)
     EXPECT_EQ(ReadFile(Dir / "keep.zip"), Empty);
 }
 
-TEST_F(CliWrite, CopyWritesACompactArchive)
-{
+TEST_F(CliWrite, CopyWritesACompactArchive) {
     ASSERT_EQ(RunCli({"add", "c.zip", "src/a.txt", "src/sub/b.txt", "src/sub/deeper/c.txt"}, Dir.Path()).ExitCode, 0);
     ASSERT_EQ(RunCli({"delete", "c.zip", "src/a.txt"}, Dir.Path()).ExitCode, 0);
     WriteFile(Dir / "target.zip", "an old target");
@@ -244,8 +230,7 @@ print(infos[0].header_offset == 0 and z.start_dir == sum(
 
 // The target is the archive itself under its own name, a hard link or a symbolic link:
 // refused before anything is written.
-TEST_F(CliWrite, CopyOntoTheArchiveItselfIsRefused)
-{
+TEST_F(CliWrite, CopyOntoTheArchiveItselfIsRefused) {
     const std::string Archive = Fixture(Dir, "basic");
     const std::string Before = ReadFile(Archive);
     ASSERT_EQ(::link(Archive.c_str(), (Dir / "hard.zip").c_str()), 0);
@@ -267,15 +252,14 @@ TEST_F(CliWrite, CopyOntoTheArchiveItselfIsRefused)
 // new and copy write a temporary file beside the target and rename it over a regular file
 // only: a device, a FIFO or a symbolic link there is refused and stays what it was; a
 // replaced file keeps its permission bits; nothing temporary is left in the folder.
-TEST_F(CliWrite, NewAndCopyReplaceOnlyRegularFilesAndLeaveNothingBehind)
-{
+TEST_F(CliWrite, NewAndCopyReplaceOnlyRegularFilesAndLeaveNothingBehind) {
     const std::string Archive = Fixture(Dir, "basic");
     ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
     WriteFile(Dir / "elsewhere.zip", "elsewhere");
     ASSERT_EQ(::symlink((Dir / "elsewhere.zip").c_str(), (Dir / "link.zip").c_str()), 0);
     for (const std::string& Target : {std::string("/dev/null"), Dir / "fifo", Dir / "link.zip"}) {
-        for (const std::vector<std::string>& Args : {std::vector<std::string>{"copy", Archive, Target},
-                                                     std::vector<std::string>{"new", Target, "--force"}}) {
+        for (const std::vector<std::string>& Args :
+             {std::vector<std::string>{"copy", Archive, Target}, std::vector<std::string>{"new", Target, "--force"}}) {
             TRunResult R = RunCli(Args);
             EXPECT_EQ(R.ExitCode, 2) << Args[0] << " " << Target;
             EXPECT_TRUE(Contains(R.Err, "only a regular file is replaced")) << R.Err;

@@ -91,9 +91,9 @@ TEST_P(AddBatchTest, GivesTheArchiveOfItsFilesAddedOneByOne) {
 
         // What became of each file: the missing one and the one replaced later have none.
         ASSERT_EQ(Result.Entries.size(), F.Files.size());
-        const std::vector<std::string> Names = {"docs/empty.txt", "docs/small.txt", "bin/worker.bin",
-                                                "bin/bigger.bin", "",               "OLD/A.TXT",
-                                                "",               "mid.bin",        "Twice.TXT"};
+        const std::vector<std::string> Names = {
+            "docs/empty.txt", "docs/small.txt", "bin/worker.bin", "bin/bigger.bin", "", "OLD/A.TXT", "",
+            "mid.bin",        "Twice.TXT"};
         for (size_t i = 0; i < Names.size(); ++i) {
             if (Names[i].empty()) {
                 EXPECT_EQ(Result.Entries[i], nullptr) << i;
@@ -133,16 +133,18 @@ TEST_P(AddBatchTest, AFileThatCannotBeReadEndsTheBatchThere) {
 // workers run far ahead of the writes and the directory comes out in order.
 TEST_P(AddBatchTest, ManySmallFilesKeepTheirOrder) {
     Fixture F;
-    const auto Name = [](int i) { return std::string("tree/").append(std::to_string(i % 7)).append("/f").append(std::to_string(i)); };
+    const auto Name = [](int i) {
+        return std::string("tree/").append(std::to_string(i % 7)).append("/f").append(std::to_string(i));
+    };
     for (int i = 0; i < 3000; ++i)
-        F.File(std::string("f").append(std::to_string(i)), std::string(static_cast<size_t>(i % 700), char('a' + i % 26)), Name(i));
+        F.File(std::string("f").append(std::to_string(i)),
+               std::string(static_cast<size_t>(i % 700), char('a' + i % 26)), Name(i));
     TTorva Zip;
     enginetest::OpenMemory(Zip, Base());
     Zip.SetSaveMethod(GetParam());
     ASSERT_EQ(Zip.Entries().AddFileBatch(F.Files).Error, "");
     ASSERT_EQ(Zip.Entries().Count(), 3002);
-    for (int i = 0; i < 3000; i += 97)
-        EXPECT_EQ(Zip.Entries().Items(i + 2).FileName(), Name(i));
+    for (int i = 0; i < 3000; i += 97) EXPECT_EQ(Zip.Entries().Items(i + 2).FileName(), Name(i));
     ExpectCollectionMatchesFile(Zip);
     TTorva Again;
     enginetest::OpenMemory(Again, StreamBytes(*Zip.ZipStream()));

@@ -101,9 +101,9 @@ TEST_P(AddTest, WritesTheStatedRecordsAtOffsetZeroOfAnEmptyArchive) {
     const std::string B = Bytes();
     // Local header.
     EXPECT_EQ(U32At(B, 0), LocalFileSignature);
-    EXPECT_EQ(U16At(B, 4), 20);                 // version needed
-    EXPECT_EQ(U16At(B, 6), 0);                  // flags
-    EXPECT_EQ(U16At(B, 8), 8);                  // method
+    EXPECT_EQ(U16At(B, 4), 20);  // version needed
+    EXPECT_EQ(U16At(B, 6), 0);   // flags
+    EXPECT_EQ(U16At(B, 8), 8);   // method
     EXPECT_EQ(U32At(B, 10), DateTimeToDos(May2004));
     EXPECT_EQ(U32At(B, 14), E->Crc());
     EXPECT_EQ(U32At(B, 18), E->PackedSize());
@@ -118,16 +118,16 @@ TEST_P(AddTest, WritesTheStatedRecordsAtOffsetZeroOfAnEmptyArchive) {
     const size_t C = 30 + 12 + 9 + E->PackedSize();
     EXPECT_EQ(Zip.EndOfCentralDir().CentralDirOffset, C);
     EXPECT_EQ(U32At(B, C), CentralFileSignature);
-    EXPECT_EQ(U16At(B, C + 4), 0x0314);         // made by Unix, version 2.0
-    EXPECT_EQ(U16At(B, C + 6), 20);             // needed
+    EXPECT_EQ(U16At(B, C + 4), 0x0314);  // made by Unix, version 2.0
+    EXPECT_EQ(U16At(B, C + 6), 20);      // needed
     EXPECT_EQ(U16At(B, C + 8), 0);
     EXPECT_EQ(U16At(B, C + 10), 8);
     EXPECT_EQ(U32At(B, C + 12), DateTimeToDos(May2004));
-    EXPECT_EQ(U16At(B, C + 30), 9);             // extra
-    EXPECT_EQ(U16At(B, C + 32), 0);             // comment
-    EXPECT_EQ(U16At(B, C + 34), 0);             // disk start
-    EXPECT_EQ(U16At(B, C + 36), 0);             // internal attributes
-    EXPECT_EQ(U32At(B, C + 38), 0x81240021u);   // external attributes: mode 0100444, DOS 0x21
+    EXPECT_EQ(U16At(B, C + 30), 9);            // extra
+    EXPECT_EQ(U16At(B, C + 32), 0);            // comment
+    EXPECT_EQ(U16At(B, C + 34), 0);            // disk start
+    EXPECT_EQ(U16At(B, C + 36), 0);            // internal attributes
+    EXPECT_EQ(U32At(B, C + 38), 0x81240021u);  // external attributes: mode 0100444, DOS 0x21
     EXPECT_EQ(U32At(B, C + 42), 0u);
     EXPECT_EQ(B.substr(C + 46 + 12, 9), Timestamp);
     // End record: counts 1, and nothing after it.
@@ -226,8 +226,13 @@ TEST_P(AddTest, NonAsciiUtf8NamesGetTheUtf8Flag) {
     const struct {
         std::string Name;
         uint16_t Flags;
-    } Cases[] = {{"plain.txt", 0}, {"Gr\xC3\xBC\xC3\x9F" "e.txt", 0x0800}, {"\xE6\x97\xA5\xE6\x9C\xAC.txt", 0x0800},
-                 {"latin1-\xFC.txt", 0}, {"overlong-\xC0\xAF.txt", 0}};
+    } Cases[] = {{"plain.txt", 0},
+                 {"Gr\xC3\xBC\xC3\x9F"
+                  "e.txt",
+                  0x0800},
+                 {"\xE6\x97\xA5\xE6\x9C\xAC.txt", 0x0800},
+                 {"latin1-\xFC.txt", 0},
+                 {"overlong-\xC0\xAF.txt", 0}};
     for (const auto& C : Cases) {
         TTorvaEntriesEntry* E = Add(Zip, C.Name, "data");
         EXPECT_EQ(E->CentralRecord().Flags, C.Flags) << C.Name;
@@ -263,8 +268,7 @@ TEST_P(AddTest, ReplacingTheOnlyEntryPutsTheNewOneAtOffsetZero) {
 TEST(AddFastSave, GrowsByTheNewRecordAndHeaderOnly) {
     for (const std::string Comment : {"", "line one\r\nline two\r\n"}) {
         TTorva Zip;
-        auto Built = zipbuilder::Build({Stored("a.txt", "alpha"), Stored("b.txt", Text(900))},
-                                       Comment);
+        auto Built = zipbuilder::Build({Stored("a.txt", "alpha"), Stored("b.txt", Text(900))}, Comment);
         enginetest::OpenMemory(Zip, Built.bytes);
         const size_t Before = Built.bytes.size();
         TTorvaEntriesEntry* E = Add(Zip, "new/entry.bin", RandomBytes(3000, 7));
@@ -358,8 +362,7 @@ TEST_P(AddTest, CompressProgressFollowsFullOutputBuffers) {
 }
 
 TEST_P(AddTest, RebuildKeepsTheReturnedEntryAndTheOthersValid) {
-    Open(zipbuilder::Build({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, "", "0123456789")
-             .bytes);
+    Open(zipbuilder::Build({Stored("a.txt", "alpha"), Stored("b.txt", "beta")}, "", "0123456789").bytes);
     TTorvaEntriesEntry* A = &Zip.Entries().Items(0);
     TTorvaEntriesEntry* E = Add(Zip, "c.txt", Text(2000));
     EXPECT_EQ(&Zip.Entries().Items(0), A);

@@ -14,8 +14,8 @@ TEST(CommentFaults, EveryFailingStepLeavesTheOldCommentOrTheNewOne) {
     E.name = "a.txt";
     E.content = "alpha";
     const std::string Original = zipbuilder::Build({E}, "old comment\r\n").bytes;
-    for (const TStringList& NewComment : {TStringList{"a much longer new comment", "of two lines"}, TStringList{"n"},
-                                          TStringList{}}) {
+    for (const TStringList& NewComment :
+         {TStringList{"a much longer new comment", "of two lines"}, TStringList{"n"}, TStringList{}}) {
         TStringList Finished;
         {
             TTorva Zip;

@@ -118,7 +118,9 @@ TEST(Component, ItemsOutOfRange) {
 
 TEST(Component, FileNamesAndIndexOf) {
     TTorva Zip;
-    OpenMemory(Zip, Build({Entry{"docs/a.txt", ""}, Entry{"b.txt", ""}, Entry{"\xC3\x84rger/\xC3\xA9t\xC3\xA9.txt", ""}}).bytes);
+    OpenMemory(
+        Zip,
+        Build({Entry{"docs/a.txt", ""}, Entry{"b.txt", ""}, Entry{"\xC3\x84rger/\xC3\xA9t\xC3\xA9.txt", ""}}).bytes);
     EXPECT_EQ(Zip.FileNames(), (TStringList{"docs\\a.txt", "b.txt", "\xC3\x84rger\\\xC3\xA9t\xC3\xA9.txt"}));
     EXPECT_EQ(Zip.Entries().IndexOf("DOCS\\A.TXT"), 0);
     EXPECT_EQ(Zip.Entries().IndexOf("C:\\docs\\a.txt"), 0);
@@ -202,7 +204,8 @@ TEST_F(CommentFile, CommentWithTheEndSignatureIsRefused) {
     const std::string Before = enginetest::ReadFile(Path);
     for (const std::string& Text : {std::string("x PK\x05\x06 and more bytes after it, enough for a record"),
                                     std::string("PK\x05\x06"), std::string("\x05\x06 behind the length field")}) {
-        const std::string Comment = Text.substr(0, 2) == "\x05\x06" ? Text + std::string(19280 - 2 - Text.size(), '.') : Text;
+        const std::string Comment =
+            Text.substr(0, 2) == "\x05\x06" ? Text + std::string(19280 - 2 - Text.size(), '.') : Text;
         try {
             Zip.SetComment({Comment});
             ADD_FAILURE() << "accepted: " << Text;

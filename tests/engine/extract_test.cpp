@@ -107,7 +107,8 @@ TEST(Extract, RefusedEntriesNameThemselves) {
     ASSERT_EQ(Zip.Entries().Count(), 5);
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(0)), "Cannot process this file: secret.txt ");
     EXPECT_TRUE(Zip.Entries().Items(0).Test());  // encrypted: true at once
-    EXPECT_EQ(ExpectRefused(Zip.Entries().Items(1)), "Cannot process this file: ppmd.bin (PPMd, method 98, is not supported)");
+    EXPECT_EQ(ExpectRefused(Zip.Entries().Items(1)),
+              "Cannot process this file: ppmd.bin (PPMd, method 98, is not supported)");
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(2)), "Cannot process this file: odd.bin (method 77, is not supported)");
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(3)), "Cannot process this file: stored-lies.txt ");
     EXPECT_EQ(ExpectRefused(Zip.Entries().Items(4)), "Cannot process this file: bomb.txt ");

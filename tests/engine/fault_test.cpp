@@ -158,8 +158,11 @@ std::vector<Scenario> Scenarios() {
         // Records moved over themselves through several buffers (a small gap ahead of a big
         // record), and a batch.
         {"remove ahead of a big record",
-         {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("tail.txt", Text, 8)}, "",
-         [](TTorva& Z) { Z.Entries().Remove(0); }, {{"big.bin", Big}, {"tail.txt", Text}}, ""},
+         {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("tail.txt", Text, 8)},
+         "",
+         [](TTorva& Z) { Z.Entries().Remove(0); },
+         {{"big.bin", Big}, {"tail.txt", Text}},
+         ""},
         {"remove a batch around a big record",
          {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("gone.txt", Text, 8),
           Entry("tail.txt", Text, 0), Entry("last.bin", Random, 8)},
@@ -168,13 +171,17 @@ std::vector<Scenario> Scenarios() {
              std::vector<int> List{2, 0};
              Z.Remove(List);
          },
-         {{"big.bin", Big}, {"tail.txt", Text}, {"last.bin", Random}}, ""},
-        {"remove a batch", Three, "",
+         {{"big.bin", Big}, {"tail.txt", Text}, {"last.bin", Random}},
+         ""},
+        {"remove a batch",
+         Three,
+         "",
          [](TTorva& Z) {
              std::vector<int> List{2, 0};
              Z.Remove(List);
          },
-         {{"two.bin", Random}}, ""},
+         {{"two.bin", Random}},
+         ""},
     };
 }
 
@@ -268,7 +275,8 @@ TEST_P(FaultTest, AFileSizeLimitRefusesTheAddAndLeavesTheArchive) {
     ::close(Pipe[1]);
     std::string Message;
     char Buffer[512];
-    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Message.append(Buffer, static_cast<size_t>(Got));
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Message.append(Buffer, static_cast<size_t>(Got));
     ::close(Pipe[0]);
     int Status = 0;
     ::waitpid(Child, &Status, 0);

@@ -58,8 +58,10 @@ TEST(MethodsHostile, CorruptOrCutDataFailsClearly) {
         SCOPED_TRACE(Method);
         const std::string Good = methodtest::Compress(Method, Text);
         std::string Flipped = Good;
-        for (size_t I = Flipped.size() / 3; I < Flipped.size() / 3 + 8; ++I) Flipped[I] = static_cast<char>(~Flipped[I]);
-        for (const std::string& Packed : {Flipped, Good.substr(0, Good.size() / 2), std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10)}) {
+        for (size_t I = Flipped.size() / 3; I < Flipped.size() / 3 + 8; ++I)
+            Flipped[I] = static_cast<char>(~Flipped[I]);
+        for (const std::string& Packed :
+             {Flipped, Good.substr(0, Good.size() / 2), std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10)}) {
             Entry E("bad.bin", Text);
             E.method = Method;
             E.packed = Packed;
@@ -105,7 +107,8 @@ Entry AesEntry(const std::string& Extra, const std::string& Data) {
     return E;
 }
 
-std::string AesField(uint16_t Version, const std::string& Vendor, uint8_t Strength, uint16_t Method, uint16_t Size = 7) {
+std::string AesField(uint16_t Version, const std::string& Vendor, uint8_t Strength, uint16_t Method,
+                     uint16_t Size = 7) {
     zipbuilder::Bytes B;
     B.U16(0x9901).U16(Size).U16(Version).Raw(Vendor).Raw(std::string(1, static_cast<char>(Strength))).U16(Method);
     return B.s;
@@ -119,12 +122,18 @@ TEST(MethodsHostile, LyingAesFieldsAndShortHeaders) {
         std::string Reason;
     } Cases[] = {
         {"no field", AesEntry("", Data), "The AES encryption field of aes.txt is missing or damaged"},
-        {"strength 7", AesEntry(AesField(2, "AE", 7, 8), Data), "The AES encryption field of aes.txt is missing or damaged"},
-        {"vendor", AesEntry(AesField(2, "XX", 3, 8), Data), "The AES encryption field of aes.txt is missing or damaged"},
-        {"version 3", AesEntry(AesField(3, "AE", 3, 8), Data), "The AES encryption field of aes.txt is missing or damaged"},
-        {"field cut short", AesEntry(AesField(2, "AE", 3, 8).substr(0, 8), Data), "The AES encryption field of aes.txt is missing or damaged"},
-        {"salt cut short", AesEntry(AesField(2, "AE", 3, 8), std::string(10, 's')), "The encryption header of aes.txt is cut short"},
-        {"no code", AesEntry(AesField(2, "AE", 1, 0), std::string(17, 's')), "The encryption header of aes.txt is cut short"},
+        {"strength 7", AesEntry(AesField(2, "AE", 7, 8), Data),
+         "The AES encryption field of aes.txt is missing or damaged"},
+        {"vendor", AesEntry(AesField(2, "XX", 3, 8), Data),
+         "The AES encryption field of aes.txt is missing or damaged"},
+        {"version 3", AesEntry(AesField(3, "AE", 3, 8), Data),
+         "The AES encryption field of aes.txt is missing or damaged"},
+        {"field cut short", AesEntry(AesField(2, "AE", 3, 8).substr(0, 8), Data),
+         "The AES encryption field of aes.txt is missing or damaged"},
+        {"salt cut short", AesEntry(AesField(2, "AE", 3, 8), std::string(10, 's')),
+         "The encryption header of aes.txt is cut short"},
+        {"no code", AesEntry(AesField(2, "AE", 1, 0), std::string(17, 's')),
+         "The encryption header of aes.txt is cut short"},
         {"wrong keys", AesEntry(AesField(2, "AE", 3, 8), Data), "wrong password for aes.txt"},
     };
     for (const auto& Case : Cases) {

@@ -59,16 +59,20 @@ TEST(Names, EntryFileNameAndPath) {
 
 TEST(Names, CaseFoldingIgnoresLocaleAndCoversCommonScripts) {
     EXPECT_TRUE(SameTextIgnoringCase("DOCS/A.TXT", "docs/a.txt"));
-    EXPECT_TRUE(SameTextIgnoringCase("\xC3\x84PFEL", "\xC3\xA4pfel"));            // Ä / ä
+    EXPECT_TRUE(SameTextIgnoringCase("\xC3\x84PFEL", "\xC3\xA4pfel"));                          // Ä / ä
     EXPECT_TRUE(SameTextIgnoringCase("\xCE\xA3\xCE\x9F\xCE\xA6", "\xCF\x83\xCE\xBF\xCF\x86"));  // ΣΟΦ / σοφ
-    EXPECT_TRUE(SameTextIgnoringCase("\xCF\x82", "\xCF\x83"));                    // final sigma folds to sigma
-    EXPECT_TRUE(SameTextIgnoringCase("\xD0\x96", "\xD0\xB6"));                    // Ж / ж
-    EXPECT_TRUE(SameTextIgnoringCase("\xC5\x81", "\xC5\x82"));                    // Ł / ł
-    EXPECT_TRUE(SameTextIgnoringCase("\xD4\xB1", "\xD5\xA1"));                    // Armenian Ա / ա
-    EXPECT_TRUE(SameTextIgnoringCase("\xEF\xBC\xA1", "\xEF\xBD\x81"));            // fullwidth Ａ / ａ
+    EXPECT_TRUE(SameTextIgnoringCase("\xCF\x82", "\xCF\x83"));          // final sigma folds to sigma
+    EXPECT_TRUE(SameTextIgnoringCase("\xD0\x96", "\xD0\xB6"));          // Ж / ж
+    EXPECT_TRUE(SameTextIgnoringCase("\xC5\x81", "\xC5\x82"));          // Ł / ł
+    EXPECT_TRUE(SameTextIgnoringCase("\xD4\xB1", "\xD5\xA1"));          // Armenian Ա / ա
+    EXPECT_TRUE(SameTextIgnoringCase("\xEF\xBC\xA1", "\xEF\xBD\x81"));  // fullwidth Ａ / ａ
     EXPECT_FALSE(SameTextIgnoringCase("a.txt", "b.txt"));
     // Not valid UTF-8 (code page bytes): only ASCII letters fold, other bytes must match.
-    EXPECT_TRUE(SameTextIgnoringCase("\x8E" "ABC", "\x8E" "abc"));
+    EXPECT_TRUE(
+        SameTextIgnoringCase("\x8E"
+                             "ABC",
+                             "\x8E"
+                             "abc"));
     EXPECT_FALSE(SameTextIgnoringCase("\xC4", "\xE4"));
     EXPECT_EQ(FoldCase("\xC0\xAF"), "\xC0\xAF");  // an overlong sequence is no UTF-8: bytes stay
 }

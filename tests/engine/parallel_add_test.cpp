@@ -30,8 +30,8 @@ std::string NoiseBytes(size_t Size, uint32_t Seed) {
 // Words drawn at random from a small vocabulary: compresses about 3:1, unlike a repeated
 // sentence, so every block has real work.
 std::string WordText(size_t Size, uint32_t Seed) {
-    static const char* const Words[] = {"archive", "entry", "deflate", "block", "the", "of", "central",
-                                        "directory", "header", "torva", "data", "stream", "a", "zip"};
+    static const char* const Words[] = {"archive",   "entry",  "deflate", "block", "the",    "of", "central",
+                                        "directory", "header", "torva",   "data",  "stream", "a",  "zip"};
     std::mt19937 Gen(Seed);
     std::string S;
     S.reserve(Size + 16);
@@ -204,8 +204,10 @@ TEST_P(ParallelAdd, FailedSourceChangesNothing) {
     FailingSource Source(WordText(4 << 20, 4), 3 << 20);
     const TDateTime When = EncodeDateTime(2021, 1, 1, 0, 0, 0);
     auto AddIt = [&] {
-        if (GetParam() == FastSave) Zip.Entries().AddStreamFast("big.txt", 0x20, Source, When);
-        else Zip.Entries().AddStreamRebuild("big.txt", 0x20, Source, When);
+        if (GetParam() == FastSave)
+            Zip.Entries().AddStreamFast("big.txt", 0x20, Source, When);
+        else
+            Zip.Entries().AddStreamRebuild("big.txt", 0x20, Source, When);
     };
     EXPECT_THROW(AddIt(), EReadError);
     EXPECT_EQ(Zip.Entries().Count(), 1);
@@ -214,8 +216,9 @@ TEST_P(ParallelAdd, FailedSourceChangesNothing) {
     EXPECT_TRUE(Temp.Empty()) << "a scratch file was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveMethods, ParallelAdd, ::testing::Values(FastSave, RebuildAll),
-                         [](const auto& Info) { return std::string(Info.param == FastSave ? "FastSave" : "RebuildAll"); });
+INSTANTIATE_TEST_SUITE_P(SaveMethods, ParallelAdd, ::testing::Values(FastSave, RebuildAll), [](const auto& Info) {
+    return std::string(Info.param == FastSave ? "FastSave" : "RebuildAll");
+});
 
 // With one thread, whatever the size, and with several for data of at most 128 KiB, an entry
 // holds exactly the deflate data zlib makes at the level: the single-stream path as before.
@@ -239,7 +242,8 @@ TEST(ParallelAddSetting, SingleStreamOutputIsZlibsOwn) {
         if (C.Threads != 1) Zip.SetCompressionThreads(C.Threads);
         Zip.SetCompressionType(C.Type);
         TMemoryStream Source(C.Data);
-        TTorvaEntriesEntry* Entry = Zip.Entries().AddStreamFast("data", 0x20, Source, EncodeDateTime(2022, 2, 2, 2, 2, 2));
+        TTorvaEntriesEntry* Entry =
+            Zip.Entries().AddStreamFast("data", 0x20, Source, EncodeDateTime(2022, 2, 2, 2, 2, 2));
         ASSERT_NE(Entry, nullptr);
         EXPECT_TRUE(PackedData(*Entry) == ZlibDeflate(C.Data, C.Level));
         EXPECT_EQ(Entry->Crc(), TTorvaEntries::CalculateCRCFromString(C.Data));
@@ -253,7 +257,8 @@ TEST(ParallelAddSetting, SingleStreamOutputIsZlibsOwn) {
     Progress Events;
     Events.Attach(Zip);
     TMemoryStream Nothing;
-    TTorvaEntriesEntry* Entry = Zip.Entries().AddStreamFast("empty", 0x20, Nothing, EncodeDateTime(2022, 2, 2, 2, 2, 2));
+    TTorvaEntriesEntry* Entry =
+        Zip.Entries().AddStreamFast("empty", 0x20, Nothing, EncodeDateTime(2022, 2, 2, 2, 2, 2));
     ASSERT_NE(Entry, nullptr);
     EXPECT_EQ(Entry->CentralRecord().Method, 0);
     EXPECT_EQ(Entry->PackedSize(), 0u);

@@ -153,8 +153,8 @@ TEST_F(ParallelRead, GivesWhatTheComponentGivesForEveryKindOfEntry) {
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
         SCOPED_TRACE(E.FileName());
-        const TOutcome Got = Read([&](TStream& Out) { ExtractEntryToStream(Source, E, Out); },
-                                  [&] { return TestEntry(Source, E); });
+        const TOutcome Got =
+            Read([&](TStream& Out) { ExtractEntryToStream(Source, E, Out); }, [&] { return TestEntry(Source, E); });
         EXPECT_EQ(Got.Direct, Expected[I].Direct);
         EXPECT_EQ(Got.Spooled, Expected[I].Spooled);
         EXPECT_EQ(Got.Test, Expected[I].Test);

@@ -24,12 +24,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Words drawn from a small vocabulary with a skewed choice: compresses like prose or code.
-std::string TextLike(size_t Size, uint32_t Seed)
-{
-    static const char* const Words[] = {"the",   "archive", "entry", "central", "directory", "record",
-                                        "deflate", "stream", "offset", "size",  "name",      "void",
-                                        "return", "int",     "const", "for",   "if",        "while",
-                                        "{",     "}",       "(",     ");",    "=",         "\n"};
+std::string TextLike(size_t Size, uint32_t Seed) {
+    static const char* const Words[] = {"the",     "archive", "entry",  "central", "directory", "record",
+                                        "deflate", "stream",  "offset", "size",    "name",      "void",
+                                        "return",  "int",     "const",  "for",     "if",        "while",
+                                        "{",       "}",       "(",      ");",      "=",         "\n"};
     std::mt19937 Rng(Seed);
     std::string Out;
     Out.reserve(Size + 16);
@@ -43,16 +42,14 @@ std::string TextLike(size_t Size, uint32_t Seed)
     return Out;
 }
 
-std::string RandomBytes(size_t Size, uint32_t Seed)
-{
+std::string RandomBytes(size_t Size, uint32_t Seed) {
     std::mt19937 Rng(Seed);
     std::string Out(Size, '\0');
     for (auto& C : Out) C = static_cast<char>(Rng());
     return Out;
 }
 
-std::string Inflate(const std::string& Raw, size_t Expected)
-{
+std::string Inflate(const std::string& Raw, size_t Expected) {
     z_stream Z{};
     EXPECT_EQ(inflateInit2(&Z, -MAX_WBITS), Z_OK);
     std::string Out(Expected + 1, '\0');  // one spare byte: no output past the stream's end
@@ -68,8 +65,7 @@ std::string Inflate(const std::string& Raw, size_t Expected)
     return Out;
 }
 
-size_t ZlibRawSize(const std::string& Data, int Level)
-{
+size_t ZlibRawSize(const std::string& Data, int Level) {
     z_stream Z{};
     deflateInit2(&Z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string Out(deflateBound(&Z, Data.size()), '\0');
@@ -83,15 +79,13 @@ size_t ZlibRawSize(const std::string& Data, int Level)
     return Size;
 }
 
-uint32_t Crc(const std::string& Data)
-{
+uint32_t Crc(const std::string& Data) {
     return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size())));
 }
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string Pattern = (fs::temp_directory_path() / "torva-pdeflate-XXXXXX").string();
         Path = mkdtemp(Pattern.data());
     }
@@ -102,25 +96,25 @@ public:
 enum class Source { Stream, File, Buffer };
 
 TParallelDeflateResult DeflateFrom(Source Kind, const std::string& Data, TStream& Dest,
-                                   const TParallelDeflateOptions& Options)
-{
+                                   const TParallelDeflateOptions& Options) {
     switch (Kind) {
-    case Source::Stream: {
-        TMemoryStream In(Data);
-        return ParallelDeflate(In, static_cast<int64_t>(Data.size()), Dest, Options);
-    }
-    case Source::File: {
-        TempDir Dir;
-        const fs::path Path = Dir.Path / "input";
-        std::ofstream(Path, std::ios::binary) << "0123456789" << Data;  // 10 bytes in front
-        const int Fd = open(Path.c_str(), O_RDONLY);
-        EXPECT_GE(Fd, 0);
-        TParallelDeflateResult Result = ParallelDeflateFile(Fd, 10, static_cast<int64_t>(Data.size()), Dest, Options);
-        close(Fd);
-        return Result;
-    }
-    case Source::Buffer:
-        return ParallelDeflateBuffer(Data.data(), Data.size(), Dest, Options);
+        case Source::Stream: {
+            TMemoryStream In(Data);
+            return ParallelDeflate(In, static_cast<int64_t>(Data.size()), Dest, Options);
+        }
+        case Source::File: {
+            TempDir Dir;
+            const fs::path Path = Dir.Path / "input";
+            std::ofstream(Path, std::ios::binary) << "0123456789" << Data;  // 10 bytes in front
+            const int Fd = open(Path.c_str(), O_RDONLY);
+            EXPECT_GE(Fd, 0);
+            TParallelDeflateResult Result =
+                ParallelDeflateFile(Fd, 10, static_cast<int64_t>(Data.size()), Dest, Options);
+            close(Fd);
+            return Result;
+        }
+        case Source::Buffer:
+            return ParallelDeflateBuffer(Data.data(), Data.size(), Dest, Options);
     }
     return {};
 }
@@ -133,11 +127,14 @@ struct SizeCase {
 }  // namespace
 
 // Sizes around the block boundaries, from every kind of source, on one thread and on four.
-TEST(ParallelDeflate, RoundTripsAtBlockBoundaries)
-{
+TEST(ParallelDeflate, RoundTripsAtBlockBoundaries) {
     constexpr size_t Block = 40000;  // above the 32 KiB dictionary, so it is primed in full
-    const SizeCase Cases[] = {{"empty", 0},           {"one byte", 1},          {"one block", Block},
-                              {"block + 1", Block + 1}, {"two blocks", 2 * Block}, {"many blocks", 7 * Block + 123}};
+    const SizeCase Cases[] = {{"empty", 0},
+                              {"one byte", 1},
+                              {"one block", Block},
+                              {"block + 1", Block + 1},
+                              {"two blocks", 2 * Block},
+                              {"many blocks", 7 * Block + 123}};
     for (Source Kind : {Source::Stream, Source::File, Source::Buffer}) {
         for (unsigned Threads : {1u, 4u}) {
             for (const SizeCase& Case : Cases) {
@@ -160,8 +157,7 @@ TEST(ParallelDeflate, RoundTripsAtBlockBoundaries)
 }
 
 // One thread, or input of one block, gives exactly zlib's bytes.
-TEST(ParallelDeflate, SingleStreamMatchesZlibExactly)
-{
+TEST(ParallelDeflate, SingleStreamMatchesZlibExactly) {
     const std::string Data = TextLike(300000, 3);
     for (unsigned Threads : {1u, 8u}) {
         TParallelDeflateOptions Options;
@@ -174,8 +170,7 @@ TEST(ParallelDeflate, SingleStreamMatchesZlibExactly)
 }
 
 // Level 9 over many blocks stays within 0.5% of one zlib stream, for text and for noise.
-TEST(ParallelDeflate, SizeWithinHalfAPercentOfZlib)
-{
+TEST(ParallelDeflate, SizeWithinHalfAPercentOfZlib) {
     struct Kind {
         const char* Name;
         std::string Data;
@@ -195,8 +190,7 @@ TEST(ParallelDeflate, SizeWithinHalfAPercentOfZlib)
 
 // The same bytes come out whatever the number of workers (two or more), and progress
 // reports rise to the input size.
-TEST(ParallelDeflate, OutputIndependentOfThreadCountAndProgressRises)
-{
+TEST(ParallelDeflate, OutputIndependentOfThreadCountAndProgressRises) {
     const std::string Data = TextLike(1 << 20, 5);
     std::string First;
     for (unsigned Threads : {2u, 3u, 16u}) {
@@ -220,8 +214,7 @@ namespace {
 class FailingStream : public TMemoryStream {
 public:
     explicit FailingStream(int64_t Room) : FRoom(Room) {}
-    int64_t Write(const void* Buffer, int64_t Count) override
-    {
+    int64_t Write(const void* Buffer, int64_t Count) override {
         if (Count > FRoom) return 0;
         FRoom -= Count;
         return TMemoryStream::Write(Buffer, Count);
@@ -232,8 +225,7 @@ private:
 };
 }  // namespace
 
-TEST(ParallelDeflate, ErrorsPropagateAndStopTheWorkers)
-{
+TEST(ParallelDeflate, ErrorsPropagateAndStopTheWorkers) {
     const std::string Data = RandomBytes(2 << 20, 9);
     TParallelDeflateOptions Options;
     Options.Threads = 4;
@@ -258,13 +250,11 @@ TEST(ParallelDeflate, ErrorsPropagateAndStopTheWorkers)
 }
 
 namespace {
-void Put16(std::string& S, uint32_t V)
-{
+void Put16(std::string& S, uint32_t V) {
     S += static_cast<char>(V & 0xFF);
     S += static_cast<char>((V >> 8) & 0xFF);
 }
-void Put32(std::string& S, uint32_t V)
-{
+void Put32(std::string& S, uint32_t V) {
     Put16(S, V & 0xFFFF);
     Put16(S, V >> 16);
 }
@@ -275,8 +265,7 @@ struct ZipEntry {
 };
 
 // A minimal archive writer: each entry deflated by ParallelDeflate into its local record.
-std::string BuildZip(const std::vector<ZipEntry>& Entries, const TParallelDeflateOptions& Options)
-{
+std::string BuildZip(const std::vector<ZipEntry>& Entries, const TParallelDeflateOptions& Options) {
     std::string Zip, Central;
     for (const ZipEntry& E : Entries) {
         TMemoryStream Packed;
@@ -327,8 +316,7 @@ std::string BuildZip(const std::vector<ZipEntry>& Entries, const TParallelDeflat
 int RunQuiet(const std::string& Command) { return std::system((Command + " >/dev/null 2>&1").c_str()); }
 }  // namespace
 
-TEST(ParallelDeflate, ArchiveOfJoinedBlocksPassesThePeerTools)
-{
+TEST(ParallelDeflate, ArchiveOfJoinedBlocksPassesThePeerTools) {
     TParallelDeflateOptions Options;
     Options.Level = 9;
     Options.Threads = 4;
@@ -344,9 +332,10 @@ TEST(ParallelDeflate, ArchiveOfJoinedBlocksPassesThePeerTools)
     const std::string Quoted = "'" + Zip.string() + "'";
     EXPECT_EQ(RunQuiet("unzip -tq " + Quoted), 0) << "unzip -t";
     EXPECT_EQ(RunQuiet("7z t " + Quoted), 0) << "7z t";
-    EXPECT_EQ(RunQuiet("python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' " +
-                  Quoted),
-              0)
+    EXPECT_EQ(
+        RunQuiet("python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' " +
+                 Quoted),
+        0)
         << "python3 zipfile";
     // And the bytes that come out are the bytes that went in.
     const fs::path Out = Dir.Path / "out";

@@ -41,10 +41,10 @@ TEST(Parse, EndRecordSearch) {
         size_t total, comment, junk;
         bool found;
     } Cases[] = {
-        {900, 300, 0, true},      {1100, 300, 0, true},     {1100, 256, 0, true},    {1023, 257, 0, true},
-        {5000, 1280, 0, true},    {5000, 1281, 0, true},    {65535, 2000, 0, true},  {65536, 2000, 0, true},
-        {70000, 65535, 0, true},  {413, 300, 0, true},      {320, 200, 50, true},    {900, 300, 10, false},
-        {1100, 300, 10, true},    {5000, 1281, 1, false},   {65536, 2000, 7, true},
+        {900, 300, 0, true},     {1100, 300, 0, true},   {1100, 256, 0, true},   {1023, 257, 0, true},
+        {5000, 1280, 0, true},   {5000, 1281, 0, true},  {65535, 2000, 0, true}, {65536, 2000, 0, true},
+        {70000, 65535, 0, true}, {413, 300, 0, true},    {320, 200, 50, true},   {900, 300, 10, false},
+        {1100, 300, 10, true},   {5000, 1281, 1, false}, {65536, 2000, 7, true},
     };
     for (const auto& C : Cases) {
         const std::string Bytes = ArchiveOfSize(C.total, C.comment) + std::string(C.junk, 'j');

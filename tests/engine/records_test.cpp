@@ -231,7 +231,8 @@ TEST(DosTime, ExtremeValuesClamp) {
     const struct {
         double value;
         uint32_t clamped;
-    } Cases[] = {{1e300, Last}, {-1e300, First}, {Inf, Last}, {-Inf, First}, {NaN, First}, {9.3e18, Last}, {-9.3e18, First}};
+    } Cases[] = {{1e300, Last}, {-1e300, First}, {Inf, Last},     {-Inf, First},
+                 {NaN, First},  {9.3e18, Last},  {-9.3e18, First}};
     for (const auto& C : Cases) {
         EXPECT_EQ(DateTimeToDos(C.value), 0u) << C.value;
         EXPECT_EQ(DateTimeToDosClamped(C.value), C.clamped) << C.value;
@@ -272,12 +273,12 @@ TEST(DosTime, ImpossibleValuesFailWithTheirMessages) {
         const char* message;
     } Cases[] = {
         {0, "Invalid argument to date encode"},                          // month 0
-        {((1u << 5) | 0) << 16, "Invalid argument to date encode"},     // day 0
-        {((13u << 5) | 1) << 16, "Invalid argument to date encode"},    // month 13
-        {((4u << 5) | 31) << 16, "Invalid argument to date encode"},    // 31 April
-        {(33u << 16) | (24u << 11), "Invalid argument to time encode"}, // hour 24
-        {(33u << 16) | (60u << 5), "Invalid argument to time encode"},  // minute 60
-        {(33u << 16) | 30u, "Invalid argument to time encode"},         // 60 seconds
+        {((1u << 5) | 0) << 16, "Invalid argument to date encode"},      // day 0
+        {((13u << 5) | 1) << 16, "Invalid argument to date encode"},     // month 13
+        {((4u << 5) | 31) << 16, "Invalid argument to date encode"},     // 31 April
+        {(33u << 16) | (24u << 11), "Invalid argument to time encode"},  // hour 24
+        {(33u << 16) | (60u << 5), "Invalid argument to time encode"},   // minute 60
+        {(33u << 16) | 30u, "Invalid argument to time encode"},          // 60 seconds
     };
     for (const auto& C : Cases) {
         try {

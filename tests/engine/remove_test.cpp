@@ -320,8 +320,15 @@ TEST_P(RemoveTest, ABatchLeavesTheArchiveOfItsRemovalsOneByOne) {
     }
     const std::string Original = Layout(Entries, Gaps, Order, "batch\r\n");
     const std::vector<std::vector<int>> Lists = {
-        {6, 20},  {0, 1, 2, 3},           {39, 0},        {5, 5, 5},        {10, 12, 14, 16, 18, 20, 22, 24, 26},
-        {38, 39}, {2, 9, 13, 21, 30, 33}, {37, 37, 37, 1}, {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30},
+        {6, 20},
+        {0, 1, 2, 3},
+        {39, 0},
+        {5, 5, 5},
+        {10, 12, 14, 16, 18, 20, 22, 24, 26},
+        {38, 39},
+        {2, 9, 13, 21, 30, 33},
+        {37, 37, 37, 1},
+        {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30},
     };
     for (const auto& List : Lists) {
         SCOPED_TRACE(::testing::PrintToString(List));

@@ -70,7 +70,8 @@ TEST(Rewrite, CompactFromAnyStartPosition) {
     const TEndOfCentralDir E = EndAt(Bytes, Zip.NewEndOfCentralDirOffset());
     EXPECT_EQ(E.EntriesOnDisk, 2);
     EXPECT_EQ(E.EntriesTotal, 2);
-    EXPECT_EQ(E.CentralDirOffset, 500u + Zip.Entries().Items(0).LocalEntrySize() + Zip.Entries().Items(1).LocalEntrySize());
+    EXPECT_EQ(E.CentralDirOffset,
+              500u + Zip.Entries().Items(0).LocalEntrySize() + Zip.Entries().Items(1).LocalEntrySize());
     EXPECT_EQ(E.CentralDirOffset + E.CentralDirSize, Zip.NewEndOfCentralDirOffset());
     EXPECT_EQ(Zip.NewZipCommentOffset(), Zip.NewEndOfCentralDirOffset() + 22);
     EXPECT_EQ(E.CommentLength, 12);

@@ -217,9 +217,9 @@ TEST(Zip64Read, OffsetsPastFourGiB) {
     };
     PutU64(Head, 30 + 8 + 4 + 8, HoleSize);  // local extra: unpacked, then packed
     const size_t C = Z.centralOffset - HoleData;
-    PutU64(Rest, C + 46 + 8 + 4 + 8, HoleSize);                                   // hole's central extra
+    PutU64(Rest, C + 46 + 8 + 4 + 8, HoleSize);  // hole's central extra
     const size_t AfterCentral = C + 46 + 8 + 20;
-    PutU64(Rest, AfterCentral + 46 + 9 + 4, Z.localOffsets[1] + HoleSize);        // after's offset
+    PutU64(Rest, AfterCentral + 46 + 9 + 4, Z.localOffsets[1] + HoleSize);  // after's offset
     const size_t Z64 = Z.zip64EndOffset - HoleData;
     PutU64(Rest, Z64 + 48, Z.centralOffset + HoleSize);
     PutU64(Rest, Z64 + 56 + 8, Z.zip64EndOffset + HoleSize);

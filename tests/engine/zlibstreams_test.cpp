@@ -99,8 +99,8 @@ TEST(ZlibStreams, RawFormIsTheZlibStreamWithoutItsFrameAndReportsAlike) {
         const std::string Data = Noise(Size);
         TMemoryStream Framed, Raw;
         std::vector<int64_t> FramedCalls, RawCalls;
-        for (auto [Out, Calls, Format] : {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib},
-                                          std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
+        for (auto [Out, Calls, Format] :
+             {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib}, std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
             TCompressionStream Z(0, *Out, Format);
             Z.OnProgress = [Calls](TCustomZlibStream& S) { Calls->push_back(S.Position()); };
             Z.Write(Data.data(), static_cast<int64_t>(Data.size()));
@@ -114,8 +114,8 @@ TEST(ZlibStreams, RawFormIsTheZlibStreamWithoutItsFrameAndReportsAlike) {
 
         FramedCalls.clear();
         RawCalls.clear();
-        for (auto [In, Calls, Format] : {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib},
-                                         std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
+        for (auto [In, Calls, Format] :
+             {std::tuple{&Framed, &FramedCalls, TZlibFormat::Zlib}, std::tuple{&Raw, &RawCalls, TZlibFormat::Raw}}) {
             In->SetPosition(0);
             TDecompressionStream Z(*In, Format);
             Z.OnProgress = [Calls](TCustomZlibStream& S) { Calls->push_back(S.Position()); };

@@ -136,23 +136,34 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
 
 const char* OperationName(TOperation Op) {
     switch (Op) {
-        case TOperation::FastAdd: return "FastSave add";
-        case TOperation::Compact: return "FastSave remove (compaction)";
-        case TOperation::RebuildAdd: return "RebuildAll add (copy-back)";
-        case TOperation::RebuildRemove: return "RebuildAll remove (copy-back)";
-        case TOperation::BatchCompact: return "FastSave batch remove (one sweep)";
-        case TOperation::BatchRebuild: return "RebuildAll batch remove (one copy-back)";
-        case TOperation::BatchAdd: return "FastSave batch add (one directory)";
-        case TOperation::BatchAddRebuild: return "RebuildAll batch add (one copy-back)";
+        case TOperation::FastAdd:
+            return "FastSave add";
+        case TOperation::Compact:
+            return "FastSave remove (compaction)";
+        case TOperation::RebuildAdd:
+            return "RebuildAll add (copy-back)";
+        case TOperation::RebuildRemove:
+            return "RebuildAll remove (copy-back)";
+        case TOperation::BatchCompact:
+            return "FastSave batch remove (one sweep)";
+        case TOperation::BatchRebuild:
+            return "RebuildAll batch remove (one copy-back)";
+        case TOperation::BatchAdd:
+            return "FastSave batch add (one directory)";
+        case TOperation::BatchAddRebuild:
+            return "RebuildAll batch add (one copy-back)";
     }
     return "?";
 }
 
 const char* StateName(TState S) {
     switch (S) {
-        case TState::Old: return "readable-old";
-        case TState::New: return "readable-new";
-        case TState::Unreadable: return "unreadable";
+        case TState::Old:
+            return "readable-old";
+        case TState::New:
+            return "readable-new";
+        case TState::Unreadable:
+            return "unreadable";
     }
     return "?";
 }
@@ -172,8 +183,7 @@ TState Classify(const std::string& Bytes, const TScenario& S) {
         }
         if (Found == S.Before) return TState::Old;
         if (Found == S.After) return TState::New;
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return TState::Unreadable;
 }
 
@@ -244,7 +254,8 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64) {
     return S;
 }
 
-TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir, const std::string& KeepAs) {
+TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std::string& Dir,
+                 const std::string& KeepAs) {
     const std::string Path = Dir + "/killed-" + std::to_string(K) + (Torn ? "t" : "") + ".zip";
     WriteAll(Path, S.Archive);
     const pid_t Child = ::fork();

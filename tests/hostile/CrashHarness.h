@@ -12,13 +12,13 @@
 namespace crash {
 
 enum class TOperation {
-    FastAdd,        // FastSave add of a new entry
-    Compact,        // FastSave remove of an early entry: the records behind it move down
-    RebuildAdd,     // RebuildAll add: the copy-back of the temporary file
-    RebuildRemove,  // RebuildAll remove: the copy-back of a smaller archive
-    BatchCompact,   // FastSave batch remove: one sweep moves every record behind the first gap
-    BatchRebuild,   // RebuildAll batch remove: one copy-back
-    BatchAdd,       // FastSave batch add of several files: new records, then one directory
+    FastAdd,          // FastSave add of a new entry
+    Compact,          // FastSave remove of an early entry: the records behind it move down
+    RebuildAdd,       // RebuildAll add: the copy-back of the temporary file
+    RebuildRemove,    // RebuildAll remove: the copy-back of a smaller archive
+    BatchCompact,     // FastSave batch remove: one sweep moves every record behind the first gap
+    BatchRebuild,     // RebuildAll batch remove: one copy-back
+    BatchAdd,         // FastSave batch add of several files: new records, then one directory
     BatchAddRebuild,  // RebuildAll batch add: one copy-back
 };
 const char* OperationName(TOperation Op);
@@ -30,10 +30,10 @@ const char* StateName(TState S);
 using TContents = std::map<std::string, std::string>;
 
 struct TScenario {
-    std::string Archive;   // the bytes of the archive before the operation
-    TContents Before;      // what it holds
-    TContents After;       // what it holds after the operation
-    int WriteCalls = 0;    // writes and size changes of the archive the whole operation makes
+    std::string Archive;  // the bytes of the archive before the operation
+    TContents Before;     // what it holds
+    TContents After;      // what it holds after the operation
+    int WriteCalls = 0;   // writes and size changes of the archive the whole operation makes
 };
 
 // Builds the archive for Op in Dir and runs the operation once without a kill. Zip64: the

@@ -20,7 +20,9 @@ public:
         return Count;
     }
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        FPos = Origin == TSeekOrigin::soBeginning ? Offset : Origin == TSeekOrigin::soCurrent ? FPos + Offset : FSize + Offset;
+        FPos = Origin == TSeekOrigin::soBeginning ? Offset
+               : Origin == TSeekOrigin::soCurrent ? FPos + Offset
+                                                  : FSize + Offset;
         return FPos;
     }
     void SetSize(int64_t NewSize) override {

@@ -13,12 +13,12 @@
 namespace hostile {
 
 struct TChildResult {
-    bool Finished = false;    // exited with status 0 after writing its report
+    bool Finished = false;  // exited with status 0 after writing its report
     bool TimedOut = false;
-    int Signal = 0;           // the signal that ended it, 0 if none
+    int Signal = 0;  // the signal that ended it, 0 if none
     int ExitCode = -1;
-    std::string Report;       // what the work returned
-    long PeakRssKb = 0;       // of the child, at its end
+    std::string Report;  // what the work returned
+    long PeakRssKb = 0;  // of the child, at its end
     std::string Describe() const;
 };
 

@@ -47,18 +47,18 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
     const std::vector<int> Kills = Points(S.WriteCalls, Full);
     for (bool Torn : {false, true}) {
         const crash::TSweep R = crash::Sweep(Op, S, Kills, Torn, Dir.Path().string());
-        std::printf("%s, %s kills: %d write calls, %zu kill points: %d readable-old, %d readable-new, %d unreadable%s%s"
-                    "; zipfile unreadable %zu%s%s, unzip -t unreadable %zu%s%s\n",
-                    crash::OperationName(Op), Torn ? "torn-write" : "clean", S.WriteCalls, Kills.size(),
-                    R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
-                    R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0,
-                    R.Counts.count(TState::Unreadable) ? R.Counts.at(TState::Unreadable) : 0,
-                    R.UnreadableAt.empty() ? "" : " at ", Join(R.UnreadableAt).c_str(), R.ZipfileUnreadableAt.size(),
-                    R.ZipfileUnreadableAt.empty() ? "" : " at ", Join(R.ZipfileUnreadableAt).c_str(),
-                    R.UnzipUnreadableAt.size(), R.UnzipUnreadableAt.empty() ? "" : " at ",
-                    Join(R.UnzipUnreadableAt).c_str());
-        EXPECT_TRUE(R.UnreadableAt.empty()) << (Torn ? "torn " : "clean ") << "kills left an unreadable archive at "
-                                            << Join(R.UnreadableAt);
+        std::printf(
+            "%s, %s kills: %d write calls, %zu kill points: %d readable-old, %d readable-new, %d unreadable%s%s"
+            "; zipfile unreadable %zu%s%s, unzip -t unreadable %zu%s%s\n",
+            crash::OperationName(Op), Torn ? "torn-write" : "clean", S.WriteCalls, Kills.size(),
+            R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
+            R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0,
+            R.Counts.count(TState::Unreadable) ? R.Counts.at(TState::Unreadable) : 0,
+            R.UnreadableAt.empty() ? "" : " at ", Join(R.UnreadableAt).c_str(), R.ZipfileUnreadableAt.size(),
+            R.ZipfileUnreadableAt.empty() ? "" : " at ", Join(R.ZipfileUnreadableAt).c_str(),
+            R.UnzipUnreadableAt.size(), R.UnzipUnreadableAt.empty() ? "" : " at ", Join(R.UnzipUnreadableAt).c_str());
+        EXPECT_TRUE(R.UnreadableAt.empty())
+            << (Torn ? "torn " : "clean ") << "kills left an unreadable archive at " << Join(R.UnreadableAt);
         // A child that was never killed finished the change.
         EXPECT_EQ(crash::RunKilled(Op, S, S.WriteCalls + 1, Torn, Dir.Path().string()), TState::New);
     }
@@ -73,14 +73,30 @@ INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
                          [](const auto& Info) {
                              std::string Name = "Unknown";
                              switch (std::get<0>(Info.param)) {
-                                 case TOperation::FastAdd: Name = "FastAdd"; break;
-                                 case TOperation::Compact: Name = "Compact"; break;
-                                 case TOperation::RebuildAdd: Name = "RebuildAdd"; break;
-                                 case TOperation::RebuildRemove: Name = "RebuildRemove"; break;
-                                 case TOperation::BatchCompact: Name = "BatchCompact"; break;
-                                 case TOperation::BatchRebuild: Name = "BatchRebuild"; break;
-                                 case TOperation::BatchAdd: Name = "BatchAdd"; break;
-                                 case TOperation::BatchAddRebuild: Name = "BatchAddRebuild"; break;
+                                 case TOperation::FastAdd:
+                                     Name = "FastAdd";
+                                     break;
+                                 case TOperation::Compact:
+                                     Name = "Compact";
+                                     break;
+                                 case TOperation::RebuildAdd:
+                                     Name = "RebuildAdd";
+                                     break;
+                                 case TOperation::RebuildRemove:
+                                     Name = "RebuildRemove";
+                                     break;
+                                 case TOperation::BatchCompact:
+                                     Name = "BatchCompact";
+                                     break;
+                                 case TOperation::BatchRebuild:
+                                     Name = "BatchRebuild";
+                                     break;
+                                 case TOperation::BatchAdd:
+                                     Name = "BatchAdd";
+                                     break;
+                                 case TOperation::BatchAddRebuild:
+                                     Name = "BatchAddRebuild";
+                                     break;
                              }
                              return Name + (std::get<1>(Info.param) ? "Zip64" : "");
                          });

@@ -78,18 +78,20 @@ const std::vector<TCase>& Cases() {
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 1000); }); }, "noarchive: .+"},
         {"count_65535_tiny_directory",
          [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0xFFFF); }); }, "noarchive: .+"},
-        {"zero_count_with_data",
-         [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); },
+        {"zero_count_with_data", [] { return Patched(Small(), [](auto& A) { PutU16(A.bytes, A.endOffset + 8, 0); }); },
          R"(open 3 \| x5t x112t x0t \| save ok)"},
         {"directory_offset_past_end",
-         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); }, "noarchive: .+"},
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0x7FFFFFF0); }); },
+         "noarchive: .+"},
         {"directory_offset_at_end_record",
-         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, A.endOffset); }); }, "noarchive: .+"},
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, A.endOffset); }); },
+         "noarchive: .+"},
         {"directory_offset_into_itself",
          [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, A.centralOffset + 10); }); },
          R"(noarchive: .+|open 3 \|.*)"},
         {"directory_offset_all_ones",
-         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0xFFFFFFFF); }); }, "noarchive: .+"},
+         [] { return Patched(Small(), [](auto& A) { PutU32(A.bytes, A.endOffset + 16, 0xFFFFFFFF); }); },
+         "noarchive: .+"},
         {"name_length_past_directory",
          [] {
              return Patched(Small(), [](auto& A) {
@@ -229,10 +231,10 @@ const std::vector<TCase>& Cases() {
         {"zip64_extra_runs_past_the_record",
          [] {
              return Patched(Small64(), [](auto& A) {
-                 PutU16(A.bytes, Z64Extra(A) - 2, 0xFFFF);                       // the block claims 64 KiB
-                 PutU16(A.bytes, A.centralOffset + 30, 4 + 16);                  // the record holds 20 bytes
-                 A.bytes.erase(Z64Extra(A) + 16, 8);                             // the offset is gone
-                 PutU64(A.bytes, A.zip64EndOffset - 8 + 48, A.centralOffset);   // keep the end records whole
+                 PutU16(A.bytes, Z64Extra(A) - 2, 0xFFFF);                     // the block claims 64 KiB
+                 PutU16(A.bytes, A.centralOffset + 30, 4 + 16);                // the record holds 20 bytes
+                 A.bytes.erase(Z64Extra(A) + 16, 8);                           // the offset is gone
+                 PutU64(A.bytes, A.zip64EndOffset - 8 + 48, A.centralOffset);  // keep the end records whole
              });
          },
          "noarchive: .+"},
@@ -259,8 +261,7 @@ const std::vector<TCase>& Cases() {
         {"zip64_directory_offset_at_its_end_record",
          [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 48, A.zip64EndOffset); }); },
          "noarchive: The central directory is damaged"},
-        {"zip64_many_disks",
-         [] { return Patched(Small64(), [](auto& A) { PutU32(A.bytes, A.endOffset - 4, 7); }); },
+        {"zip64_many_disks", [] { return Patched(Small64(), [](auto& A) { PutU32(A.bytes, A.endOffset - 4, 7); }); },
          "noarchive: part 7 of a split archive; join the parts first"},
         {"zip64_descriptor_cut_off",
          [] {
@@ -345,15 +346,17 @@ TEST(MalformedCuts, EveryCutPoint) {
 // Every byte of a small archive set to 0x00 and to 0xFF in turn.
 TEST(MalformedCuts, EveryByteClobbered) {
     const std::string Bytes = Small().bytes;
-    const auto R = hostile::RunBounded([&] {
-        for (size_t I = 0; I < Bytes.size(); ++I)
-            for (char V : {'\x00', '\xff'}) {
-                std::string Copy = Bytes;
-                Copy[I] = V;
-                (void)Exercise(Copy);
-            }
-        return std::string("ok");
-    }, 60);
+    const auto R = hostile::RunBounded(
+        [&] {
+            for (size_t I = 0; I < Bytes.size(); ++I)
+                for (char V : {'\x00', '\xff'}) {
+                    std::string Copy = Bytes;
+                    Copy[I] = V;
+                    (void)Exercise(Copy);
+                }
+            return std::string("ok");
+        },
+        60);
     ASSERT_TRUE(R.Finished) << R.Describe();
 }
 
@@ -388,8 +391,9 @@ TEST(MalformedNesting, ArchivesOfArchives) {
 // Names that would be dangerous as paths are listed byte for byte; turning them into paths
 // is the extractors' business (zipslip_test.cpp).
 TEST(MalformedNames, KeptByteForByte) {
-    const std::vector<std::string> Names = {"../evil.txt", "/etc/abs.txt", "C:\\win\\x.txt", "a\\..\\..\\b.txt",
-                                            std::string("nul\0byte.txt", 12), "dir/../../up.txt"};
+    const std::vector<std::string> Names = {
+        "../evil.txt",     "/etc/abs.txt", "C:\\win\\x.txt", "a\\..\\..\\b.txt", std::string("nul\0byte.txt", 12),
+        "dir/../../up.txt"};
     std::vector<Entry> Entries;
     for (const auto& N : Names) Entries.push_back(Entry{N, "x"});
     TTorva Zip;
@@ -410,12 +414,13 @@ TEST(MalformedSandbox, CatchesOversizedAllocationAndHang) {
         return std::to_string(Huge.size());
     });
     EXPECT_FALSE(Big.Finished) << Big.Describe();
-    const auto Hang = hostile::RunBounded([] {
-        volatile bool Forever = true;
-        while (Forever) {
-        }
-        return std::string();
-    }, 1);
+    const auto Hang = hostile::RunBounded(
+        [] {
+            volatile bool Forever = true;
+            while (Forever) {}
+            return std::string();
+        },
+        1);
     EXPECT_TRUE(Hang.TimedOut) << Hang.Describe();
 }
 

@@ -82,12 +82,9 @@ TEST(ScratchKills, RandomKillsOfEveryChangeLeaveNoTemporaryData) {
     }
     const std::string Target = (Work / "a.zip").string();
     const std::vector<std::vector<std::string>> Changes{
-        {"add", "-j", "-l", "fast", Target, Big},
-        {"add", "-j", "-l", "fast", "--rebuild", Target, Big},
-        {"delete", "--rebuild", Target, "one.txt"},
-        {"delete", Target, "one.txt"},
-        {"copy", Target, (Work / "copy.zip").string()},
-        {"new", "--force", (Work / "copy.zip").string()},
+        {"add", "-j", "-l", "fast", Target, Big},       {"add", "-j", "-l", "fast", "--rebuild", Target, Big},
+        {"delete", "--rebuild", Target, "one.txt"},     {"delete", Target, "one.txt"},
+        {"copy", Target, (Work / "copy.zip").string()}, {"new", "--force", (Work / "copy.zip").string()},
     };
     std::mt19937 Random(42);
     for (const auto& Change : Changes) {

@@ -80,14 +80,37 @@ std::string Big(size_t Size) {
 
 const std::vector<TOp>& Ops() {
     static const std::vector<TOp> All = {
-        {"test_entries", FastSave, [](TTorva& Z) { for (int I = 0; I < Z.Entries().Count(); ++I) (void)Z.Entries().Items(I).Test(); }},
-        {"fast_add_small", FastSave, [](TTorva& Z) { TMemoryStream S("tiny"); Z.Entries().AddStreamFast("n.txt", 0x20, S, 40000); }},
-        {"fast_add_big", FastSave, [](TTorva& Z) { TMemoryStream S(Big((1 << 20) + 50000)); Z.Entries().AddStreamFast("big.bin", 0x20, S, 40000); }},
-        {"rebuild_add", RebuildAll, [](TTorva& Z) { TMemoryStream S(Big(100000)); Z.Entries().AddStreamRebuild("r.bin", 0x20, S, 40000); }},
-        {"rebuild_replace", RebuildAll, [](TTorva& Z) { TMemoryStream S("again"); Z.Entries().AddStreamRebuild("A.TXT", 0x20, S, 40000); }},
+        {"test_entries", FastSave,
+         [](TTorva& Z) {
+             for (int I = 0; I < Z.Entries().Count(); ++I) (void)Z.Entries().Items(I).Test();
+         }},
+        {"fast_add_small", FastSave,
+         [](TTorva& Z) {
+             TMemoryStream S("tiny");
+             Z.Entries().AddStreamFast("n.txt", 0x20, S, 40000);
+         }},
+        {"fast_add_big", FastSave,
+         [](TTorva& Z) {
+             TMemoryStream S(Big((1 << 20) + 50000));
+             Z.Entries().AddStreamFast("big.bin", 0x20, S, 40000);
+         }},
+        {"rebuild_add", RebuildAll,
+         [](TTorva& Z) {
+             TMemoryStream S(Big(100000));
+             Z.Entries().AddStreamRebuild("r.bin", 0x20, S, 40000);
+         }},
+        {"rebuild_replace", RebuildAll,
+         [](TTorva& Z) {
+             TMemoryStream S("again");
+             Z.Entries().AddStreamRebuild("A.TXT", 0x20, S, 40000);
+         }},
         {"fast_remove", FastSave, [](TTorva& Z) { Z.Entries().Remove(0); }},
         {"rebuild_remove", RebuildAll, [](TTorva& Z) { Z.Entries().Remove(1); }},
-        {"remove_batch_all", FastSave, [](TTorva& Z) { std::vector<int> L{0, 1, 2}; Z.Entries().RemoveBatch(L); }},
+        {"remove_batch_all", FastSave,
+         [](TTorva& Z) {
+             std::vector<int> L{0, 1, 2};
+             Z.Entries().RemoveBatch(L);
+         }},
     };
     return All;
 }

@@ -152,7 +152,7 @@ TEST_F(ZipSlipCli, HostileLinksStayInsideTheFolder) {
         {Link("loop2", "loop1/x"), true},
         {Link("inside", "sub/file.txt"), true},
         {Entry{"sub/file.txt", "inside"}, false},
-        {Link("sub", "../outside"), false},        // a folder of that name is there first
+        {Link("sub", "../outside"), false},  // a folder of that name is there first
         {Entry{"up/escape.txt", "e"}, false},
         {Entry{"abs/escape.txt", "e"}, false},
     };

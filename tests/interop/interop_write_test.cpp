@@ -50,10 +50,14 @@ public:
 
     std::string Data() {
         const size_t Kind = Below(100);
-        size_t Size = Kind < 10 ? 0 : Kind < 75 ? Below(20000) : Kind < 96 ? 50000 + Below(200000) : (1 << 20) + Below(2 << 20);
+        size_t Size = Kind < 10   ? 0
+                      : Kind < 75 ? Below(20000)
+                      : Kind < 96 ? 50000 + Below(200000)
+                                  : (1 << 20) + Below(2 << 20);
         std::string S(Size, '\0');
         if (Chance(50)) {
-            static const char* Words[] = {"archive ", "entry ", "zip ", "data\r\n", "torva ", "deflate ", "\t", "0123 "};
+            static const char* Words[] = {"archive ", "entry ",   "zip ", "data\r\n",
+                                          "torva ",   "deflate ", "\t",   "0123 "};
             S.clear();
             while (S.size() < Size) S += Words[Below(8)];
             S.resize(Size);
@@ -64,7 +68,13 @@ public:
     }
 
     std::string Name() {
-        static const char* Folders[] = {"", "", "docs/", "src/lib/", "Data Files/", "\xC3\xBC" "bung/"};
+        static const char* Folders[] = {"",
+                                        "",
+                                        "docs/",
+                                        "src/lib/",
+                                        "Data Files/",
+                                        "\xC3\xBC"
+                                        "bung/"};
         static const char* Stems[] = {"readme", "a", "notes", "image", "Report 2024", "\xE6\x97\xA5\xE8\xA8\x98", "x"};
         static const char* Types[] = {".txt", ".bin", ".dat", "", ".tar.gz"};
         return std::string(Folders[Below(6)]) + Stems[Below(7)] + std::to_string(Below(40)) + Types[Below(5)];

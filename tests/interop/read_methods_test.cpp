@@ -69,7 +69,8 @@ protected:
 TEST_F(PeerMethods, SevenZipWritesEachMethod) {
     const std::map<std::string, uint16_t> Methods = {{"Deflate64", 9}, {"BZip2", 12}, {"LZMA", 14}, {"XZ", 95}};
     for (const auto& [Name, Code] : Methods) {
-        const std::string Archive = Make(Name + ".zip", "7z a -tzip -bd -bso0 -mm=" + Name + " " + Name + ".zip text.txt noise.bin empty.txt");
+        const std::string Archive =
+            Make(Name + ".zip", "7z a -tzip -bd -bso0 -mm=" + Name + " " + Name + ".zip text.txt noise.bin empty.txt");
         const auto Used = ExpectReadsBack(Archive);
         EXPECT_NE(std::find(Used.begin(), Used.end(), Code), Used.end()) << Name;
     }
@@ -114,7 +115,8 @@ TEST_F(PeerMethods, ZstandardEntries) {
     enginetest::WriteFile(Dir.File("zstd.zip"), zipbuilder::Build(Entries).bytes);
     ExpectReadsBack(Dir.File("zstd.zip"));
     std::string Out;
-    if (Shell("bsdtar -tf " + Quote(Dir.File("zstd.zip")), &Out) == 0) EXPECT_NE(Out.find("text.txt"), std::string::npos);
+    if (Shell("bsdtar -tf " + Quote(Dir.File("zstd.zip")), &Out) == 0)
+        EXPECT_NE(Out.find("text.txt"), std::string::npos);
 }
 
 TEST_F(PeerMethods, PpmdIsSkippedAndRefusedClearly) {
@@ -190,7 +192,8 @@ TEST_P(PeerEncryption, RightWrongAndNoPasswordAndAFlippedByte) {
     TTorvaEntriesEntry& Damaged = Zip.Entries().Items(Text);
     const TEntryCheck Checked = CheckEntry(Damaged);
     EXPECT_EQ(Checked.Verdict, cvFailed);
-    if (Case.Authenticated) EXPECT_NE(Checked.Reason.find("authentication code does not match"), std::string::npos) << Checked.Reason;
+    if (Case.Authenticated)
+        EXPECT_NE(Checked.Reason.find("authentication code does not match"), std::string::npos) << Checked.Reason;
     TMemoryStream Out;
     if (Case.Authenticated) {
         EXPECT_ANY_THROW(Damaged.ExtractToStream(Out));
@@ -199,8 +202,7 @@ TEST_P(PeerEncryption, RightWrongAndNoPasswordAndAFlippedByte) {
         // Extraction itself checks no CRC-32: it raises, or what comes out differs.
         try {
             Damaged.ExtractToStream(Out);
-        } catch (const Exception&) {
-        }
+        } catch (const Exception&) {}
         EXPECT_NE(Out.Bytes(), Files["text.txt"]);
     }
 }
@@ -209,11 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, PeerEncryption,
     ::testing::Values(
         EncryptedCase{"zipe.zip", "zip -q -P 'secret pw' zipe.zip text.txt noise.bin empty.txt", false},
-        EncryptedCase{"zc.zip", "7z a -tzip -bd -bso0 '-psecret pw' -mem=ZipCrypto zc.zip text.txt noise.bin empty.txt", false},
-        EncryptedCase{"a128.zip", "7z a -tzip -bd -bso0 '-psecret pw' -mem=AES128 a128.zip text.txt noise.bin empty.txt", true},
-        EncryptedCase{"a192.zip", "7z a -tzip -bd -bso0 '-psecret pw' -mem=AES192 -mm=BZip2 a192.zip text.txt noise.bin empty.txt", true},
-        EncryptedCase{"a256.zip", "7z a -tzip -bd -bso0 '-psecret pw' -mem=AES256 a256.zip text.txt noise.bin empty.txt", true},
-        EncryptedCase{"bsd.zip", "bsdtar --options zip:encryption=aes256 --passphrase 'secret pw' -a -cf bsd.zip text.txt noise.bin empty.txt", true}),
+        EncryptedCase{"zc.zip", "7z a -tzip -bd -bso0 '-psecret pw' -mem=ZipCrypto zc.zip text.txt noise.bin empty.txt",
+                      false},
+        EncryptedCase{"a128.zip",
+                      "7z a -tzip -bd -bso0 '-psecret pw' -mem=AES128 a128.zip text.txt noise.bin empty.txt", true},
+        EncryptedCase{"a192.zip",
+                      "7z a -tzip -bd -bso0 '-psecret pw' -mem=AES192 -mm=BZip2 a192.zip text.txt noise.bin empty.txt",
+                      true},
+        EncryptedCase{"a256.zip",
+                      "7z a -tzip -bd -bso0 '-psecret pw' -mem=AES256 a256.zip text.txt noise.bin empty.txt", true},
+        EncryptedCase{"bsd.zip",
+                      "bsdtar --options zip:encryption=aes256 --passphrase 'secret pw' -a -cf bsd.zip text.txt "
+                      "noise.bin empty.txt",
+                      true}),
     [](const auto& Info) {
         std::string Name = Info.param.Archive;
         return Name.substr(0, Name.find('.'));

@@ -41,7 +41,8 @@ std::vector<PyEntry> PythonListing(const std::string& Archive) {
     PyEntry E;
     while (In >> Hex >> E.size >> E.packed >> E.crc >> E.dos >> E.flags >> E.method) {
         E.name.clear();
-        for (size_t i = 0; i + 1 < Hex.size(); i += 2) E.name.push_back(static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+        for (size_t i = 0; i + 1 < Hex.size(); i += 2)
+            E.name.push_back(static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16)));
         Result.push_back(E);
     }
     return Result;
@@ -60,8 +61,11 @@ protected:
             X = X * 1103515245 + 12345;
             Noise.push_back(static_cast<char>(X >> 16));
         }
-        Files = {{"text.txt", Text}, {"noise.bin", Noise}, {"empty.txt", ""},
-                 {"folder/small.txt", "hello\n"}, {"folder/deeper/more.txt", Text.substr(0, 5000)}};
+        Files = {{"text.txt", Text},
+                 {"noise.bin", Noise},
+                 {"empty.txt", ""},
+                 {"folder/small.txt", "hello\n"},
+                 {"folder/deeper/more.txt", Text.substr(0, 5000)}};
         for (const auto& [Name, Bytes] : Files) enginetest::WriteFile((Src / Name).string(), Bytes);
     }
 
@@ -114,7 +118,6 @@ TEST_F(PeerArchives, InfoZipAtSeveralLevels) {
         CheckArchive(Out);
     }
 }
-
 
 TEST_F(PeerArchives, SevenZip) {
     for (const char* Level : {"-mx=0", "-mx=1", "-mx=5", "-mx=9"}) {
@@ -213,7 +216,8 @@ TEST_F(PeerArchives, SelfExtractorStubInFront) {
 TEST_F(PeerArchives, StubInFrontWithOffsetsNotFixed) {
     const std::string Plain = Path("plain.zip"), Sfx = Path("shifted.zip");
     ASSERT_EQ(Shell(InSrc("zip -q -r -X " + Quote(Plain) + " .")), 0);
-    enginetest::WriteFile(Sfx, "#!/bin/sh\nexec unzip \"$0\"\n" + std::string(4000, '\n') + enginetest::ReadFile(Plain));
+    enginetest::WriteFile(Sfx,
+                          "#!/bin/sh\nexec unzip \"$0\"\n" + std::string(4000, '\n') + enginetest::ReadFile(Plain));
     CheckArchive(Sfx);
     TTorva Zip;
     Zip.Open(Sfx);
@@ -224,14 +228,16 @@ TEST_F(PeerArchives, StubInFrontWithOffsetsNotFixed) {
 TEST_F(PeerArchives, PartsOfASplitArchive) {
     const std::string Out = Path("split.zip");
     ASSERT_EQ(Shell(InSrc("zip -q -r -X -s 64k " + Quote(Out) + " .")), 0);
-    for (const auto& [Part, Message] : {std::pair{"split.z01", "part 1 of a split archive; join the parts first"},
-                                        std::pair{"split.zip", ""}}) {
+    for (const auto& [Part, Message] :
+         {std::pair{"split.z01", "part 1 of a split archive; join the parts first"}, std::pair{"split.zip", ""}}) {
         TTorva Zip;
         Zip.Open(Path(Part));
         EXPECT_FALSE(Zip.IsZipFile()) << Part;
-        if (*Message) EXPECT_EQ(Zip.LastParseError(), Message);
-        else EXPECT_NE(Zip.LastParseError().find(" of a split archive; join the parts first"), std::string::npos)
-            << Zip.LastParseError();
+        if (*Message)
+            EXPECT_EQ(Zip.LastParseError(), Message);
+        else
+            EXPECT_NE(Zip.LastParseError().find(" of a split archive; join the parts first"), std::string::npos)
+                << Zip.LastParseError();
     }
 }
 
@@ -284,7 +290,8 @@ TEST_F(PeerArchives, SizeClassesAroundTheInputBlock) {
         TTorva Zip;
         Zip.Open(Archives.back());
         Zip.SetCompressionType(Type);
-        for (const auto& Entry : Files) ASSERT_NE(Zip.Entries().AddFile((Src / Entry.first).string(), Entry.first), nullptr);
+        for (const auto& Entry : Files)
+            ASSERT_NE(Zip.Entries().AddFile((Src / Entry.first).string(), Entry.first), nullptr);
     }
     for (const std::string& Archive : Archives) CheckArchive(Archive);
 }
@@ -295,9 +302,10 @@ TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
     ScratchDir Dir;
     const std::filesystem::path Scripts = std::filesystem::path(TORVA_SOURCE_DIR) / "tests" / "interop";
     std::string Listing;
-    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "make_differential_set.py").string()) + " " + Quote(Dir.Path().string()),
-                    &Listing),
-              0)
+    ASSERT_EQ(
+        Shell("python3 " + Quote((Scripts / "make_differential_set.py").string()) + " " + Quote(Dir.Path().string()),
+              &Listing),
+        0)
         << Listing;
     std::vector<std::string> Paths;
     std::istringstream Generated(Listing);
@@ -306,18 +314,22 @@ TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
     for (const char* Set : {"corpus", "regressions"})
         for (const char* Target : {"fuzz_open", "fuzz_extract", "fuzz_rewrite", "fuzz_views"})
             if (std::filesystem::is_directory(Fuzz / Set / Target))
-                for (const auto& File : std::filesystem::directory_iterator(Fuzz / Set / Target)) Paths.push_back(File.path());
+                for (const auto& File : std::filesystem::directory_iterator(Fuzz / Set / Target))
+                    Paths.push_back(File.path());
     std::string List;
     for (const auto& P : Paths) List += P + "\n";
     enginetest::WriteFile(Dir.File("list.txt"), List);
     std::string Reads;
-    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "zipfile_reads.py").string()) + " < " + Quote(Dir.File("list.txt")), &Reads), 0)
+    ASSERT_EQ(Shell("python3 " + Quote((Scripts / "zipfile_reads.py").string()) + " < " + Quote(Dir.File("list.txt")),
+                    &Reads),
+              0)
         << Reads.substr(0, 2000);
 
     const auto FromHex = [](const std::string& Hex) {
         std::string Bytes;
         if (Hex == "-") return Bytes;
-        for (size_t i = 0; i + 1 < Hex.size(); i += 2) Bytes.push_back(static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+        for (size_t i = 0; i + 1 < Hex.size(); i += 2)
+            Bytes.push_back(static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16)));
         return Bytes;
     };
     std::istringstream In(Reads);
@@ -360,8 +372,7 @@ TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
                 bool Passed = false;
                 try {
                     Passed = E.Test();
-                } catch (const EZipError&) {
-                }
+                } catch (const EZipError&) {}
                 EXPECT_FALSE(Passed) << E.FileName();
             }
         } catch (const Exception& Error) {
@@ -423,7 +434,10 @@ TEST_F(WrittenArchives, EmptyArchive) {
     EXPECT_NE(Output.find("empty"), std::string::npos) << Output;
     EXPECT_EQ(Shell("7z t -bd " + Quote(Out), &Output), 0) << Output;
     EXPECT_EQ(Shell("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                    "sys.exit(1 if z.testzip() or z.namelist() else 0)' " + Quote(Out), &Output), 0)
+                    "sys.exit(1 if z.testzip() or z.namelist() else 0)' " +
+                        Quote(Out),
+                    &Output),
+              0)
         << Output;
 }
 

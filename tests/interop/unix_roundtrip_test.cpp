@@ -36,9 +36,9 @@ protected:
     // target (links), each permission set masked with Mask.
     std::string Listing(const std::string& Dir, unsigned Mask = 0) const {
         std::string Out;
-        const std::string Script =
-            "cd " + Quote(Dir) + " && find t ! -type l -printf '%p %y %m %T@\\n' | sort && "
-            "find t -type l -printf '%p -> %l\\n' | sort";
+        const std::string Script = "cd " + Quote(Dir) +
+                                   " && find t ! -type l -printf '%p %y %m %T@\\n' | sort && "
+                                   "find t -type l -printf '%p -> %l\\n' | sort";
         EXPECT_EQ(Shell(Script, &Out), 0) << Out;
         if (Mask == 0) return Out;
         // The octal mode field is the third; mask it as the umask would.

@@ -66,7 +66,8 @@ TEST_F(WrittenMethods, EachMethodReadsBackAndPassesThePeers) {
         std::string Out;
         if (Method != 93) EXPECT_EQ(Shell("7z t -bd " + Quote(Archive), &Out), 0) << Out;
         if (Method <= 14) {
-            const std::string Script = "import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)\n";
+            const std::string Script =
+                "import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)\n";
             EXPECT_EQ(Shell("python3 -c " + Quote(Script) + " " + Quote(Archive), &Out), 0) << Out;
         }
     }
@@ -94,8 +95,8 @@ TEST_F(WrittenMethods, Aes256OpensInSevenZipWithThePasswordOnly) {
         }
     }
     std::string Out;
-    EXPECT_EQ(Shell("bsdtar -x -C " + Quote(Dir.Path().string()) + " --passphrase 'pw 1' -f " + Quote(Dir.File("aes8.zip")) +
-                        " -s /text/bsd/ text.txt",
+    EXPECT_EQ(Shell("bsdtar -x -C " + Quote(Dir.Path().string()) + " --passphrase 'pw 1' -f " +
+                        Quote(Dir.File("aes8.zip")) + " -s /text/bsd/ text.txt",
                     &Out),
               0)
         << Out;

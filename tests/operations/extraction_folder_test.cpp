@@ -42,8 +42,8 @@ TEST_F(ExtractionFolder, WritesTheFileWithItsFoldersAndItsTime) {
     E.dosDateTime = 0x58A16000;  // 2024-05-01 12:00:00
     TTorvaEntriesEntry& Entry = Open({E});
     ops::TExtractionFolder Folder(Root, false);
-    const auto Result =
-        Folder.Extract(Target({"a", "b"}, "c.txt"), Entry, ops::ComponentWriter(Entry), {.SetTimes = true, .OnExisting = {}});
+    const auto Result = Folder.Extract(Target({"a", "b"}, "c.txt"), Entry, ops::ComponentWriter(Entry),
+                                       {.SetTimes = true, .OnExisting = {}});
     EXPECT_TRUE(Result.Ok()) << Result.Reason;
     EXPECT_EQ(ReadFile(Root + "/a/b/c.txt"), "content");
     EXPECT_EQ(Folder.PathOf(Target({"a", "b"}, "c.txt")), Root + "/a/b/c.txt");
@@ -52,7 +52,8 @@ TEST_F(ExtractionFolder, WritesTheFileWithItsFoldersAndItsTime) {
     std::tm Tm{};
     const std::time_t Time = St.st_mtime;
     localtime_r(&Time, &Tm);
-    EXPECT_EQ((std::vector<int>{Tm.tm_year + 1900, Tm.tm_mon + 1, Tm.tm_mday, Tm.tm_hour}), (std::vector<int>{2024, 5, 1, 12}));
+    EXPECT_EQ((std::vector<int>{Tm.tm_year + 1900, Tm.tm_mon + 1, Tm.tm_mday, Tm.tm_hour}),
+              (std::vector<int>{2024, 5, 1, 12}));
 }
 
 TEST_F(ExtractionFolder, LinksInsideTheFolderAreRefusedAndHardLinksReplaced) {

@@ -27,7 +27,10 @@ protected:
 };
 
 TEST(ShownNames, DecodeTheWholeNameAsUtf8OrCodePage437) {
-    EXPECT_EQ(ops::ShownText("Gr\xc3\xbc\xc3\x9f" "e"), "Gr\xc3\xbc\xc3\x9f" "e");
+    EXPECT_EQ(ops::ShownText("Gr\xc3\xbc\xc3\x9f"
+                             "e"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e");
     EXPECT_EQ(ops::ShownText("\x81\xe1"), "\xc3\xbc\xc3\x9f");  // ü ß in code page 437
     EXPECT_FALSE(ops::IsValidUtf8("\xc0\xaf"));                 // overlong "/"
     EXPECT_FALSE(ops::IsValidUtf8("\xed\xa0\x80"));             // a surrogate
@@ -41,7 +44,8 @@ TEST(ShownNames, DecodeTheWholeNameAsUtf8OrCodePage437) {
 }
 
 TEST_F(FolderMembers, AFolderHoldsWhatLiesBelowItLetterCaseIgnored) {
-    Open({"Docs/a.txt", "docs/Sub/b.txt", "docs2/c.txt", "top.txt", "DOCS/", "\xc3\x84rger/d.txt", "\xc3\xa4rger/e.txt"});
+    Open({"Docs/a.txt", "docs/Sub/b.txt", "docs2/c.txt", "top.txt", "DOCS/", "\xc3\x84rger/d.txt",
+          "\xc3\xa4rger/e.txt"});
     EXPECT_EQ(Members("docs\\"), (std::vector<std::pair<int, std::string>>{{0, "a.txt"}, {1, "Sub\\b.txt"}, {4, ""}}));
     EXPECT_EQ(Members("DOCS\\SUB\\"), (std::vector<std::pair<int, std::string>>{{1, "b.txt"}}));
     EXPECT_EQ(Members("\xc3\x84RGER\\").size(), 2u);  // Ä and ä fold alike

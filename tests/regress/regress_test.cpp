@@ -35,11 +35,11 @@ struct TCase {
     std::string Out;
 };
 
-std::string Unescape(const std::string& Text)
-{
+std::string Unescape(const std::string& Text) {
     std::string Out;
     for (size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] == '\\' && I + 1 < Text.size() && (Text[I + 1] == 't' || Text[I + 1] == 'n' || Text[I + 1] == '\\')) {
+        if (Text[I] == '\\' && I + 1 < Text.size() &&
+            (Text[I + 1] == 't' || Text[I + 1] == 'n' || Text[I + 1] == '\\')) {
             Out += Text[I + 1] == 't' ? '\t' : Text[I + 1] == 'n' ? '\n' : '\\';
             ++I;
         } else {
@@ -49,13 +49,9 @@ std::string Unescape(const std::string& Text)
     return Out;
 }
 
-void PrintTo(const TCase& C, std::ostream* Os)
-{
-    *Os << C.Name;
-}
+void PrintTo(const TCase& C, std::ostream* Os) { *Os << C.Name; }
 
-TCase ReadCase(const std::filesystem::path& File)
-{
+TCase ReadCase(const std::filesystem::path& File) {
     TCase C;
     C.Name = File.stem().string();
     std::ifstream In(File);
@@ -73,22 +69,28 @@ TCase ReadCase(const std::filesystem::path& File)
         const std::string Key = Line.substr(0, Colon);
         std::string Value = Line.substr(Colon + 1);
         if (!Value.empty() && Value[0] == ' ') Value.erase(0, 1);
-        if (Key == "fixture") C.Fixture = Value;
+        if (Key == "fixture")
+            C.Fixture = Value;
         else if (Key == "run") {
             std::istringstream Words(Value);
             for (std::string W; Words >> W;) C.Run.push_back(Unescape(W));
-        } else if (Key == "exit") C.Exit = std::stoi(Value);
-        else if (Key == "stdout-has") C.OutHas.push_back(Unescape(Value));
-        else if (Key == "stderr-has") C.ErrHas.push_back(Unescape(Value));
-        else if (Key == "stdout-lacks") C.OutLacks.push_back(Unescape(Value));
-        else if (Key == "stdout") C.ExactOut = InOut = true;
-        else throw std::runtime_error(File.string() + ": unknown key: " + Key);
+        } else if (Key == "exit")
+            C.Exit = std::stoi(Value);
+        else if (Key == "stdout-has")
+            C.OutHas.push_back(Unescape(Value));
+        else if (Key == "stderr-has")
+            C.ErrHas.push_back(Unescape(Value));
+        else if (Key == "stdout-lacks")
+            C.OutLacks.push_back(Unescape(Value));
+        else if (Key == "stdout")
+            C.ExactOut = InOut = true;
+        else
+            throw std::runtime_error(File.string() + ": unknown key: " + Key);
     }
     return C;
 }
 
-std::vector<TCase> AllCases()
-{
+std::vector<TCase> AllCases() {
     std::vector<TCase> Cases;
     for (const auto& E : std::filesystem::directory_iterator(TORVA_REGRESS_CASES))
         if (E.path().extension() == ".case") Cases.push_back(ReadCase(E.path()));
@@ -96,16 +98,14 @@ std::vector<TCase> AllCases()
     return Cases;
 }
 
-std::string Substitute(std::string Arg, const std::string& From, const std::string& To)
-{
+std::string Substitute(std::string Arg, const std::string& From, const std::string& To) {
     for (size_t Pos; (Pos = Arg.find(From)) != std::string::npos;) Arg.replace(Pos, From.size(), To);
     return Arg;
 }
 
 class Regress : public ::testing::TestWithParam<TCase> {};
 
-TEST_P(Regress, Case)
-{
+TEST_P(Regress, Case) {
     const TCase& C = GetParam();
     ASSERT_FALSE(C.Run.empty()) << C.Name << ": no run line";
     TTempDir Dir;
@@ -117,7 +117,8 @@ TEST_P(Regress, Case)
     EXPECT_EQ(R.ExitCode, C.Exit) << "stdout:\n" << R.Out << "stderr:\n" << R.Err;
     for (const auto& Part : C.OutHas) EXPECT_NE(R.Out.find(Part), std::string::npos) << Part << "\nstdout:\n" << R.Out;
     for (const auto& Part : C.ErrHas) EXPECT_NE(R.Err.find(Part), std::string::npos) << Part << "\nstderr:\n" << R.Err;
-    for (const auto& Part : C.OutLacks) EXPECT_EQ(R.Out.find(Part), std::string::npos) << Part << "\nstdout:\n" << R.Out;
+    for (const auto& Part : C.OutLacks)
+        EXPECT_EQ(R.Out.find(Part), std::string::npos) << Part << "\nstdout:\n" << R.Out;
     if (C.ExactOut) {
         EXPECT_EQ(R.Out, C.Out);
     }
@@ -126,7 +127,9 @@ TEST_P(Regress, Case)
 INSTANTIATE_TEST_SUITE_P(Cases, Regress, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<TCase>& Info) {
                              std::string N = Info.param.Name;
-                             std::replace_if(N.begin(), N.end(), [](char Ch) { return !std::isalnum(static_cast<unsigned char>(Ch)); }, '_');
+                             std::replace_if(
+                                 N.begin(), N.end(),
+                                 [](char Ch) { return !std::isalnum(static_cast<unsigned char>(Ch)); }, '_');
                              return N;
                          });
 

@@ -18,7 +18,8 @@ namespace methodtest {
 inline std::string BZip2(const std::string& Data) {
     std::string Out(Data.size() + Data.size() / 100 + 700, '\0');
     auto Size = static_cast<unsigned>(Out.size());
-    if (BZ2_bzBuffToBuffCompress(Out.data(), &Size, const_cast<char*>(Data.data()), static_cast<unsigned>(Data.size()), 9, 0, 0) != BZ_OK)
+    if (BZ2_bzBuffToBuffCompress(Out.data(), &Size, const_cast<char*>(Data.data()), static_cast<unsigned>(Data.size()),
+                                 9, 0, 0) != BZ_OK)
         throw std::runtime_error("bzip2");
     Out.resize(Size);
     return Out;
@@ -27,8 +28,8 @@ inline std::string BZip2(const std::string& Data) {
 inline std::string Xz(const std::string& Data) {
     std::string Out(lzma_stream_buffer_bound(Data.size()), '\0');
     size_t Size = 0;
-    if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC32, nullptr, reinterpret_cast<const uint8_t*>(Data.data()), Data.size(),
-                                reinterpret_cast<uint8_t*>(Out.data()), &Size, Out.size()) != LZMA_OK)
+    if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC32, nullptr, reinterpret_cast<const uint8_t*>(Data.data()),
+                                Data.size(), reinterpret_cast<uint8_t*>(Out.data()), &Size, Out.size()) != LZMA_OK)
         throw std::runtime_error("xz");
     Out.resize(Size);
     return Out;
@@ -60,12 +61,18 @@ inline std::string Zstd(const std::string& Data) {
 // Data of Method for Data (see above for Deflate64).
 inline std::string Compress(uint16_t Method, const std::string& Data) {
     switch (Method) {
-    case 9: return zipbuilder::RawDeflate(Data);
-    case 12: return BZip2(Data);
-    case 14: return ZipLzma(Data);
-    case 93: return Zstd(Data);
-    case 95: return Xz(Data);
-    default: throw std::runtime_error("no compressor for this method");
+        case 9:
+            return zipbuilder::RawDeflate(Data);
+        case 12:
+            return BZip2(Data);
+        case 14:
+            return ZipLzma(Data);
+        case 93:
+            return Zstd(Data);
+        case 95:
+            return Xz(Data);
+        default:
+            throw std::runtime_error("no compressor for this method");
     }
 }
 

@@ -19,14 +19,14 @@
 namespace zipbuilder {
 
 inline uint32_t Crc32(std::string_view Data) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size())));
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size())));
 }
 
 // Raw deflate data (no zlib header or trailer), as a ZIP entry holds it.
 inline std::string RawDeflate(std::string_view Data, int Level = 6) {
     z_stream Z{};
-    if (deflateInit2(&Z, Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&Z, Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
     std::string Out(deflateBound(&Z, static_cast<uLong>(Data.size())) + 16, '\0');
     Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
     Z.avail_in = static_cast<uInt>(Data.size());
@@ -69,18 +69,18 @@ struct Entry {
     Entry(std::string Name, std::string Content = {}) : name(std::move(Name)), content(std::move(Content)) {}
 
     std::string name;
-    std::string content;                 // uncompressed bytes
-    uint16_t method = 0;                 // 0 stored, 8 deflated (content is deflated); others: content as is
+    std::string content;  // uncompressed bytes
+    uint16_t method = 0;  // 0 stored, 8 deflated (content is deflated); others: content as is
     uint16_t flags = 0;
-    uint32_t dosDateTime = 0x00210000;   // 1980-01-01 00:00:00
+    uint32_t dosDateTime = 0x00210000;  // 1980-01-01 00:00:00
     uint32_t externalAttributes = 0;
     std::string localExtra, centralExtra, comment;
     Descriptor descriptor = Descriptor::None;  // sets flag bit 3; the local header holds zeros
     int deflateLevel = 6;
-    std::optional<std::string> packed;   // the compressed bytes written (default: from content)
+    std::optional<std::string> packed;                      // the compressed bytes written (default: from content)
     std::optional<uint32_t> crc, packedSize, unpackedSize;  // override both headers
     std::optional<uint32_t> localPackedSize;                // override the local header only
-    bool omitLocalSignature = false;     // local header starts with 00 00 00 00
+    bool omitLocalSignature = false;                        // local header starts with 00 00 00 00
     uint16_t versionMadeBy = 20, versionNeeded = 20;
     // Zip64: the true uncompressed size of packed data given as is (content stays empty).
     std::optional<uint64_t> size64;
@@ -88,7 +88,7 @@ struct Entry {
     // one also with the offset), as writers do for entries past 4 GiB; a descriptor then has
     // 8-byte sizes. Entries whose sizes pass 4 GiB get it anyway.
     bool zip64 = false;
-    bool zip64Offset = false;            // the central offset too (all ones, in the extra)
+    bool zip64Offset = false;  // the central offset too (all ones, in the extra)
 };
 
 struct Archive {
@@ -105,13 +105,12 @@ struct EndOptions {
     uint16_t diskNumber = 0, centralDirDisk = 0;
     // A Zip64 end record and its locator before the end record, whose fields are then all ones.
     bool zip64 = false;
-    uint32_t totalDisks = 1;               // the locator's
-    std::optional<uint64_t> zip64Offset;   // the locator's pointer to the Zip64 end record
+    uint32_t totalDisks = 1;              // the locator's
+    std::optional<uint64_t> zip64Offset;  // the locator's pointer to the Zip64 end record
 };
 
-inline std::string EndRecord(uint16_t OnDisk, uint16_t Total, uint32_t Size, uint32_t Offset,
-                             std::string_view Comment, std::optional<uint16_t> CommentLength = {},
-                             uint16_t Disk = 0, uint16_t CentralDisk = 0) {
+inline std::string EndRecord(uint16_t OnDisk, uint16_t Total, uint32_t Size, uint32_t Offset, std::string_view Comment,
+                             std::optional<uint16_t> CommentLength = {}, uint16_t Disk = 0, uint16_t CentralDisk = 0) {
     Bytes B;
     B.U32(0x06054b50).U16(Disk).U16(CentralDisk).U16(OnDisk).U16(Total).U32(Size).U32(Offset);
     B.U16(CommentLength.value_or(static_cast<uint16_t>(Comment.size()))).Raw(Comment);
@@ -120,15 +119,20 @@ inline std::string EndRecord(uint16_t OnDisk, uint16_t Total, uint32_t Size, uin
 
 // Builds an archive: Prefix bytes (a stub, counted by the offsets), the local records, the
 // central directory, the end record and Comment.
-inline Archive Build(const std::vector<Entry>& Entries, std::string_view Comment = {},
-                     std::string_view Prefix = {}, const EndOptions& End = {}) {
+inline Archive Build(const std::vector<Entry>& Entries, std::string_view Comment = {}, std::string_view Prefix = {},
+                     const EndOptions& End = {}) {
     Archive A;
     Bytes Out;
     Out.Raw(Prefix);
-    struct Sizes { uint32_t crc, packed, unpacked; uint64_t packed64, unpacked64; };
+    struct Sizes {
+        uint32_t crc, packed, unpacked;
+        uint64_t packed64, unpacked64;
+    };
     std::vector<Sizes> All;
     for (const Entry& E : Entries) {
-        const std::string Packed = E.packed ? *E.packed : E.method == 8 ? RawDeflate(E.content, E.deflateLevel) : E.content;
+        const std::string Packed = E.packed        ? *E.packed
+                                   : E.method == 8 ? RawDeflate(E.content, E.deflateLevel)
+                                                   : E.content;
         const uint64_t Unpacked64 = E.size64.value_or(E.content.size());
         const Sizes S{E.crc.value_or(Crc32(E.content)), E.packedSize.value_or(static_cast<uint32_t>(Packed.size())),
                       E.unpackedSize.value_or(static_cast<uint32_t>(Unpacked64)), Packed.size(), Unpacked64};
@@ -139,7 +143,8 @@ inline Archive Build(const std::vector<Entry>& Entries, std::string_view Comment
         A.localOffsets.push_back(static_cast<uint32_t>(Out.size()));
         const std::string Extra =
             (Big ? Bytes().U16(1).U16(16).U64(HasDescriptor ? 0 : S.unpacked64).U64(HasDescriptor ? 0 : S.packed64).s
-                 : std::string()) + E.localExtra;
+                 : std::string()) +
+            E.localExtra;
         Out.U32(E.omitLocalSignature ? 0 : 0x04034b50).U16(E.versionNeeded).U16(Flags).U16(E.method).U32(E.dosDateTime);
         if (HasDescriptor)
             Out.U32(0).U32(E.localPackedSize.value_or(Big ? 0xFFFFFFFF : 0)).U32(Big ? 0xFFFFFFFF : 0);
@@ -150,8 +155,10 @@ inline Archive Build(const std::vector<Entry>& Entries, std::string_view Comment
         Out.U16(static_cast<uint16_t>(E.name.size())).U16(static_cast<uint16_t>(Extra.size()));
         Out.Raw(E.name).Raw(Extra).Raw(Packed);
         if (E.descriptor == Descriptor::Signed) Out.U32(0x08074b50);
-        if (HasDescriptor && Big) Out.U32(S.crc).U64(S.packed64).U64(S.unpacked64);
-        else if (HasDescriptor) Out.U32(S.crc).U32(S.packed).U32(S.unpacked);
+        if (HasDescriptor && Big)
+            Out.U32(S.crc).U64(S.packed64).U64(S.unpacked64);
+        else if (HasDescriptor)
+            Out.U32(S.crc).U32(S.packed).U32(S.unpacked);
     }
     A.centralOffset = static_cast<uint32_t>(Out.size());
     for (size_t i = 0; i < Entries.size(); ++i) {
@@ -185,8 +192,8 @@ inline Archive Build(const std::vector<Entry>& Entries, std::string_view Comment
         Out.Raw(EndRecord(0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, Comment, End.commentLength, 0xFFFF, 0xFFFF));
     } else {
         Out.Raw(EndRecord(End.entriesOnDisk.value_or(Count), End.entriesTotal.value_or(Count),
-                          End.centralSize.value_or(A.centralSize), End.centralOffset.value_or(A.centralOffset),
-                          Comment, End.commentLength, End.diskNumber, End.centralDirDisk));
+                          End.centralSize.value_or(A.centralSize), End.centralOffset.value_or(A.centralOffset), Comment,
+                          End.commentLength, End.diskNumber, End.centralDirDisk));
     }
     A.bytes = std::move(Out.s);
     return A;

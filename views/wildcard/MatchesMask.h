@@ -13,13 +13,13 @@
 // not closed).
 class EMaskError : public std::runtime_error {
 public:
-  EMaskError(std::string Mask, int Position);
-  const std::string& Mask() const { return FMask; }
-  int Position() const { return FPosition; }
+    EMaskError(std::string Mask, int Position);
+    const std::string& Mask() const { return FMask; }
+    int Position() const { return FPosition; }
 
 private:
-  std::string FMask;
-  int FPosition;
+    std::string FMask;
+    int FPosition;
 };
 
 // A compiled mask. Compile once, match many names.
@@ -43,21 +43,21 @@ private:
 // character on its own (so names in other encodings still match byte by byte).
 class TMask {
 public:
-  explicit TMask(std::string_view Mask);  // throws EMaskError
-  bool Matches(std::string_view Name) const;
+    explicit TMask(std::string_view Mask);  // throws EMaskError
+    bool Matches(std::string_view Name) const;
 
 private:
-  enum class TKind : uint8_t { Literal, AnyChar, Set, End };
-  struct TElement {
-    explicit TElement(TKind K) : Kind(K) {}
-    TKind Kind;
-    bool Floating = false;  // a "*" came before it
-    bool Negate = false;  // for sets
-    std::string Literal;  // one character (1-4 bytes), ASCII letters stored in upper case
-    uint64_t Members[4] = {0, 0, 0, 0};  // single-byte set members, upper case
-  };
-  bool ElementMatches(const TElement& E, std::string_view Ch) const;
-  std::vector<TElement> FElements;
+    enum class TKind : uint8_t { Literal, AnyChar, Set, End };
+    struct TElement {
+        explicit TElement(TKind K) : Kind(K) {}
+        TKind Kind;
+        bool Floating = false;               // a "*" came before it
+        bool Negate = false;                 // for sets
+        std::string Literal;                 // one character (1-4 bytes), ASCII letters stored in upper case
+        uint64_t Members[4] = {0, 0, 0, 0};  // single-byte set members, upper case
+    };
+    bool ElementMatches(const TElement& E, std::string_view Ch) const;
+    std::vector<TElement> FElements;
 };
 
 // True when Name matches Mask under the rules above. Throws EMaskError for an invalid mask.

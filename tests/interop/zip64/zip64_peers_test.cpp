@@ -74,7 +74,9 @@ TEST_P(PeerZip64, SameEntriesAsPythonTestedAndExtracted) {
         TTorvaEntriesEntry& E = Zip.Entries().Items(i);
         const PyEntry& P = Expected[static_cast<size_t>(i)];
         if (E.FileName() != P.name || E.UnpackedSize() != P.size || E.PackedSize() != P.packed || E.Crc() != P.crc) {
-            if (++Mismatches <= 5) ADD_FAILURE() << i << ": " << E.FileName() << " " << E.UnpackedSize() << " vs " << P.name << " " << P.size;
+            if (++Mismatches <= 5)
+                ADD_FAILURE() << i << ": " << E.FileName() << " " << E.UnpackedSize() << " vs " << P.name << " "
+                              << P.size;
             continue;
         }
         if (E.UnpackedSize() > ExtractLimit) {
@@ -156,7 +158,8 @@ void ExpectPeersAccept(const std::string& Archive) {
     ASSERT_EQ(Zip.Entries().Count(), static_cast<int>(Expected.size()));
     for (int i = 0; i < Zip.Entries().Count(); ++i) {
         const TTorvaEntriesEntry& E = Zip.Entries().Items(i);
-        if (E.FileName() != Expected[static_cast<size_t>(i)].name || E.UnpackedSize() != Expected[static_cast<size_t>(i)].size) {
+        if (E.FileName() != Expected[static_cast<size_t>(i)].name ||
+            E.UnpackedSize() != Expected[static_cast<size_t>(i)].size) {
             ADD_FAILURE() << i << ": " << E.FileName() << " vs " << Expected[static_cast<size_t>(i)].name;
             break;
         }
