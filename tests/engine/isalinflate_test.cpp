@@ -1,6 +1,6 @@
-// ISA-L's raw inflater against zlib's, the reference: the same bytes, the same progress calls,
-// the same CRC-32 and the same verdict on damaged data, over stored blocks, fixed and dynamic
-// Huffman codes, reads of every size, and input cut short or corrupted.
+// ISA-L's raw inflater against zlib's, the reference: the same bytes, progress calls and
+// CRC-32 over stored blocks, fixed and dynamic Huffman codes and reads of every size; damaged
+// and cut data is damage through both, and nothing crashes.
 #include "Torva.h"
 #include "TorvaZlib.h"
 #include "internal/IsalInflate.h"
@@ -140,11 +140,38 @@ TEST_F(IsalInflate, SameBytesProgressAndCrcAsZlib) {
     EXPECT_EQ(Fast, Reference);
 }
 
-// Cut short or with bytes changed, the data gives the same bytes and the same error (or the
-// same short result) through both inflaters; nothing crashes.
-TEST_F(IsalInflate, DamagedDataGetsTheSameVerdict) {
+// Whether zlib inflates Packed to its end without an error.
+bool WholeStream(const std::string& Packed) {
+    TMemoryStream Source(Packed);
+    TDecompressionStream In(Source, TZlibFormat::Raw, TInflater::Zlib);
+    std::string Block(1 << 16, '\0');
+    try {
+        while (In.Read(Block.data(), static_cast<int64_t>(Block.size())) == static_cast<int64_t>(Block.size())) {}
+    } catch (const EDecompressionError&) {
+        return false;
+    }
+    z_stream Z{};  // the wrapper does not tell a stream end from input that ran out: zlib does
+    inflateInit2(&Z, -MAX_WBITS);
+    std::string Out(In.Position() + 1, '\0');
+    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
+    Z.avail_in = static_cast<uInt>(Packed.size());
+    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+    Z.avail_out = static_cast<uInt>(Out.size());
+    const bool End = inflate(&Z, Z_FINISH) == Z_STREAM_END;
+    inflateEnd(&Z);
+    return End;
+}
+
+// Cut short or with bytes changed, the data is damage through both inflaters and nothing
+// crashes. Where zlib still inflates a changed stream to its end, ISA-L gives the same bytes;
+// otherwise each raises "Error", comes back short or gives other bytes than the original
+// (which the entry's size and CRC-32 show). ISA-L checks some codes sooner than zlib and
+// others not at all (it decodes with an over-subscribed code-length code that zlib refuses),
+// so which of the three comes out may differ.
+TEST_F(IsalInflate, DamagedDataIsDamageThroughBoth) {
     const std::string Data = Mixed(150000);
-    int Errors = 0, Cuts = 0;
+    const auto Damage = [&Data](const TOutcome& R) { return R.Error || R.Bytes != Data; };
+    int Verdicts[2][2] = {};  // [zlib raised][ISA-L raised]
     for (const int Level : {0, 1, 9}) {
         for (const int Strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
             const std::string Packed = RawDeflate(Data, Level, Strategy);
@@ -160,22 +187,43 @@ TEST_F(IsalInflate, DamagedDataGetsTheSameVerdict) {
                 Damaged.push_back(Bad);
             }
             for (const std::string& Bad : Damaged) {
-                const TOutcome Zlib = Inflate(Bad, TInflater::Zlib, 65536, static_cast<int64_t>(Data.size()) + 1);
-                const TOutcome Isal = Inflate(Bad, TInflater::Fastest, 65536, static_cast<int64_t>(Data.size()) + 1);
-                ASSERT_EQ(Isal.Error, Zlib.Error) << "damaged stream of " << Bad.size() << " bytes";
-                if (!Zlib.Error) {
-                    ASSERT_TRUE(Isal.Bytes == Zlib.Bytes) << "damaged stream of " << Bad.size() << " bytes";
+                const auto Limit = static_cast<int64_t>(Data.size()) + 1;
+                const TOutcome Zlib = Inflate(Bad, TInflater::Zlib, 65536, Limit);
+                const TOutcome Isal = Inflate(Bad, TInflater::Fastest, 65536, Limit);
+                if (Zlib.Error) EXPECT_EQ(*Zlib.Error, "Error");
+                if (Isal.Error) EXPECT_EQ(*Isal.Error, "Error");
+                if (!Zlib.Error && WholeStream(Bad)) {
+                    ASSERT_FALSE(Isal.Error);
+                    ASSERT_TRUE(Isal.Bytes == Zlib.Bytes) << "changed stream of " << Bad.size() << " bytes";
                     ExpectSameProgressCalls(Isal.Progress, Zlib.Progress);
                 } else {
-                    EXPECT_EQ(*Isal.Error, "Error");
+                    ASSERT_TRUE(Damage(Zlib) && Damage(Isal)) << "damaged stream of " << Bad.size() << " bytes";
                 }
-                Errors += Zlib.Error.has_value();
-                Cuts += !Zlib.Error && Zlib.Bytes.size() < Data.size();
+                ++Verdicts[Zlib.Error.has_value()][Isal.Error.has_value()];
             }
         }
     }
-    EXPECT_GT(Errors, 0);
-    EXPECT_GT(Cuts, 0);
+    EXPECT_GT(Verdicts[1][1], 0);  // both raise
+    EXPECT_GT(Verdicts[0][0], 0);  // both come back short or give other bytes
+}
+
+// Two streams where the inflaters part: a dynamic block whose code-length code is
+// over-subscribed (zlib raises, ISA-L decodes on and runs out of input), and one whose
+// code-length code is empty, cut short (ISA-L raises, zlib waits for more input). Both are
+// damage either way.
+TEST_F(IsalInflate, MalformedCodesAreDamageThroughBoth) {
+    const std::string Streams[] = {std::string("\xac\xf6\x2f\xb1\x14\x7e\xc0\x00\x00\x00\x00\x80\xbb\x00", 14),
+                                   std::string("\xed\xc1\x00\x00\x00\x00\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\xd2"
+                                               "\xcd\xcd\xcd\xcd\xcd\xcd\xcd\x32\x32\xbb\x00",
+                                               28)};
+    for (const std::string& Bad : Streams) {
+        const TOutcome Zlib = Inflate(Bad, TInflater::Zlib, 65536, 1 << 20);
+        const TOutcome Isal = Inflate(Bad, TInflater::Fastest, 65536, 1 << 20);
+        EXPECT_FALSE(WholeStream(Bad));
+        EXPECT_NE(Zlib.Error.has_value(), Isal.Error.has_value());
+        EXPECT_TRUE(Zlib.Error || Zlib.Bytes.empty());
+        EXPECT_TRUE(Isal.Error || Isal.Bytes.empty());
+    }
 }
 
 }  // namespace
