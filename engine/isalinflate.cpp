@@ -15,7 +15,9 @@ namespace torva {
 
 bool IsalAvailable() { return true; }
 
-TIsalInflater::TIsalInflater() : FState(std::make_unique<inflate_state>()) {
+// The state is 85 KiB, most of it buffers: isal_inflate_init sets what needs a value, so it is
+// not cleared first (a test of many small entries would spend its time clearing).
+TIsalInflater::TIsalInflater() : FState(new inflate_state) {
     isal_inflate_init(FState.get());
     FState->crc_flag = ISAL_DEFLATE;  // raw deflate: no frame, no check value
 }
