@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -15,9 +16,14 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 TForm2* Form2 = nullptr;
 
 namespace {
+
+constexpr qint64 RepaintInterval = 50;  // ms
 
 void SetCell(QTableWidget& Grid, int Row, int Column, const QString& Text) {
     if (QTableWidgetItem* Item = Grid.item(Row, Column)) {
@@ -47,7 +53,15 @@ TForm2::TForm2(QWidget* Owner) : QDialog(Owner), FUi(std::make_unique<Ui::TForm2
     StaticText1->setFont(SummaryFont);
     StaticText1->hide();
 
+    // Left of Close, over the summary's place, which is hidden while the test runs.
+    Button2 = new QPushButton(tr("&Stop"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(Button1->x() - 81, Button1->y(), Button1->width(), Button1->height());
+    Button2->setAutoDefault(false);
+    Button2->hide();
+
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     Button1->setFocus();
 }
 
@@ -82,38 +96,73 @@ void TForm2::TestArchive(TTorva& Archive) {
 void TForm2::FormActivate() {
     FErrorCount = 0;
     FSkippedCount = 0;
+    FDoneCount = 0;
+    FStopRequested = false;
     FTesting = true;
     StaticText1->hide();
+    Button2->show();
     TTorvaEntries& Entries = Zip->Entries();
-    for (int i = 0; i < Entries.Count(); ++i) {
-        if (i > 0) StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
-        TTorvaEntriesEntry& Entry = Entries.Items(i);
-        SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
-        // An entry that cannot be read counts as damaged, one that cannot be checked (no
-        // password, an unsupported method) as skipped; the test goes on.
-        const TEntryCheck Checked = CheckEntry(Entry);
-        QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
-        if (Checked.Verdict != cvPassed) Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
-        FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
-        FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
-        SetCell(*StringGrid1, i, 1, Status);
+    const int Total = Entries.Count();
 
-        StringGrid1->setCurrentCell(i, 0);
-        StringGrid1->scrollToItem(StringGrid1->item(i, 0));
+    // Results wait here until the next repaint; rows are added and filled in one go then,
+    // which keeps the grid's work per entry small.
+    std::vector<std::pair<QString, QString>> Pending;  // name, status
+    const auto ShowPending = [&] {
+        if (Pending.empty()) return;
+        const int First = FDoneCount - static_cast<int>(Pending.size());
+        StringGrid1->setRowCount(std::max(1, FDoneCount));
+        for (size_t k = 0; k < Pending.size(); ++k) {
+            const int Row = First + static_cast<int>(k);
+            SetCell(*StringGrid1, Row, 0, Pending[k].first);
+            SetCell(*StringGrid1, Row, 1, Pending[k].second);
+        }
+        Pending.clear();
+        StringGrid1->setCurrentCell(FDoneCount - 1, 0);
+        StringGrid1->scrollToItem(StringGrid1->item(FDoneCount - 1, 0));
         StringGrid1->repaint();
-        QCoreApplication::processEvents();
+    };
+    QElapsedTimer SinceRepaint;
+    SinceRepaint.start();
+    try {
+        for (int i = 0; i < Total && !FStopRequested; ++i) {
+            TTorvaEntriesEntry& Entry = Entries.Items(i);
+            // An entry that cannot be read counts as damaged, one that cannot be checked (no
+            // password, an unsupported method) as skipped; the test goes on.
+            const TEntryCheck Checked = CheckEntry(Entry);
+            QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
+            if (Checked.Verdict != cvPassed) Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
+            FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
+            FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
+            ++FDoneCount;
+            Pending.emplace_back(DecodeName(Entry.FileName()), Status);
+            if (SinceRepaint.elapsed() >= RepaintInterval) {
+                ShowPending();
+                SinceRepaint.restart();
+            }
+            QCoreApplication::processEvents();
+        }
+    } catch (...) {
+        // An error outside an entry's test ends the test with the rows so far shown.
+        ShowPending();
+        Button2->hide();
+        throw;
     }
+    ShowPending();
     FTesting = false;
+    Button2->hide();
+    Button1->setFocus();
 
     if (QWidget* Owner = parentWidget())
         if (auto* Progress = Owner->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))) Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
     ops::TTestCounts Counts;
-    Counts.Checked = Entries.Count() - FSkippedCount;
+    Counts.Checked = FDoneCount - FSkippedCount;
     Counts.Failed = FErrorCount;
     Counts.Skipped = FSkippedCount;
-    StaticText1->setText(QString::fromStdString(ops::TestSummary(Counts)));
+    const bool Stopped = FDoneCount < Total;
+    StaticText1->setText(
+        QString::fromStdString(Stopped ? ops::StoppedTestSummary(Counts, Total) : ops::TestSummary(Counts)));
     const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
     Colours.setColor(QPalette::WindowText, Clean ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
     StaticText1->setPalette(Colours);
@@ -121,10 +170,12 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::Button1Click() {
-    if (FTesting) return;  // the test cannot be interrupted; the window stays open with its summary
+    if (FTesting) return;  // Close does not end the test (Stop does); the window stays open with its summary
     StaticText1->hide();
     done(QDialog::Accepted);
 }
+
+void TForm2::Button2Click() { FStopRequested = true; }
 
 void TForm2::reject() { Button1Click(); }
 

@@ -31,18 +31,23 @@ public:
     // after it is shown; returns when the window is closed.
     void TestArchive(TTorva& Zip);
 
-    // The test itself: one row per entry, results appear one by one while events are let
-    // through to this window.
+    // The test itself: one row per entry; results appear in batches, the grid repainted at
+    // most every RepaintInterval ms, while events are let through to this window after
+    // every entry. Stop (Button2, shown while the test runs) ends it after the current entry.
     void FormActivate();
     void Button1Click();
+    void Button2Click();
 
     // True while FormActivate runs; Close and Esc have no lasting effect then.
     bool Testing() const { return FTesting; }
     int ErrorCount() const { return FErrorCount; }
     int SkippedCount() const { return FSkippedCount; }
+    // Entries gone through so far (passed, failed or skipped).
+    int DoneCount() const { return FDoneCount; }
 
     QTableWidget* StringGrid1;
     QPushButton* Button1;
+    QPushButton* Button2;  // "Stop"
     QLabel* StaticText1;
     TTorva* Zip = nullptr;
 
@@ -59,8 +64,10 @@ private:
     std::unique_ptr<Ui::TForm2> FUi;
     bool FTesting = false;
     bool FActivated = false;
+    bool FStopRequested = false;
     int FErrorCount = 0;
     int FSkippedCount = 0;  // entries that could not be checked
+    int FDoneCount = 0;
 };
 
 extern TForm2* Form2;
