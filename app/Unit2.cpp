@@ -2,13 +2,14 @@
 
 #include "ui_Unit2.h"
 
+#include "Cancelled.h"
 #include "NameCodec.h"
 #include "TestReport.h"
 #include "Torva.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -17,9 +18,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 TForm2* Form2 = nullptr;
+std::function<void(TForm2&, int)> TForm2::BeforeEachEntry;
 
 namespace {
 
@@ -104,53 +109,90 @@ void TForm2::FormActivate() {
     TTorvaEntries& Entries = Zip->Entries();
     const int Total = Entries.Count();
 
-    // Results wait here until the next repaint; rows are added and filled in one go then,
-    // which keeps the grid's work per entry small.
-    std::vector<std::pair<QString, QString>> Pending;  // name, status
-    const auto ShowPending = [&] {
-        if (Pending.empty()) return;
-        const int First = FDoneCount - static_cast<int>(Pending.size());
-        StringGrid1->setRowCount(std::max(1, FDoneCount));
-        for (size_t k = 0; k < Pending.size(); ++k) {
-            const int Row = First + static_cast<int>(k);
-            SetCell(*StringGrid1, Row, 0, Pending[k].first);
-            SetCell(*StringGrid1, Row, 1, Pending[k].second);
+    // The entries are tested on a worker thread; their results wait in Shared until the
+    // window's next tick, which adds and fills their rows in one go and moves the main
+    // window's progress bar. The window repaints and answers meanwhile.
+    struct TResult {
+        int Index;
+        TEntryCheck Check;
+    };
+    struct TShared {
+        std::mutex Lock;
+        std::vector<TResult> Results;
+        std::atomic<int32_t> Current{0}, Total{-1};
+        std::atomic<bool> Done{false}, Cancelled{false};
+        std::exception_ptr Error;
+    } Shared;
+    auto SavedProgress = std::move(Zip->OnDecompressFile);
+    Zip->OnDecompressFile = [this, &Shared](TTorva&, int32_t Current, int32_t All) {
+        if (FStopRequested) {
+            Shared.Cancelled = true;
+            throw ECancelled();  // Stop ends a long entry at its next progress report
         }
-        Pending.clear();
+        Shared.Total = All;
+        Shared.Current = Current;
+    };
+    int32_t ShownProgress = -1;
+    const auto ShowPending = [&] {
+        std::vector<TResult> Pending;
+        {
+            std::lock_guard<std::mutex> Guard(Shared.Lock);
+            Pending.swap(Shared.Results);
+        }
+        if (SavedProgress && Shared.Total >= 0 && Shared.Current != ShownProgress) {
+            ShownProgress = Shared.Current;
+            SavedProgress(*Zip, Shared.Current, Shared.Total);
+        }
+        if (Pending.empty()) return;
+        StringGrid1->setRowCount(std::max(1, FDoneCount + static_cast<int>(Pending.size())));
+        for (const TResult& Result : Pending) {
+            QString Status = QString::fromLatin1(ops::VerdictLabel(Result.Check.Verdict));
+            if (Result.Check.Verdict != cvPassed)
+                Status += QStringLiteral(" (%1)").arg(DecodeName(Result.Check.Reason));
+            FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
+            FSkippedCount += Result.Check.Verdict == cvSkipped ? 1 : 0;
+            SetCell(*StringGrid1, FDoneCount, 0, DecodeName(Entries.Items(Result.Index).FileName()));
+            SetCell(*StringGrid1, FDoneCount, 1, Status);
+            ++FDoneCount;
+        }
         StringGrid1->setCurrentCell(FDoneCount - 1, 0);
         StringGrid1->scrollToItem(StringGrid1->item(FDoneCount - 1, 0));
-        StringGrid1->repaint();
     };
-    QElapsedTimer SinceRepaint;
-    SinceRepaint.start();
-    try {
-        for (int i = 0; i < Total && !FStopRequested; ++i) {
-            TTorvaEntriesEntry& Entry = Entries.Items(i);
-            // An entry that cannot be read counts as damaged, one that cannot be checked (no
-            // password, an unsupported method) as skipped; the test goes on.
-            const TEntryCheck Checked = CheckEntry(Entry);
-            QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
-            if (Checked.Verdict != cvPassed) Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
-            FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
-            FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
-            ++FDoneCount;
-            Pending.emplace_back(DecodeName(Entry.FileName()), Status);
-            if (SinceRepaint.elapsed() >= RepaintInterval) {
-                ShowPending();
-                SinceRepaint.restart();
+
+    std::thread Worker([&] {
+        try {
+            for (int i = 0; i < Total && !FStopRequested; ++i) {
+                if (BeforeEachEntry) BeforeEachEntry(*this, i);
+                if (FStopRequested) break;
+                // An entry that cannot be read counts as damaged, one that cannot be checked
+                // (no password, an unsupported method) as skipped; the test goes on.
+                TEntryCheck Check = CheckEntry(Entries.Items(i));
+                if (Shared.Cancelled) break;  // stopped inside this entry: it was not checked
+                std::lock_guard<std::mutex> Guard(Shared.Lock);
+                Shared.Results.push_back({i, std::move(Check)});
             }
-            QCoreApplication::processEvents();
+        } catch (...) {
+            Shared.Error = std::current_exception();
         }
-    } catch (...) {
-        // An error outside an entry's test ends the test with the rows so far shown.
-        ShowPending();
-        Button2->hide();
-        throw;
-    }
+        Shared.Done = true;
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);  // wakes the loop below
+    });
+    QTimer Tick;
+    Tick.setInterval(static_cast<int>(RepaintInterval));
+    connect(&Tick, &QTimer::timeout, this, ShowPending);
+    Tick.start();
+    QEventLoop Loop;
+    while (!Shared.Done) Loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    Worker.join();
+    Tick.stop();
     ShowPending();
+    Zip->OnDecompressFile = std::move(SavedProgress);
     FTesting = false;
     Button2->hide();
     Button1->setFocus();
+    // An error outside an entry's test ends the test with the rows so far shown.
+    if (Shared.Error) std::rethrow_exception(Shared.Error);
 
     if (QWidget* Owner = parentWidget())
         if (auto* Progress = Owner->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))) Progress->setValue(0);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -31,9 +32,10 @@ public:
     // after it is shown; returns when the window is closed.
     void TestArchive(TTorva& Zip);
 
-    // The test itself: one row per entry; results appear in batches, the grid repainted at
-    // most every RepaintInterval ms, while events are let through to this window after
-    // every entry. Stop (Button2, shown while the test runs) ends it after the current entry.
+    // The test itself, on a worker thread while the window keeps repainting: one row per
+    // entry; results appear in batches, the grid updated at most every RepaintInterval ms.
+    // Stop (Button2, shown while the test runs) ends it within the entry being tested,
+    // which is then not counted.
     void FormActivate();
     void Button1Click();
     void Button2Click();
@@ -55,6 +57,10 @@ public:
     // its error box); a plain message box when unset.
     std::function<void(const std::exception&)> OnError;
 
+    // Called on the testing thread before each entry (Index in archive order); tests use it
+    // to hold the test at a known place.
+    static std::function<void(TForm2&, int Index)> BeforeEachEntry;
+
 protected:
     void reject() override;
     void done(int Result) override;
@@ -64,7 +70,7 @@ private:
     std::unique_ptr<Ui::TForm2> FUi;
     bool FTesting = false;
     bool FActivated = false;
-    bool FStopRequested = false;
+    std::atomic<bool> FStopRequested{false};
     int FErrorCount = 0;
     int FSkippedCount = 0;  // entries that could not be checked
     int FDoneCount = 0;

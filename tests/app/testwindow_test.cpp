@@ -10,7 +10,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -64,6 +67,23 @@ protected:
         Poll.stop();
         return View;
     }
+};
+
+// Holds the testing thread before entry Index until Release() is true (or 10 s pass), so
+// that the window can be looked at and used while the test is known to be running there.
+class THeldTest {
+public:
+    THeldTest(int Index, std::function<bool()> Release) {
+        TForm2::BeforeEachEntry = [this, Index, Release = std::move(Release)](TForm2&, int I) {
+            if (I != Index) return;
+            Reached = true;
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Release() && std::chrono::steady_clock::now() < Until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    ~THeldTest() { TForm2::BeforeEachEntry = {}; }
+    std::atomic<bool> Reached{false};
 };
 
 const QColor Teal(0x00, 0x80, 0x80);
@@ -164,7 +184,8 @@ TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {
     for (int i = 0; i < 6; ++i)
         Entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, char('a' + i))});
     Open(BuildZip(QStringLiteral("six.zip"), Entries));
-    int CloseClicks = 0;
+    std::atomic<int> CloseClicks{0};
+    const THeldTest Hold(3, [&] { return CloseClicks > 0; });
     const TTestWindowView View = RunTest([&](TForm2& Window) {
         Window.Button1->click();
         ++CloseClicks;
@@ -186,17 +207,19 @@ TEST_F(TestWindow, StopEndsTheTestEarlyWithASummaryOfWhatWasChecked) {
     Entries[0].crc = 0x12345678;  // damaged
     Open(BuildZip(QStringLiteral("forty.zip"), Entries));
     bool StopShownDuring = false;
+    std::atomic<bool> Stopped{false};
+    const THeldTest Hold(5, [&] { return Stopped.load(); });
     const TTestWindowView View = RunTest([&](TForm2& Window) {
-        if (StopShownDuring) return;
+        if (StopShownDuring || !Hold.Reached) return;
         StopShownDuring = Window.Button2->isVisible();
         EXPECT_EQ(Window.Button2->text(), QStringLiteral("&Stop"));
         Window.Button2->click();
+        Stopped = true;
     });
     EXPECT_TRUE(StopShownDuring);
     ASSERT_TRUE(View.Shown);
     EXPECT_FALSE(View.StopVisibleAfterTest);
-    ASSERT_GE(View.Rows.size(), 1u);
-    ASSERT_LT(View.Rows.size(), 40u);
+    ASSERT_EQ(View.Rows.size(), 5u);  // entries 0-4; the test was held before entry 5
     EXPECT_EQ(View.Rows.front(),
               std::make_pair(QStringLiteral("file0.txt"), QStringLiteral("ERROR (CRC-32 or size mismatch)")));
     for (size_t r = 1; r < View.Rows.size(); ++r)
