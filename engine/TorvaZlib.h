@@ -62,7 +62,11 @@ private:
 };
 
 // The inflater behind raw data: the fastest the build has (ISA-L's igzip when it is there), or
-// zlib, the reference. Both give the same bytes, the same progress calls and the same errors.
+// zlib, the reference. A whole stream gives the same bytes through both and the same progress
+// calls (where an input block ends inside the last symbols ISA-L may hold them until the next
+// block, so a position it reports may trail zlib's by a few bytes). Damaged data raises
+// "Error" or comes back short or different through both; which of these may differ, as ISA-L
+// checks some codes sooner than zlib and others not at all.
 enum class TInflater { Fastest, Zlib };
 
 class TDecompressionStream : public TCustomZlibStream {
