@@ -1,5 +1,4 @@
 // The commands that change or write archives besides add: delete, comment, new, copy.
-#include "AtomicFile.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +179,40 @@ TEST_F(CliConcurrency, NoWaitFailsAtOnceAndOthersWaitForTheLock) {
     Writer.Release();
     EXPECT_EQ(Waiting.Wait(), 0) << Waiting.Output();
     EXPECT_TRUE(Contains(PeerListing(Archive), "x.txt:10"));
+}
+
+// new --force and copy replace a target another program is changing only once it is done:
+// with --no-wait they fail at once, else they wait for its lock and the target keeps its
+// file (the same inode, untouched) until then.
+TEST_F(CliConcurrency, ReplacingATargetWaitsForItsWriter) {
+    const std::string Original = NewArchive(0);
+    const std::string Target = NewArchive(1);
+    ASSERT_EQ(RunCli({"delete", Target, "old1.txt"}).ExitCode, 0);
+    std::string Before = ReadFile(Target);
+    struct stat Held {};
+    ASSERT_EQ(::stat(Target.c_str(), &Held), 0);
+    const std::vector<std::vector<std::string>> Replacing{{"copy", Original, Target}, {"new", "--force", Target}};
+    for (const auto& Args : Replacing) {
+        THeldLock Writer(Target, true);
+        std::vector<std::string> NoWait{"--no-wait"};
+        NoWait.insert(NoWait.end(), Args.begin(), Args.end());
+        TRunResult R = RunCli(NoWait);
+        EXPECT_EQ(R.ExitCode, 1) << Args[0];
+        EXPECT_TRUE(Contains(R.Err, "in use by another program")) << R.Err;
+
+        TChild Waiting(Args, Dir / "wait.out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(Waiting.Running()) << Args[0] << " waits for the lock";
+        struct stat Now {};
+        ASSERT_EQ(::stat(Target.c_str(), &Now), 0);
+        EXPECT_EQ(Now.st_ino, Held.st_ino) << Args[0];
+        EXPECT_EQ(ReadFile(Target), Before);
+        Writer.Release();
+        EXPECT_EQ(Waiting.Wait(), 0) << Waiting.Output();
+        EXPECT_EQ(PeerListing(Target), Args[0] == "copy" ? PeerListing(Original) : "");
+        ASSERT_EQ(::stat(Target.c_str(), &Held), 0);
+        Before = ReadFile(Target);
+    }
 }
 
 // A file renamed over the archive while a change waited: the change goes to the new file.
