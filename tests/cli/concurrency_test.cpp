@@ -45,6 +45,7 @@ public:
             ::_exit(127);
         }
     }
+    void Kill() { ::kill(FPid, SIGKILL); }
     bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0 ? true : (FDone = true, false); }
     int Wait() {
         if (!FDone) ::waitpid(FPid, &FStatus, 0);
@@ -212,6 +213,42 @@ TEST_F(CliConcurrency, ReplacingATargetWaitsForItsWriter) {
         EXPECT_EQ(PeerListing(Target), Args[0] == "copy" ? PeerListing(Original) : "");
         ASSERT_EQ(::stat(Target.c_str(), &Held), 0);
         Before = ReadFile(Target);
+    }
+}
+
+// Two copies crossing, each onto the other's archive, both finish: neither holds the lock
+// of its archive while it waits for the other's. Many entries make reading an archive take
+// long enough for the two to overlap.
+TEST_F(CliConcurrency, CrossingCopiesBothFinish) {
+    const std::string A = Dir / "a.zip", B = Dir / "b.zip";
+    Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(3000):
+        z.writestr("e%d" % i, "")
+)",
+           {A});
+    const std::string Bytes = ReadFile(A);
+    for (int I = 0; I < Pairs(); ++I) {
+        WriteFile(A, Bytes);
+        WriteFile(B, Bytes);
+        TChild AOntoB({"copy", A, B}, Dir / "ab.out"), BOntoA({"copy", B, A}, Dir / "ba.out");
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((AOntoB.Running() || BOntoA.Running()) && std::chrono::steady_clock::now() < Deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool Hung = AOntoB.Running() || BOntoA.Running();
+        if (Hung) {
+            AOntoB.Kill();
+            BOntoA.Kill();
+        }
+        ASSERT_FALSE(Hung) << "pair " << I;
+        EXPECT_EQ(AOntoB.Wait(), 0) << AOntoB.Output();
+        EXPECT_EQ(BOntoA.Wait(), 0) << BOntoA.Output();
+        for (const std::string& Archive : {A, B}) {
+            TRunResult Test = RunCli({"test", Archive});
+            EXPECT_EQ(Test.ExitCode, 0) << Test.Out;
+            EXPECT_TRUE(Contains(Test.Out, "OK\te2999\n")) << Archive;
+        }
     }
 }
 
