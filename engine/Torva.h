@@ -450,6 +450,11 @@ void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, T
                           const TEntryDataHook& OnData = {});
 bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
 
+// Running CRC-32 of the ZIP format (start with 0), for callers that check data they write.
+namespace torva {
+uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
+}
+
 // ---------------------------------------------------------------------------------------
 // Checking entries for a report
 // ---------------------------------------------------------------------------------------

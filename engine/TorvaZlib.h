@@ -13,6 +13,9 @@
 #include <memory>
 
 struct z_stream_s;
+namespace torva {
+class TIsalInflater;
+}
 
 enum class TZlibFormat { Zlib, Raw };
 // The two header bytes that the zlib format puts in front of deflate data.
@@ -58,11 +61,20 @@ private:
     int FBufferStart = 0;  // where the output buffer's bytes begin
 };
 
+// The inflater behind raw data: the fastest the build has (ISA-L's igzip when it is there), or
+// zlib, the reference. A whole stream gives the same bytes through both and the same progress
+// calls (where an input block ends inside the last symbols ISA-L may hold them until the next
+// block, so a position it reports may trail zlib's by a few bytes). Damaged data raises
+// "Error" or comes back short or different through both; which of these may differ, as ISA-L
+// checks some codes sooner than zlib and others not at all.
+enum class TInflater { Fastest, Zlib };
+
 class TDecompressionStream : public TCustomZlibStream {
 public:
     // Raw: the first block read is ZlibHeaderSize bytes short, as the zlib header would take
     // that room, so the blocks end and progress fires where they would in zlib form.
-    explicit TDecompressionStream(TStream& Source, TZlibFormat Format = TZlibFormat::Zlib);
+    explicit TDecompressionStream(TStream& Source, TZlibFormat Format = TZlibFormat::Zlib,
+                                  TInflater Inflater = TInflater::Fastest);
     ~TDecompressionStream() override;
 
     // Produces up to Count bytes. Input is read from Source in blocks of up to 65536 bytes;
@@ -73,7 +85,12 @@ public:
     int64_t Write(const void* Buffer, int64_t Count) override;  // not supported: raises
 
 private:
+    bool InputLeft() const;
+    // One inflate call into Out[0, Size): the bytes produced. Raises on corrupt data.
+    int64_t InflateInto(unsigned char* Out, int64_t Size);
+
     TStream& FSource;
+    std::unique_ptr<torva::TIsalInflater> FIsal;  // set when ISA-L inflates instead of zlib
     bool FStreamEnd = false;
     bool FOutputPending = false;  // the last inflate filled the output: zlib may hold more
     int FFirstBlockShort = 0;     // bytes the first block read is short of BufferSize

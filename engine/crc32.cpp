@@ -1,14 +1,28 @@
-// CRC-32 of the ZIP format (reflected polynomial 0xEDB88320), computed by zlib.
+// CRC-32 of the ZIP format (reflected polynomial 0xEDB88320): ISA-L's carry-less multiply
+// form when the build has it (several times zlib's speed), zlib's otherwise; the same values.
 #include "Torva.h"
 #include "internal/EngineInternal.h"
+#include "internal/IsalInflate.h"
 
 #include <zlib.h>
+#if TORVA_HAVE_ISAL
+#include <isa-l/crc.h>
+#endif
 
 #include <algorithm>
 
 namespace torva {
 
 uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size) {
+#if TORVA_HAVE_ISAL
+    if (Size == 0) return Crc;
+    return crc32_gzip_refl(Crc, static_cast<const unsigned char*>(Data), Size);
+#else
+    return ZlibCrc32(Crc, Data, Size);
+#endif
+}
+
+uint32_t ZlibCrc32(uint32_t Crc, const void* Data, size_t Size) {
     const auto* Bytes = static_cast<const Bytef*>(Data);
     while (Size > 0) {
         const auto Chunk = static_cast<uInt>(std::min<size_t>(Size, 1u << 30));

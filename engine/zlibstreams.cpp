@@ -1,6 +1,8 @@
 // zlib stream wrappers: a compressor writing into a stream, a decompressor reading from one.
 #include "TorvaZlib.h"
 
+#include "internal/IsalInflate.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -90,41 +92,62 @@ void TCompressionStream::Finish() {
 // TDecompressionStream
 // ---------------------------------------------------------------------------------------
 
-TDecompressionStream::TDecompressionStream(TStream& Source, TZlibFormat Format) : FSource(Source) {
-    if (inflateInit2(FZ.get(), Format == TZlibFormat::Raw ? -MAX_WBITS : MAX_WBITS) != Z_OK)
-        throw EDecompressionError("Error");
+TDecompressionStream::TDecompressionStream(TStream& Source, TZlibFormat Format, TInflater Inflater) : FSource(Source) {
     if (Format == TZlibFormat::Raw) FFirstBlockShort = ZlibHeaderSize;
+    if (Format == TZlibFormat::Raw && Inflater == TInflater::Fastest && torva::IsalAvailable())
+        FIsal = std::make_unique<torva::TIsalInflater>();
+    else if (inflateInit2(FZ.get(), Format == TZlibFormat::Raw ? -MAX_WBITS : MAX_WBITS) != Z_OK)
+        throw EDecompressionError("Error");
 }
 
-TDecompressionStream::~TDecompressionStream() { inflateEnd(FZ.get()); }
+TDecompressionStream::~TDecompressionStream() {
+    if (!FIsal) inflateEnd(FZ.get());
+}
 
 int64_t TDecompressionStream::Write(const void*, int64_t) { throw EStreamError("Invalid stream operation"); }
 
+bool TDecompressionStream::InputLeft() const { return FIsal ? FIsal->InputLeft() > 0 : FZ->avail_in > 0; }
+
+int64_t TDecompressionStream::InflateInto(unsigned char* Out, int64_t Size) {
+    if (FIsal) {
+        bool End = false;
+        const auto Produced = static_cast<int64_t>(FIsal->Inflate(Out, static_cast<size_t>(Size), End));
+        FStreamEnd = End;
+        return Produced;
+    }
+    FZ->next_out = Out;
+    FZ->avail_out = static_cast<uInt>(Size);
+    const int Result = inflate(FZ.get(), Z_NO_FLUSH);
+    if (Result == Z_STREAM_END)
+        FStreamEnd = true;
+    else if (Result == Z_NEED_DICT || (Result < 0 && Result != Z_BUF_ERROR))
+        throw EDecompressionError("Error");
+    return Size - FZ->avail_out;
+}
+
 int64_t TDecompressionStream::Read(void* Buffer, int64_t Count) {
-    auto* Out = static_cast<Bytef*>(Buffer);
+    auto* Out = static_cast<unsigned char*>(Buffer);
     int64_t Done = 0;
     while (Done < Count && !FStreamEnd) {
-        // zlib may still hold output of input it has already taken (the last call filled the
-        // caller's buffer): that is handed over first, without asking the source for more.
-        if (FZ->avail_in == 0 && !FOutputPending) {
+        // The inflater may still hold output of input it has already taken (the last call
+        // filled the caller's buffer): that is handed over first, without asking the source
+        // for more.
+        if (!InputLeft() && !FOutputPending) {
             const int64_t Got = FSource.Read(FBuffer.data(), BufferSize - std::exchange(FFirstBlockShort, 0));
-            if (Got <= 0) break;  // the source ran out and zlib holds nothing more
-            FZ->next_in = FBuffer.data();
-            FZ->avail_in = static_cast<uInt>(Got);
-            FTotal = static_cast<int64_t>(FZ->total_out);
+            if (Got <= 0) break;  // the source ran out and the inflater holds nothing more
+            if (FIsal) {
+                FIsal->SetInput(FBuffer.data(), static_cast<size_t>(Got));
+            } else {
+                FZ->next_in = FBuffer.data();
+                FZ->avail_in = static_cast<uInt>(Got);
+            }
             if (OnProgress) OnProgress(*this);
         }
-        const auto Want = static_cast<uInt>(std::min<int64_t>(Count - Done, 1 << 30));
-        FZ->next_out = Out + Done;
-        FZ->avail_out = Want;
-        const int Result = inflate(FZ.get(), Z_NO_FLUSH);
-        Done += Want - FZ->avail_out;
-        FOutputPending = FZ->avail_out == 0;
-        FTotal = static_cast<int64_t>(FZ->total_out);
-        if (Result == Z_STREAM_END)
-            FStreamEnd = true;
-        else if (Result == Z_NEED_DICT || (Result < 0 && Result != Z_BUF_ERROR))
-            throw EDecompressionError("Error");
+        const int64_t Want = std::min<int64_t>(Count - Done, 1 << 30);
+        const int64_t Produced = InflateInto(Out + Done, Want);
+        Done += Produced;
+        FTotal += Produced;
+        FOutputPending = Produced == Want;
     }
     return Done;
 }

@@ -1,12 +1,13 @@
 #include "FdStream.h"
 
+#include "Torva.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace ops {
 
@@ -73,12 +74,7 @@ int64_t TFdStream::Write(const void* Buffer, int64_t Count) {
         if (N < 0) throw EWriteError("Cannot write \"" + FName + "\". " + std::strerror(errno), errno);
         Done += N;
     }
-    // zlib's crc32 takes at most 4 GiB - 1 per call.
-    for (int64_t Pos = 0; Pos < Done;) {
-        uInt Chunk = static_cast<uInt>(std::min<int64_t>(Done - Pos, 1 << 30));
-        FCrc = static_cast<uint32_t>(::crc32(FCrc, reinterpret_cast<const Bytef*>(Bytes + Pos), Chunk));
-        Pos += Chunk;
-    }
+    FCrc = torva::UpdateCrc32(FCrc, Bytes, static_cast<size_t>(Done));
     FPosition += Done;
     FBytesWritten += Done;
     return Done;

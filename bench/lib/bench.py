@@ -101,6 +101,20 @@ class Corpora:
         self._ready("big", str(size), make)
         return self.path("big.zip")
 
+    def big_zeros_zip(self):
+        """One entry of zeros, deflated: the inflater's fastest case (long matches only)."""
+        size = int(GIB * self.scale)
+
+        def make():
+            shutil.rmtree(self.path("zeros"), ignore_errors=True)
+            os.makedirs(self.path("zeros"))
+            with open(self.path("zeros", "zeros.bin"), "wb") as f:
+                f.truncate(size)
+            sh("rm -f zeros.zip && cd zeros && zip -q -6 ../zeros.zip zeros.bin", cwd=self.root)
+
+        self._ready("zeros", str(size), make)
+        return self.path("zeros.zip")
+
     def million_zip(self):
         count = max(1000, int(1000000 * self.scale))
 
@@ -255,7 +269,8 @@ class Scenario:
 
 SCENARIO_KEYS = ["list", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
                  "delete-nosync", "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
-                 "folder-add-100000", "batch-delete-1", "batch-delete-50", "batch-delete-names",
+                 "folder-add-100000", "batch-delete-1", "batch-delete-50", "batch-delete-names", "big-zeros-test",
+                 "big-zeros-extract",
                  "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
 AES_PASSWORD = "bench-password"
 
@@ -269,6 +284,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
     needs_mixed = wanted & {"test", "extract", "add", "add-nosync", "delete", "delete-nosync", "aes-test", "aes-extract",
                             "zstd-test", "zstd-extract"}
     needs_big = wanted & {"big-extract", "big-test", "big-add"}
+    zeros = c.big_zeros_zip() if wanted & {"big-zeros-test", "big-zeros-extract"} else None
     small = c.small_zip() if "list" in wanted else None
     million = c.million_zip() if "list-million" in wanted else None
     six = c.six_gib_zip() if "test-6gib" in wanted else None
@@ -379,19 +395,32 @@ def build_scenarios(c, cli, work, runs_override, wanted):
     if needs_big:
         size = f"{zipfile.ZipFile(big).infolist()[0].file_size / MIB:.0f} MiB"
         source = os.path.join(c.root, "big")
-        extracted = os.path.join(out, "big.bin")
         bw = os.path.join(work, "big-add.zip")
-    if "big-extract" in wanted:
-        s.append(Scenario(
-            "big-extract", f"extract one {size} entry",
-            torva("extract", big, "-d", out, prepare=fresh_out),
-            [Command("unzip -q", ["unzip", "-q", big, "-d", out], prepare=fresh_out)],
-            [], runs(3), mem_limit=64 * MIB,
-            check=lambda: sh(f"cmp {q(os.path.join(source, 'big.bin'))} {q(extracted)}")))
-    if "big-test" in wanted:
-        s.append(Scenario(
-            "big-test", f"test one {size} entry",
-            torva("test", big), [Command("unzip -tq", ["unzip", "-tq", big])], [], runs(3), mem_limit=64 * MIB))
+    # One large deflated entry: the inflater, the CRC-32 and the writes are all there is.
+    singles = []
+    if needs_big:
+        singles.append(("big", big, size, os.path.join(source, "big.bin")))
+    if zeros:
+        singles.append(("big-zeros", zeros, f"{zipfile.ZipFile(zeros).infolist()[0].file_size / MIB:.0f} MiB zeros",
+                        os.path.join(c.root, "zeros", "zeros.bin")))
+    for prefix, archive, what, original in singles:
+        name = os.path.basename(original)
+        if f"{prefix}-extract" in wanted:
+            s.append(Scenario(
+                f"{prefix}-extract", f"extract one {what} entry",
+                torva("extract", archive, "-d", out, prepare=fresh_out),
+                [Command("bsdtar -xf", ["bsdtar", "-xf", archive, "-C", out], prepare=fresh_out),
+                 Command("unzip -q", ["unzip", "-q", archive, "-d", out], prepare=fresh_out),
+                 Command("7z x", ["7z", "x", "-y", f"-o{out}", archive], prepare=fresh_out)],
+                [("bsdtar -xf", 0.5)], runs(3), mem_limit=64 * MIB,
+                check=lambda original=original, name=name: sh(f"cmp {q(original)} {q(os.path.join(out, name))}")))
+        if f"{prefix}-test" in wanted:
+            s.append(Scenario(
+                f"{prefix}-test", f"test one {what} entry",
+                torva("test", archive),
+                [Command("bsdtar -xOf", ["sh", "-c", f"bsdtar -xOf {q(archive)} >/dev/null"]),
+                 Command("unzip -tq", ["unzip", "-tq", archive]), Command("7z t", ["7z", "t", archive])],
+                [("bsdtar -xOf", 0.5)], runs(3), mem_limit=64 * MIB))
     if "big-add" in wanted:
         s.append(Scenario(
             "big-add", f"add one {size} file at maximum compression",
@@ -658,10 +687,14 @@ def main():
     gui = ""
     if args.build_dir and (not args.scenarios or "gui" in args.scenarios):
         gui = run_gbench(args.build_dir, work)
-    # A run of some scenarios replaces their rows in the last run's results at this scale.
-    saved = os.path.join(args.dir, "results.json")
-    if args.scenarios and os.path.exists(saved):
-        with open(saved) as f:
+    # A run of some scenarios replaces their rows in the last run's results at this scale: those
+    # recorded next to --record's file when recording (so a recording keeps every row it did not
+    # re-run, whatever ran in the scratch folder meanwhile), else the scratch folder's.
+    saved = os.path.join(args.dir, f"results-{args.scale:g}.json")
+    recorded = os.path.splitext(args.record)[0] + ".json" if args.record else ""
+    base = recorded if recorded and os.path.exists(recorded) else saved
+    if args.scenarios and os.path.exists(base):
+        with open(base) as f:
             last = json.load(f)
         if isinstance(last, dict) and last.get("scale") == args.scale:
             fresh = {r["key"]: r for r in results}
@@ -674,8 +707,9 @@ def main():
     print(text)
     with open(os.path.join(args.dir, "results.md"), "w") as f:
         f.write(text)
-    with open(saved, "w") as f:
-        json.dump({"scale": args.scale, "scenarios": results, "gui": gui}, f, indent=1)
+    for path in [saved] + ([recorded] if recorded else []):
+        with open(path, "w") as f:
+            json.dump({"scale": args.scale, "scenarios": results, "gui": gui}, f, indent=1)
     if args.record:
         # Notes written by hand below the marker survive a new recording.
         marker = "<!-- notes: kept by bench/run --record -->"
