@@ -110,11 +110,21 @@ def main():
         s.type(dialog, os.path.basename(added))
         s.keys(dialog, "Return")
         s.gone("^Add Files to Zip$")
-        time.sleep(0.5)
+        # The add runs on a worker thread: wait until the archive holds the entry.
+        names = []
+        end = time.time() + 15.0
+        while time.time() < end:
+            try:
+                with zipfile.ZipFile(archive) as z:
+                    names = z.namelist()
+            except (zipfile.BadZipFile, OSError):
+                names = []
+            if stored in names:
+                break
+            time.sleep(0.1)
+        if stored not in names:
+            raise SystemExit("the added file is not in the archive: %r" % names)
         with zipfile.ZipFile(archive) as z:
-            names = z.namelist()
-            if stored not in names:
-                raise SystemExit("the added file is not in the archive: %r" % names)
             if z.testzip() is not None:
                 raise SystemExit("the archive is damaged after the add")
             if z.read(stored) != open(added, "rb").read():
@@ -134,10 +144,17 @@ def main():
         # The integrity test (Ctrl+T): the window shows every entry and the teal summary.
         s.keys(main_window, "ctrl+t")
         test_window = s.window("^Testing \\.\\.\\.$")
-        time.sleep(1.0)
-        colours = s.screenshot(test_window, os.path.join(out, "xvfb-edit-test.png"))
-        if not any(abs(c[0] - 0) < 40 and abs(c[1] - 128) < 40 and abs(c[2] - 128) < 40 and c[1] > 90 and c[0] < 60
-                   for c in colours):
+        def teal(colours):
+            return any(abs(c[0] - 0) < 40 and abs(c[1] - 128) < 40 and abs(c[2] - 128) < 40 and c[1] > 90 and c[0] < 60
+                       for c in colours)
+        # The test runs on a worker thread: look until the summary shows.
+        end = time.time() + 15.0
+        while True:
+            time.sleep(0.5)
+            colours = s.screenshot(test_window, os.path.join(out, "xvfb-edit-test.png"))
+            if teal(colours) or time.time() > end:
+                break
+        if not teal(colours):
             raise SystemExit("the test window shows no teal summary")
         s.keys(test_window, "Return")  # the Close button has the focus
         s.gone("^Testing \\.\\.\\.$")
