@@ -8,6 +8,7 @@
 #include "ExtractionFolder.h"
 #include "Password.h"
 #include "Torva.h"
+#include "MatchesMask.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -238,7 +239,14 @@ int CmdExtract(const TArgs& Args) {
     const ops::TExtractOptions Options{
         .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    // With patterns, only the entries they select are built.
+    std::vector<TMask> Masks;
+    for (const auto& P : Patterns) Masks.emplace_back(P == "*.*" ? "*" : P);
+    const auto Selects = [&Masks](std::string_view Stored) {
+        return std::any_of(Masks.begin(), Masks.end(), [&](const TMask& M) { return M.Matches(Stored); });
+    };
+    const TReadOnlyArchive Archive =
+        OpenForReading(Path, Patterns.empty() ? TTorvaEntries::TNameFilter() : TTorvaEntries::TNameFilter(Selects));
     ApplyPassword(Parsed, *Archive.Zip);
     std::optional<ops::TExtractionFolder> Opened;
     try {

@@ -280,7 +280,9 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     return true;
 }
 
-bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
+bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) { return ParseCentralDirectory(Stream, {}); }
+
+bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Keep) {
     TTorva& A = *FArchive;
     const uint64_t Wanted = A.FEntryCount;
     const int64_t Shift = A.FOffsetShift;
@@ -295,7 +297,12 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
         // before anything is allocated for it.
         if (Wanted > static_cast<uint64_t>(Limit - Start) / TCentralDirectoryFile::FixedSize) return false;
         DirectoryReader Reader(Stream, Start, Limit);
-        FItems.reserve(static_cast<size_t>(Wanted));
+        // Under a filter the skipped records still count for the overlap check.
+        std::vector<torva::TRecordSpan> Spans;
+        if (Keep)
+            Spans.reserve(static_cast<size_t>(Wanted));
+        else
+            FItems.reserve(static_cast<size_t>(Wanted));
 
         uint64_t Found = 0;
         for (;; ++Found) {
@@ -316,21 +323,29 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength + Record.CommentLength;
             const uint8_t* Parts = Reader.Take(Variable);
             if (!Parts) return false;
-            ByteReader R(Parts, Variable);
-            Record.Name = R.Bytes(Record.NameLength);
-            Record.Extra = R.Bytes(Record.ExtraLength);
-            Record.Comment = R.Bytes(Record.CommentLength);
+            // The name and the extra field are looked at in the reader's window; strings are
+            // made only for the entries that are kept.
+            const std::string_view Name(reinterpret_cast<const char*>(Parts), Record.NameLength);
+            const std::string_view Extra(reinterpret_cast<const char*>(Parts) + Record.NameLength, Record.ExtraLength);
 
             torva::TZip64Values Values{Record.UnpackedSize, Record.PackedSize, Record.HeaderOffset, Record.DiskStart};
-            if (torva::ReadZip64Extra(Record.Extra, Values) == torva::TZip64Extra::CutShort) {
-                A.FLastParseError = "The Zip64 extra field of " + Record.Name + " is cut short";
+            if (torva::ReadZip64Extra(Extra, Values) == torva::TZip64Extra::CutShort) {
+                A.FLastParseError = "The Zip64 extra field of " + std::string(Name) + " is cut short";
                 return false;
             }
             constexpr uint64_t Largest = INT64_MAX;
             if (Values.Unpacked > Largest || Values.Packed > Largest || Values.Offset > Largest - Shift) {
-                A.FLastParseError = "The sizes or the offset of " + Record.Name + " are impossible";
+                A.FLastParseError = "The sizes or the offset of " + std::string(Name) + " are impossible";
                 return false;
             }
+            if (Keep) {
+                Spans.push_back({Values.Offset + static_cast<uint64_t>(Shift), Values.Packed});
+                if (!Keep(Name)) continue;
+            }
+            ByteReader R(Parts, Variable);
+            Record.Name = R.Bytes(Record.NameLength);
+            Record.Extra = R.Bytes(Record.ExtraLength);
+            Record.Comment = R.Bytes(Record.CommentLength);
 
             TTorvaEntriesEntry& Entry = Add();
             try {
@@ -356,6 +371,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             A.FEntryCountDisagrees = true;
             A.FEntryCount = Found;
         }
+        if (Keep) FOverlapping = torva::RecordSpansOverlap(A, Spans) ? 1 : 0;
     } catch (const Exception& E) {
         A.FLastParseError = E.Message();
         return false;

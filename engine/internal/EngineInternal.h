@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva {
 
@@ -24,6 +25,13 @@ void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest);
 
 // EZipError when Item's archive is an overlap bomb (TTorvaEntries::Overlapping).
 void RefuseOverlapping(const TTorvaEntriesEntry& Item);
+// Where a local record starts and how much data it holds, as its directory record says.
+struct TRecordSpan {
+    uint64_t Offset, PackedSize;
+};
+// Whether records with these spans overlap each other or the directory of Archive (see
+// TTorvaEntries::Overlapping).
+bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& Records);
 
 // Running CRC-32 of the ZIP format (start with 0).
 uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
