@@ -34,14 +34,15 @@ constexpr uint8_t LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
 
 // Positioned reads for local headers, served from one block of the archive when they fall
 // inside it (the headers of many small entries lie close together), else from the stream.
+// The stream's size is asked for once (a system call per header for a file).
 class HeaderReader {
 public:
-    explicit HeaderReader(TStream& Stream) : FStream(Stream) {}
-    void Load(int64_t Start, int64_t End, int64_t StreamSize) {
+    explicit HeaderReader(TStream& Stream) : FStream(Stream), FStreamSize(Stream.Size()) {}
+    void Load(int64_t Start, int64_t End) {
         FBlock.resize(static_cast<size_t>(End - Start));
         FBlock.resize(static_cast<size_t>(torva::ReadAtMost(FStream, Start, FBlock.data(), End - Start)));
         FStart = Start;
-        FAtEnd = Start + static_cast<int64_t>(FBlock.size()) >= StreamSize;
+        FAtEnd = Start + static_cast<int64_t>(FBlock.size()) >= FStreamSize;
     }
     bool Holds(int64_t Offset, int64_t Count) const {
         // Written so that an offset near 2^63 (a claimed Zip64 value) cannot overflow.
@@ -57,9 +58,11 @@ public:
         return torva::ReadAtMost(FStream, Offset, Buffer, Count);
     }
     TStream& Stream() const { return FStream; }
+    int64_t StreamSize() const { return FStreamSize; }
 
 private:
     TStream& FStream;
+    const int64_t FStreamSize;
     std::string FBlock;
     int64_t FStart = 0;
     bool FAtEnd = false;
@@ -386,7 +389,6 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     // of large entries is not read along.
     constexpr int64_t BlockLimit = 256 * 1024;
     constexpr int64_t GapLimit = 4 * 1024;
-    const int64_t StreamSize = Stream.Size();
     std::vector<TTorvaEntriesEntry*> Order;
     Order.reserve(FItems.size());
     for (auto& Entry : FItems) Order.push_back(Entry.get());
@@ -394,6 +396,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         return A->LocalOffset() < B->LocalOffset();
     });
     HeaderReader Reader(Stream);
+    const int64_t StreamSize = Reader.StreamSize();
     for (size_t i = 0; i < Order.size(); ++i) {
         TTorvaEntriesEntry* Entry = Order[i];
         const int64_t Offset = Entry->LocalOffset();
@@ -408,7 +411,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
                 End = std::max(End, Next);
                 Previous = Start;
             }
-            Reader.Load(Offset, std::min(End, StreamSize), StreamSize);
+            Reader.Load(Offset, std::min(End, StreamSize));
         }
         TLocalFile Record;
         try {
@@ -473,7 +476,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
 
     // The central directory's compressed size governs how much data there is.
     const int64_t DataStart = static_cast<int64_t>(Offset) + torva::LocalHeaderSize(Record);
-    if (static_cast<int64_t>(PackedSize) > Stream.Size() - DataStart) {
+    if (static_cast<int64_t>(PackedSize) > Reader.StreamSize() - DataStart) {
         if (!HeaderOnly || (Record.Flags & torva::DataDescriptorFlag)) RaiseTruncatedLocal(Record.Name, Offset);
     }
     const int64_t DataEnd = DataStart + static_cast<int64_t>(PackedSize);
