@@ -157,6 +157,7 @@ public:
     // each file; errors of the file being prepared end the batch in Result, errors of the
     // archive's writes are raised (the archive is then as before the batch).
     void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
+                  const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& OnUnopened,
                   TTorvaEntries::TBatchResult& Result);
 
 private:
