@@ -8,7 +8,6 @@
 #include "ExtractionFolder.h"
 #include "Password.h"
 #include "Torva.h"
-#include "MatchesMask.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -240,10 +239,9 @@ int CmdExtract(const TArgs& Args) {
         .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
     // With patterns, only the entries they select are built.
-    std::vector<TMask> Masks;
-    for (const auto& P : Patterns) Masks.emplace_back(P == "*.*" ? "*" : P);
-    const auto Selects = [&Masks](std::string_view Stored) {
-        return std::any_of(Masks.begin(), Masks.end(), [&](const TMask& M) { return M.Matches(Stored); });
+    const TPatternSet Matcher(Patterns);
+    const auto Selects = [&Matcher, Used = std::vector<bool>(Patterns.size())](std::string_view Stored) mutable {
+        return Matcher.Match(std::string(Stored), Used);
     };
     const TReadOnlyArchive Archive =
         OpenForReading(Path, Patterns.empty() ? TTorvaEntries::TNameFilter() : TTorvaEntries::TNameFilter(Selects));
@@ -260,7 +258,6 @@ int CmdExtract(const TArgs& Args) {
     std::vector<TItem> Items;
     TTorvaEntries& Entries = Archive.Zip->Entries();
     int64_t TotalBytes = 0;
-    const TPatternSet Matcher(Patterns);
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);
         if (!Patterns.empty() && !Matcher.Match(E.FileName(), PatternUsed)) continue;
