@@ -286,11 +286,9 @@ void KernelCopy(TStream& Source, int64_t From, TStream& Dest, int64_t To, int64_
         const ssize_t Moved =
             ::copy_file_range(In, &InAt, Out, &OutAt, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)), 0);
         if (Moved < 0 && errno == EINTR) continue;
-        if (Moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                          errno == EBADF || errno == ETXTBSY || errno == EPERM))
-            return;  // not between these files: the buffer does the rest
-        if (Moved < 0) throw EWriteError("Stream write error", errno);
-        if (Moved == 0) return;  // the source ends early: the buffer's read says so
+        // Refused (EXDEV, EINVAL, ENOSYS, ...) or failed: the buffer does the rest, and its
+        // read or write raises what failed, as it always has. A source that ends early too.
+        if (Moved <= 0) return;
         Done += Moved;
     }
 }

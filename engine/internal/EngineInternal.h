@@ -25,9 +25,10 @@ void ReadExactAt(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count);
 void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest);
 // Copies from Source at From to Dest at To with copy_file_range, Done counting the bytes
 // copied so far (it starts where the caller stands). Stops early, leaving the rest to the
-// caller's buffer, where the kernel cannot copy: streams that are no plain TFileStream
-// (subclasses included), overlapping ranges of one file, file systems or files it refuses.
-// EWriteError (with errno) when it fails otherwise; the file positions stay as they are.
+// caller's buffer, where the kernel cannot copy (streams that are no plain TFileStream,
+// subclasses included; overlapping ranges of one file; file systems or files it refuses)
+// and at any failure, which the buffer's read or write then raises. Never raises itself;
+// the file positions stay as they are.
 void KernelCopy(TStream& Source, int64_t From, TStream& Dest, int64_t To, int64_t Count, int64_t& Done);
 
 // EZipError when Item's archive is an overlap bomb (TTorvaEntries::Overlapping).
