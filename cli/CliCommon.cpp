@@ -154,7 +154,7 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable) {
     return Zip;
 }
 
-TReadOnlyArchive OpenForReading(const std::string& Path) {
+TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TNameFilter& Keep) {
     TReadOnlyArchive Archive;
     Archive.Stream = OpenArchiveFile(Path, false);
     Archive.Zip = std::make_unique<TTorva>();
@@ -163,7 +163,7 @@ TReadOnlyArchive OpenForReading(const std::string& Path) {
     // succeed, as after a failed open.
     TTorvaEntries& Entries = Archive.Zip->Entries();
     if (!Entries.FindEndOfCentralDirectory(*Archive.Stream)) RaiseNoArchive(Path, Archive.Zip->LastParseError());
-    if (!Entries.ParseCentralDirectory(*Archive.Stream)) {
+    if (!Entries.ParseCentralDirectory(*Archive.Stream, Keep)) {
         const std::string Reason = Archive.Zip->LastParseError();
         Entries.Clear();
         RaiseNoArchive(Path, Reason.empty() ? "The central directory is damaged" : Reason);

@@ -99,8 +99,9 @@ struct TReadOnlyArchive {
     // The archive comment's lines, read as TTorva::Comment reads them.
     TStringList Comment() const;
 };
-// The same checks and errors as OpenArchive(Path, false).
-TReadOnlyArchive OpenForReading(const std::string& Path);
+// The same checks and errors as OpenArchive(Path, false). With Keep, the collection holds
+// only the entries whose stored name it accepts (see TTorvaEntries::ParseCentralDirectory).
+TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TNameFilter& Keep = {});
 
 // The patterns of one command, matched against many names: "*.*" matches every name, as
 // everywhere in Torva; a pattern without "*", "?" or "[" matches only the name equal to it

@@ -238,7 +238,13 @@ int CmdExtract(const TArgs& Args) {
     const ops::TExtractOptions Options{
         .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    // With patterns, only the entries they select are built.
+    const TPatternSet Matcher(Patterns);
+    const auto Selects = [&Matcher, Used = std::vector<bool>(Patterns.size())](std::string_view Stored) mutable {
+        return Matcher.Match(std::string(Stored), Used);
+    };
+    const TReadOnlyArchive Archive =
+        OpenForReading(Path, Patterns.empty() ? TTorvaEntries::TNameFilter() : TTorvaEntries::TNameFilter(Selects));
     ApplyPassword(Parsed, *Archive.Zip);
     std::optional<ops::TExtractionFolder> Opened;
     try {
@@ -252,7 +258,6 @@ int CmdExtract(const TArgs& Args) {
     std::vector<TItem> Items;
     TTorvaEntries& Entries = Archive.Zip->Entries();
     int64_t TotalBytes = 0;
-    const TPatternSet Matcher(Patterns);
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);
         if (!Patterns.empty() && !Matcher.Match(E.FileName(), PatternUsed)) continue;

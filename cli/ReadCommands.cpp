@@ -319,15 +319,17 @@ int CmdCat(const TArgs& Args) {
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    // The first entry of the stored name exactly, else the engine's lookup (either separator,
+    // case ignored). Only the entries of that name are built, not every entry of the archive.
+    TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name; });
+    if (Archive.Zip->Entries().Count() == 0) {
+        const std::string Wanted = FoldCase(ToZipName(Name));
+        Archive = OpenForReading(
+            Path, [&](std::string_view Stored) { return FoldCase(ToZipName(std::string(Stored))) == Wanted; });
+    }
     TTorvaEntries& Entries = Archive.Zip->Entries();
-    // The stored name exactly, else the engine's lookup (either separator, case ignored).
-    int Index = -1;
-    for (int I = 0; I < Entries.Count() && Index < 0; ++I)
-        if (Entries.Items(I).FileName() == Name) Index = I;
-    if (Index < 0) Index = Entries.IndexOf(Name);
-    if (Index < 0) throw CliError(Name + ": no such entry in " + Path);
-    TTorvaEntriesEntry& E = Entries.Items(Index);
+    if (Entries.Count() == 0) throw CliError(Name + ": no such entry in " + Path);
+    TTorvaEntriesEntry& E = Entries.Items(0);
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
     if (E.Encrypted()) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 

@@ -331,6 +331,12 @@ public:
     void ParseZip(TStream& Stream);
     bool FindEndOfCentralDirectory(TStream& Stream);
     bool ParseCentralDirectory(TStream& Stream);
+    // The same reading of the directory, with the same checks of every record and the same
+    // outcome, but the collection receives only the entries whose stored name Keep accepts
+    // (in directory order): a reader of a few named entries need not build every entry.
+    // Overlapping() is judged over every record of the directory all the same.
+    using TNameFilter = std::function<bool(std::string_view StoredName)>;
+    bool ParseCentralDirectory(TStream& Stream, const TNameFilter& Keep);
     void LoadLocalHeaders(TStream& Stream);
     // Reads the local record at Offset. A missing signature leaves LocalRecord cleared.
     // PackedSize (the central directory's) is the length of the data, with or without flag

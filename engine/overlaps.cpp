@@ -8,21 +8,19 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace torva {
 
-bool RecordsOverlap(const TTorvaEntries& Entries) {
-    const TTorva& Archive = Entries.Archive();
+bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& Records) {
     const int64_t Directory = Archive.CentralDirOffset();
     const int64_t ArchiveEnd = Archive.EndOfCentralDirOffset() + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
                                Archive.EndOfCentralDir().CommentLength;
     std::vector<std::pair<int64_t, int64_t>> Spans;
-    Spans.reserve(static_cast<size_t>(Entries.Count()));
-    for (int i = 0; i < Entries.Count(); ++i) {
-        const TTorvaEntriesEntry& E = Entries.Items(i);
-        if (E.LocalOffset() > static_cast<uint64_t>(ArchiveEnd) || E.PackedSize() > static_cast<uint64_t>(ArchiveEnd))
+    Spans.reserve(Records.size());
+    for (const TRecordSpan& R : Records) {
+        if (R.Offset > static_cast<uint64_t>(ArchiveEnd) || R.PackedSize > static_cast<uint64_t>(ArchiveEnd))
             continue;  // damaged: see below
-        const auto Start = static_cast<int64_t>(E.LocalOffset());
-        const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(E.PackedSize());
+        const auto Start = static_cast<int64_t>(R.Offset);
+        const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(R.PackedSize);
         // A record that runs past the end of the archive, or past the directory, is damage
         // (its data ends early, and reading it says so) rather than overlap; one that starts
         // inside a record before it, or in the directory, is not.
@@ -30,10 +28,25 @@ bool RecordsOverlap(const TTorvaEntries& Entries) {
         if (Start >= Directory) return true;
         Spans.emplace_back(Start, std::min(End, Directory));
     }
-    std::sort(Spans.begin(), Spans.end());
+    // Writers put the records in directory order, so the sort is mostly skipped.
+    if (!std::is_sorted(Spans.begin(), Spans.end())) std::sort(Spans.begin(), Spans.end());
     for (size_t i = 1; i < Spans.size(); ++i)
         if (Spans[i].first < Spans[i - 1].second) return true;
     return false;
+}
+
+}  // namespace torva
+
+namespace {
+
+bool RecordsOverlap(const TTorvaEntries& Entries) {
+    std::vector<torva::TRecordSpan> Records;
+    Records.reserve(static_cast<size_t>(Entries.Count()));
+    for (int i = 0; i < Entries.Count(); ++i) {
+        const TTorvaEntriesEntry& E = Entries.Items(i);
+        Records.push_back({E.LocalOffset(), E.PackedSize()});
+    }
+    return torva::RecordSpansOverlap(Entries.Archive(), Records);
 }
 
 }  // namespace

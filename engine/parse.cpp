@@ -34,14 +34,15 @@ constexpr uint8_t LocatorSignature[4] = {0x50, 0x4B, 0x06, 0x07};
 
 // Positioned reads for local headers, served from one block of the archive when they fall
 // inside it (the headers of many small entries lie close together), else from the stream.
+// The stream's size is asked for once (a system call per header for a file).
 class HeaderReader {
 public:
-    explicit HeaderReader(TStream& Stream) : FStream(Stream) {}
-    void Load(int64_t Start, int64_t End, int64_t StreamSize) {
+    explicit HeaderReader(TStream& Stream) : FStream(Stream), FStreamSize(Stream.Size()) {}
+    void Load(int64_t Start, int64_t End) {
         FBlock.resize(static_cast<size_t>(End - Start));
         FBlock.resize(static_cast<size_t>(torva::ReadAtMost(FStream, Start, FBlock.data(), End - Start)));
         FStart = Start;
-        FAtEnd = Start + static_cast<int64_t>(FBlock.size()) >= StreamSize;
+        FAtEnd = Start + static_cast<int64_t>(FBlock.size()) >= FStreamSize;
     }
     bool Holds(int64_t Offset, int64_t Count) const {
         // Written so that an offset near 2^63 (a claimed Zip64 value) cannot overflow.
@@ -57,9 +58,11 @@ public:
         return torva::ReadAtMost(FStream, Offset, Buffer, Count);
     }
     TStream& Stream() const { return FStream; }
+    int64_t StreamSize() const { return FStreamSize; }
 
 private:
     TStream& FStream;
+    const int64_t FStreamSize;
     std::string FBlock;
     int64_t FStart = 0;
     bool FAtEnd = false;
@@ -280,7 +283,9 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     return true;
 }
 
-bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
+bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) { return ParseCentralDirectory(Stream, {}); }
+
+bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Keep) {
     TTorva& A = *FArchive;
     const uint64_t Wanted = A.FEntryCount;
     const int64_t Shift = A.FOffsetShift;
@@ -295,7 +300,12 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
         // before anything is allocated for it.
         if (Wanted > static_cast<uint64_t>(Limit - Start) / TCentralDirectoryFile::FixedSize) return false;
         DirectoryReader Reader(Stream, Start, Limit);
-        FItems.reserve(static_cast<size_t>(Wanted));
+        // Under a filter the skipped records still count for the overlap check.
+        std::vector<torva::TRecordSpan> Spans;
+        if (Keep)
+            Spans.reserve(static_cast<size_t>(Wanted));
+        else
+            FItems.reserve(static_cast<size_t>(Wanted));
 
         uint64_t Found = 0;
         for (;; ++Found) {
@@ -316,21 +326,29 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength + Record.CommentLength;
             const uint8_t* Parts = Reader.Take(Variable);
             if (!Parts) return false;
-            ByteReader R(Parts, Variable);
-            Record.Name = R.Bytes(Record.NameLength);
-            Record.Extra = R.Bytes(Record.ExtraLength);
-            Record.Comment = R.Bytes(Record.CommentLength);
+            // The name and the extra field are looked at in the reader's window; strings are
+            // made only for the entries that are kept.
+            const std::string_view Name(reinterpret_cast<const char*>(Parts), Record.NameLength);
+            const std::string_view Extra(reinterpret_cast<const char*>(Parts) + Record.NameLength, Record.ExtraLength);
 
             torva::TZip64Values Values{Record.UnpackedSize, Record.PackedSize, Record.HeaderOffset, Record.DiskStart};
-            if (torva::ReadZip64Extra(Record.Extra, Values) == torva::TZip64Extra::CutShort) {
-                A.FLastParseError = "The Zip64 extra field of " + Record.Name + " is cut short";
+            if (torva::ReadZip64Extra(Extra, Values) == torva::TZip64Extra::CutShort) {
+                A.FLastParseError = "The Zip64 extra field of " + std::string(Name) + " is cut short";
                 return false;
             }
             constexpr uint64_t Largest = INT64_MAX;
             if (Values.Unpacked > Largest || Values.Packed > Largest || Values.Offset > Largest - Shift) {
-                A.FLastParseError = "The sizes or the offset of " + Record.Name + " are impossible";
+                A.FLastParseError = "The sizes or the offset of " + std::string(Name) + " are impossible";
                 return false;
             }
+            if (Keep) {
+                Spans.push_back({Values.Offset + static_cast<uint64_t>(Shift), Values.Packed});
+                if (!Keep(Name)) continue;
+            }
+            ByteReader R(Parts, Variable);
+            Record.Name = R.Bytes(Record.NameLength);
+            Record.Extra = R.Bytes(Record.ExtraLength);
+            Record.Comment = R.Bytes(Record.CommentLength);
 
             TTorvaEntriesEntry& Entry = Add();
             try {
@@ -356,6 +374,7 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) {
             A.FEntryCountDisagrees = true;
             A.FEntryCount = Found;
         }
+        if (Keep) FOverlapping = torva::RecordSpansOverlap(A, Spans) ? 1 : 0;
     } catch (const Exception& E) {
         A.FLastParseError = E.Message();
         return false;
@@ -370,7 +389,6 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     // of large entries is not read along.
     constexpr int64_t BlockLimit = 256 * 1024;
     constexpr int64_t GapLimit = 4 * 1024;
-    const int64_t StreamSize = Stream.Size();
     std::vector<TTorvaEntriesEntry*> Order;
     Order.reserve(FItems.size());
     for (auto& Entry : FItems) Order.push_back(Entry.get());
@@ -378,6 +396,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
         return A->LocalOffset() < B->LocalOffset();
     });
     HeaderReader Reader(Stream);
+    const int64_t StreamSize = Reader.StreamSize();
     for (size_t i = 0; i < Order.size(); ++i) {
         TTorvaEntriesEntry* Entry = Order[i];
         const int64_t Offset = Entry->LocalOffset();
@@ -392,7 +411,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
                 End = std::max(End, Next);
                 Previous = Start;
             }
-            Reader.Load(Offset, std::min(End, StreamSize), StreamSize);
+            Reader.Load(Offset, std::min(End, StreamSize));
         }
         TLocalFile Record;
         try {
@@ -457,7 +476,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
 
     // The central directory's compressed size governs how much data there is.
     const int64_t DataStart = static_cast<int64_t>(Offset) + torva::LocalHeaderSize(Record);
-    if (static_cast<int64_t>(PackedSize) > Stream.Size() - DataStart) {
+    if (static_cast<int64_t>(PackedSize) > Reader.StreamSize() - DataStart) {
         if (!HeaderOnly || (Record.Flags & torva::DataDescriptorFlag)) RaiseTruncatedLocal(Record.Name, Offset);
     }
     const int64_t DataEnd = DataStart + static_cast<int64_t>(PackedSize);

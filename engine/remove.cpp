@@ -100,6 +100,9 @@ struct TStep {
 };
 
 void MoveDown(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
+    // Ranges that lie apart go through the kernel; the rest, and an overlapping move, through
+    // the buffer.
+    KernelCopy(Zip, Step.Source, Zip, Step.Target, Step.Length, Step.Done);
     while (Step.Done < Step.Length) {
         const int64_t Chunk = std::min<int64_t>(Step.Length - Step.Done, static_cast<int64_t>(Buffer.size()));
         ReadExactAt(Zip, Step.Source + Step.Done, Buffer.data(), Chunk);

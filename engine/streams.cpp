@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
-constexpr int64_t CopyBufferSize = 65536;
+constexpr int64_t CopyBufferSize = 1 << 20;
+// Below this a read and a write cost less than asking the kernel.
+constexpr int64_t KernelCopyMinimum = 16384;
 
 std::string SystemReason(int Error) { return std::strerror(Error); }
 
@@ -271,7 +274,38 @@ void ReadExactAt(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count) {
     if (ReadAtMost(Stream, Offset, Buffer, Count) != Count) throw EReadError("Stream read error");
 }
 
+void KernelCopy(TStream& Source, int64_t From, TStream& Dest, int64_t To, int64_t Count, int64_t& Done) {
+    // Plain file streams only: a stream type of its own (one that counts or fails writes on
+    // purpose) sees every byte pass through its Write.
+    if (typeid(Source) != typeid(TFileStream) || typeid(Dest) != typeid(TFileStream)) return;
+    const int In = static_cast<TFileStream&>(Source).Handle(), Out = static_cast<TFileStream&>(Dest).Handle();
+    // The kernel refuses overlapping ranges in one file; the caller's buffer moves them.
+    if (&Source == &Dest && From < To + Count && To < From + Count) return;
+    while (Done < Count) {
+        loff_t InAt = From + Done, OutAt = To + Done;
+        const ssize_t Moved =
+            ::copy_file_range(In, &InAt, Out, &OutAt, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)), 0);
+        if (Moved < 0 && errno == EINTR) continue;
+        // Refused (EXDEV, EINVAL, ENOSYS, ...) or failed: the buffer does the rest, and its
+        // read or write raises what failed, as it always has. A source that ends early too.
+        if (Moved <= 0) return;
+        Done += Moved;
+    }
+}
+
 void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest) {
+    // Through the kernel where it can, at the destination's position, which moves on as a
+    // write's would.
+    if (Count >= KernelCopyMinimum) {
+        const int64_t At = Dest.Position();
+        int64_t Done = 0;
+        KernelCopy(Source, Offset, Dest, At, Count, Done);
+        if (Done > 0) {
+            Dest.SetPosition(At + Done);
+            Offset += Done;
+            Count -= Done;
+        }
+    }
     std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Count, 1, CopyBufferSize)));
     while (Count > 0) {
         const int64_t Chunk = std::min<int64_t>(Count, static_cast<int64_t>(Buffer.size()));

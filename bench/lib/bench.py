@@ -267,7 +267,7 @@ class Scenario:
         self.mem_limit = mem_limit  # bytes: Torva's peak memory target
 
 
-SCENARIO_KEYS = ["list", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
+SCENARIO_KEYS = ["list", "cat", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
                  "delete-nosync", "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
                  "folder-add-100000", "batch-delete-1", "batch-delete-50", "batch-delete-names", "big-zeros-test",
                  "big-zeros-extract",
@@ -285,7 +285,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
                             "zstd-test", "zstd-extract"}
     needs_big = wanted & {"big-extract", "big-test", "big-add"}
     zeros = c.big_zeros_zip() if wanted & {"big-zeros-test", "big-zeros-extract"} else None
-    small = c.small_zip() if "list" in wanted else None
+    small = c.small_zip() if wanted & {"list", "cat"} else None
     million = c.million_zip() if "list-million" in wanted else None
     six = c.six_gib_zip() if "test-6gib" in wanted else None
     mixed = c.mixed_zip() if needs_mixed else None
@@ -370,28 +370,46 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             sizes={"torva-cli": created["torva-cli"], "zip -9 -r": created["zip"],
                    "7z a -tzip -mx=9": created["7z"]}))
     # The in-place changes flush the archive to disk (fsync) unless --no-sync is given; the
-    # peers never flush, so both forms are measured.
+    # peers never flush. So each change is measured twice under equal guarantees: Torva
+    # flushing against each peer followed by `sync FILE`, and --no-sync against the bare peers.
+    def peer(name, argv, durable, **kw):
+        if not durable:
+            return Command(name, argv, **kw)
+        return Command(f"{name}; sync", ["sh", "-c", f"{shlex.join(argv)} && sync {q(w)}"], **kw)
+
     for key, flags, what in (("add", [], ""), ("add-nosync", ["--no-sync"], " (--no-sync)")):
         if key not in wanted:
             continue
+        durable = not flags
+        zip_g, seven_u = ("zip -g; sync", "7z u; sync") if durable else ("zip -g", "7z u")
         s.append(Scenario(
             key, "add one 1 KiB file to that archive" + what,
             torva("add", *flags, w, "bench-add.txt", cwd=addone, prepare=fresh_copy),
-            [Command("zip -g", ["zip", "-q", "-g", w, "bench-add.txt"], cwd=addone, prepare=fresh_copy),
-             Command("7z u", ["7z", "u", w, "bench-add.txt"], cwd=addone, prepare=fresh_copy),
-             Command("python3 zipfile 'a'", ["python3", "-c",
-                     "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'a') as z: z.write(sys.argv[2])",
-                     w, "bench-add.txt"], cwd=addone, prepare=fresh_copy)],
-            [("zip -g", 1.0), ("7z u", 0.01)], runs(5), check=check_zip(w)))
+            [peer("zip -g", ["zip", "-q", "-g", w, "bench-add.txt"], durable, cwd=addone, prepare=fresh_copy),
+             peer("7z u", ["7z", "u", w, "bench-add.txt"], durable, cwd=addone, prepare=fresh_copy),
+             peer("python3 zipfile 'a'", ["python3", "-c",
+                  "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'a') as z: z.write(sys.argv[2])",
+                  w, "bench-add.txt"], durable, cwd=addone, prepare=fresh_copy)],
+            [(zip_g, 1.0), (seven_u, 0.01)], runs(5), check=check_zip(w)))
     for key, flags, what in (("delete", [], ""), ("delete-nosync", ["--no-sync"], " (--no-sync)")):
         if key not in wanted:
             continue
+        durable = not flags
         s.append(Scenario(
             key, "delete one entry from the middle of that archive" + what,
             torva("delete", *flags, w, middle, prepare=fresh_copy),
-            [Command("zip -d", ["zip", "-q", "-d", w, middle], prepare=fresh_copy),
-             Command("7z d", ["7z", "d", w, middle], prepare=fresh_copy)],
+            [peer("zip -d", ["zip", "-q", "-d", w, middle], durable, prepare=fresh_copy),
+             peer("7z d", ["7z", "d", w, middle], durable, prepare=fresh_copy)],
             [(None, 0.5)], runs(5), check=check_zip(w)))
+    if "cat" in wanted:
+        # One entry from the middle of the directory of the 65535-entry archive.
+        with zipfile.ZipFile(small) as z:
+            names = z.namelist()
+        one = names[len(names) // 2]
+        s.append(Scenario(
+            "cat", f"cat one entry of {len(names)}",
+            torva("cat", small, one), [Command("unzip -p", ["unzip", "-p", small, one])],
+            [(None, 1.0)], runs(20)))
     if needs_big:
         size = f"{zipfile.ZipFile(big).infolist()[0].file_size / MIB:.0f} MiB"
         source = os.path.join(c.root, "big")

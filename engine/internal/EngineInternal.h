@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torva {
 
@@ -19,11 +20,26 @@ std::string RefusedMessage(const std::string& Name);
 int64_t ReadAtMost(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count);
 // Exactly Count bytes at Offset, or EReadError "Stream read error".
 void ReadExactAt(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count);
-// Copies Count bytes from Source at Offset to Dest's position through a bounded buffer.
+// Copies Count bytes from Source at Offset to Dest's position, through the kernel
+// (copy_file_range) between plain file streams, else through a bounded buffer.
 void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest);
+// Copies from Source at From to Dest at To with copy_file_range, Done counting the bytes
+// copied so far (it starts where the caller stands). Stops early, leaving the rest to the
+// caller's buffer, where the kernel cannot copy (streams that are no plain TFileStream,
+// subclasses included; overlapping ranges of one file; file systems or files it refuses)
+// and at any failure, which the buffer's read or write then raises. Never raises itself;
+// the file positions stay as they are.
+void KernelCopy(TStream& Source, int64_t From, TStream& Dest, int64_t To, int64_t Count, int64_t& Done);
 
 // EZipError when Item's archive is an overlap bomb (TTorvaEntries::Overlapping).
 void RefuseOverlapping(const TTorvaEntriesEntry& Item);
+// Where a local record starts and how much data it holds, as its directory record says.
+struct TRecordSpan {
+    uint64_t Offset, PackedSize;
+};
+// Whether records with these spans overlap each other or the directory of Archive (see
+// TTorvaEntries::Overlapping).
+bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& Records);
 
 // Running CRC-32 of the ZIP format (start with 0).
 uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);

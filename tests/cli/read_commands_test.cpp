@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace clitest;
 
 namespace {
@@ -261,6 +263,38 @@ TEST(CliCat, DamagedOrRefusedEntryFails) {
     EXPECT_EQ(Secret.ExitCode, 1);
     EXPECT_EQ(Secret.Out, "");
     EXPECT_TRUE(Contains(Secret.Err, "torva-cli: Cannot process this file: secret.txt ")) << Secret.Err;
+}
+
+// cat and extract of named entries read only those entries' records, but the archive is
+// judged whole: two other entries that share one local record make it an overlap bomb, and
+// nothing of it is written out. Of two entries of one name, cat gives the first.
+TEST(CliCat, NamedEntriesOfAnOverlapBombAreRefused) {
+    TTempDir Dir;
+    Python(R"(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, data in (("a.txt", "first"), ("b.txt", "bravo"), ("c.txt", "charlie"), ("a.txt", "second")):
+        z.writestr(name, data)
+d = bytearray(open(sys.argv[1], "rb").read())
+open(sys.argv[2], "wb").write(d)
+second = d.find(b"PK\x01\x02", d.find(b"PK\x01\x02") + 4)
+d[second + 42:second + 46] = struct.pack("<I", 0)  # "b.txt" now points at the record of "a.txt"
+open(sys.argv[1], "wb").write(d)
+)",
+           {Dir / "bomb.zip", Dir / "good.zip"});
+    TRunResult Good = RunCli({"cat", Dir / "good.zip", "a.txt"});
+    EXPECT_EQ(Good.ExitCode, 0) << Good.Err;
+    EXPECT_EQ(Good.Out, "first");
+    EXPECT_EQ(RunCli({"cat", Dir / "good.zip", "C.TXT"}).Out, "charlie");
+
+    TRunResult Cat = RunCli({"cat", Dir / "bomb.zip", "c.txt"});
+    EXPECT_EQ(Cat.ExitCode, 1);
+    EXPECT_EQ(Cat.Out, "");
+    EXPECT_TRUE(Contains(Cat.Err, "overlap each other")) << Cat.Err;
+    TRunResult Extract = RunCli({"extract", Dir / "bomb.zip", "-d", Dir / "out", "c.txt"});
+    EXPECT_EQ(Extract.ExitCode, 1);
+    EXPECT_TRUE(Contains(Extract.Err, "overlap each other")) << Extract.Err;
+    EXPECT_FALSE(std::filesystem::exists(Dir / "out/c.txt"));
 }
 
 struct TUsageCase {

@@ -317,4 +317,106 @@ TEST(Parse, LocalRecordPastTheEndRaisesWhenItsDataIsNeeded) {
     }
 }
 
+// Reading the directory for a few named entries: the same checks, errors and overlap verdict
+// as reading it whole, and the kept entries exactly as the whole reading builds them.
+struct TDirectoryReading {
+    bool Ok = false;
+    std::string Error;
+    bool Overlapping = false;
+    uint64_t Count = 0;
+    std::vector<std::string> Entries;  // the kept entries' fields, one line each
+};
+
+TDirectoryReading ReadDirectory(const std::string& Bytes, const TTorvaEntries::TNameFilter& Keep, bool Filtered) {
+    TTorva Zip;
+    TMemoryStream Stream{std::string(Bytes)};
+    TDirectoryReading R;
+    TTorvaEntries& Entries = Zip.Entries();
+    if (!Entries.FindEndOfCentralDirectory(Stream)) return R;
+    R.Ok = Filtered ? Entries.ParseCentralDirectory(Stream, Keep) : Entries.ParseCentralDirectory(Stream);
+    R.Error = Zip.LastParseError();
+    if (!R.Ok) return R;
+    R.Overlapping = Entries.Overlapping();
+    R.Count = Zip.CentralDirEntries();
+    for (int I = 0; I < Entries.Count(); ++I) {
+        const TTorvaEntriesEntry& E = Entries.Items(I);
+        if (!Filtered && !Keep(E.FileName())) continue;
+        const TCentralDirectoryFile& C = E.CentralRecord();
+        R.Entries.push_back(E.FileName() + " " + std::to_string(E.LocalOffset()) + " " +
+                            std::to_string(E.PackedSize()) + " " + std::to_string(E.UnpackedSize()) + " " +
+                            std::to_string(E.Crc()) + " " + std::to_string(C.HeaderOffset) + " " +
+                            std::to_string(E.LastModified()) + " " + C.Extra + " " + C.Comment +
+                            (E.IsDirectory() ? " folder" : ""));
+    }
+    return R;
+}
+
+TEST(Parse, DirectoryReadForNamedEntriesAgreesWithTheWholeReading) {
+    const auto Three = [](bool Zip64 = false) {
+        Entry A{"a.txt", "alpha"}, B{"b/B.txt", "bravo bravo"}, C{"c.txt", "charlie"}, D{"b/", ""};
+        A.comment = "first";
+        B.method = 8;
+        C.zip64 = Zip64;
+        C.zip64Offset = Zip64;
+        return std::vector<Entry>{A, B, D, C, Entry{"a.txt", "again"}};
+    };
+    const auto Patched = [](zipbuilder::Archive A, size_t At, uint32_t Value) {
+        for (int I = 0; I < 4; ++I) A.bytes[At + I] = static_cast<char>((Value >> (8 * I)) & 0xFF);
+        return A.bytes;
+    };
+    const zipbuilder::Archive Plain = Build(Three());
+    const size_t Second = Plain.centralOffset + 46 + 5 + 5;  // the central record of "b/B.txt"
+    const size_t Last = Plain.bytes.rfind(std::string("PK\x01\x02", 4));
+    zipbuilder::Archive CutShort = Build(Three(true));
+    CutShort.bytes[CutShort.bytes.rfind(std::string("\x01\x00\x18\x00", 4)) + 2] = 0x08;  // "c.txt": 8 of 24 bytes
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } Cases[] = {
+        {"plain", Plain.bytes},
+        {"data in front that the offsets do not count", "JUNK" + Plain.bytes},
+        {"zip64 fields", Build(Three(true), "", "STUB").bytes},
+        {"other records overlap", Patched(Plain, Second + 42, Plain.localOffsets[0])},
+        {"a later record is damaged", Patched(Plain, Last, 0x12345678)},
+        {"a later zip64 field is cut short", CutShort.bytes},
+        {"a later record points into the directory", Patched(Plain, Last + 42, Plain.centralOffset)},
+    };
+    const std::vector<std::string> Names = {"a.txt", "c.txt", "B/b.txt", "b/", "none"};
+    for (const auto& C : Cases) {
+        for (const std::string& Name : Names) {
+            const auto Keep = [&](std::string_view Stored) { return Stored == Name; };
+            const TDirectoryReading Whole = ReadDirectory(C.Bytes, Keep, false);
+            const TDirectoryReading Named = ReadDirectory(C.Bytes, Keep, true);
+            SCOPED_TRACE(std::string(C.Name) + ", " + Name);
+            EXPECT_EQ(Named.Ok, Whole.Ok);
+            EXPECT_EQ(Named.Error, Whole.Error);
+            EXPECT_EQ(Named.Overlapping, Whole.Overlapping);
+            EXPECT_EQ(Named.Count, Whole.Count);
+            EXPECT_EQ(Named.Entries, Whole.Entries);
+        }
+    }
+    // The cases show what they claim.
+    EXPECT_EQ(ReadDirectory(
+                  Plain.bytes, [](std::string_view) { return true; }, true)
+                  .Entries.size(),
+              5u);
+    EXPECT_EQ(ReadDirectory(
+                  Plain.bytes, [](std::string_view N) { return N == "a.txt"; }, true)
+                  .Entries.size(),
+              2u);
+    EXPECT_TRUE(ReadDirectory(
+                    Cases[3].Bytes, [](std::string_view) { return false; }, true)
+                    .Overlapping);
+    EXPECT_TRUE(ReadDirectory(
+                    Cases[6].Bytes, [](std::string_view) { return false; }, true)
+                    .Overlapping);
+    EXPECT_FALSE(ReadDirectory(
+                     Cases[4].Bytes, [](std::string_view) { return false; }, true)
+                     .Ok);
+    EXPECT_EQ(ReadDirectory(
+                  Cases[5].Bytes, [](std::string_view) { return false; }, true)
+                  .Error,
+              "The Zip64 extra field of c.txt is cut short");
+}
+
 }  // namespace
