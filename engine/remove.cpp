@@ -134,11 +134,12 @@ void UndoStep(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
 // The bridge's directory while compaction moves records: each survivor's header offset
 // names a whole copy of its record. A record's new offset is noted in memory when it has
 // been written and reaches the file only before its old place is overwritten, a run of
-// notes in one go. An offset field is 4 bytes, or 8 in the Zip64 extra field.
+// notes in one go, and with Sync on reaches the disk before that place is overwritten. An
+// offset field is 4 bytes, or 8 in the Zip64 extra field.
 class TBridgeDirectory {
 public:
-    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<TOffsetField> Fields)
-        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)) {
+    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<TOffsetField> Fields, bool Sync)
+        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)), FSync(Sync) {
         for (const TOffsetField& F : FFields) FStarts.push_back(static_cast<int64_t>(F.Position));
     }
 
@@ -177,6 +178,7 @@ public:
         }
         FLow = INT64_MAX;
         FHigh = 0;
+        if (auto* File = dynamic_cast<TFileStream*>(&FZip); File && FSync) File->Flush();
     }
 
 private:
@@ -186,6 +188,7 @@ private:
     std::vector<TOffsetField> FFields;  // ascending
     std::vector<int64_t> FStarts;       // their positions
     int64_t FLow = INT64_MAX, FHigh = 0;
+    bool FSync;
 };
 
 }  // namespace
@@ -314,18 +317,10 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         std::vector<TOffsetField> Fields;
         std::string Directory =
             EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size >= static_cast<int64_t>(0xFFFFFFFF));
-        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), FEntries.FItems.size(), Old);
-        if (Bridge.Placed) {
-            try {
-                FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
-                Pointers =
-                    std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), std::move(Fields));
-            } catch (const Exception& Error) {
-                DropBridge(Old);
-                if (!IsOutOfRoom(Error)) throw;
-                Bridge.Placed = false;  // no room for it: the compaction goes without
-            }
-        }
+        Bridge = PlaceBridge(Old.Size + HopRoom, Directory, FEntries.FItems.size(), Old);
+        if (Bridge.Placed)
+            Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
+                                                          std::move(Fields), FArchive.SyncWrites());
     } catch (...) {
         SetOffsets(false);
         throw;
@@ -380,10 +375,12 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         }
         if (Pointers && Tail.End > Unpointed) Pointers->Flush();
         WriteTail(Tail);
-        if (Bridge.Placed)
+        if (Bridge.Placed) {
             Settle(Tail.End);
-        else if (Tail.End < Old.Size)
-            Zip().SetSize(Tail.End);
+        } else {
+            if (Tail.End < Old.Size) Zip().SetSize(Tail.End);
+            SyncPoint();  // no bridge to keep in order: one flush puts the result on the disk
+        }
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {

@@ -123,6 +123,9 @@ std::string LinkTarget(const std::string& FileName, const TSearchRec& Found);
 // disk blocks so that a full disk shows up here and not in a later write. On failure the
 // old size is restored and the error passed on.
 void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize);
+// For a file, reserves the disk blocks from From to To (EStreamError with the system's code
+// when there is no room for them); the size stays.
+void ReserveBlocks(TStream& Stream, int64_t From, int64_t To);
 
 // True for the errors of a full disk or a file size limit (ENOSPC, EFBIG, EDQUOT).
 bool IsOutOfRoom(const Exception& Error);
@@ -256,30 +259,34 @@ private:
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
     // Crash safety. A change that overwrites the records a reader depends on first puts a
-    // bridge behind everything it will write: a central directory, an end record and the
-    // comment that describe a readable archive (the old one, or for a removal the new set of
-    // entries at their present places). While the bridge's end record is the one nearest the
-    // end of the file, every reader finds that archive; the change then writes its records
-    // in their final places and cuts the file to its final size, which drops the bridge and
-    // makes the final end record the one found. A kill at any write leaves the old or the
-    // new archive; the layout of the finished file is unchanged.
+    // bridge behind everything it will write: a central directory and, directly behind it,
+    // the end records naming it and the comment, written in one go, that describe a readable
+    // archive (the old one, or for a removal the new set of entries at their present places).
+    // While the bridge is the end of the file every reader finds that archive, peers too
+    // (they look for the directory right in front of the end record that names it); the
+    // change then writes its records in their final places and cuts the file to its final
+    // size, which drops the bridge and makes the final end record the one found. A kill at
+    // any write leaves the old or the new archive; the layout of the finished file is
+    // unchanged. With the archive's sync setting on, the bridge reaches the disk before
+    // anything it stands in for is overwritten, so a power loss leaves old or new as well.
     struct TBridge {
         bool Placed = false;      // false: no room for it, the change goes without
-        bool Zip64 = false;       // its end records take the Zip64 form, before and after the turn
         int64_t Position = 0;     // the bridge's central directory
         int64_t EndRecordAt = 0;  // its end records
         int64_t End = 0;          // the end of the file while the bridge stands
     };
-    // Step 1: a copy of the old end records and comment at the far end (they still point at
-    // the old directory). Position must not lie below the old end of the file. Not placed
-    // when there is no room for it, or when the archive's offsets do not count data in front
-    // of it (the copy could not describe the old archive); the file is then as before.
-    // Entries is the count of the bridge's directory.
-    TBridge BeginBridge(int64_t Position, int64_t DirectorySize, uint64_t Entries, const TSnapshot& Old);
-    // Cuts the file back to the old archive's size.
-    void DropBridge(const TSnapshot& Old);
-    // Step 2: the bridge's directory, then its end records turn to it (one write).
-    void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint64_t Entries, const TSnapshot& Old);
+    // Puts Directory (Entries entries), the end records naming it at Position and the comment
+    // at Position, not below the end of the file, in one write; then reserves the disk blocks
+    // from the end of the file before it up to the bridge's end (room for what the change
+    // will write in front of it) and flushes. Not placed when there is no room for it, or
+    // when the archive's offsets do not count data in front of it (a copy of its directory
+    // elsewhere could not describe it); the file is then as before.
+    TBridge PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old);
+    // Cuts the file back to Size, dropping a bridge behind it.
+    void DropBridge(int64_t Size);
+    // Flushes the archive to disk when its sync setting is on: what was written before
+    // reaches the disk before anything written after.
+    void SyncPoint();
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
