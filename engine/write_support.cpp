@@ -424,6 +424,12 @@ void TArchiveWriter::Settle(int64_t FinalSize) {
     SyncPoint();
 }
 
+std::string TArchiveWriter::StoredDirectory(const TSnapshot& Old) {
+    std::string Directory(static_cast<size_t>(Old.End.DirectorySize), '\0');
+    ReadExactAt(Zip(), Old.CentralDirOffset, Directory.data(), static_cast<int64_t>(Directory.size()));
+    return Directory;
+}
+
 TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
     const int64_t Records = FArchive.FNewCentralDirOffset;  // the new local records lie at the front of Temp
     if (Records + FArchive.FNewCentralDirSize > NewSize || Old.Shifted) return {};
@@ -446,9 +452,7 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
 
     // First a copy of the old directory behind the room for the staged archive: the old
     // archive stays the one found while the staged one is written in front of it.
-    std::string OldDirectory(static_cast<size_t>(Old.End.DirectorySize), '\0');
-    ReadExactAt(Zip(), Old.CentralDirOffset, OldDirectory.data(), static_cast<int64_t>(OldDirectory.size()));
-    const TBridge Bridge = PlaceBridge(StagedEnd, OldDirectory, Old.End.EntriesTotal, Old);
+    const TBridge Bridge = PlaceBridge(StagedEnd, StoredDirectory(Old), Old.End.EntriesTotal, Old);
     if (!Bridge.Placed) return {};
     try {
         Zip().SetPosition(Base);
@@ -471,6 +475,49 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
     Turned.EndRecordAt = Turned.Position + static_cast<int64_t>(End.DirectorySize);
     Turned.End = StagedEnd;
     return Turned;
+}
+
+// ---------------------------------------------------------------------------------------
+// The end record and comment
+// ---------------------------------------------------------------------------------------
+
+void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
+    RequireOpen();
+    const TSnapshot Old = Snapshot();
+    const int64_t At = Old.EndOfCentralDirOffset;
+    std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
+    ReadExactAt(Zip(), At, Previous.data(), static_cast<int64_t>(Previous.size()));
+    const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
+    // The old directory and end record behind the new end record's room: a write of it cut
+    // short leaves the old archive found, not a comment of old and new bytes.
+    const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesTotal, Old);
+    if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
+    try {
+        Zip().SetPosition(At);
+        WriteBytes(Zip(), Bytes);
+        if (Bridge.Placed) {
+            Settle(NewSize);
+        } else {
+            if (NewSize < Old.Size) Zip().SetSize(NewSize);
+            SyncPoint();
+        }
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        try {
+            Zip().SetPosition(At);
+            WriteBytes(Zip(), Previous);
+            Zip().SetSize(Old.Size);
+        } catch (const std::exception& Second) {
+            std::string Message = "Unknown error";
+            try {
+                std::rethrow_exception(Original);
+            } catch (const std::exception& First) {
+                Message = First.what();
+            } catch (...) {}
+            throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
+        }
+        std::rethrow_exception(Original);
+    }
 }
 
 }  // namespace torva

@@ -161,6 +161,11 @@ public:
     // archive's writes are raised (the archive is then as before the batch).
     void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
                   TTorvaEntries::TBatchResult& Result);
+    // Puts Bytes (an end record and its comment) in place of the end record and everything
+    // behind it: all or nothing under a failed write, and behind a bridge under a kill. A
+    // full disk fails before anything is overwritten; on any failure later the old bytes go
+    // back. The component's state is the caller's to update.
+    void ReplaceEndRecord(const std::string& Bytes);
 
 private:
     // A central directory, end record and comment, encoded and ready to be written.
@@ -289,6 +294,8 @@ private:
     void SyncPoint();
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
+    // The old archive's central directory as stored.
+    std::string StoredDirectory(const TSnapshot& Old);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
     TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old);
 
