@@ -263,13 +263,30 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     }
     std::stable_sort(Moves.begin(), Moves.end(), [](const TMove& A, const TMove& B) { return A.Source < B.Source; });
     auto Write = static_cast<int64_t>(Gap);
-    int64_t HopRoom = 0;
+    int64_t Largest = 0;
     for (TMove& Move : Moves) {
         Move.Target = Write;
         Write += Move.Length;
-        // A record whose new place overlaps its old one is first copied into room in front of
-        // the bridge, so that the bridge always names a whole copy of it.
-        if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
+        Largest = std::max(Largest, Move.Length);
+    }
+    // The sweep goes window by window: the records of a window are first copied into room in
+    // front of the bridge and the bridge points at the copies; then they move down, however
+    // they overlap their old places, and the bridge follows before the next window's copies
+    // overwrite the room. Two flushes a window keep the bridge ahead of every overwrite.
+    struct TWindow {
+        size_t First, End;  // moves
+        int64_t Start, Length;
+    };
+    std::vector<TWindow> Windows;
+    int64_t HopRoom = 0;
+    for (size_t i = 0; i < Moves.size();) {
+        TWindow W{i, i + 1, Moves[i].Source, Moves[i].Length};
+        const int64_t Limit = std::max(Largest, MoveBufferSize);
+        while (W.End < Moves.size() && Moves[W.End].Source + Moves[W.End].Length - W.Start <= Limit) ++W.End;
+        W.Length = Moves[W.End - 1].Source + Moves[W.End - 1].Length - W.Start;
+        HopRoom = std::max(HopRoom, W.Length);
+        Windows.push_back(W);
+        i = W.End;
     }
     const auto SetOffsets = [&Moves](bool Moved) {
         for (const TMove& Move : Moves) Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
@@ -316,7 +333,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
         std::vector<TOffsetField> Fields;
         std::string Directory =
-            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size >= static_cast<int64_t>(0xFFFFFFFF));
+            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size + HopRoom >= static_cast<int64_t>(0xFFFFFFFF));
         Bridge = PlaceBridge(Old.Size + HopRoom, Directory, FEntries.FItems.size(), Old);
         if (Bridge.Placed)
             Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
@@ -326,54 +343,38 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         throw;
     }
 
-    // One ascending sweep. Records that lie one behind the other and fit in the distance
-    // they move go down together in one step; a record that overlaps its own new place hops
-    // through the room in front of the bridge. A moved record's new offset reaches the
-    // bridge before anything overwrites its old place (or its hop copy).
+    // One ascending sweep. Records that lie one behind the other and move the same distance
+    // go down together in one step.
     std::vector<TStep> Journal;
     Journal.reserve(Moves.size());
     std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Write - Gap, 1, MoveBufferSize)));
     try {
-        int64_t Unpointed = INT64_MAX;  // lowest old place still named by the bridge after its record moved
-        bool HopInUse = false;
-        for (size_t i = 0; i < Moves.size();) {
-            const TMove& First = Moves[i];
-            const int64_t Distance = First.Source - First.Target;
-            if (First.Length > Distance) {
-                if (Pointers) {
-                    if (HopInUse) Pointers->Flush();
-                    Zip().SetPosition(Old.Size);
-                    CopyRange(Zip(), First.Source, First.Length, Zip());
-                    Pointers->Point(First.Field, static_cast<uint64_t>(Old.Size));
-                    Pointers->Flush();
-                    Unpointed = INT64_MAX;
-                    HopInUse = true;
-                }
-                Journal.push_back({First.Source, First.Target, First.Length});
-                MoveDown(Zip(), Journal.back(), Buffer);
-                if (Pointers) Pointers->Point(First.Field, static_cast<uint64_t>(First.Target));
-                ++i;
-                continue;
-            }
-            size_t End = i + 1;
-            int64_t Length = First.Length;
-            while (End < Moves.size() && Moves[End].Source == First.Source + Length &&
-                   Length + Moves[End].Length <= std::min<int64_t>(Distance, MoveBufferSize))
-                Length += Moves[End++].Length;
-            if (Pointers && First.Target + Length > Unpointed) {
-                Pointers->Flush();
-                Unpointed = INT64_MAX;
-            }
-            Journal.push_back({First.Source, First.Target, Length});
-            MoveDown(Zip(), Journal.back(), Buffer);
+        for (const TWindow& W : Windows) {
             if (Pointers) {
-                for (size_t j = i; j < End; ++j)
-                    Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
-                Unpointed = std::min(Unpointed, First.Source);
+                Pointers->Flush();  // the previous window's new places, before its copies go
+                Zip().SetPosition(Old.Size);
+                CopyRange(Zip(), W.Start, W.Length, Zip());
+                for (size_t j = W.First; j < W.End; ++j)
+                    Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Old.Size + Moves[j].Source - W.Start));
+                Pointers->Flush();
             }
-            i = End;
+            for (size_t i = W.First; i < W.End;) {
+                const TMove& First = Moves[i];
+                size_t End = i + 1;
+                int64_t Length = First.Length;
+                while (End < W.End && Moves[End].Source == First.Source + Length &&
+                       Moves[End].Target == First.Target + Length)
+                    Length += Moves[End++].Length;
+                Journal.push_back({First.Source, First.Target, Length});
+                MoveDown(Zip(), Journal.back(), Buffer);
+                if (Pointers)
+                    for (size_t j = i; j < End; ++j)
+                        Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
+                i = End;
+            }
         }
-        if (Pointers && Tail.End > Unpointed) Pointers->Flush();
+        // The new directory overwrites no copy the bridge names, unless it reaches the room.
+        if (Pointers && Tail.End > Old.Size) Pointers->Flush();
         WriteTail(Tail);
         if (Bridge.Placed) {
             Settle(Tail.End);

@@ -1,5 +1,5 @@
-// Adding and removing entries: the writer behind TTorvaEntries::AddStream*, Remove and
-// RemoveBatch. Not part of the public API.
+// Adding and removing entries: the writer behind TTorvaEntries::AddStream*, Remove,
+// RemoveBatch and the comment change. Not part of the public API.
 //
 // Every change keeps the archive file readable with a known set of entries when a step
 // fails (a read, a write, a size change, zlib, a full disk):
@@ -23,9 +23,10 @@
 // Each undo is itself a series of writes; should one of those fail too, the error says so
 // and the collection is read again from whatever the file then holds.
 //
-// A process killed in the middle of a change cannot undo anything; for that, each of the
-// three changes first puts a bridge behind the bytes it will write (see TBridge below), so
-// that the file reads as the old archive or the new one after a kill at any write.
+// A process killed in the middle of a change cannot undo anything; for that, every change
+// first puts a bridge behind the bytes it will write (see TBridge below), so that the file
+// reads as the old archive or the new one after a kill at any write, for Torva and for
+// other programs alike.
 #pragma once
 
 #include "Torva.h"

@@ -224,7 +224,7 @@ void RewriteAsZip64(const std::string& Path) {
 
 }  // namespace
 
-TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries) {
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries, bool Large) {
     // Entries of mixed sizes (stored and deflated), in three folders, with a comment.
     TScenario S;
     BatchRemoved = {0, 4, 5, 9};
@@ -241,7 +241,9 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries
         Zip.SetCompressionType(ctFast);
         Zip.Entries().Archive().SetSaveMethod(FastSave);
         for (int I = 0; I < Entries; ++I) {
-            const std::string Data = I % 2 ? Noise(3000 + 7000 * I, I) : std::string(20000 + 100 * I, char('a' + I));
+            const std::string Data = Large   ? Noise((2 << 20) + 1000 * I, I)
+                                     : I % 2 ? Noise(3000 + 7000 * I, I)
+                                             : std::string(20000 + 100 * I, char('a' + I));
             TMemoryStream Source(Data);
             Zip.Entries().AddStreamFast(EntryName(I), 0x20, Source, 40000.5);
             S.Before[EntryName(I)] = Data;

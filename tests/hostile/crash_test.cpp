@@ -75,6 +75,27 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
     }
 }
 
+// A compaction of about 20 MiB goes through the room in front of its bridge in three windows:
+// killed at every 16th of its writes (torn: at a handful), the archive is the old or the new
+// one for all readers.
+TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
+    enginetest::ScratchDir Dir;
+    const crash::TScenario S = crash::Prepare(TOperation::Compact, Dir.Path().string(), false, 12, true);
+    for (bool Torn : {false, true}) {
+        std::vector<int> Kills = Points(S.WriteCalls, false);
+        if (!Torn)
+            for (int K = 4; K < S.WriteCalls; K += 16) Kills.push_back(K);
+        std::sort(Kills.begin(), Kills.end());
+        Kills.erase(std::unique(Kills.begin(), Kills.end()), Kills.end());
+        crash::TSweep R = crash::Sweep(TOperation::Compact, S, Kills, Torn, Dir.Path().string());
+        std::printf("large compaction, %s kills: %d write calls, %d old, %d new\n", Torn ? "torn-write" : "clean",
+                    S.WriteCalls, R.Counts[TState::Old], R.Counts[TState::New]);
+        EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
+        EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
+        EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
+    }
+}
+
 // Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
 // change, the archive holds exactly the old set or exactly the new one.
 TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {

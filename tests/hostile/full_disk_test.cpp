@@ -71,11 +71,10 @@ void Fill(const std::string& Dir, int64_t Free) {
 
 TEST(FullDisk, RemovingTheFirstEntryWithLittleRoomLeftGoesThrough) {
     const std::string Big = enginetest::RandomBytes(300000, 3);
-    const std::string Archive =
-        zipbuilder::Build({Stored("first.txt", std::string(1000, 'x')), Stored("big.bin", Big),
-                           Stored("last.txt", std::string(500, 'y'))},
-                          "note")
-            .bytes;
+    const std::string Archive = zipbuilder::Build({Stored("first.txt", std::string(1000, 'x')), Stored("big.bin", Big),
+                                                   Stored("last.txt", std::string(500, 'y'))},
+                                                  "note")
+                                    .bytes;
     for (const int64_t Free : {0, 4 << 10, 16 << 10, 64 << 10, 128 << 10}) {
         SCOPED_TRACE("free bytes: " + std::to_string(Free));
         enginetest::ScratchDir Dir;
