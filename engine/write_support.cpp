@@ -373,7 +373,7 @@ bool IsOutOfRoom(const Exception& Error) {
 }
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
-                                                    const TSnapshot& Old) {
+                                                    const TSnapshot& Old, bool Flush) {
     TBridge Bridge;
     const int64_t From = Zip().Size();
     if (Position < From || Old.Shifted) return Bridge;
@@ -393,7 +393,7 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std:
         // Everything in front of the bridge that the change will write lies in this room: with
         // its blocks reserved, a full disk shows up now, while the change can still go without.
         ReserveBlocks(Zip(), From, Bridge.End);
-        SyncPoint();
+        if (Flush) SyncPoint();
         Bridge.Placed = true;
     } catch (const Exception& Error) {
         DropBridge(From);
@@ -451,8 +451,10 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
     const int64_t StagedEnd = Base + Records + static_cast<int64_t>(Staged.size());
 
     // First a copy of the old directory behind the room for the staged archive: the old
-    // archive stays the one found while the staged one is written in front of it.
-    const TBridge Bridge = PlaceBridge(StagedEnd, StoredDirectory(Old), Old.End.EntriesTotal, Old);
+    // archive stays the one found while the staged one is written in front of it. Nothing
+    // the old archive needs is overwritten before the turn, so the flush before the turn
+    // serves for both.
+    const TBridge Bridge = PlaceBridge(StagedEnd, StoredDirectory(Old), Old.End.EntriesTotal, Old, false);
     if (!Bridge.Placed) return {};
     try {
         Zip().SetPosition(Base);

@@ -41,7 +41,10 @@ std::vector<int> Points(int WriteCalls, bool Full) {
 
 std::string Join(const std::vector<int>& V) {
     std::string S;
-    for (int X : V) S += (S.empty() ? "" : ",") + std::to_string(X);
+    for (int X : V) {
+        if (!S.empty()) S += ',';
+        S += std::to_string(X);
+    }
     return S;
 }
 
@@ -76,13 +79,14 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
 }
 
 // A compaction of about 20 MiB goes through the room in front of its bridge in three windows:
-// killed at every 16th of its writes (torn: at a handful), the archive is the old or the new
-// one for all readers.
+// killed at every 16th of its writes (torn: at a handful; with TORVA_CRASH_FULL at every
+// write), the archive is the old or the new one for all readers.
 TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
     enginetest::ScratchDir Dir;
     const crash::TScenario S = crash::Prepare(TOperation::Compact, Dir.Path().string(), false, 12, true);
     for (bool Torn : {false, true}) {
-        std::vector<int> Kills = Points(S.WriteCalls, false);
+        const bool Full = std::getenv("TORVA_CRASH_FULL") != nullptr;
+        std::vector<int> Kills = Points(S.WriteCalls, Full);
         if (!Torn)
             for (int K = 4; K < S.WriteCalls; K += 16) Kills.push_back(K);
         std::sort(Kills.begin(), Kills.end());
