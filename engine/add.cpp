@@ -314,12 +314,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
         Zip().SetPosition(Offset);
         WriteLocalRecord(Zip(), Entry, Data);
         WriteTail(Tail);
-        if (Bridge.Placed) {
-            Settle(Tail.End);
-        } else {
-            if (Tail.End < Old.Size) Zip().SetSize(Tail.End);
-            SyncPoint();  // no bridge to keep in order: one flush puts the result on the disk
-        }
+        Conclude(Bridge.Placed, Tail.End);
     } catch (...) {
         UndoAppend(FEntries.FItems.size() - 1, Old);
     }

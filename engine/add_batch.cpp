@@ -419,12 +419,7 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
         Tail = BuildTail(Write, static_cast<int>(FEntries.FItems.size() - OldCount), Old.Comment);
         if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         WriteTail(Tail);
-        if (Bridged) {
-            Settle(Tail.End);
-        } else {
-            if (Tail.End < Zip().Size()) Zip().SetSize(Tail.End);
-            SyncPoint();
-        }
+        Conclude(Bridged, Tail.End);
     } catch (...) {
         UndoAppend(OldCount, Old);
     }

@@ -376,12 +376,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         // The new directory overwrites no copy the bridge names, unless it reaches the room.
         if (Pointers && Tail.End > Old.Size) Pointers->Flush();
         WriteTail(Tail);
-        if (Bridge.Placed) {
-            Settle(Tail.End);
-        } else {
-            if (Tail.End < Old.Size) Zip().SetSize(Tail.End);
-            SyncPoint();  // no bridge to keep in order: one flush puts the result on the disk
-        }
+        Conclude(Bridge.Placed, Tail.End);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {

@@ -338,12 +338,7 @@ void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<
     try {
         Zip().SetPosition(0);
         CopyRange(Temp, 0, NewSize, Zip());
-        if (Bridge.Placed) {
-            Settle(NewSize);
-        } else {
-            if (NewSize < Old.Size) Zip().SetSize(NewSize);
-            SyncPoint();
-        }
+        Conclude(Bridge.Placed, NewSize);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {
@@ -370,6 +365,15 @@ void FlushIfFile(TStream& Stream) {
 bool IsOutOfRoom(const Exception& Error) {
     const int Code = Error.SysError();
     return Code == ENOSPC || Code == EFBIG || Code == EDQUOT;
+}
+
+void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
+    if (Bridged) {
+        Settle(FinalSize);
+        return;
+    }
+    if (FinalSize < Zip().Size()) Zip().SetSize(FinalSize);
+    SyncPoint();
 }
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
@@ -497,12 +501,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     try {
         Zip().SetPosition(At);
         WriteBytes(Zip(), Bytes);
-        if (Bridge.Placed) {
-            Settle(NewSize);
-        } else {
-            if (NewSize < Old.Size) Zip().SetSize(NewSize);
-            SyncPoint();
-        }
+        Conclude(Bridge.Placed, NewSize);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {

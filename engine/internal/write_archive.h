@@ -296,6 +296,9 @@ private:
     void SyncPoint();
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
+    // The last step of a change: Settle when a bridge stands; without one, cuts the file to
+    // FinalSize if it is longer and flushes once (there is no bridge to keep in order).
+    void Conclude(bool Bridged, int64_t FinalSize);
     // The old archive's central directory as stored.
     std::string StoredDirectory(const TSnapshot& Old);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.

@@ -13,7 +13,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -79,47 +78,21 @@ TEST(FullDisk, RemovingTheFirstEntryWithLittleRoomLeftGoesThrough) {
         SCOPED_TRACE("free bytes: " + std::to_string(Free));
         enginetest::ScratchDir Dir;
         const std::string Mount = Dir.Path().string();
-        int Pipe[2];
-        ASSERT_EQ(::pipe(Pipe), 0);
-        const pid_t Child = ::fork();
-        ASSERT_GE(Child, 0);
-        if (Child == 0) {
-            ::close(Pipe[0]);
-            if (!MountSmallDisk(Mount)) ::_exit(Skipped);
+        const enginetest::ChildResult R = enginetest::InChild([&](std::string& Reply) {
+            if (!MountSmallDisk(Mount)) return Skipped;
             const std::string Path = Mount + "/a.zip";
             enginetest::WriteFile(Path, Archive);
             Fill(Mount, Free);
-            std::string Reply;
-            int Code = 0;
-            try {
-                TTorva Zip;
-                Zip.Open(Path);
-                Zip.Entries().Remove(0);
-                Zip.Close();
-                Reply = enginetest::ReadFile(Path);
-            } catch (const std::exception& Error) {
-                Reply = Error.what();
-                Code = 2;
-            }
-            for (size_t Done = 0; Done < Reply.size();) {
-                const ssize_t Put = ::write(Pipe[1], Reply.data() + Done, Reply.size() - Done);
-                if (Put <= 0) break;
-                Done += static_cast<size_t>(Put);
-            }
-            ::_exit(Code);
-        }
-        ::close(Pipe[1]);
-        std::string Reply;
-        char Buffer[65536];
-        for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-            Reply.append(Buffer, static_cast<size_t>(Got));
-        ::close(Pipe[0]);
-        int Status = 0;
-        ::waitpid(Child, &Status, 0);
-        ASSERT_TRUE(WIFEXITED(Status));
-        if (WEXITSTATUS(Status) == Skipped) GTEST_SKIP() << "no small file system could be mounted";
-        ASSERT_EQ(WEXITSTATUS(Status), 0) << Reply;
-        archivecheck::ExpectHolds(Reply, {{"big.bin", Big}, {"last.txt", std::string(500, 'y')}});
+            TTorva Zip;
+            Zip.Open(Path);
+            Zip.Entries().Remove(0);
+            Zip.Close();
+            Reply = enginetest::ReadFile(Path);
+            return 0;
+        });
+        if (R.Code == Skipped) GTEST_SKIP() << "no small file system could be mounted";
+        ASSERT_EQ(R.Code, 0) << R.Reply;
+        archivecheck::ExpectHolds(R.Reply, {{"big.bin", Big}, {"last.txt", std::string(500, 'y')}});
     }
 }
 
