@@ -93,6 +93,7 @@ std::vector<std::pair<std::string, std::string>> BatchFiles() {
             {"batch/small2.txt", "short"}};
 }
 std::string FilesDir;  // set by Prepare
+bool SyncOn = false;   // set by Prepare
 
 bool AddsBatch(TOperation Op) { return Op == TOperation::BatchAdd || Op == TOperation::BatchAddRebuild; }
 
@@ -106,8 +107,8 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
     if (!Zip.IsZipFile()) std::abort();
     Zip.SetSaveMethod(RebuildsAll(Op) ? RebuildAll : FastSave);
     // A kill leaves what was written whether or not it was flushed; the flushes only slow
-    // the sweeps down.
-    Zip.SetSyncWrites(false);
+    // the sweeps down, but with them on a compaction takes its other way.
+    Zip.SetSyncWrites(SyncOn);
     Zip.SetCompressionType(ctFast);
     switch (Op) {
         case TOperation::FastAdd: {
@@ -224,7 +225,7 @@ void RewriteAsZip64(const std::string& Path) {
 
 }  // namespace
 
-TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries, bool Large) {
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries, bool Large, bool Sync) {
     // Entries of mixed sizes (stored and deflated), in three folders, with a comment.
     TScenario S;
     BatchRemoved = {0, 4, 5, 9};
@@ -255,6 +256,7 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries
     S.Before[""] = StringListText(OldComment);
     S.After = S.Before;
     FilesDir = Dir;
+    SyncOn = Sync;
     std::filesystem::create_directories(Dir + "/batch");
     if (AddsBatch(Op))
         for (const auto& [Name, Data] : BatchFiles()) {

@@ -43,8 +43,10 @@ struct TScenario {
 // field in every header, the Zip64 end record and its locator). Entries: 12, whose batch
 // removal takes 4 (the first, two neighbours and one further on), or 20, whose batch removal
 // takes 5 (those and the last). Large: every entry holds 2 MiB and more of noise, so that a
-// compaction moves more than one window of records (8 MiB).
-TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false, int Entries = 12, bool Large = false);
+// compaction moves more than one window of records (8 MiB). Sync: the change runs with the
+// archive's sync setting on (a compaction then goes window by window), else off.
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false, int Entries = 12, bool Large = false,
+                  bool Sync = false);
 
 // Runs Op in a child on a fresh copy of the archive, killed before its K-th write (K from 1;
 // K above WriteCalls lets it finish). Torn: the K-th write first puts half of its bytes.

@@ -78,12 +78,13 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
     }
 }
 
-// A compaction of about 20 MiB goes through the room in front of its bridge in three windows:
+// A compaction of about 10 MiB with the sync setting on goes through the room in front of its
+// bridge in two windows:
 // killed at every 16th of its writes (torn: at a handful; with TORVA_CRASH_FULL at every
 // write), the archive is the old or the new one for all readers.
 TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
     enginetest::ScratchDir Dir;
-    const crash::TScenario S = crash::Prepare(TOperation::Compact, Dir.Path().string(), false, 12, true);
+    const crash::TScenario S = crash::Prepare(TOperation::Compact, Dir.Path().string(), false, 7, true, true);
     for (bool Torn : {false, true}) {
         const bool Full = std::getenv("TORVA_CRASH_FULL") != nullptr;
         std::vector<int> Kills = Points(S.WriteCalls, Full);
@@ -102,17 +103,20 @@ TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
 
 // Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
 // change, the archive holds exactly the old set or exactly the new one.
+// The batch removal runs twice: step by step (sync off) and in one window (sync on).
 TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
-    for (const TOperation Op : {TOperation::BatchCompact, TOperation::BatchRebuild, TOperation::BatchAdd,
-                                TOperation::BatchAddRebuild, TOperation::Comment}) {
-        SCOPED_TRACE(crash::OperationName(Op));
+    const std::vector<std::pair<TOperation, bool>> Changes = {
+        {TOperation::BatchCompact, false}, {TOperation::BatchCompact, true},     {TOperation::BatchRebuild, false},
+        {TOperation::BatchAdd, false},     {TOperation::BatchAddRebuild, false}, {TOperation::Comment, false}};
+    for (const auto& [Op, Sync] : Changes) {
+        SCOPED_TRACE(std::string(crash::OperationName(Op)) + (Sync ? ", sync on" : ""));
         enginetest::ScratchDir Dir;
-        const crash::TScenario S = crash::Prepare(Op, Dir.Path().string(), false, 20);
+        const crash::TScenario S = crash::Prepare(Op, Dir.Path().string(), false, 20, false, Sync);
         ASSERT_GT(S.WriteCalls, 0);
         for (bool Torn : {false, true}) {
             crash::TSweep R = crash::Sweep(Op, S, Points(S.WriteCalls, true), Torn, Dir.Path().string());
-            std::printf("%s of 20 entries, %s kills: %d write calls, %d old, %d new\n", crash::OperationName(Op),
-                        Torn ? "torn-write" : "clean", S.WriteCalls,
+            std::printf("%s of 20 entries%s, %s kills: %d write calls, %d old, %d new\n", crash::OperationName(Op),
+                        Sync ? " (sync on)" : "", Torn ? "torn-write" : "clean", S.WriteCalls,
                         R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
                         R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0);
             EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
