@@ -4,6 +4,7 @@
 // The window's own changes leave the engine's record of the file up to date, so they cause
 // no reading again.
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,12 @@ void TForm1::WatchArchiveFile() {
 
 void TForm1::ArchiveFileChanged() {
     if (!Torva1.IsZipFile()) return;
+    // Work on a worker thread (a change, the integrity test) is using the archive: look
+    // again once it is over.
+    if (FWorking || (Form2 && Form2->Testing())) {
+        FSettleTimer->start();
+        return;
+    }
     if (Torva1.ChangedOnDisk()) {
         // Another program still changing it: look again once it is done.
         try {

@@ -2,12 +2,14 @@
 
 #include "ui_Unit2.h"
 
+#include "Cancelled.h"
 #include "NameCodec.h"
 #include "TestReport.h"
 #include "Torva.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -15,9 +17,18 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 TForm2* Form2 = nullptr;
+std::function<void(TForm2&, int)> TForm2::BeforeEachEntry;
 
 namespace {
+
+constexpr qint64 RepaintInterval = 50;  // ms
 
 void SetCell(QTableWidget& Grid, int Row, int Column, const QString& Text) {
     if (QTableWidgetItem* Item = Grid.item(Row, Column)) {
@@ -47,7 +58,15 @@ TForm2::TForm2(QWidget* Owner) : QDialog(Owner), FUi(std::make_unique<Ui::TForm2
     StaticText1->setFont(SummaryFont);
     StaticText1->hide();
 
+    // Left of Close, over the summary's place, which is hidden while the test runs.
+    Button2 = new QPushButton(tr("&Stop"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(Button1->x() - 81, Button1->y(), Button1->width(), Button1->height());
+    Button2->setAutoDefault(false);
+    Button2->hide();
+
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     Button1->setFocus();
 }
 
@@ -82,38 +101,110 @@ void TForm2::TestArchive(TTorva& Archive) {
 void TForm2::FormActivate() {
     FErrorCount = 0;
     FSkippedCount = 0;
+    FDoneCount = 0;
+    FStopRequested = false;
     FTesting = true;
     StaticText1->hide();
+    Button2->show();
     TTorvaEntries& Entries = Zip->Entries();
-    for (int i = 0; i < Entries.Count(); ++i) {
-        if (i > 0) StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
-        TTorvaEntriesEntry& Entry = Entries.Items(i);
-        SetCell(*StringGrid1, i, 0, DecodeName(Entry.FileName()));
-        // An entry that cannot be read counts as damaged, one that cannot be checked (no
-        // password, an unsupported method) as skipped; the test goes on.
-        const TEntryCheck Checked = CheckEntry(Entry);
-        QString Status = QString::fromLatin1(ops::VerdictLabel(Checked.Verdict));
-        if (Checked.Verdict != cvPassed) Status += QStringLiteral(" (%1)").arg(DecodeName(Checked.Reason));
-        FErrorCount += Checked.Verdict == cvFailed ? 1 : 0;
-        FSkippedCount += Checked.Verdict == cvSkipped ? 1 : 0;
-        SetCell(*StringGrid1, i, 1, Status);
+    const int Total = Entries.Count();
 
-        StringGrid1->setCurrentCell(i, 0);
-        StringGrid1->scrollToItem(StringGrid1->item(i, 0));
-        StringGrid1->repaint();
-        QCoreApplication::processEvents();
-    }
+    // The entries are tested on a worker thread; their results wait in Shared until the
+    // window's next tick, which adds and fills their rows in one go and moves the main
+    // window's progress bar. The window repaints and answers meanwhile.
+    struct TResult {
+        int Index;
+        TEntryCheck Check;
+    };
+    struct TShared {
+        std::mutex Lock;
+        std::vector<TResult> Results;
+        std::atomic<int32_t> Current{0}, Total{-1};
+        std::atomic<bool> Done{false}, Cancelled{false};
+        std::exception_ptr Error;
+    } Shared;
+    auto SavedProgress = std::move(Zip->OnDecompressFile);
+    Zip->OnDecompressFile = [this, &Shared](TTorva&, int32_t Current, int32_t All) {
+        if (FStopRequested) {
+            Shared.Cancelled = true;
+            throw ECancelled();  // Stop ends a long entry at its next progress report
+        }
+        Shared.Total = All;
+        Shared.Current = Current;
+    };
+    int32_t ShownProgress = -1;
+    const auto ShowPending = [&] {
+        std::vector<TResult> Pending;
+        {
+            std::lock_guard<std::mutex> Guard(Shared.Lock);
+            Pending.swap(Shared.Results);
+        }
+        if (SavedProgress && Shared.Total >= 0 && Shared.Current != ShownProgress) {
+            ShownProgress = Shared.Current;
+            SavedProgress(*Zip, Shared.Current, Shared.Total);
+        }
+        if (Pending.empty()) return;
+        StringGrid1->setRowCount(std::max(1, FDoneCount + static_cast<int>(Pending.size())));
+        for (const TResult& Result : Pending) {
+            QString Status = QString::fromLatin1(ops::VerdictLabel(Result.Check.Verdict));
+            if (Result.Check.Verdict != cvPassed)
+                Status += QStringLiteral(" (%1)").arg(DecodeName(Result.Check.Reason));
+            FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
+            FSkippedCount += Result.Check.Verdict == cvSkipped ? 1 : 0;
+            SetCell(*StringGrid1, FDoneCount, 0, DecodeName(Entries.Items(Result.Index).FileName()));
+            SetCell(*StringGrid1, FDoneCount, 1, Status);
+            ++FDoneCount;
+        }
+        StringGrid1->setCurrentCell(FDoneCount - 1, 0);
+        StringGrid1->scrollToItem(StringGrid1->item(FDoneCount - 1, 0));
+    };
+
+    std::thread Worker([&] {
+        try {
+            for (int i = 0; i < Total && !FStopRequested; ++i) {
+                if (BeforeEachEntry) BeforeEachEntry(*this, i);
+                if (FStopRequested) break;
+                // An entry that cannot be read counts as damaged, one that cannot be checked
+                // (no password, an unsupported method) as skipped; the test goes on.
+                TEntryCheck Check = CheckEntry(Entries.Items(i));
+                if (Shared.Cancelled) break;  // stopped inside this entry: it was not checked
+                std::lock_guard<std::mutex> Guard(Shared.Lock);
+                Shared.Results.push_back({i, std::move(Check)});
+            }
+        } catch (...) {
+            Shared.Error = std::current_exception();
+        }
+        Shared.Done = true;
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);  // wakes the loop below
+    });
+    QTimer Tick;
+    Tick.setInterval(static_cast<int>(RepaintInterval));
+    connect(&Tick, &QTimer::timeout, this, ShowPending);
+    Tick.start();
+    QEventLoop Loop;
+    while (!Shared.Done) Loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    Worker.join();
+    Tick.stop();
+    ShowPending();
+    Zip->OnDecompressFile = std::move(SavedProgress);
     FTesting = false;
+    Button2->hide();
+    Button1->setFocus();
+    // An error outside an entry's test ends the test with the rows so far shown.
+    if (Shared.Error) std::rethrow_exception(Shared.Error);
 
     if (QWidget* Owner = parentWidget())
         if (auto* Progress = Owner->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))) Progress->setValue(0);
 
     QPalette Colours = StaticText1->palette();
     ops::TTestCounts Counts;
-    Counts.Checked = Entries.Count() - FSkippedCount;
+    Counts.Checked = FDoneCount - FSkippedCount;
     Counts.Failed = FErrorCount;
     Counts.Skipped = FSkippedCount;
-    StaticText1->setText(QString::fromStdString(ops::TestSummary(Counts)));
+    const bool Stopped = FDoneCount < Total;
+    StaticText1->setText(
+        QString::fromStdString(Stopped ? ops::StoppedTestSummary(Counts, Total) : ops::TestSummary(Counts)));
     const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
     Colours.setColor(QPalette::WindowText, Clean ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
     StaticText1->setPalette(Colours);
@@ -121,10 +212,12 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::Button1Click() {
-    if (FTesting) return;  // the test cannot be interrupted; the window stays open with its summary
+    if (FTesting) return;  // Close does not end the test (Stop does); the window stays open with its summary
     StaticText1->hide();
     done(QDialog::Accepted);
 }
+
+void TForm2::Button2Click() { FStopRequested = true; }
 
 void TForm2::reject() { Button1Click(); }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -31,24 +32,34 @@ public:
     // after it is shown; returns when the window is closed.
     void TestArchive(TTorva& Zip);
 
-    // The test itself: one row per entry, results appear one by one while events are let
-    // through to this window.
+    // The test itself, on a worker thread while the window keeps repainting: one row per
+    // entry; results appear in batches, the grid updated at most every RepaintInterval ms.
+    // Stop (Button2, shown while the test runs) ends it within the entry being tested,
+    // which is then not counted.
     void FormActivate();
     void Button1Click();
+    void Button2Click();
 
     // True while FormActivate runs; Close and Esc have no lasting effect then.
     bool Testing() const { return FTesting; }
     int ErrorCount() const { return FErrorCount; }
     int SkippedCount() const { return FSkippedCount; }
+    // Entries gone through so far (passed, failed or skipped).
+    int DoneCount() const { return FDoneCount; }
 
     QTableWidget* StringGrid1;
     QPushButton* Button1;
+    QPushButton* Button2;  // "Stop"
     QLabel* StaticText1;
     TTorva* Zip = nullptr;
 
     // Shows an error that ended the test outside an entry (the main window routes it to
     // its error box); a plain message box when unset.
     std::function<void(const std::exception&)> OnError;
+
+    // Called on the testing thread before each entry (Index in archive order); tests use it
+    // to hold the test at a known place.
+    static std::function<void(TForm2&, int Index)> BeforeEachEntry;
 
 protected:
     void reject() override;
@@ -59,8 +70,10 @@ private:
     std::unique_ptr<Ui::TForm2> FUi;
     bool FTesting = false;
     bool FActivated = false;
+    std::atomic<bool> FStopRequested{false};
     int FErrorCount = 0;
     int FSkippedCount = 0;  // entries that could not be checked
+    int FDoneCount = 0;
 };
 
 extern TForm2* Form2;

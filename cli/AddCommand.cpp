@@ -103,28 +103,41 @@ public:
         Sources.push_back({Arg, As ? *As : NameFor(Arg)});
     }
 
-    // Adds the sources that pass their checks, as one batch when there are several.
+    // Adds the sources that pass their checks, as one batch when there are several. A file
+    // of a batch is opened once, by the engine, which reports the files that do not open
+    // (or are the archive itself) in their turn; they are skipped.
     void Add(const std::vector<TSource>& Sources) {
+        if (Sources.size() == 1) {
+            if (Addable(Sources.front())) AddOne(Sources.front());
+            return;
+        }
         std::vector<TTorvaEntries::TFileToAdd> Batch;
         std::vector<const TSource*> Of;
         for (const TSource& Source : Sources)
-            if (Addable(Source)) {
+            // A file is opened by the engine, once; folders and links are checked here.
+            if (Source.Kind == ops::TTreeFile::File ? Named(Source) : Addable(Source)) {
                 // A folder goes in as a folder entry by its name ending in "/".
                 Batch.push_back({Source.Path, Source.Name + (Source.Kind == ops::TTreeFile::Folder ? "/" : "")});
                 Of.push_back(&Source);
             }
-        if (Batch.size() == 1) return AddOne(*Of.front());
         if (Batch.empty()) return;
-        const TTorvaEntries::TBatchResult Result =
-            FZip.Entries().AddFileBatch(Batch, [&](size_t Index) { FProgress.SetLabel("adding " + Of[Index]->Name); });
+        std::vector<bool> Reported(Batch.size(), false);
+        const TTorvaEntries::TBatchResult Result = FZip.Entries().AddFileBatch(
+            Batch, [&](size_t Index) { FProgress.SetLabel("adding " + Of[Index]->Name); },
+            [&](const TTorvaEntries::TUnopenedFile& File) {
+                Reported[File.Index] = true;
+                Fail(Of[File.Index]->Path + ": " +
+                     (File.Errno == 0 ? "skipped, it is the archive itself" : SystemError(File.Errno)));
+                return true;
+            });
         FProgress.Clear();
         for (size_t I = 0; I < Result.Entries.size(); ++I) {
             if (const TTorvaEntriesEntry* Entry = Result.Entries[I])
                 Report(*Entry);
-            else if (FZip.Entries().IndexOf(Batch[I].NewFileName) <
-                     0)  // gone since the check (not replaced by a later file)
+            else if (!Reported[I] && FZip.Entries().IndexOf(Batch[I].NewFileName) < 0)  // gone (not replaced)
                 Fail(Of[I]->Path + ": " + SystemError(ENOENT));
         }
+        std::fflush(stdout);
         if (!Result.Error.empty()) {
             // No further file is added to an archive whose change failed.
             const std::string Where = Result.Entries.size() < Of.size() ? Of[Result.Entries.size()]->Path + ": " : "";
@@ -147,6 +160,10 @@ private:
             if (Fd < 0) return Fail(Source.Path + ": " + SystemError(errno)), false;
             ::close(Fd);
         }
+        return Named(Source);
+    }
+
+    bool Named(const TSource& Source) {
         if (Source.Name.empty()) return Fail(Source.Path + ": no name is left to store it under"), false;
         return true;
     }
@@ -155,7 +172,6 @@ private:
         std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry.FileName()).c_str(),
                     static_cast<unsigned long long>(Entry.UnpackedSize()),
                     static_cast<unsigned long long>(Entry.PackedSize()), MethodName(Entry).c_str());
-        std::fflush(stdout);
         ++FAdded;
     }
 
@@ -168,6 +184,7 @@ private:
             FProgress.Clear();
             if (!Entry) return Fail(Source.Path + ": " + SystemError(ENOENT));
             Report(*Entry);
+            std::fflush(stdout);
         } catch (const std::exception& Error) {
             FProgress.Clear();
             // The archive may be half-written now; no further file is added to it.

@@ -162,9 +162,40 @@ TStringList TReadOnlyArchive::Comment() const {
     return SplitStringListText(Bytes);
 }
 
-bool NameMatchesPattern(const std::string& Name, const std::string& Pattern) {
-    if (Pattern == "*.*") return true;
-    return MatchesMask(Name, Pattern);
+namespace {
+
+std::string UpperAsciiOf(const std::string& Text) {
+    std::string Upper = Text;
+    for (char& C : Upper)
+        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+    return Upper;
+}
+
+}  // namespace
+
+TPatternSet::TPatternSet(const std::vector<std::string>& Patterns) {
+    for (size_t P = 0; P < Patterns.size(); ++P) {
+        const std::string& Pattern = Patterns[P];
+        if (Pattern == "*.*")
+            FAll.push_back(P);
+        else if (Pattern.find_first_of("*?[") == std::string::npos)
+            // A mask of literals matches the name whose bytes equal its own, A-Z folded.
+            FLiterals.emplace(UpperAsciiOf(Pattern), P);
+        else
+            FMasks.emplace_back(TMask(Pattern), P);
+    }
+}
+
+bool TPatternSet::Match(const std::string& Name, std::vector<bool>& Used) const {
+    bool Selected = false;
+    for (size_t P : FAll) Used[P] = Selected = true;
+    if (!FLiterals.empty()) {
+        const auto [First, Last] = FLiterals.equal_range(UpperAsciiOf(Name));
+        for (auto It = First; It != Last; ++It) Used[It->second] = Selected = true;
+    }
+    for (const auto& [Mask, P] : FMasks)
+        if (Mask.Matches(Name)) Used[P] = Selected = true;
+    return Selected;
 }
 
 void CheckPatterns(const std::vector<std::string>& Patterns) {

@@ -6,8 +6,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "MatchesMask.h"
 #include "Torva.h"
 
 namespace cli {
@@ -90,9 +92,22 @@ struct TReadOnlyArchive {
 // The same checks and errors as OpenArchive(Path, false).
 TReadOnlyArchive OpenForReading(const std::string& Path);
 
-// True when the stored name matches the pattern: "*.*" matches every name, as everywhere
-// in Torva; any other pattern goes through the wildcard matcher.
-bool NameMatchesPattern(const std::string& Name, const std::string& Pattern);
+// The patterns of one command, matched against many names: "*.*" matches every name, as
+// everywhere in Torva; a pattern without "*", "?" or "[" matches only the name equal to it
+// (A-Z with case ignored), which a hash lookup finds; the others go through the wildcard
+// matcher, compiled once. Thousands of names given one by one cost one lookup per entry
+// rather than one match per name and entry.
+class TPatternSet {
+public:
+    explicit TPatternSet(const std::vector<std::string>& Patterns);
+    // True when Name matches any of the patterns; each pattern that matches is marked in Used.
+    bool Match(const std::string& Name, std::vector<bool>& Used) const;
+
+private:
+    std::unordered_multimap<std::string, size_t> FLiterals;  // upper-cased text -> pattern
+    std::vector<std::pair<TMask, size_t>> FMasks;
+    std::vector<size_t> FAll;  // the "*.*" patterns
+};
 // Raises UsageError for a pattern that the wildcard matcher rejects, before any work.
 void CheckPatterns(const std::vector<std::string>& Patterns);
 

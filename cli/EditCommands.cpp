@@ -71,16 +71,10 @@ int CmdDelete(const TArgs& Args) {
     std::vector<int> Indexes;
     std::vector<std::string> Names;
     std::vector<bool> PatternUsed(Patterns.size(), false);
+    const TPatternSet Matcher(Patterns);
     for (int I = 0; I < Entries.Count(); ++I) {
-        bool Selected = false;
-        for (size_t P = 0; P < Patterns.size(); ++P) {
-            if (NameMatchesPattern(Entries.Items(I).FileName(), Patterns[P])) {
-                Selected = true;
-                PatternUsed[P] = true;
-            }
-        }
         // Each index once: a repeated one would remove the entry that moved into its place.
-        if (Selected) {
+        if (Matcher.Match(Entries.Items(I).FileName(), PatternUsed)) {
             Indexes.push_back(I);
             Names.push_back(Entries.Items(I).FileName());
         }

@@ -252,16 +252,10 @@ int CmdExtract(const TArgs& Args) {
     std::vector<TItem> Items;
     TTorvaEntries& Entries = Archive.Zip->Entries();
     int64_t TotalBytes = 0;
+    const TPatternSet Matcher(Patterns);
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);
-        bool Selected = Patterns.empty();
-        for (size_t P = 0; P < Patterns.size(); ++P) {
-            if (NameMatchesPattern(E.FileName(), Patterns[P])) {
-                Selected = true;
-                PatternUsed[P] = true;
-            }
-        }
-        if (!Selected) continue;
+        if (!Patterns.empty() && !Matcher.Match(E.FileName(), PatternUsed)) continue;
         TItem& Item = Items.emplace_back();
         Item.Entry = &E;
         if (Plan(Item) && Item.Kind == ops::TEntryKind::File) TotalBytes += E.UnpackedSize();

@@ -37,7 +37,10 @@ std::string JoinLines(const TStringList& Lines, const char* Separator) {
     return Text;
 }
 
+// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
+// whatever the count of entries.
 void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
+    constexpr size_t Piece = 64 * 1024;
     std::string Out = "{\"archive\": " + JsonString(Path) +
                       ", \"comment\": " + JsonString(JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
     TTorvaEntries& Entries = Archive.Zip->Entries();
@@ -62,6 +65,10 @@ void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
         Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
         Out += ", \"comment\": " + JsonString(E.Comment());
         Out += ", \"offset\": " + std::to_string(E.LocalOffset()) + "}";
+        if (Out.size() >= Piece) {
+            std::fwrite(Out.data(), 1, Out.size(), stdout);
+            Out.clear();
+        }
     }
     Out += Entries.Count() > 0 ? "\n]}\n" : "]}\n";
     std::fwrite(Out.data(), 1, Out.size(), stdout);

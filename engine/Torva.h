@@ -374,7 +374,8 @@ public:
     };
     struct TBatchResult {
         // For each file processed, in order: its new entry, or nullptr for a file that does
-        // not exist (skipped, as AddFile does) or whose entry a later file of the batch replaced.
+        // not exist (skipped, as AddFile does), one OnUnopened skipped, or one whose entry a
+        // later file of the batch replaced.
         std::vector<TTorvaEntriesEntry*> Entries;
         // Why the batch stopped ("" when every file was processed). When a file failed (it
         // could not be read, or the format's limits), it is the one at Entries.size(): the
@@ -392,8 +393,17 @@ public:
     // A process killed meanwhile leaves the archive as it was before the batch (or, when
     // entries are replaced, with every new entry and the old ones of the same names).
     // OnFile, when set, is called on the caller's thread as each file's turn comes.
+    // OnUnopened, when set, is asked in the file's turn about a file that exists but cannot
+    // be opened (Errno from open) or that is the archive itself (Errno 0); when it returns
+    // true the file is skipped (nullptr in Entries) instead of ending the batch. Each file
+    // is opened once, and its attributes come from the opened file.
+    struct TUnopenedFile {
+        size_t Index;
+        int Errno;
+    };
     TBatchResult AddFileBatch(const std::vector<TFileToAdd>& Files,
-                              const std::function<void(size_t Index)>& OnFile = {});
+                              const std::function<void(size_t Index)>& OnFile = {},
+                              const std::function<bool(const TUnopenedFile&)>& OnUnopened = {});
     TTorvaEntriesEntry* AddStreamFast(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,
                                       TDateTime LastModified);
     TTorvaEntriesEntry* AddStreamRebuild(const std::string& Name, uint16_t ExternalAttributes, TStream& Stream,

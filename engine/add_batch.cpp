@@ -13,10 +13,15 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
-#include <sys/stat.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------------------------------
 // TTorvaEntries: the public calls
@@ -30,14 +35,15 @@ bool TTorvaEntries::AddFiles(const TStringList& FileNames) {
 }
 
 TTorvaEntries::TBatchResult TTorvaEntries::AddFileBatch(const std::vector<TFileToAdd>& Files,
-                                                        const std::function<void(size_t Index)>& OnFile) {
+                                                        const std::function<void(size_t Index)>& OnFile,
+                                                        const std::function<bool(const TUnopenedFile&)>& OnUnopened) {
     TTorva& Archive = *FArchive;
     const bool WasBatch = Archive.FBatchMode;
     Archive.FBatchMode = true;
     TBatchResult Result;
     try {
         const torva::TChangeGuard Guard(Archive);
-        torva::WithSystemReason([&] { torva::TArchiveWriter(*this).AddBatch(Files, OnFile, Result); });
+        torva::WithSystemReason([&] { torva::TArchiveWriter(*this).AddBatch(Files, OnFile, OnUnopened, Result); });
     } catch (const std::exception& Error) {
         Result = {{}, Error.what()};  // the archive is as before the batch
     } catch (...) {
@@ -64,11 +70,69 @@ constexpr size_t Ahead = 1024;
 // New records gathered before they are written: each group is written behind one bridge.
 constexpr int64_t GroupBytes = 64 << 20;
 constexpr size_t GroupFiles = 8192;
+// Workers for the small files at most: their time goes mostly to opening and reading, and
+// more threads than this only wait on one another (measured: 4-8 workers fastest for
+// 10,000 files of 1-4 KiB on 15 cores, all 15 markedly slower).
+constexpr unsigned SmallFileWorkers = 8;
+
+// A file of the batch opened for reading, with what fstat says of it.
+class TFileHandle {
+public:
+    explicit TFileHandle(const std::string& Path) : FPath(Path) {}
+    ~TFileHandle() {
+        if (FHandle >= 0) ::close(FHandle);
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    bool Open(bool FollowLink) {
+        do {
+            FHandle =
+                ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (FollowLink ? 0 : O_NOFOLLOW));
+        } while (FHandle < 0 && errno == EINTR);
+        if (FHandle >= 0 && ::fstat(FHandle, &FStat) == 0) return true;
+        FErrno = errno;
+        return false;
+    }
+    int Errno() const { return FErrno; }
+    const struct stat& Stat() const { return FStat; }
+
+    // Up to Count bytes from the start (fewer when the file ends first).
+    std::string ReadAll(int64_t Count) {
+        std::string Bytes(static_cast<size_t>(Count), '\0');
+        size_t Done = 0;
+        while (Done < Bytes.size()) {
+            const ssize_t Got = ::read(FHandle, Bytes.data() + Done, Bytes.size() - Done);
+            if (Got < 0 && errno == EINTR) continue;
+            if (Got < 0) throw EReadError("Stream read error", errno);
+            if (Got == 0) break;
+            Done += static_cast<size_t>(Got);
+        }
+        Bytes.resize(Done);
+        return Bytes;
+    }
+
+private:
+    const std::string& FPath;
+    int FHandle = -1;
+    int FErrno = 0;
+    struct stat FStat {};
+};
+
+// The device and inode of the archive's file, to know it among the files of a batch.
+std::optional<std::pair<dev_t, ino_t>> ArchiveFileOf(TStream& Zip) {
+    struct stat St {};
+    if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && ::fstat(File->Handle(), &St) == 0)
+        return std::make_pair(St.st_dev, St.st_ino);
+    return std::nullopt;
+}
 
 // A file of the batch as the worker threads leave it.
 struct TPrepared {
     bool Found = false;
-    bool Deferred = false;  // compressed on the caller's thread in its turn
+    bool Deferred = false;   // compressed on the caller's thread in its turn
+    int OpenErrno = 0;       // open failed for a file that exists (Error holds the failure)
+    bool IsArchive = false;  // the archive itself
     TSearchRec Search;
     std::string StoredName;
     TPreparedData Data;
@@ -82,8 +146,12 @@ public:
     // Level NoWorkerDeflate: the workers only look the files up, and every file is compressed
     // in its turn (a method other than deflate goes through the one encoder of that method).
     TPreparer(const std::vector<TTorvaEntries::TFileToAdd>& Files, bool StoreRelativePath, bool StoreLinks, int Level,
-              unsigned Threads)
-        : FFiles(Files), FStoreRelativePath(StoreRelativePath), FStoreLinks(StoreLinks), FLevel(Level) {
+              unsigned Threads, std::optional<std::pair<dev_t, ino_t>> Archive)
+        : FFiles(Files),
+          FStoreRelativePath(StoreRelativePath),
+          FStoreLinks(StoreLinks),
+          FLevel(Level),
+          FArchiveFile(Archive) {
         const unsigned Count = std::max(1u, std::min<unsigned>(Threads, static_cast<unsigned>(Files.size())));
         for (unsigned i = 0; i < Count && !Files.empty(); ++i) FWorkers.emplace_back([this] { Work(); });
     }
@@ -106,7 +174,7 @@ public:
         FDone.erase(Index);
         FTaken = Index + 1;
         Lock.unlock();
-        FRoom.notify_all();
+        FRoom.notify_one();  // room for one more file
         return Item;
     }
 
@@ -121,37 +189,54 @@ private:
                 Index = FNext++;
             }
             TPrepared Item = Prepare(FFiles[Index]);
+            bool Awaited;
             {
                 std::lock_guard Lock(FMutex);
                 FDone.emplace(Index, std::move(Item));
+                Awaited = Index == FTaken;  // the file the caller takes next
             }
-            FReady.notify_all();
+            if (Awaited) FReady.notify_one();  // only the caller waits, and only for that file
         }
     }
 
     TPrepared Prepare(const TTorvaEntries::TFileToAdd& File) const {
         TPrepared Item;
         try {
-            // Links kept as links, folders and anything else not regular go on the caller's thread.
-            Item.Found = FindFirst(File.FileName, faAnyFile, Item.Search, !FStoreLinks);
-            if (!Item.Found) return Item;
-            if (FLevel == NoWorkerDeflate || !Item.Search.Regular || Item.Search.Size > WorkerLimit) {
+            // One open and one fstat per file: the search record comes from the open file.
+            // O_NONBLOCK keeps a pipe from blocking the open; it changes nothing for the
+            // regular files read here, and anything else goes to the caller's thread, which
+            // refuses it. A link kept as a link is not followed.
+            TFileHandle Source(File.FileName);
+            if (!Source.Open(!FStoreLinks)) {
+                Item.Found = FindFirst(File.FileName, faAnyFile, Item.Search, !FStoreLinks);
+                if (!Item.Found) return Item;  // not there: skipped, as AddFile does
+                if (!(FStoreLinks && S_ISLNK(Item.Search.Mode))) {
+                    // It exists but does not open: the file stream raises the error AddFile
+                    // would, kept in Error; should it open now, it is done in its turn.
+                    Item.OpenErrno = Source.Errno();
+                    TFileStream Again(File.FileName, fmOpenRead);
+                    Item.OpenErrno = 0;
+                }
                 Item.Deferred = true;
                 return Item;
             }
-            TFileStream Source(File.FileName, fmOpenRead);
+            Item.Found = SearchRecOf(File.FileName, Source.Stat(), faAnyFile, Item.Search);
+            if (FArchiveFile && Source.Stat().st_dev == FArchiveFile->first &&
+                Source.Stat().st_ino == FArchiveFile->second)
+                Item.IsArchive = true;
+            if (Item.IsArchive || FLevel == NoWorkerDeflate || !Item.Search.Regular || Item.Search.Size > WorkerLimit) {
+                Item.Deferred = true;
+                return Item;
+            }
             Item.StoredName = NewEntryName(File.NewFileName, FStoreRelativePath);
-            const int64_t Count = Source.Size();
-            if (Count > WorkerLimit) {  // it grew since the search
-                Item.Deferred = true;
-                return Item;
-            }
+            TMemoryStream Data(Source.ReadAll(Item.Search.Size));
+            const int64_t Count = Data.Size();  // less when the file shrank since the fstat
             Item.Data.UnpackedSize = static_cast<uint64_t>(Count);
             if (Count > 0) {
                 Item.Data.Method = 8;
                 Item.Data.Scratch = std::make_unique<TScratch>(Count + 64);
                 TStream& Out = Item.Data.Scratch->Stream();
-                Item.Data.Crc = DeflateOneStream(Source, Count, Out, FLevel, {});
+                Item.Data.Crc = DeflateOneStream(Data, Count, Out, FLevel, {});
                 if (Out.Size() <= 0) throw ECompressionError("Error");
                 Item.Data.PackedSize = static_cast<uint64_t>(Out.Size());
             }
@@ -165,6 +250,7 @@ private:
     const bool FStoreRelativePath;
     const bool FStoreLinks;
     const int FLevel;
+    const std::optional<std::pair<dev_t, ino_t>> FArchiveFile;  // set when the caller skips it
     std::mutex FMutex;
     std::condition_variable FReady, FRoom;
     std::map<size_t, TPrepared> FDone;
@@ -206,15 +292,20 @@ private:
 class TArchiveWriter::TBatchFeed {
 public:
     TBatchFeed(TArchiveWriter& Writer, const std::vector<TTorvaEntries::TFileToAdd>& Files,
-               const std::function<void(size_t)>& OnFile, TTorvaEntries::TBatchResult& Result)
+               const std::function<void(size_t)>& OnFile,
+               const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& OnUnopened,
+               TTorvaEntries::TBatchResult& Result)
         : FWriter(Writer),
           FFiles(Files),
           FOnFile(OnFile),
+          FOnUnopened(OnUnopened),
           FResult(Result),
           FPool(Files, Writer.FArchive.FStoreRelativePath, Writer.FArchive.FStoreSymbolicLinks,
                 Writer.FArchive.FAddMethod == 8 ? ZlibLevelFor(Writer.FArchive.FCompressionType) : NoWorkerDeflate,
-                Writer.FArchive.FCompressionThreads > 1 ? Writer.FArchive.FCompressionThreads
-                                                        : std::max(1u, std::thread::hardware_concurrency())) {}
+                std::min(SmallFileWorkers, Writer.FArchive.FCompressionThreads > 1
+                                               ? Writer.FArchive.FCompressionThreads
+                                               : std::max(1u, std::thread::hardware_concurrency())),
+                OnUnopened ? ArchiveFileOf(Writer.Zip()) : std::nullopt) {}
 
     // The next file to write, or false when the batch has ended (all done, or an error).
     bool Next(TReadyFile& Out) {
@@ -223,6 +314,10 @@ public:
             if (FOnFile) FOnFile(Index);
             TPrepared Item = FPool.Take(Index);
             try {
+                if ((Item.OpenErrno != 0 || Item.IsArchive) && FOnUnopened && FOnUnopened({Index, Item.OpenErrno})) {
+                    FResult.Entries.push_back(nullptr);
+                    continue;
+                }
                 if (Item.Error) std::rethrow_exception(Item.Error);
                 if (!Item.Found) {
                     FResult.Entries.push_back(nullptr);
@@ -286,6 +381,7 @@ private:
     TArchiveWriter& FWriter;
     const std::vector<TTorvaEntries::TFileToAdd>& FFiles;
     const std::function<void(size_t)>& FOnFile;
+    const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& FOnUnopened;
     TTorvaEntries::TBatchResult& FResult;
     TPreparer FPool;
     size_t FIndex = 0;
@@ -293,11 +389,13 @@ private:
 };
 
 void TArchiveWriter::AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files,
-                              const std::function<void(size_t)>& OnFile, TTorvaEntries::TBatchResult& Result) {
+                              const std::function<void(size_t)>& OnFile,
+                              const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& OnUnopened,
+                              TTorvaEntries::TBatchResult& Result) {
     RequireOpen();
     if (Files.empty()) return;
     const size_t OldCount = FEntries.FItems.size();
-    TBatchFeed Feed(*this, Files, OnFile, Result);
+    TBatchFeed Feed(*this, Files, OnFile, OnUnopened, Result);
     // Which entry each new one replaces, as adding the files one by one would find it: the
     // first entry of the same name (ignoring case) present at that moment.
     std::unordered_map<std::string, std::deque<TTorvaEntriesEntry*>> ByName;

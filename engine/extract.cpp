@@ -1,9 +1,9 @@
 // Extraction and the integrity test.
 //
 // Entry data streams from the archive through bounded buffers: compressed input is read in
-// 65536-byte blocks (the decompressor's progress cadence) and output leaves in blocks of the
-// same size. A deflated entry that inflates to fewer bytes than its stated size produces no
-// output at all: what was written is cut back.
+// 65536-byte blocks (the decompressor's progress cadence); stored data leaves in blocks of
+// the same size, inflated data in blocks of 1 MiB. A deflated entry that inflates to fewer
+// bytes than its stated size produces no output at all: what was written is cut back.
 #include "Torva.h"
 #include "TorvaZlib.h"
 #include "internal/Decoders.h"
@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int64_t BlockSize = 65536;
+// Inflated output leaves in larger blocks: fewer calls into the sink and the checksum per
+// byte. The progress cadence is that of the compressed input, which stays at BlockSize.
+constexpr int64_t OutputBlockSize = 1 << 20;
 // Deflate expands at most about 1032:1; anything claiming more is a lie about its size.
 constexpr uint64_t MaxDeflateRatio = 1032;
 constexpr uint64_t DeflateSlack = 1024;
@@ -92,9 +95,9 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         if (How.OnDecodeProgress) Other->OnProgress = How.OnDecodeProgress;
         Decoder = std::move(Other);
     }
-    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, BlockSize)));
+    std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, OutputBlockSize)));
     for (int64_t Left = Unpacked; Left > 0;) {
-        const int64_t Want = std::min(Left, BlockSize);
+        const int64_t Want = std::min(Left, OutputBlockSize);
         const int64_t Got = Decoder->Read(Buffer.data(), Want);
         if (Got > 0) Emit(Buffer.data(), Got);
         if (Got < Want) return false;

@@ -37,7 +37,10 @@ uint32_t UnixTimeToLocalDos(std::time_t Time) {
 bool FindFirst(const std::string& Path, uint16_t AttrMask, TSearchRec& Rec, bool FollowLink) {
     struct stat St {};
     if (Path.empty() || (FollowLink ? ::stat(Path.c_str(), &St) : ::lstat(Path.c_str(), &St)) != 0) return false;
+    return SearchRecOf(Path, St, AttrMask, Rec);
+}
 
+bool SearchRecOf(const std::string& Path, const struct stat& St, uint16_t AttrMask, TSearchRec& Rec) {
     Rec = TSearchRec();
     Rec.Name = LastComponent(Path);
     Rec.Size = St.st_size;

@@ -18,6 +18,9 @@ struct TTestCounts {
 // "N errors detected on this zip file (C checked, F failed, S skipped)." or, with no
 // failure, "Not every entry could be checked (C checked, 0 failed, S skipped)."
 std::string TestSummary(const TTestCounts& Counts);
+// The summary of a test stopped by the user after Counts of Total entries: "Stopped after
+// N of T entries: " and "no errors detected." or the counts as above.
+std::string StoppedTestSummary(const TTestCounts& Counts, int Total);
 // "OK", "ERROR" or "SKIPPED".
 const char* VerdictLabel(TCheckVerdict Verdict);
 

@@ -12,8 +12,12 @@ TTreeListing FilesBelow(const std::string& Folder, TTreeWalk Walk) {
     fs::path Top = fs::path(Folder).lexically_normal();
     if (!Top.has_filename()) Top = Top.parent_path();  // "docs/" names the folder "docs"
     const fs::path Base = fs::absolute(Top).parent_path();
+    // fs::absolute asks for the working folder each time; it is asked once.
+    const fs::path Here = fs::current_path();
     const auto Take = [&](const fs::path& Found, TTreeFile::TKind Kind) {
-        Listing.Files.push_back({Found.string(), fs::absolute(Found).lexically_relative(Base).generic_string(), Kind});
+        Listing.Files.push_back({Found.string(),
+                                 (Found.is_absolute() ? Found : Here / Found).lexically_relative(Base).generic_string(),
+                                 Kind});
     };
     if (Walk.Folders) Take(Top, TTreeFile::Folder);
     std::error_code Error;

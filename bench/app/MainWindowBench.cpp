@@ -1,9 +1,10 @@
 // Open of an archive with 65535 entries in 1000 folders through Torva1ZipChange to the
-// filled views, the refresh after a single change, and a switch of the list's view style,
-// under the offscreen platform.
+// filled views, the refresh after a single change, a switch of the list's view style, and
+// the test window's run over 20,000 entries, under the offscreen platform.
 // Peak memory of the process is reported as the counter PeakRSS_MB.
 #include "ScriptedInteraction.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "ZipBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -138,6 +143,39 @@ void BM_RemoveOneEntryAndRefresh(benchmark::State& State) {
     State.counters["PeakRSS_MB"] = PeakRssMb();
 }
 BENCHMARK(BM_RemoveOneEntryAndRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The window's integrity test of 20,000 small stored entries, from the command to the
+// summary (the window is closed as soon as the summary shows).
+void BM_TestWindowTwentyThousandEntries(benchmark::State& State) {
+    TForm1& Form = Window();
+    static const QString Path = [] {
+        std::vector<zipbuilder::Entry> Entries;
+        char Name[64];
+        for (int i = 0; i < 20000; ++i) {
+            std::snprintf(Name, sizeof Name, "folder%02d/file%05d.txt", i % 100, i);
+            Entries.push_back({Name, "some text"});
+        }
+        return WriteArchive(Entries, QStringLiteral("test20000.zip"));
+    }();
+    Form.OpenArchive(Path);
+    int Rows = 0;
+    for (auto _ : State) {
+        QTimer Poll;
+        Poll.setInterval(0);
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            auto* Test = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!Test || Test->Testing() || !Test->StaticText1->isVisible()) return;
+            Rows = Test->StringGrid1->rowCount();
+            Poll.stop();
+            Test->Button1->click();
+        });
+        Poll.start();
+        Form.TestZipIntegrity1Click();
+    }
+    if (Rows != 20000) State.SkipWithError("the test did not show every entry");
+    State.counters["PeakRSS_MB"] = PeakRssMb();
+}
+BENCHMARK(BM_TestWindowTwentyThousandEntries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

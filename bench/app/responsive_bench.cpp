@@ -6,6 +6,7 @@
 // gap; Stalls_over_100ms, how many gaps passed 100 ms.
 #include "ScriptedInteraction.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -170,6 +173,23 @@ void BM_StallsExtractAll(benchmark::State& State) {
     QDir(Target).removeRecursively();
 }
 BENCHMARK(BM_StallsExtractAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The integrity test of every entry, its window closed once the summary shows.
+void BM_StallsTestWindow(benchmark::State& State) {
+    MeasureStalls(State, OpenCopy, [](TBench& B) {
+        QTimer Poll;
+        Poll.setInterval(0);
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            auto* Test = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!Test || Test->Testing() || !Test->StaticText1->isVisible()) return;
+            Poll.stop();
+            Test->Button1->click();
+        });
+        Poll.start();
+        B.Form->TestZipIntegrity1->trigger();
+    });
+}
+BENCHMARK(BM_StallsTestWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

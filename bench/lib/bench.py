@@ -255,7 +255,7 @@ class Scenario:
 
 SCENARIO_KEYS = ["list", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
                  "delete-nosync", "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
-                 "folder-add-100000", "batch-delete-1", "batch-delete-50",
+                 "folder-add-100000", "batch-delete-1", "batch-delete-50", "batch-delete-names",
                  "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
 AES_PASSWORD = "bench-password"
 
@@ -458,6 +458,26 @@ def build_scenarios(c, cli, work, runs_override, wanted):
                 f"{kind}-extract", f"extract all of the {size}",
                 torva("extract", archive, "-d", out, *secret, prepare=fresh_out), peers, [(None, 1.0)], runs(3),
                 check=check_extract(os.path.join(c.root, "mixed", "tree"))))
+    # Half of the entries named one by one on the command line, as a script or xargs does.
+    if "batch-delete-names" in wanted:
+        source = c.folder_zip(10000)
+        with zipfile.ZipFile(source) as z:
+            names = [i.filename for i in z.infolist() if not i.is_dir()][::2]
+        bd = os.path.join(work, "batch-delete.zip")
+        listed = os.path.join(work, "batch-delete-names.txt")
+        with open(listed, "w") as f:
+            f.write("\n".join(names) + "\n")
+        copy = f"rm -f {q(bd)} && cp --reflink=auto {q(source)} {q(bd)} && sync {q(bd)}"
+        # The names go through the shell's word splitting (they hold no blanks): one command
+        # line far longer than hyperfine's own argument may be.
+        spread = 'set -f; exec "$@" $(cat "$LIST")'
+        s.append(Scenario(
+            "batch-delete-names", f"delete {len(names)} entries named one by one (--no-sync)",
+            Command("torva-cli", ["env", f"LIST={listed}", "sh", "-c", spread, "sh", cli, "delete", "--no-sync", bd],
+                    prepare=copy) if cli else None,
+            [Command("zip -d", ["env", f"LIST={listed}", "sh", "-c", spread, "sh", "zip", "-q", "-d", bd],
+                     prepare=copy)],
+            [(None, 0.5)], runs(5), check=check_zip(bd)))
     return s
 
 

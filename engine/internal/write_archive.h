@@ -161,6 +161,7 @@ public:
     // each file; errors of the file being prepared end the batch in Result, errors of the
     // archive's writes are raised (the archive is then as before the batch).
     void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
+                  const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& OnUnopened,
                   TTorvaEntries::TBatchResult& Result);
     // Puts Bytes (an end record and its comment) in place of the end record and everything
     // behind it: all or nothing under a failed write, and behind a bridge under a kill. A

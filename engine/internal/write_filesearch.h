@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 
 namespace torva {
 
@@ -31,6 +32,8 @@ struct TSearchRec {
 // Looks the path up, its symbolic link followed unless FollowLink is false. False when
 // nothing is there, or when the entry's hidden or folder attribute is not in AttrMask.
 bool FindFirst(const std::string& Path, uint16_t AttrMask, TSearchRec& Rec, bool FollowLink = true);
+// The same from what stat (or fstat of the opened file) gave for Path.
+bool SearchRecOf(const std::string& Path, const struct stat& St, uint16_t AttrMask, TSearchRec& Rec);
 
 // A moment (seconds since the epoch) as a local DOS date-time, clamped to the DOS range
 // 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.

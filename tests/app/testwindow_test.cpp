@@ -10,6 +10,11 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace {
 
 struct TTestWindowView {
@@ -20,16 +25,16 @@ struct TTestWindowView {
     QString Summary;
     QColor SummaryColour;
     bool SummaryVisible = false;
-    int CloseClicksDuringTest = 0;
     bool StillOpenAfterTest = false;
+    bool StopVisibleAfterTest = true;
 };
 
 class TestWindow : public AppTest {
 protected:
     // Runs Test Zip Archive Integrity. While it runs, a timer looks at the modal window:
-    // with PressCloseDuringTest it presses Close while entries are still being tested;
-    // once the summary shows, it records the window and presses Close.
-    TTestWindowView RunTest(bool PressCloseDuringTest = false) {
+    // DuringTest is called while entries are still being tested; once the summary shows,
+    // the window is recorded and Close pressed.
+    TTestWindowView RunTest(const std::function<void(TForm2&)>& DuringTest = {}) {
         TTestWindowView View;
         QTimer Poll;
         Poll.setInterval(0);
@@ -37,15 +42,13 @@ protected:
             auto* Window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
             if (!Window) return;
             if (Window->Testing()) {
-                if (PressCloseDuringTest) {
-                    Window->Button1->click();
-                    ++View.CloseClicksDuringTest;
-                }
+                if (DuringTest) DuringTest(*Window);
                 return;
             }
             if (!Window->StaticText1->isVisible()) return;
             View.Shown = true;
             View.StillOpenAfterTest = Window->isVisible();
+            View.StopVisibleAfterTest = Window->Button2->isVisible();
             View.Caption = Window->windowTitle();
             QTableWidget& Grid = *Window->StringGrid1;
             for (int c = 0; c < Grid.columnCount(); ++c) View.Header << Grid.horizontalHeaderItem(c)->text();
@@ -64,6 +67,23 @@ protected:
         Poll.stop();
         return View;
     }
+};
+
+// Holds the testing thread before entry Index until Release() is true (or 10 s pass), so
+// that the window can be looked at and used while the test is known to be running there.
+class THeldTest {
+public:
+    THeldTest(int Index, std::function<bool()> Release) {
+        TForm2::BeforeEachEntry = [this, Index, Release = std::move(Release)](TForm2&, int I) {
+            if (I != Index) return;
+            Reached = true;
+            const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!Release() && std::chrono::steady_clock::now() < Until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    ~THeldTest() { TForm2::BeforeEachEntry = {}; }
+    std::atomic<bool> Reached{false};
 };
 
 const QColor Teal(0x00, 0x80, 0x80);
@@ -164,13 +184,51 @@ TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {
     for (int i = 0; i < 6; ++i)
         Entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, char('a' + i))});
     Open(BuildZip(QStringLiteral("six.zip"), Entries));
-    const TTestWindowView View = RunTest(/*PressCloseDuringTest=*/true);
-    EXPECT_GT(View.CloseClicksDuringTest, 0);
+    std::atomic<int> CloseClicks{0};
+    const THeldTest Hold(3, [&] { return CloseClicks > 0; });
+    const TTestWindowView View = RunTest([&](TForm2& Window) {
+        Window.Button1->click();
+        ++CloseClicks;
+    });
+    EXPECT_GT(CloseClicks, 0);
     ASSERT_TRUE(View.Shown);
     EXPECT_TRUE(View.StillOpenAfterTest);
     EXPECT_EQ(View.Rows.size(), 6u);
     for (const auto& Row : View.Rows) EXPECT_EQ(Row.second, QStringLiteral("OK"));
     EXPECT_EQ(View.Summary, QStringLiteral("No errors detected on this zip file."));
+}
+
+// Stop, shown only while the test runs, ends it after the entry being tested: the rows of the
+// entries checked and a summary that says how far it got; Close then closes the window.
+TEST_F(TestWindow, StopEndsTheTestEarlyWithASummaryOfWhatWasChecked) {
+    std::vector<zipbuilder::Entry> Entries;
+    for (int i = 0; i < 40; ++i)
+        Entries.push_back({"file" + std::to_string(i) + ".txt", std::string(50, char('a' + i % 26))});
+    Entries[0].crc = 0x12345678;  // damaged
+    Open(BuildZip(QStringLiteral("forty.zip"), Entries));
+    bool StopShownDuring = false;
+    std::atomic<bool> Stopped{false};
+    const THeldTest Hold(5, [&] { return Stopped.load(); });
+    const TTestWindowView View = RunTest([&](TForm2& Window) {
+        if (StopShownDuring || !Hold.Reached) return;
+        StopShownDuring = Window.Button2->isVisible();
+        EXPECT_EQ(Window.Button2->text(), QStringLiteral("&Stop"));
+        Window.Button2->click();
+        Stopped = true;
+    });
+    EXPECT_TRUE(StopShownDuring);
+    ASSERT_TRUE(View.Shown);
+    EXPECT_FALSE(View.StopVisibleAfterTest);
+    ASSERT_EQ(View.Rows.size(), 5u);  // entries 0-4; the test was held before entry 5
+    EXPECT_EQ(View.Rows.front(),
+              std::make_pair(QStringLiteral("file0.txt"), QStringLiteral("ERROR (CRC-32 or size mismatch)")));
+    for (size_t r = 1; r < View.Rows.size(); ++r)
+        EXPECT_EQ(View.Rows[r], std::make_pair(QStringLiteral("file%1.txt").arg(r), QStringLiteral("OK")));
+    EXPECT_EQ(View.Summary,
+              QStringLiteral("Stopped after %1 of 40 entries: 1 errors detected (%1 checked, 1 failed, 0 skipped).")
+                  .arg(View.Rows.size()));
+    EXPECT_EQ(View.SummaryColour, Red);
+    EXPECT_EQ(Form2, nullptr);
 }
 
 TEST_F(TestWindow, DoesNothingWithoutAnArchive) {

@@ -57,6 +57,28 @@ print("ok")
               "ok\n");
 }
 
+// A document of many entries is written in pieces as it is made: it stays one valid document.
+TEST(CliList, JsonOfManyEntriesIsOneDocument) {
+    TTempDir Dir;
+    const std::string Archive = Dir / "many.zip";
+    Python(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for i in range(3000): z.writestr('folder%02d/entry-with-a-longer-name-%05d.txt' % (i % 10, i), str(i))\n",
+        {Archive});
+    TRunResult R = RunCli({"list", "--json", Archive});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    ASSERT_GT(R.Out.size(), 3u * 64 * 1024);
+    WriteFile(Dir / "out.json", R.Out);
+    EXPECT_EQ(Python("import json, sys, zipfile\n"
+                     "doc = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                     "names = [i.filename for i in zipfile.ZipFile(sys.argv[2]).infolist()]\n"
+                     "print([e['name'] for e in doc['entries']] == names, [e['index'] for e in doc['entries']] == "
+                     "list(range(3000)))\n",
+                     {Dir / "out.json", Archive}),
+              "True True\n");
+}
+
 TEST(CliList, JsonEscapesNamesAndKeepsBytesThatAreNoUtf8) {
     TTempDir Dir;
     TRunResult R = RunCli({"list", "--json", Fixture(Dir, "oddnames")});

@@ -118,6 +118,18 @@ TEST_F(CliWrite, AddReportsFilesThatCannotBeAddedAndGoesOn) {
     EXPECT_EQ(ReadFile(Dir / "text.zip"), "plain text");
 }
 
+// A folder holding the archive: every other file goes in, the archive itself is skipped
+// with its reason, and the command says some failed.
+TEST_F(CliWrite, AddOfAFolderHoldingTheArchiveSkipsTheArchive) {
+    ASSERT_EQ(RunCli({"add", "src/self.zip", "src/a.txt"}, Dir.Path()).ExitCode, 0);
+    TRunResult R = RunCli({"add", "src/self.zip", "-r", "src"}, Dir.Path());
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_TRUE(Contains(R.Err, "torva-cli: src/self.zip: skipped, it is the archive itself")) << R.Err;
+    EXPECT_EQ(
+        Contents(Dir / "src/self.zip"),
+        "src/=|src/a.txt=alpha|src/sub/=|src/sub/b.txt=<100000 bytes>|src/sub/deeper/=|src/sub/deeper/c.txt=gamma");
+}
+
 // Both save methods, and an in-place change without flushes, replace an entry of the same
 // name, ignoring case, and keep the others.
 TEST_F(CliWrite, AddReplacesSameNameIgnoringCaseUnderBothSaveMethods) {
@@ -152,6 +164,22 @@ TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch) {
         EXPECT_EQ(Contents(Archive), "src/=|src/a.txt=alpha");
         ExpectUnzipTestPasses(Archive);
     }
+}
+
+// Names without wildcards are looked up, not matched one by one: A-Z compare with case
+// ignored, other characters exactly, a repeated name removes its entry once.
+TEST_F(CliWrite, DeleteByNamesGivenOneByOneAndWithWildcards) {
+    WriteFile(Dir / "src/\xc3\x89t\xc3\xa9.txt", "summer");
+    WriteFile(Dir / "src/sub/d.txt", "delta");
+    ASSERT_EQ(RunCli({"add", "n.zip", "-r", "src"}, Dir.Path()).ExitCode, 0);
+    TRunResult R = RunCli({"delete", Dir / "n.zip", "SRC/A.TXT", "src/sub/deeper/c.txt", "src/sub/deeper/c.txt",
+                           "src/\xc3\xa9t\xc3\xa9.txt", "src/none.txt", "src/s[u]b/?.txt"});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Out,
+              "deleted: src/a.txt\ndeleted: src/sub/b.txt\ndeleted: src/sub/d.txt\ndeleted: src/sub/deeper/c.txt\n");
+    EXPECT_TRUE(Contains(R.Err, "no entry matches 'src/\xc3\xa9t\xc3\xa9.txt'")) << R.Err;
+    EXPECT_TRUE(Contains(R.Err, "no entry matches 'src/none.txt'")) << R.Err;
+    EXPECT_EQ(Contents(Dir / "n.zip"), "src/=|src/sub/=|src/sub/deeper/=|src/\xc3\x89t\xc3\xa9.txt=summer");
 }
 
 TEST_F(CliWrite, DeleteOfEveryEntryLeavesAnEmptyArchive) {

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using archivecheck::ExpectCollectionMatchesFile;
 using archivecheck::StreamBytes;
 using enginetest::RandomBytes;
@@ -127,6 +133,46 @@ TEST_P(AddBatchTest, AFileThatCannotBeReadEndsTheBatchThere) {
     TStringList Paths;
     for (const auto& File : F.Files) Paths.push_back(File.FileName);
     EXPECT_FALSE(Zip.Entries().AddFiles(Paths));
+}
+
+// A file that exists but does not open (a socket: stat finds it, open refuses it) is asked
+// about in its turn: skipped when the caller says so, the files around it added.
+TEST_P(AddBatchTest, AFileThatDoesNotOpenIsSkippedWhenTheCallerSaysSo) {
+    Fixture F;
+    F.File("one", "one", "one.txt");
+    const std::string Socket = F.Dir.File("socket");
+    const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Fd, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Socket.size(), sizeof(Address.sun_path));
+    std::memcpy(Address.sun_path, Socket.c_str(), Socket.size() + 1);
+    ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+    F.Files.push_back({Socket, "socket"});
+    F.File("two", "two", "two.txt");
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, Base());
+    Zip.SetSaveMethod(GetParam());
+    std::vector<TTorvaEntries::TUnopenedFile> Asked;
+    const auto Result = Zip.Entries().AddFileBatch(F.Files, {}, [&](const TTorvaEntries::TUnopenedFile& File) {
+        Asked.push_back(File);
+        return true;
+    });
+    ::close(Fd);
+    EXPECT_EQ(Result.Error, "");
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].Index, 1u);
+    EXPECT_EQ(Asked[0].Errno, ENXIO);
+    ASSERT_EQ(Result.Entries.size(), 3u);
+    EXPECT_EQ(Result.Entries[1], nullptr);
+    archivecheck::ExpectHolds(StreamBytes(*Zip.ZipStream()), {{"old/a.txt", "the first old entry"},
+                                                              {"keep.bin", RandomBytes(3000, 9)},
+                                                              {"one.txt", "one"},
+                                                              {"two.txt", "two"}});
+    // Without the question the file ends the batch, as any file that cannot be read.
+    const auto Ended = Zip.Entries().AddFileBatch({F.Files[1], F.Files[0]});
+    EXPECT_NE(Ended.Error, "");
+    EXPECT_TRUE(Ended.Entries.empty());
 }
 
 // Many small files: several groups of records and bridges are not needed for this, but the
