@@ -458,7 +458,7 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
     // archive stays the one found while the staged one is written in front of it. Nothing
     // the old archive needs is overwritten before the turn, so the flush before the turn
     // serves for both.
-    const TBridge Bridge = PlaceBridge(StagedEnd, StoredDirectory(Old), Old.End.EntriesTotal, Old, false);
+    const TBridge Bridge = PlaceBridge(StagedEnd, StoredDirectory(Old), Old.End.EntriesOnDisk, Old, false);
     if (!Bridge.Placed) return {};
     try {
         Zip().SetPosition(Base);
@@ -496,7 +496,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
     // The old directory and end record behind the new end record's room: a write of it cut
     // short leaves the old archive found, not a comment of old and new bytes.
-    const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesTotal, Old);
+    const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesOnDisk, Old);
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
     try {
         Zip().SetPosition(At);
