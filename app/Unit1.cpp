@@ -3,6 +3,7 @@
 // out of the archive (open, view, save, extract).
 #include "Unit1.h"
 
+#include "AtomicFile.h"
 #include "ColumnFit.h"
 #include "ExtractAll.h"
 #include "ExtractReport.h"
@@ -552,11 +553,10 @@ void TForm1::NewZipArchive1Click() {
     SaveDialog1.Title = QStringLiteral("New Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const std::string Path = Native(SaveDialog1.FileName);
+    // Written beside the target and renamed over it once complete: a failure leaves the
+    // file there and the archive open as they were. The window waits for no lock.
+    ops::WriteFileAtomically(Path, true, [](TStream& Out) { TTorva::WriteEmptyArchive(Out); });
     Torva1.Close();
-    {
-        TFileStream File(Path, fmCreate);
-        TTorva::WriteEmptyArchive(File);
-    }
     Torva1.Open(Path);
 }
 

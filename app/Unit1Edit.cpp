@@ -4,6 +4,7 @@
 // list items out onto a file manager extracts them there.
 #include "Unit1.h"
 
+#include "AtomicFile.h"
 #include "ExtractReport.h"
 #include "FolderMembers.h"
 #include "NameCodec.h"
@@ -297,24 +298,20 @@ void TForm1::Saveas1Click() {
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const QString Target = SaveDialog1.FileName;
     const std::string Path = FilePathBytes(Target);
-    // Creating the file truncates it: the archive would be lost before it is read.
+    // Saving over the open archive would copy it onto itself.
     if (IsOpenArchiveFile(Torva1, Path))
         throw EFCreateError("Cannot create file \"" + Path +
                             "\". It is the archive that is open now; choose another name.");
-    try {
-        RunLong(QStringLiteral("Saving the archive"), true, [&] {
-            TFileStream Stream(Path, fmCreate);
-            if (Torva1.IsZipFile()) {
-                Stream.SetPosition(0);
-                Torva1.SaveToStream(Stream);
-            } else {
-                TTorva::WriteEmptyArchive(Stream);
-            }
+    // Written beside the target and renamed over it once complete: cancelled or failed, the
+    // target stays as it was and the archive stays open.
+    RunLong(QStringLiteral("Saving the archive"), true, [&] {
+        ops::WriteFileAtomically(Path, true, [&](TStream& Out) {
+            if (Torva1.IsZipFile())
+                Torva1.SaveToStream(Out);
+            else
+                TTorva::WriteEmptyArchive(Out);
         });
-    } catch (const ECancelled&) {
-        QFile::remove(Target);  // no half-written copy stays; the archive stays open as it was
-        throw;
-    }
+    });
     RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Path); });
     setWindowTitle(QStringLiteral("Torva Demo   ") + Target);
 }

@@ -1,5 +1,4 @@
 // add: files into an archive, which is created when it does not exist.
-#include "AtomicFile.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"

@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include "AtomicFile.h"
 #include "MatchesMask.h"
 #include "Torva.h"
 
@@ -116,12 +117,28 @@ std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writa
 
 void SetWaitForLocks(bool Wait) { WaitForLocks = Wait; }
 
+std::function<void()> LockWaitFor(const std::string& Path) {
+    if (!WaitForLocks) return {};
+    return [Path] {
+        if (::isatty(STDERR_FILENO) == 1) PrintError("waiting for another program to finish with " + Path + " ...");
+    };
+}
+
+bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write) {
+    try {
+        return ops::WriteFileAtomically(Path, Replace, Write, LockWaitFor(Path));
+    } catch (const ops::ETargetRefused& E) {
+        throw CliError(E.what(), ExitUsage);
+    }
+}
+
 void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Path) {
     const TFileLock Kind = Exclusive ? TFileLock::Exclusive : TFileLock::Shared;
     try {
         if (Stream.Lock(Kind, false)) return;
-        if (!WaitForLocks) throw CliError(Path + ": the archive is in use by another program", ExitSomeFailed);
-        if (::isatty(STDERR_FILENO) == 1) PrintError("waiting for another program to finish with " + Path + " ...");
+        const std::function<void()> Wait = LockWaitFor(Path);
+        if (!Wait) throw CliError(Path + ": the archive is in use by another program", ExitSomeFailed);
+        Wait();
         Stream.Lock(Kind, true);
     } catch (const EStreamError&) {
         // No locks on this file system.

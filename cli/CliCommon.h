@@ -2,6 +2,7 @@
 // archives and matching entry names against patterns.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -64,11 +65,20 @@ ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<Opt
 // Whether commands wait for another program's lock on an archive (true unless --no-wait).
 void SetWaitForLocks(bool Wait);
 
+// What a command does when another program holds the lock of Path: nothing with --no-wait
+// (an empty function: fail at once), else say so on a terminal and wait.
+std::function<void()> LockWaitFor(const std::string& Path);
+
 // Takes a shared (readers) or exclusive (changes) lock on the archive file for as long as
 // Stream stays open. When another program holds a conflicting one, waits for it, saying so
 // on a terminal, or with --no-wait raises CliError at once. A file system without locks
 // goes without.
 void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Path);
+
+// Writes the whole file Path through ops::WriteFileAtomically (see there), a replaced file
+// locked as every change locks an archive. A target that is no regular file raises CliError
+// with exit code 2.
+bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write);
 
 // Opens an existing archive read-only (Writable false) or for reading and writing.
 // The archive is locked (shared, or exclusive when Writable) before it is read, and its

@@ -1,5 +1,4 @@
 // The commands that change or write archives besides add: delete, comment, new, copy.
-#include "AtomicFile.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
@@ -13,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace cli {
 namespace {
@@ -150,16 +151,24 @@ int CmdCopy(const TArgs& Args) {
     struct stat Source {
     }, Existing{};
     if (::stat(Path.c_str(), &Source) != 0) throw CliError(Path + ": " + SystemError(errno));
+    bool TargetFirst = false;
     if (::stat(Target.c_str(), &Existing) == 0) {
         if (Existing.st_dev == Source.st_dev && Existing.st_ino == Source.st_ino)
             throw CliError(Target + ": is the archive itself; a copy needs another file");
         if (S_ISDIR(Existing.st_mode)) throw CliError(Target + ": " + SystemError(EISDIR));
+        // Two copies crossing (a onto b, b onto a) would each hold the lock the other waits
+        // for; the two files are locked in one order, the lower file number first.
+        TargetFirst = std::pair(Existing.st_dev, Existing.st_ino) < std::pair(Source.st_dev, Source.st_ino);
     }
-    auto Zip = OpenArchive(Path, false);
+    std::unique_ptr<TTorva> Zip;
+    if (!TargetFirst) Zip = OpenArchive(Path, false);
 
     // The copy is written beside the target and renamed over it once complete, so a
     // failure leaves any existing target as it was.
-    WriteFileAtomically(Target, true, [&](TStream& Out) { Zip->SaveToStream(Out); });
+    WriteFileAtomically(Target, true, [&](TStream& Out) {
+        if (!Zip) Zip = OpenArchive(Path, false);
+        Zip->SaveToStream(Out);
+    });
     return ExitOk;
 }
 

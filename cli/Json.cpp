@@ -1,5 +1,8 @@
 #include "Json.h"
 
+#include "Format.h"
+#include "ShownNames.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -90,6 +93,12 @@ std::string JsonString(std::string_view Bytes) {
         Pos += Length;
     }
     Out += '"';
+    return Out;
+}
+
+std::string JsonTextMember(std::string_view Key, std::string_view Bytes) {
+    std::string Out = "\"" + std::string(Key) + "\": " + JsonString(Bytes);
+    if (!ops::IsValidUtf8(Bytes)) Out += ", \"" + std::string(Key) + "_bytes\": \"" + HexBytes(Bytes) + "\"";
     return Out;
 }
 

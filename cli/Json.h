@@ -11,4 +11,8 @@ namespace cli {
 // written as a \u escape. Quotes, backslashes and control characters are escaped.
 std::string JsonString(std::string_view Bytes);
 
+// The member "Key": JsonString(Bytes). Bytes that are no valid UTF-8 read the same there as
+// the code points of those values would, so "Key_bytes" follows then with the bytes in hex.
+std::string JsonTextMember(std::string_view Key, std::string_view Bytes);
+
 }  // namespace cli

@@ -41,17 +41,15 @@ std::string JoinLines(const TStringList& Lines, const char* Separator) {
 // whatever the count of entries.
 void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
     constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{\"archive\": " + JsonString(Path) +
-                      ", \"comment\": " + JsonString(JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
+    std::string Out = "{" + JsonTextMember("archive", Path) + ", " +
+                      JsonTextMember("comment", JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
     TTorvaEntries& Entries = Archive.Zip->Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
         const std::string Modified = FormatDateTime(E.LastModified(), 'T');
         Out += I == 0 ? "\n" : ",\n";
         Out += "  {\"index\": " + std::to_string(I);
-        Out += ", \"name\": " + JsonString(E.FileName());
-        // Bytes that are no UTF-8 stand for code points above, so the bytes are given too.
-        if (!ops::IsValidUtf8(E.FileName())) Out += ", \"name_bytes\": \"" + HexBytes(E.FileName()) + "\"";
+        Out += ", " + JsonTextMember("name", E.FileName());
         Out += ", \"size\": " + std::to_string(E.UnpackedSize());
         Out += ", \"packed\": " + std::to_string(E.PackedSize());
         Out += ", \"method\": " + std::to_string(E.CentralRecord().Method);
@@ -63,7 +61,7 @@ void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
         Out += ", \"unix_time\": " + (UnixTime ? std::to_string(*UnixTime) : std::string("null"));
         Out += std::string(", \"encrypted\": ") + (E.Encrypted() ? "true" : "false");
         Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
-        Out += ", \"comment\": " + JsonString(E.Comment());
+        Out += ", " + JsonTextMember("comment", E.Comment());
         Out += ", \"offset\": " + std::to_string(E.LocalOffset()) + "}";
         if (Out.size() >= Piece) {
             std::fwrite(Out.data(), 1, Out.size(), stdout);

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ public:
             ::_exit(127);
         }
     }
+    void Kill() { ::kill(FPid, SIGKILL); }
     bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0 ? true : (FDone = true, false); }
     int Wait() {
         if (!FDone) ::waitpid(FPid, &FStatus, 0);
@@ -178,6 +180,76 @@ TEST_F(CliConcurrency, NoWaitFailsAtOnceAndOthersWaitForTheLock) {
     Writer.Release();
     EXPECT_EQ(Waiting.Wait(), 0) << Waiting.Output();
     EXPECT_TRUE(Contains(PeerListing(Archive), "x.txt:10"));
+}
+
+// new --force and copy replace a target another program is changing only once it is done:
+// with --no-wait they fail at once, else they wait for its lock and the target keeps its
+// file (the same inode, untouched) until then.
+TEST_F(CliConcurrency, ReplacingATargetWaitsForItsWriter) {
+    const std::string Original = NewArchive(0);
+    const std::string Target = NewArchive(1);
+    ASSERT_EQ(RunCli({"delete", Target, "old1.txt"}).ExitCode, 0);
+    std::string Before = ReadFile(Target);
+    struct stat Held {};
+    ASSERT_EQ(::stat(Target.c_str(), &Held), 0);
+    const std::vector<std::vector<std::string>> Replacing{{"copy", Original, Target}, {"new", "--force", Target}};
+    for (const auto& Args : Replacing) {
+        THeldLock Writer(Target, true);
+        std::vector<std::string> NoWait{"--no-wait"};
+        NoWait.insert(NoWait.end(), Args.begin(), Args.end());
+        TRunResult R = RunCli(NoWait);
+        EXPECT_EQ(R.ExitCode, 1) << Args[0];
+        EXPECT_TRUE(Contains(R.Err, "in use by another program")) << R.Err;
+
+        TChild Waiting(Args, Dir / "wait.out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(Waiting.Running()) << Args[0] << " waits for the lock";
+        struct stat Now {};
+        ASSERT_EQ(::stat(Target.c_str(), &Now), 0);
+        EXPECT_EQ(Now.st_ino, Held.st_ino) << Args[0];
+        EXPECT_EQ(ReadFile(Target), Before);
+        Writer.Release();
+        EXPECT_EQ(Waiting.Wait(), 0) << Waiting.Output();
+        EXPECT_EQ(PeerListing(Target), Args[0] == "copy" ? PeerListing(Original) : "");
+        ASSERT_EQ(::stat(Target.c_str(), &Held), 0);
+        Before = ReadFile(Target);
+    }
+}
+
+// Two copies crossing, each onto the other's archive, both finish: neither holds the lock
+// of its archive while it waits for the other's. Many entries make reading an archive take
+// long enough for the two to overlap.
+TEST_F(CliConcurrency, CrossingCopiesBothFinish) {
+    const std::string A = Dir / "a.zip", B = Dir / "b.zip";
+    Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(3000):
+        z.writestr("e%d" % i, "")
+)",
+           {A});
+    const std::string Bytes = ReadFile(A);
+    for (int I = 0; I < Pairs(); ++I) {
+        WriteFile(A, Bytes);
+        WriteFile(B, Bytes);
+        TChild AOntoB({"copy", A, B}, Dir / "ab.out"), BOntoA({"copy", B, A}, Dir / "ba.out");
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((AOntoB.Running() || BOntoA.Running()) && std::chrono::steady_clock::now() < Deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool Hung = AOntoB.Running() || BOntoA.Running();
+        if (Hung) {
+            AOntoB.Kill();
+            BOntoA.Kill();
+        }
+        ASSERT_FALSE(Hung) << "pair " << I;
+        EXPECT_EQ(AOntoB.Wait(), 0) << AOntoB.Output();
+        EXPECT_EQ(BOntoA.Wait(), 0) << BOntoA.Output();
+        for (const std::string& Archive : {A, B}) {
+            TRunResult Test = RunCli({"test", Archive});
+            EXPECT_EQ(Test.ExitCode, 0) << Test.Out;
+            EXPECT_TRUE(Contains(Test.Out, "OK\te2999\n")) << Archive;
+        }
+    }
 }
 
 // A file renamed over the archive while a change waited: the change goes to the new file.

@@ -94,6 +94,47 @@ TEST(CliList, JsonEscapesNamesAndKeepsBytesThatAreNoUtf8) {
         "True\n");
 }
 
+// Every text of the JSON reads back to its exact bytes: as UTF-8, or from the "_bytes"
+// member that comes with a text that is no valid UTF-8 (the byte 0x81 and the character
+// U+0081 both read "\u0081").
+TEST(CliList, JsonTextsGiveBackTheirBytes) {
+    TTempDir Dir;
+    const std::string Archive = Dir / "caf\xE9.zip";
+    const std::string Expected = Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.comment = b"\x81 archive"
+    z.writestr("\u0081.txt", "a code point")
+    i = zipfile.ZipInfo("11111")
+    i.comment = b"\xff\xfe"
+    z.writestr(i, "a byte")
+    j = zipfile.ZipInfo("plain")
+    j.comment = "\u00e9".encode()
+    z.writestr(j, "")
+data = open(sys.argv[1], "rb").read().replace(b"11111", b"\x81.txt")
+open(sys.argv[1], "wb").write(data)
+print(" ".join(x.hex() for x in [sys.argv[1].encode("utf-8", "surrogateescape"), b"\x81 archive",
+      "\u0081.txt".encode(), b"", b"\x81.txt", b"\xff\xfe", b"plain", "\u00e9".encode()]))
+)",
+                                        {Archive});
+    TRunResult R = RunCli({"list", "--json", Archive});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    WriteFile(Dir / "out.json", R.Out);
+    EXPECT_EQ(Python(R"(
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+def raw(o, k):
+    return bytes.fromhex(o[k + "_bytes"]) if k + "_bytes" in o else o[k].encode("utf-8")
+texts = [raw(doc, "archive"), raw(doc, "comment")]
+for e in doc["entries"]:
+    texts += [raw(e, "name"), raw(e, "comment")]
+print(" ".join(t.hex() for t in texts))
+)",
+                     {Dir / "out.json"}),
+              Expected);
+    EXPECT_TRUE(Contains(R.Out, R"("comment": "\u00ff\u00fe", "comment_bytes": "fffe")")) << R.Out;
+}
+
 TEST(CliList, ImpossibleStoredDateIsNullInJsonAndMarkedInText) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "baddate");
