@@ -302,21 +302,10 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
         Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment);
         // The old directory goes behind everything the add writes, so that the old archive
         // stays readable until the file is cut to its new size (see TBridge).
-        const std::string Directory = EncodeDirectory(FEntries.FItems.size() - 1);
-        Bridge = BeginBridge(std::max(Old.Size, Tail.End), static_cast<int64_t>(Directory.size()),
+        Bridge = PlaceBridge(std::max(Old.Size, Tail.End), EncodeDirectory(FEntries.FItems.size() - 1),
                              FEntries.FItems.size() - 1, Old);
-        if (Bridge.Placed) {
-            try {
-                FinishBridge(Bridge, Directory, FEntries.FItems.size() - 1, Old);
-            } catch (const Exception& Error) {
-                DropBridge(Old);
-                if (!IsOutOfRoom(Error)) throw;
-                Bridge.Placed = false;  // no room for it: the add goes without
-            }
-        }
         // The whole size first: a full disk shows up before the old directory is overwritten.
-        const int64_t Needed = Bridge.Placed ? Bridge.End : Tail.End;
-        if (Needed > Old.Size) GrowStream(Zip(), Old.Size, Needed);
+        if (!Bridge.Placed && Tail.End > Old.Size) GrowStream(Zip(), Old.Size, Tail.End);
     } catch (...) {
         FEntries.FItems.pop_back();
         throw;
@@ -325,10 +314,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
         Zip().SetPosition(Offset);
         WriteLocalRecord(Zip(), Entry, Data);
         WriteTail(Tail);
-        if (Bridge.Placed)
-            Settle(Tail.End);
-        else if (Tail.End < Old.Size)
-            Zip().SetSize(Tail.End);
+        Conclude(Bridge.Placed, Tail.End);
     } catch (...) {
         UndoAppend(FEntries.FItems.size() - 1, Old);
     }

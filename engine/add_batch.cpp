@@ -458,38 +458,19 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
     const int64_t Offset = Old.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
     const std::string OldDirectory = EncodeDirectory(OldCount);
-    const auto DirectorySize = static_cast<int64_t>(OldDirectory.size());
 
     // Readers find the old directory at LiveAt and the end record naming it behind that,
     // up to LiveEnd, the end of the file. Before new records reach LiveAt, a copy of the old
     // directory (a bridge, see TBridge) goes behind everything written so far.
     int64_t LiveAt = Offset, LiveEnd = Old.Size;
-    // false: the archive's offsets do not count data in front of it, so a copy of its end
-    // could not describe it; the batch goes without.
+    // false: no bridge (no room for one, or the archive's offsets do not count data in front
+    // of it); the batch goes without.
     bool Bridged = !Old.Shifted;
     const auto Relocate = [&](int64_t Position) {
-        // Both end records in one form (Zip64 when either needs it), so that the turn rewrites
-        // them in place and the comment behind stands.
-        TDirectoryEnd End = Old.End;
-        End.DirectoryOffset = static_cast<uint64_t>(std::max(LiveAt, Position));
-        const bool Zip64 = Old.End.NeedsZip64() || End.NeedsZip64();
-        End.DirectoryOffset = static_cast<uint64_t>(LiveAt);
-        const int64_t EndAt = Position + DirectorySize;
-        std::string Bytes;
-        AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64,
-                           EndAt);  // first the end records, still naming the live directory
-        Zip().SetPosition(EndAt);
-        WriteBytes(Zip(), Bytes);
-        Zip().SetPosition(Position);
-        WriteBytes(Zip(), OldDirectory);
-        End.DirectoryOffset = static_cast<uint64_t>(Position);
-        Bytes.clear();
-        const TWrittenEnd Turned = AppendDirectoryEnd(Bytes, End, Old.Comment, Zip64, EndAt);
-        Zip().SetPosition(EndAt);
-        WriteBytes(Zip(), std::string_view(Bytes).substr(
-                              0, static_cast<size_t>(Turned.Size) - Old.Comment.size()));  // then they turn to the copy
-        LiveAt = Position;
-        LiveEnd = EndAt + Turned.Size;
+        const TBridge Bridge = PlaceBridge(Position, OldDirectory, OldCount, Old);
+        if (!Bridge.Placed) return false;
+        LiveAt = Bridge.Position;
+        LiveEnd = Bridge.End;
         return true;
     };
 
@@ -534,9 +515,9 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
         }
         if (FEntries.FItems.size() == OldCount) return;
         Tail = BuildTail(Write, static_cast<int>(FEntries.FItems.size() - OldCount), Old.Comment);
-        if (Bridged && Tail.End > LiveAt) Relocate(std::max(Tail.End, LiveEnd));
+        if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         WriteTail(Tail);
-        Settle(Tail.End);
+        Conclude(Bridged, Tail.End);
     } catch (...) {
         UndoAppend(OldCount, Old);
     }

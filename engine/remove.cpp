@@ -137,11 +137,12 @@ void UndoStep(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
 // The bridge's directory while compaction moves records: each survivor's header offset
 // names a whole copy of its record. A record's new offset is noted in memory when it has
 // been written and reaches the file only before its old place is overwritten, a run of
-// notes in one go. An offset field is 4 bytes, or 8 in the Zip64 extra field.
+// notes in one go, and with Sync on reaches the disk before that place is overwritten. An
+// offset field is 4 bytes, or 8 in the Zip64 extra field.
 class TBridgeDirectory {
 public:
-    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<TOffsetField> Fields)
-        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)) {
+    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<TOffsetField> Fields, bool Sync)
+        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)), FSync(Sync) {
         for (const TOffsetField& F : FFields) FStarts.push_back(static_cast<int64_t>(F.Position));
     }
 
@@ -180,6 +181,7 @@ public:
         }
         FLow = INT64_MAX;
         FHigh = 0;
+        if (auto* File = dynamic_cast<TFileStream*>(&FZip); File && FSync) File->Flush();
     }
 
 private:
@@ -189,7 +191,146 @@ private:
     std::vector<TOffsetField> FFields;  // ascending
     std::vector<int64_t> FStarts;       // their positions
     int64_t FLow = INT64_MAX, FHigh = 0;
+    bool FSync;
 };
+
+// A survivor that moves down, and its place in the directory.
+struct TMove {
+    TTorvaEntriesEntry* Entry;
+    int64_t Source, Target, Length;
+    size_t Field = 0;
+};
+
+// What a sweep works with: the moves in ascending order, the bridge's directory (none: the
+// change goes without), where the room in front of the bridge begins, and the end of the new
+// directory; the journal and the buffer of the moves.
+struct TSweep {
+    TStream& Zip;
+    const std::vector<TMove>& Moves;
+    TBridgeDirectory* Pointers;
+    int64_t RoomAt, TailEnd;
+    std::vector<TStep>& Journal;
+    std::vector<char>& Buffer;
+
+    void Move(int64_t Source, int64_t Target, int64_t Length) {
+        Journal.push_back({Source, Target, Length});
+        MoveDown(Zip, Journal.back(), Buffer);
+    }
+};
+
+// Without flushes: step by step. Records that lie one behind the other and fit in the
+// distance they move go down together in one step; a record that overlaps its own new place
+// hops through the room. A moved record's new offset reaches the bridge before anything
+// overwrites its old place (or its hop copy). The room: the largest record that hops.
+int64_t StepRoom(const std::vector<TMove>& Moves) {
+    int64_t Room = 0;
+    for (const TMove& M : Moves)
+        if (M.Target + M.Length > M.Source) Room = std::max(Room, M.Length);
+    return Room;
+}
+
+void SweepInSteps(TSweep& S) {
+    const auto& Moves = S.Moves;
+    int64_t Unpointed = INT64_MAX;  // lowest old place still named by the bridge after its record moved
+    bool HopInUse = false;
+    for (size_t i = 0; i < Moves.size();) {
+        const TMove& First = Moves[i];
+        const int64_t Distance = First.Source - First.Target;
+        if (First.Length > Distance) {
+            if (S.Pointers) {
+                if (HopInUse) S.Pointers->Flush();
+                S.Zip.SetPosition(S.RoomAt);
+                CopyRange(S.Zip, First.Source, First.Length, S.Zip);
+                S.Pointers->Point(First.Field, static_cast<uint64_t>(S.RoomAt));
+                S.Pointers->Flush();
+                Unpointed = INT64_MAX;
+                HopInUse = true;
+            }
+            S.Move(First.Source, First.Target, First.Length);
+            if (S.Pointers) S.Pointers->Point(First.Field, static_cast<uint64_t>(First.Target));
+            ++i;
+            continue;
+        }
+        size_t End = i + 1;
+        int64_t Length = First.Length;
+        while (End < Moves.size() && Moves[End].Source == First.Source + Length &&
+               Length + Moves[End].Length <= std::min<int64_t>(Distance, MoveBufferSize))
+            Length += Moves[End++].Length;
+        if (S.Pointers && First.Target + Length > Unpointed) {
+            S.Pointers->Flush();
+            Unpointed = INT64_MAX;
+        }
+        S.Move(First.Source, First.Target, Length);
+        if (S.Pointers) {
+            for (size_t j = i; j < End; ++j) S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
+            Unpointed = std::min(Unpointed, First.Source);
+        }
+        i = End;
+    }
+    if (S.Pointers && S.TailEnd > Unpointed) S.Pointers->Flush();
+}
+
+// With flushes (each update of the bridge's directory is flushed before what it stood for is
+// overwritten), window by window, so that the flushes do not come at every step: the records
+// of a window (up to 8 MiB, or one larger record) are copied into the room and the bridge
+// points at the copies; then they move down, however they overlap their old places, and the
+// bridge follows before the next window's copies overwrite the room. Every moved byte is
+// written twice, in return for two flushes a window.
+struct TWindow {
+    size_t First, End;  // moves
+    int64_t Start, Length;
+};
+
+std::vector<TWindow> Windows(const std::vector<TMove>& Moves) {
+    int64_t Largest = 0;
+    for (const TMove& M : Moves) Largest = std::max(Largest, M.Length);
+    const int64_t Limit = std::max(Largest, MoveBufferSize);
+    std::vector<TWindow> Result;
+    for (size_t i = 0; i < Moves.size();) {
+        TWindow W{i, i + 1, Moves[i].Source, Moves[i].Length};
+        while (W.End < Moves.size() && Moves[W.End].Source + Moves[W.End].Length - W.Start <= Limit) ++W.End;
+        W.Length = Moves[W.End - 1].Source + Moves[W.End - 1].Length - W.Start;
+        Result.push_back(W);
+        i = W.End;
+    }
+    return Result;
+}
+
+int64_t WindowRoom(const std::vector<TMove>& Moves) {
+    int64_t Room = 0;
+    for (const TWindow& W : Windows(Moves)) Room = std::max(Room, W.Length);
+    return Room;
+}
+
+void SweepInWindows(TSweep& S) {
+    const auto& Moves = S.Moves;
+    for (const TWindow& W : Windows(Moves)) {
+        if (S.Pointers) {
+            S.Pointers->Flush();  // the previous window's new places, before its copies go
+            S.Zip.SetPosition(S.RoomAt);
+            CopyRange(S.Zip, W.Start, W.Length, S.Zip);
+            for (size_t j = W.First; j < W.End; ++j)
+                S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(S.RoomAt + Moves[j].Source - W.Start));
+            S.Pointers->Flush();
+        }
+        // Records that lie one behind the other and move the same distance go down together.
+        for (size_t i = W.First; i < W.End;) {
+            const TMove& First = Moves[i];
+            size_t End = i + 1;
+            int64_t Length = First.Length;
+            while (End < W.End && Moves[End].Source == First.Source + Length &&
+                   Moves[End].Target == First.Target + Length)
+                Length += Moves[End++].Length;
+            S.Move(First.Source, First.Target, Length);
+            if (S.Pointers)
+                for (size_t j = i; j < End; ++j)
+                    S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
+            i = End;
+        }
+    }
+    // The new directory overwrites no copy the bridge names, unless it reaches the room.
+    if (S.Pointers && S.TailEnd > S.RoomAt) S.Pointers->Flush();
+}
 
 }  // namespace
 
@@ -250,11 +391,6 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     // Every survivor behind the first gap, in the order the records lie in the file, goes
     // down to follow the one before it: gaps behind the first removed record disappear, a gap
     // ahead of it remains.
-    struct TMove {
-        TTorvaEntriesEntry* Entry;
-        int64_t Source, Target, Length;
-        size_t Field = 0;  // its place in the directory
-    };
     std::vector<TMove> Moves;
     for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
         TTorvaEntriesEntry* Item = FEntries.FItems[i].get();
@@ -263,14 +399,12 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     }
     std::stable_sort(Moves.begin(), Moves.end(), [](const TMove& A, const TMove& B) { return A.Source < B.Source; });
     auto Write = static_cast<int64_t>(Gap);
-    int64_t HopRoom = 0;
     for (TMove& Move : Moves) {
         Move.Target = Write;
         Write += Move.Length;
-        // A record whose new place overlaps its old one is first copied into room in front of
-        // the bridge, so that the bridge always names a whole copy of it.
-        if (Move.Target + Move.Length > Move.Source) HopRoom = std::max(HopRoom, Move.Length);
     }
+    const bool Windowed = FArchive.FSyncWrites;
+    const int64_t HopRoom = Windowed ? WindowRoom(Moves) : StepRoom(Moves);
     const auto SetOffsets = [&Moves](bool Moved) {
         for (const TMove& Move : Moves) Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
     };
@@ -316,77 +450,28 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
         // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
         std::vector<TOffsetField> Fields;
         std::string Directory =
-            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size >= static_cast<int64_t>(0xFFFFFFFF));
-        Bridge = BeginBridge(Old.Size + HopRoom, static_cast<int64_t>(Directory.size()), FEntries.FItems.size(), Old);
-        if (Bridge.Placed) {
-            try {
-                FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
-                Pointers =
-                    std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), std::move(Fields));
-            } catch (const Exception& Error) {
-                DropBridge(Old);
-                if (!IsOutOfRoom(Error)) throw;
-                Bridge.Placed = false;  // no room for it: the compaction goes without
-            }
-        }
+            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size + HopRoom >= static_cast<int64_t>(0xFFFFFFFF));
+        Bridge = PlaceBridge(Old.Size + HopRoom, Directory, FEntries.FItems.size(), Old);
+        if (Bridge.Placed)
+            Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
+                                                          std::move(Fields), FArchive.SyncWrites());
     } catch (...) {
         SetOffsets(false);
         throw;
     }
 
-    // One ascending sweep. Records that lie one behind the other and fit in the distance
-    // they move go down together in one step; a record that overlaps its own new place hops
-    // through the room in front of the bridge. A moved record's new offset reaches the
-    // bridge before anything overwrites its old place (or its hop copy).
+    // One ascending sweep.
     std::vector<TStep> Journal;
     Journal.reserve(Moves.size());
     std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Write - Gap, 1, MoveBufferSize)));
     try {
-        int64_t Unpointed = INT64_MAX;  // lowest old place still named by the bridge after its record moved
-        bool HopInUse = false;
-        for (size_t i = 0; i < Moves.size();) {
-            const TMove& First = Moves[i];
-            const int64_t Distance = First.Source - First.Target;
-            if (First.Length > Distance) {
-                if (Pointers) {
-                    if (HopInUse) Pointers->Flush();
-                    Zip().SetPosition(Old.Size);
-                    CopyRange(Zip(), First.Source, First.Length, Zip());
-                    Pointers->Point(First.Field, static_cast<uint64_t>(Old.Size));
-                    Pointers->Flush();
-                    Unpointed = INT64_MAX;
-                    HopInUse = true;
-                }
-                Journal.push_back({First.Source, First.Target, First.Length});
-                MoveDown(Zip(), Journal.back(), Buffer);
-                if (Pointers) Pointers->Point(First.Field, static_cast<uint64_t>(First.Target));
-                ++i;
-                continue;
-            }
-            size_t End = i + 1;
-            int64_t Length = First.Length;
-            while (End < Moves.size() && Moves[End].Source == First.Source + Length &&
-                   Length + Moves[End].Length <= std::min<int64_t>(Distance, MoveBufferSize))
-                Length += Moves[End++].Length;
-            if (Pointers && First.Target + Length > Unpointed) {
-                Pointers->Flush();
-                Unpointed = INT64_MAX;
-            }
-            Journal.push_back({First.Source, First.Target, Length});
-            MoveDown(Zip(), Journal.back(), Buffer);
-            if (Pointers) {
-                for (size_t j = i; j < End; ++j)
-                    Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
-                Unpointed = std::min(Unpointed, First.Source);
-            }
-            i = End;
-        }
-        if (Pointers && Tail.End > Unpointed) Pointers->Flush();
+        TSweep Sweep{Zip(), Moves, Pointers.get(), Old.Size, Tail.End, Journal, Buffer};
+        if (Windowed)
+            SweepInWindows(Sweep);
+        else
+            SweepInSteps(Sweep);
         WriteTail(Tail);
-        if (Bridge.Placed)
-            Settle(Tail.End);
-        else if (Tail.End < Old.Size)
-            Zip().SetSize(Tail.End);
+        Conclude(Bridge.Placed, Tail.End);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {

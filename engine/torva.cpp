@@ -80,44 +80,6 @@ const TStringList& TTorva::Comment() {
     return FZipComment;
 }
 
-namespace {
-
-// Puts Bytes at At in place of everything from there to the end of the file: all or
-// nothing under a failed write. The disk blocks of a longer tail are reserved first, so a
-// full disk fails before anything is overwritten; on any failure later the old bytes go
-// back. With Sync the result is flushed to disk.
-void ReplaceTail(TStream& Zip, int64_t At, const std::string& Bytes, bool Sync) {
-    const int64_t OldSize = Zip.Size();
-    std::string Old(static_cast<size_t>(std::max<int64_t>(0, OldSize - At)), '\0');
-    torva::ReadExactAt(Zip, At, Old.data(), static_cast<int64_t>(Old.size()));
-    const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
-    if (NewSize > OldSize) torva::GrowStream(Zip, OldSize, NewSize);
-    try {
-        Zip.SetPosition(At);
-        torva::WriteBytes(Zip, Bytes);
-        if (NewSize < OldSize) Zip.SetSize(NewSize);
-        if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && Sync) File->Flush();
-    } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        try {
-            Zip.SetPosition(At);
-            torva::WriteBytes(Zip, Old);
-            Zip.SetSize(OldSize);
-        } catch (const std::exception& Second) {
-            std::string Message = "Unknown error";
-            try {
-                std::rethrow_exception(Original);
-            } catch (const std::exception& First) {
-                Message = First.what();
-            } catch (...) {}
-            throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
-        }
-        std::rethrow_exception(Original);
-    }
-}
-
-}  // namespace
-
 void TTorva::SetComment(const TStringList& Value) {
     const torva::TChangeGuard Guard(*this);
     const std::string Text = StringListText(Value);
@@ -137,7 +99,7 @@ void TTorva::SetComment(const TStringList& Value) {
     TEndOfCentralDir End = FEndOfCentralDir;
     End.CommentLength = static_cast<uint16_t>(Text.size());
     torva::AppendEndRecord(Bytes, End, Text);
-    ReplaceTail(*FZipStream, FEndOfCentralDirOffset, Bytes, FSyncWrites);
+    torva::TArchiveWriter(FEntries).ReplaceEndRecord(Bytes);
     FEndOfCentralDir = End;
     FZipCommentOffset = FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
     FZipComment = Value;

@@ -118,17 +118,21 @@ TStream& TScratch::Stream() {
     return FFile->Stream();
 }
 
+void ReserveBlocks(TStream& Stream, int64_t From, int64_t To) {
+    auto* File = dynamic_cast<TFileStream*>(&Stream);
+    if (!File || To <= From) return;
+    const int Error = ::posix_fallocate(File->Handle(), From, To - From);
+    if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG)
+        throw EStreamError("Cannot change the size of file \"" + File->FileName() + "\". " + std::strerror(Error),
+                           Error);
+}
+
 void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize) {
     try {
         Stream.SetSize(NewSize);
-        if (auto* File = dynamic_cast<TFileStream*>(&Stream)) {
-            // Extending a file only marks its size; reserve the blocks too, so that a full
-            // disk fails here rather than in the middle of the writes that follow.
-            const int Error = ::posix_fallocate(File->Handle(), OldSize, NewSize - OldSize);
-            if (Error == ENOSPC || Error == EDQUOT || Error == EFBIG)
-                throw EStreamError(
-                    "Cannot change the size of file \"" + File->FileName() + "\". " + std::strerror(Error), Error);
-        }
+        // Extending a file only marks its size; reserve the blocks too, so that a full disk
+        // fails here rather than in the middle of the writes that follow.
+        ReserveBlocks(Stream, OldSize, NewSize);
     } catch (...) {
         try {
             Stream.SetSize(OldSize);
@@ -326,7 +330,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
 void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
                               const TSnapshot& Old) {
     // A staged copy of the new archive behind the old one keeps the file readable while its
-    // front is overwritten (see TBridge); the archive is untouched if staging fails.
+    // front is overwritten (see StageCopy); the archive is untouched if staging fails.
     const TBridge Bridge = StageCopy(Temp, NewSize, Old);
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
@@ -334,10 +338,7 @@ void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<
     try {
         Zip().SetPosition(0);
         CopyRange(Temp, 0, NewSize, Zip());
-        if (Bridge.Placed)
-            Settle(NewSize);
-        else if (NewSize < Old.Size)
-            Zip().SetSize(NewSize);
+        Conclude(Bridge.Placed, NewSize);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {
@@ -366,89 +367,158 @@ bool IsOutOfRoom(const Exception& Error) {
     return Code == ENOSPC || Code == EFBIG || Code == EDQUOT;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::BeginBridge(int64_t Position, int64_t DirectorySize, uint64_t Entries,
-                                                    const TSnapshot& Old) {
+void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
+    if (Bridged) {
+        Settle(FinalSize);
+        return;
+    }
+    if (FinalSize < Zip().Size()) Zip().SetSize(FinalSize);
+    SyncPoint();
+}
+
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
+                                                    const TSnapshot& Old, bool Flush) {
     TBridge Bridge;
+    const int64_t From = Zip().Size();
+    if (Position < From || Old.Shifted) return Bridge;
+    TDirectoryEnd End = Old.End;
+    End.EntriesOnDisk = End.EntriesTotal = Entries;
+    End.DirectorySize = static_cast<uint64_t>(Directory.size());
+    End.DirectoryOffset = static_cast<uint64_t>(Position);
     Bridge.Position = Position;
-    Bridge.EndRecordAt = Position + DirectorySize;
-    // One form for both states of the bridge, so that the turn rewrites the end records in
-    // place and the comment behind them stands: Zip64 when either state needs it.
-    TDirectoryEnd Final = Old.End;
-    Final.EntriesOnDisk = Final.EntriesTotal = Entries;
-    Final.DirectorySize = static_cast<uint64_t>(DirectorySize);
-    Final.DirectoryOffset = static_cast<uint64_t>(Position);
-    Bridge.Zip64 = Old.End.NeedsZip64() || Final.NeedsZip64();
-    Bridge.End = Bridge.EndRecordAt + EndRecordsSize(Final, Old.Comment.size(), Bridge.Zip64);
-    if (Position < Old.Size || Old.Shifted) return Bridge;
-    std::string Bytes;
-    AppendDirectoryEnd(Bytes, Old.End, Old.Comment, Bridge.Zip64, Bridge.EndRecordAt);
+    Bridge.EndRecordAt = Position + static_cast<int64_t>(Directory.size());
+    std::string Bytes = Directory;
+    // The Zip64 form when the old archive's values need it as well as when the bridge's do.
+    AppendDirectoryEnd(Bytes, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
+    Bridge.End = Position + static_cast<int64_t>(Bytes.size());
     try {
-        Zip().SetPosition(Bridge.EndRecordAt);
+        Zip().SetPosition(Position);
         WriteBytes(Zip(), Bytes);
+        // Everything in front of the bridge that the change will write lies in this room: with
+        // its blocks reserved, a full disk shows up now, while the change can still go without.
+        ReserveBlocks(Zip(), From, Bridge.End);
+        if (Flush) SyncPoint();
         Bridge.Placed = true;
     } catch (const Exception& Error) {
-        DropBridge(Old);
+        DropBridge(From);
         if (!IsOutOfRoom(Error)) throw;
         // No room for it (a full disk, a size limit): the change goes without.
     }
     return Bridge;
 }
 
-void TArchiveWriter::DropBridge(const TSnapshot& Old) {
+void TArchiveWriter::DropBridge(int64_t Size) {
     try {
-        Zip().SetSize(Old.Size);
+        Zip().SetSize(Size);
     } catch (const Exception&) {
-        // What stands behind the old archive then is a copy of its own end record.
+        // The bridge then stays behind the archive; it describes the same entries.
     }
 }
 
-void TArchiveWriter::FinishBridge(const TBridge& Bridge, const std::string& Directory, uint64_t Entries,
-                                  const TSnapshot& Old) {
-    Zip().SetPosition(Bridge.Position);
-    WriteBytes(Zip(), Directory);
-    TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = Entries;
-    End.EntriesTotal = Entries;
-    End.DirectorySize = Directory.size();
-    End.DirectoryOffset = static_cast<uint64_t>(Bridge.Position);
-    std::string Bytes;
-    const TWrittenEnd Written = AppendDirectoryEnd(Bytes, End, Old.Comment, Bridge.Zip64, Bridge.EndRecordAt);
-    Zip().SetPosition(Bridge.EndRecordAt);
-    WriteBytes(Zip(), std::string_view(Bytes).substr(
-                          0, static_cast<size_t>(Written.Size) - Old.Comment.size()));  // the comment stands already
+void TArchiveWriter::SyncPoint() {
+    if (FArchive.FSyncWrites) FlushIfFile(Zip());
 }
 
 void TArchiveWriter::Settle(int64_t FinalSize) {
-    if (FArchive.FSyncWrites) FlushIfFile(Zip());  // the final records reach the disk before the bridge goes
+    // The final records reach the disk before the cut drops the bridge: otherwise a power
+    // loss could keep the cut and lose records the new end record names. The second flush
+    // puts the cut itself on the disk before the change is reported done.
+    SyncPoint();
     Zip().SetSize(FinalSize);
-    if (FArchive.FSyncWrites) FlushIfFile(Zip());
+    SyncPoint();
+}
+
+std::string TArchiveWriter::StoredDirectory(const TSnapshot& Old) {
+    std::string Directory(static_cast<size_t>(Old.End.DirectorySize), '\0');
+    ReadExactAt(Zip(), Old.CentralDirOffset, Directory.data(), static_cast<int64_t>(Directory.size()));
+    return Directory;
 }
 
 TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
     const int64_t Records = FArchive.FNewCentralDirOffset;  // the new local records lie at the front of Temp
-    if (Records + FArchive.FNewCentralDirSize > NewSize) return {};
-    const int64_t Base = std::max(Old.Size, NewSize);
-
-    // The new directory, its offsets moved to the staged records.
+    if (Records + FArchive.FNewCentralDirSize > NewSize || Old.Shifted) return {};
     const auto& Offsets = FArchive.FLocalHeaderOffsets;
     if (Offsets.size() < FEntries.FItems.size()) return {};
-    std::string Directory;
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
-        AppendCentralHeader(Directory, *FEntries.FItems[i], static_cast<uint64_t>(Base) + Offsets[i]);
+    const int64_t Base = std::max(Old.Size, NewSize);
 
-    TBridge Bridge = BeginBridge(Base + Records, static_cast<int64_t>(Directory.size()), FEntries.FItems.size(), Old);
-    if (!Bridge.Placed) return Bridge;
+    // The staged archive's tail: the new directory, its offsets moved to the staged records,
+    // and the end records naming it.
+    std::string Staged;
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
+        AppendCentralHeader(Staged, *FEntries.FItems[i], static_cast<uint64_t>(Base) + Offsets[i]);
+    TDirectoryEnd End = Old.End;
+    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
+    End.DirectorySize = static_cast<uint64_t>(Staged.size());
+    End.DirectoryOffset = static_cast<uint64_t>(Base + Records);
+    AppendDirectoryEnd(Staged, End, Old.Comment, Old.End.NeedsZip64(),
+                       Base + Records + static_cast<int64_t>(Staged.size()));
+    const int64_t StagedEnd = Base + Records + static_cast<int64_t>(Staged.size());
+
+    // First a copy of the old directory behind the room for the staged archive: the old
+    // archive stays the one found while the staged one is written in front of it. Nothing
+    // the old archive needs is overwritten before the turn, so the flush before the turn
+    // serves for both.
+    const TBridge Bridge = PlaceBridge(StagedEnd, StoredDirectory(Old), Old.End.EntriesOnDisk, Old, false);
+    if (!Bridge.Placed) return {};
     try {
-        GrowStream(Zip(), Old.Size, Bridge.End);  // the file has that size already: reserves the blocks
         Zip().SetPosition(Base);
         CopyRange(Temp, 0, Records, Zip());
-        FinishBridge(Bridge, Directory, FEntries.FItems.size(), Old);
+        WriteBytes(Zip(), Staged);
+        // The turn: the cut makes the staged archive's end record the last one. Its records
+        // reach the disk before the cut, and the cut before the copy-back overwrites the
+        // old records.
+        SyncPoint();
+        Zip().SetSize(StagedEnd);
+        SyncPoint();
     } catch (const Exception& Error) {
-        DropBridge(Old);
+        DropBridge(Old.Size);
         if (!IsOutOfRoom(Error)) throw;
         return {};  // no room for a second copy: the copy-back goes without
     }
-    return Bridge;
+    TBridge Turned;
+    Turned.Placed = true;
+    Turned.Position = Base + Records;
+    Turned.EndRecordAt = Turned.Position + static_cast<int64_t>(End.DirectorySize);
+    Turned.End = StagedEnd;
+    return Turned;
+}
+
+// ---------------------------------------------------------------------------------------
+// The end record and comment
+// ---------------------------------------------------------------------------------------
+
+void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
+    RequireOpen();
+    const TSnapshot Old = Snapshot();
+    const int64_t At = Old.EndOfCentralDirOffset;
+    std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
+    ReadExactAt(Zip(), At, Previous.data(), static_cast<int64_t>(Previous.size()));
+    const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
+    // The old directory and end record behind the new end record's room: a write of it cut
+    // short leaves the old archive found, not a comment of old and new bytes.
+    const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesOnDisk, Old);
+    if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
+    try {
+        Zip().SetPosition(At);
+        WriteBytes(Zip(), Bytes);
+        Conclude(Bridge.Placed, NewSize);
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        try {
+            Zip().SetPosition(At);
+            WriteBytes(Zip(), Previous);
+            Zip().SetSize(Old.Size);
+        } catch (const std::exception& Second) {
+            std::string Message = "Unknown error";
+            try {
+                std::rethrow_exception(Original);
+            } catch (const std::exception& First) {
+                Message = First.what();
+            } catch (...) {}
+            throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
+        }
+        std::rethrow_exception(Original);
+    }
 }
 
 }  // namespace torva

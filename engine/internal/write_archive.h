@@ -1,5 +1,5 @@
-// Adding and removing entries: the writer behind TTorvaEntries::AddStream*, Remove and
-// RemoveBatch. Not part of the public API.
+// Adding and removing entries: the writer behind TTorvaEntries::AddStream*, Remove,
+// RemoveBatch and the comment change. Not part of the public API.
 //
 // Every change keeps the archive file readable with a known set of entries when a step
 // fails (a read, a write, a size change, zlib, a full disk):
@@ -23,9 +23,10 @@
 // Each undo is itself a series of writes; should one of those fail too, the error says so
 // and the collection is read again from whatever the file then holds.
 //
-// A process killed in the middle of a change cannot undo anything; for that, each of the
-// three changes first puts a bridge behind the bytes it will write (see TBridge below), so
-// that the file reads as the old archive or the new one after a kill at any write.
+// A process killed in the middle of a change cannot undo anything; for that, every change
+// first puts a bridge behind the bytes it will write (see TBridge below), so that the file
+// reads as the old archive or the new one after a kill at any write, for Torva and for
+// other programs alike.
 #pragma once
 
 #include "Torva.h"
@@ -123,6 +124,9 @@ std::string LinkTarget(const std::string& FileName, const TSearchRec& Found);
 // disk blocks so that a full disk shows up here and not in a later write. On failure the
 // old size is restored and the error passed on.
 void GrowStream(TStream& Stream, int64_t OldSize, int64_t NewSize);
+// For a file, reserves the disk blocks from From to To (EStreamError with the system's code
+// when there is no room for them); the size stays.
+void ReserveBlocks(TStream& Stream, int64_t From, int64_t To);
 
 // True for the errors of a full disk or a file size limit (ENOSPC, EFBIG, EDQUOT).
 bool IsOutOfRoom(const Exception& Error);
@@ -159,6 +163,11 @@ public:
     void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
                   const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& OnUnopened,
                   TTorvaEntries::TBatchResult& Result);
+    // Puts Bytes (an end record and its comment) in place of the end record and everything
+    // behind it: all or nothing under a failed write, and behind a bridge under a kill. A
+    // full disk fails before anything is overwritten; on any failure later the old bytes go
+    // back. The component's state is the caller's to update.
+    void ReplaceEndRecord(const std::string& Bytes);
 
 private:
     // A central directory, end record and comment, encoded and ready to be written.
@@ -257,32 +266,42 @@ private:
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
     // Crash safety. A change that overwrites the records a reader depends on first puts a
-    // bridge behind everything it will write: a central directory, an end record and the
-    // comment that describe a readable archive (the old one, or for a removal the new set of
-    // entries at their present places). While the bridge's end record is the one nearest the
-    // end of the file, every reader finds that archive; the change then writes its records
-    // in their final places and cuts the file to its final size, which drops the bridge and
-    // makes the final end record the one found. A kill at any write leaves the old or the
-    // new archive; the layout of the finished file is unchanged.
+    // bridge behind everything it will write: a central directory and, directly behind it,
+    // the end records naming it and the comment, written in one go, that describe a readable
+    // archive (the old one, or for a removal the new set of entries at their present places).
+    // While the bridge is the end of the file every reader finds that archive, peers too
+    // (they look for the directory right in front of the end record that names it); the
+    // change then writes its records in their final places and cuts the file to its final
+    // size, which drops the bridge and makes the final end record the one found. A kill at
+    // any write leaves the old or the new archive; the layout of the finished file is
+    // unchanged. With the archive's sync setting on, the bridge reaches the disk before
+    // anything it stands in for is overwritten, so a power loss leaves old or new as well.
     struct TBridge {
         bool Placed = false;      // false: no room for it, the change goes without
-        bool Zip64 = false;       // its end records take the Zip64 form, before and after the turn
         int64_t Position = 0;     // the bridge's central directory
         int64_t EndRecordAt = 0;  // its end records
         int64_t End = 0;          // the end of the file while the bridge stands
     };
-    // Step 1: a copy of the old end records and comment at the far end (they still point at
-    // the old directory). Position must not lie below the old end of the file. Not placed
-    // when there is no room for it, or when the archive's offsets do not count data in front
-    // of it (the copy could not describe the old archive); the file is then as before.
-    // Entries is the count of the bridge's directory.
-    TBridge BeginBridge(int64_t Position, int64_t DirectorySize, uint64_t Entries, const TSnapshot& Old);
-    // Cuts the file back to the old archive's size.
-    void DropBridge(const TSnapshot& Old);
-    // Step 2: the bridge's directory, then its end records turn to it (one write).
-    void FinishBridge(const TBridge& Bridge, const std::string& Directory, uint64_t Entries, const TSnapshot& Old);
+    // Puts Directory (Entries entries), the end records naming it at Position and the comment
+    // at Position, not below the end of the file, in one write; then reserves the disk blocks
+    // from the end of the file before it up to the bridge's end (room for what the change
+    // will write in front of it) and, with Flush, flushes. Not placed when there is no room
+    // for it, or when the archive's offsets do not count data in front of it (a copy of its
+    // directory elsewhere could not describe it); the file is then as before.
+    TBridge PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old,
+                        bool Flush = true);
+    // Cuts the file back to Size, dropping a bridge behind it.
+    void DropBridge(int64_t Size);
+    // Flushes the archive to disk when its sync setting is on: what was written before
+    // reaches the disk before anything written after.
+    void SyncPoint();
     // Flushes the records to disk, cuts the file to FinalSize (dropping the bridge), flushes.
     void Settle(int64_t FinalSize);
+    // The last step of a change: Settle when a bridge stands; without one, cuts the file to
+    // FinalSize if it is longer and flushes once (there is no bridge to keep in order).
+    void Conclude(bool Bridged, int64_t FinalSize);
+    // The old archive's central directory as stored.
+    std::string StoredDirectory(const TSnapshot& Old);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
     TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old);
 

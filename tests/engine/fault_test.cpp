@@ -240,17 +240,11 @@ TEST_P(FaultTest, AFileSizeLimitRefusesTheAddAndLeavesTheArchive) {
     enginetest::WriteFile(Path, Built.bytes);
     const auto Limit = static_cast<rlim_t>(Built.bytes.size() + 100);
 
-    int Pipe[2];
-    ASSERT_EQ(::pipe(Pipe), 0);
-    const pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        ::close(Pipe[0]);
+    const enginetest::ChildResult R = enginetest::InChild([&](std::string& Message) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit Cap{Limit, Limit};
         ::setrlimit(RLIMIT_FSIZE, &Cap);
         int Code = 0;
-        std::string Message;
         try {
             TTorva Zip;
             Zip.Open(Path);
@@ -269,19 +263,10 @@ TEST_P(FaultTest, AFileSizeLimitRefusesTheAddAndLeavesTheArchive) {
         } catch (const std::exception& E) {
             Message += std::string(" / ") + E.what();
         }
-        (void)!::write(Pipe[1], Message.data(), Message.size());
-        ::_exit(Code);
-    }
-    ::close(Pipe[1]);
-    std::string Message;
-    char Buffer[512];
-    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Message.append(Buffer, static_cast<size_t>(Got));
-    ::close(Pipe[0]);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 3) << Message;
+        return Code;
+    });
+    const std::string& Message = R.Reply;
+    EXPECT_EQ(R.Code, 3) << Message;
     EXPECT_NE(Message.find("File too large"), std::string::npos) << Message;
 
     ExpectHolds(enginetest::ReadFile(Path), {{"b.bin", Random}});

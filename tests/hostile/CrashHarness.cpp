@@ -67,11 +67,17 @@ private:
     int FCalls = 0;
 };
 
-constexpr int EntryCount = 12;
 const std::string NewName = "added/new.bin";
-// What a batch removes: the first entry (the record behind it hops over its own place),
-// two neighbours and one further on.
-const std::vector<int> BatchRemoved = {0, 4, 5, 9};
+// What a batch removes (set by Prepare): the first entry (the record behind it hops over its
+// own place), two neighbours and one further on; of 20 entries the last one too.
+std::vector<int> BatchRemoved;
+const TStringList OldComment = {"crash-safety fixture", "second line"};
+// A comment of two pages and more, so that a torn write of it is possible.
+TStringList NewComment() {
+    TStringList Lines;
+    for (int I = 0; I < 120; ++I) Lines.push_back("new comment line " + std::to_string(I) + std::string(40, '-'));
+    return Lines;
+}
 
 bool RebuildsAll(TOperation Op) {
     return Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove || Op == TOperation::BatchRebuild ||
@@ -87,6 +93,7 @@ std::vector<std::pair<std::string, std::string>> BatchFiles() {
             {"batch/small2.txt", "short"}};
 }
 std::string FilesDir;  // set by Prepare
+bool SyncOn = false;   // set by Prepare
 
 bool AddsBatch(TOperation Op) { return Op == TOperation::BatchAdd || Op == TOperation::BatchAddRebuild; }
 
@@ -99,6 +106,9 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
     Zip.OpenStream(std::move(Stream));
     if (!Zip.IsZipFile()) std::abort();
     Zip.SetSaveMethod(RebuildsAll(Op) ? RebuildAll : FastSave);
+    // A kill leaves what was written whether or not it was flushed; the flushes only slow
+    // the sweeps down, but with them on a compaction takes its other way.
+    Zip.SetSyncWrites(SyncOn);
     Zip.SetCompressionType(ctFast);
     switch (Op) {
         case TOperation::FastAdd: {
@@ -128,6 +138,9 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
             Zip.Remove(List);
             break;
         }
+        case TOperation::Comment:
+            Zip.SetComment(NewComment());
+            break;
     }
     return Raw->Calls();
 }
@@ -152,6 +165,8 @@ const char* OperationName(TOperation Op) {
             return "FastSave batch add (one directory)";
         case TOperation::BatchAddRebuild:
             return "RebuildAll batch add (one copy-back)";
+        case TOperation::Comment:
+            return "comment";
     }
     return "?";
 }
@@ -181,6 +196,7 @@ TState Classify(const std::string& Bytes, const TScenario& S) {
             if (Out.Bytes().size() != E.UnpackedSize() || !E.Test()) return TState::Unreadable;
             Found[E.FileName()] = Out.Bytes();
         }
+        Found[""] = StringListText(Zip.Comment());
         if (Found == S.Before) return TState::Old;
         if (Found == S.After) return TState::New;
     } catch (const Exception&) {}
@@ -209,9 +225,11 @@ void RewriteAsZip64(const std::string& Path) {
 
 }  // namespace
 
-TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64) {
-    // Twelve entries of mixed sizes (stored and deflated), in three folders, with a comment.
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries, bool Large, bool Sync) {
+    // Entries of mixed sizes (stored and deflated), in three folders, with a comment.
     TScenario S;
+    BatchRemoved = {0, 4, 5, 9};
+    if (Entries > 12) BatchRemoved.push_back(Entries - 1);
     const std::string Path = Dir + "/prepare.zip";
     {
         TFileStream Create(Path, fmCreate);
@@ -220,20 +238,25 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64) {
     {
         TTorva Zip;
         Zip.Open(Path);
+        Zip.SetSyncWrites(false);
         Zip.SetCompressionType(ctFast);
         Zip.Entries().Archive().SetSaveMethod(FastSave);
-        for (int I = 0; I < EntryCount; ++I) {
-            const std::string Data = I % 2 ? Noise(3000 + 7000 * I, I) : std::string(20000 + 100 * I, char('a' + I));
+        for (int I = 0; I < Entries; ++I) {
+            const std::string Data = Large   ? Noise((2 << 20) + 1000 * I, I)
+                                     : I % 2 ? Noise(3000 + 7000 * I, I)
+                                             : std::string(20000 + 100 * I, char('a' + I));
             TMemoryStream Source(Data);
             Zip.Entries().AddStreamFast(EntryName(I), 0x20, Source, 40000.5);
             S.Before[EntryName(I)] = Data;
         }
-        Zip.SetComment({"crash-safety fixture", "second line"});
+        Zip.SetComment(OldComment);
     }
     if (Zip64) RewriteAsZip64(Path);
     S.Archive = ReadAll(Path);
+    S.Before[""] = StringListText(OldComment);
     S.After = S.Before;
     FilesDir = Dir;
+    SyncOn = Sync;
     std::filesystem::create_directories(Dir + "/batch");
     if (AddsBatch(Op))
         for (const auto& [Name, Data] : BatchFiles()) {
@@ -244,6 +267,8 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64) {
         S.After[NewName] = Noise(150000, 99);
     else if (Op == TOperation::BatchCompact || Op == TOperation::BatchRebuild)
         for (int I : BatchRemoved) S.After.erase(EntryName(I));
+    else if (Op == TOperation::Comment)
+        S.After[""] = StringListText(NewComment());
     else if (!AddsBatch(Op))
         S.After.erase(EntryName(1));
 
@@ -280,9 +305,18 @@ TState RunKilled(TOperation Op, const TScenario& S, int K, bool Torn, const std:
 
 namespace {
 
+// The sorted names joined by "|", then "#" and the comment in hexadecimal.
 std::string Names(const TContents& Contents) {
     std::string Text;
-    for (const auto& [Name, Data] : Contents) Text += Name + "|";
+    for (const auto& [Name, Data] : Contents)
+        if (!Name.empty()) Text += Name + "|";
+    Text += "#";
+    static const char* const Digits = "0123456789abcdef";
+    const std::string& Comment = Contents.at("");
+    for (const char C : Comment) {
+        Text += Digits[static_cast<unsigned char>(C) >> 4];
+        Text += Digits[static_cast<unsigned char>(C) & 15];
+    }
     return Text;
 }
 
@@ -297,15 +331,15 @@ std::string Output(const std::string& Command) {
     return Text;
 }
 
-// One line per archive: its sorted names joined by "|", or "BAD" when zipfile refuses it
-// or finds an entry whose CRC-32 does not match.
+// One line per archive: as Names, or "BAD" when zipfile refuses it or finds an entry whose
+// CRC-32 does not match.
 const char* const ZipfileNames = R"(
 import sys, zipfile
 for path in sys.argv[1:]:
     try:
         with zipfile.ZipFile(path) as z:
             bad = z.testzip()
-            print("BAD" if bad else "".join(n + "|" for n in sorted(z.namelist())))
+            print("BAD" if bad else "".join(n + "|" for n in sorted(z.namelist())) + "#" + z.comment.hex())
     except Exception:
         print("BAD")
 )";

@@ -20,13 +20,15 @@ enum class TOperation {
     BatchRebuild,     // RebuildAll batch remove: one copy-back
     BatchAdd,         // FastSave batch add of several files: new records, then one directory
     BatchAddRebuild,  // RebuildAll batch add: one copy-back
+    Comment,          // a new archive comment of several pages
 };
 const char* OperationName(TOperation Op);
 
 enum class TState { Old, New, Unreadable };
 const char* StateName(TState S);
 
-// Entry name -> uncompressed bytes.
+// Entry name -> uncompressed bytes; the archive comment (its lines joined by CR LF, as
+// stored) under the empty name.
 using TContents = std::map<std::string, std::string>;
 
 struct TScenario {
@@ -38,8 +40,13 @@ struct TScenario {
 
 // Builds the archive for Op in Dir and runs the operation once without a kill. Zip64: the
 // archive is written again by Python's zipfile with every record in Zip64 form (the extra
-// field in every header, the Zip64 end record and its locator).
-TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false);
+// field in every header, the Zip64 end record and its locator). Entries: 12, whose batch
+// removal takes 4 (the first, two neighbours and one further on), or 20, whose batch removal
+// takes 5 (those and the last). Large: every entry holds 2 MiB and more of noise, so that a
+// compaction moves more than one window of records (8 MiB). Sync: the change runs with the
+// archive's sync setting on (a compaction then goes window by window), else off.
+TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false, int Entries = 12, bool Large = false,
+                  bool Sync = false);
 
 // Runs Op in a child on a fresh copy of the archive, killed before its K-th write (K from 1;
 // K above WriteCalls lets it finish). Torn: the K-th write first puts half of its bytes.

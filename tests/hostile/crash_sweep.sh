@@ -5,5 +5,5 @@
 # one, or neither for Torva, and how many Python's zipfile and unzip -t could not read.
 set -euo pipefail
 build=${1:-$(dirname "${BASH_SOURCE[0]}")/../../build/default}
-TORVA_CRASH_FULL=1 "$build/tests/hostile/torva_hostile_tests" --gtest_filter='Operations/CrashSafety.*' \
-  | grep -E 'kills:|OK|FAILED'
+TORVA_CRASH_FULL=1 "$build/tests/hostile/torva_hostile_tests" --gtest_filter='Operations/CrashSafety.*:CrashAllOrNothing.*:CrashSafetyLarge.*' \
+  | grep -E "kills:|OK|FAILED"

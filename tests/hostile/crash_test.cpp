@@ -1,6 +1,13 @@
 // Crash safety of the changes that rewrite the archive file in place: a child is killed at a
 // handful of its writes (CTest) or at every one of them (TORVA_CRASH_FULL=1, see
-// crash_sweep.sh), and what is left must always be the old archive or the new one.
+// crash_sweep.sh), and what is left must always be the old archive or the new one, for Torva
+// and for the peers (Python's zipfile and unzip -t) alike. Changes of several entries are
+// killed at every write in CTest too: old or new, never a part of the change.
+//
+// Torn writes put only the first pages of the write that is killed. Every write a change
+// makes in front of its bridge may be torn without harm; the bridge itself is one write of
+// less than a page in these archives, so it is never torn here, and for the same states the
+// peers are held to 0 unreadable as well.
 #include "CrashHarness.h"
 #include "EngineTestSupport.h"
 
@@ -34,7 +41,10 @@ std::vector<int> Points(int WriteCalls, bool Full) {
 
 std::string Join(const std::vector<int>& V) {
     std::string S;
-    for (int X : V) S += (S.empty() ? "" : ",") + std::to_string(X);
+    for (int X : V) {
+        if (!S.empty()) S += ',';
+        S += std::to_string(X);
+    }
     return S;
 }
 
@@ -59,46 +69,103 @@ TEST_P(CrashSafety, KilledChangeLeavesOldOrNewArchive) {
             R.UnzipUnreadableAt.size(), R.UnzipUnreadableAt.empty() ? "" : " at ", Join(R.UnzipUnreadableAt).c_str());
         EXPECT_TRUE(R.UnreadableAt.empty())
             << (Torn ? "torn " : "clean ") << "kills left an unreadable archive at " << Join(R.UnreadableAt);
+        EXPECT_TRUE(R.ZipfileUnreadableAt.empty())
+            << (Torn ? "torn " : "clean ") << "kills left what zipfile cannot read at " << Join(R.ZipfileUnreadableAt);
+        EXPECT_TRUE(R.UnzipUnreadableAt.empty())
+            << (Torn ? "torn " : "clean ") << "kills left what unzip -t cannot read at " << Join(R.UnzipUnreadableAt);
         // A child that was never killed finished the change.
         EXPECT_EQ(crash::RunKilled(Op, S, S.WriteCalls + 1, Torn, Dir.Path().string()), TState::New);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety,
-                         ::testing::Combine(::testing::Values(TOperation::FastAdd, TOperation::Compact,
-                                                              TOperation::RebuildAdd, TOperation::RebuildRemove,
-                                                              TOperation::BatchCompact, TOperation::BatchRebuild,
-                                                              TOperation::BatchAdd, TOperation::BatchAddRebuild),
-                                            ::testing::Bool()),
-                         [](const auto& Info) {
-                             std::string Name = "Unknown";
-                             switch (std::get<0>(Info.param)) {
-                                 case TOperation::FastAdd:
-                                     Name = "FastAdd";
-                                     break;
-                                 case TOperation::Compact:
-                                     Name = "Compact";
-                                     break;
-                                 case TOperation::RebuildAdd:
-                                     Name = "RebuildAdd";
-                                     break;
-                                 case TOperation::RebuildRemove:
-                                     Name = "RebuildRemove";
-                                     break;
-                                 case TOperation::BatchCompact:
-                                     Name = "BatchCompact";
-                                     break;
-                                 case TOperation::BatchRebuild:
-                                     Name = "BatchRebuild";
-                                     break;
-                                 case TOperation::BatchAdd:
-                                     Name = "BatchAdd";
-                                     break;
-                                 case TOperation::BatchAddRebuild:
-                                     Name = "BatchAddRebuild";
-                                     break;
-                             }
-                             return Name + (std::get<1>(Info.param) ? "Zip64" : "");
-                         });
+// A compaction of about 10 MiB with the sync setting on goes through the room in front of its
+// bridge in two windows:
+// killed at every 16th of its writes (torn: at a handful; with TORVA_CRASH_FULL at every
+// write), the archive is the old or the new one for all readers.
+TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
+    enginetest::ScratchDir Dir;
+    const crash::TScenario S = crash::Prepare(TOperation::Compact, Dir.Path().string(), false, 7, true, true);
+    for (bool Torn : {false, true}) {
+        const bool Full = std::getenv("TORVA_CRASH_FULL") != nullptr;
+        std::vector<int> Kills = Points(S.WriteCalls, Full);
+        if (!Torn)
+            for (int K = 4; K < S.WriteCalls; K += 16) Kills.push_back(K);
+        std::sort(Kills.begin(), Kills.end());
+        Kills.erase(std::unique(Kills.begin(), Kills.end()), Kills.end());
+        crash::TSweep R = crash::Sweep(TOperation::Compact, S, Kills, Torn, Dir.Path().string());
+        std::printf("large compaction, %s kills: %d write calls, %d old, %d new\n", Torn ? "torn-write" : "clean",
+                    S.WriteCalls, R.Counts[TState::Old], R.Counts[TState::New]);
+        EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
+        EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
+        EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
+    }
+}
+
+// Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
+// change, the archive holds exactly the old set or exactly the new one.
+// The batch removal runs twice: step by step (sync off) and in one window (sync on).
+TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
+    const std::vector<std::pair<TOperation, bool>> Changes = {
+        {TOperation::BatchCompact, false}, {TOperation::BatchCompact, true},     {TOperation::BatchRebuild, false},
+        {TOperation::BatchAdd, false},     {TOperation::BatchAddRebuild, false}, {TOperation::Comment, false}};
+    for (const auto& [Op, Sync] : Changes) {
+        SCOPED_TRACE(std::string(crash::OperationName(Op)) + (Sync ? ", sync on" : ""));
+        enginetest::ScratchDir Dir;
+        const crash::TScenario S = crash::Prepare(Op, Dir.Path().string(), false, 20, false, Sync);
+        ASSERT_GT(S.WriteCalls, 0);
+        for (bool Torn : {false, true}) {
+            crash::TSweep R = crash::Sweep(Op, S, Points(S.WriteCalls, true), Torn, Dir.Path().string());
+            std::printf("%s of 20 entries%s, %s kills: %d write calls, %d old, %d new\n", crash::OperationName(Op),
+                        Sync ? " (sync on)" : "", Torn ? "torn-write" : "clean", S.WriteCalls,
+                        R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
+                        R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0);
+            EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
+            EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
+            EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
+            EXPECT_EQ(R.Counts[TState::Old] + R.Counts[TState::New], static_cast<int>(R.Points.size()));
+            EXPECT_GT(R.Counts[TState::New], 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CrashSafety,
+    ::testing::Combine(::testing::Values(TOperation::FastAdd, TOperation::Compact, TOperation::RebuildAdd,
+                                         TOperation::RebuildRemove, TOperation::BatchCompact, TOperation::BatchRebuild,
+                                         TOperation::BatchAdd, TOperation::BatchAddRebuild, TOperation::Comment),
+                       ::testing::Bool()),
+    [](const auto& Info) {
+        std::string Name = "Unknown";
+        switch (std::get<0>(Info.param)) {
+            case TOperation::FastAdd:
+                Name = "FastAdd";
+                break;
+            case TOperation::Compact:
+                Name = "Compact";
+                break;
+            case TOperation::RebuildAdd:
+                Name = "RebuildAdd";
+                break;
+            case TOperation::RebuildRemove:
+                Name = "RebuildRemove";
+                break;
+            case TOperation::BatchCompact:
+                Name = "BatchCompact";
+                break;
+            case TOperation::BatchRebuild:
+                Name = "BatchRebuild";
+                break;
+            case TOperation::BatchAdd:
+                Name = "BatchAdd";
+                break;
+            case TOperation::BatchAddRebuild:
+                Name = "BatchAddRebuild";
+                break;
+            case TOperation::Comment:
+                Name = "Comment";
+                break;
+        }
+        return Name + (std::get<1>(Info.param) ? "Zip64" : "");
+    });
 
 }  // namespace

@@ -7,13 +7,55 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace enginetest {
+
+// What a child process ended with: its exit code (-1 when it did not exit) and what it
+// replied.
+struct ChildResult {
+    int Code = -1;
+    std::string Reply;
+};
+
+// Runs Body in a child process (for changes to limits, namespaces or mounts that must not
+// reach the test); its return value is the exit code and Reply goes back to the parent.
+inline ChildResult InChild(const std::function<int(std::string& Reply)>& Body) {
+    ChildResult Result;
+    int Pipe[2];
+    if (::pipe(Pipe) != 0) return Result;
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        std::string Reply;
+        int Code = 1;
+        try {
+            Code = Body(Reply);
+        } catch (const std::exception& Error) {
+            Reply += Error.what();
+        }
+        for (size_t Done = 0; Done < Reply.size();) {
+            const ssize_t Put = ::write(Pipe[1], Reply.data() + Done, Reply.size() - Done);
+            if (Put <= 0) break;
+            Done += static_cast<size_t>(Put);
+        }
+        ::_exit(Code);
+    }
+    ::close(Pipe[1]);
+    char Buffer[65536];
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Result.Reply.append(Buffer, static_cast<size_t>(Got));
+    ::close(Pipe[0]);
+    int Status = 0;
+    if (Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status)) Result.Code = WEXITSTATUS(Status);
+    return Result;
+}
 
 // Size bytes from a fixed seed: data that does not compress.
 inline std::string RandomBytes(size_t Size, uint32_t Seed) {
