@@ -21,8 +21,8 @@ TCryptoLibrary Load() {
         throw EZipError("The encryption library cannot be loaded: " + std::string(Reason ? Reason : Name));
     }
     TCryptoLibrary Library{};
-#define TORVA_CRYPTO_LOOKUP(Function)                                                                  \
-    Library.Function = reinterpret_cast<decltype(Library.Function)>(::dlsym(Handle, #Function));       \
+#define TORVA_CRYPTO_LOOKUP(Function)                                                            \
+    Library.Function = reinterpret_cast<decltype(Library.Function)>(::dlsym(Handle, #Function)); \
     if (!Library.Function) throw EZipError("The encryption library lacks the function " #Function);
     TORVA_CRYPTO_FUNCTIONS(TORVA_CRYPTO_LOOKUP)
 #undef TORVA_CRYPTO_LOOKUP

@@ -412,7 +412,9 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std:
     End.DirectoryOffset = static_cast<uint64_t>(Position);
     Bridge.Position = Position;
     Bridge.EndRecordAt = Position + static_cast<int64_t>(Directory.size());
-    std::string Bytes = Directory;
+    std::string Bytes;
+    Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
+    Bytes = Directory;
     // The Zip64 form when the old archive's values need it as well as when the bridge's do.
     AppendDirectoryEnd(Bytes, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
     Bridge.End = Position + static_cast<int64_t>(Bytes.size());
