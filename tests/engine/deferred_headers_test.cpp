@@ -102,7 +102,8 @@ TEST(DeferredLocalHeaders, DamageAheadOfTheDirectoryIsLeftAsItIs) {
     Zip.SetDeferLocalHeaders(true);
     enginetest::OpenMemory(Zip, Built.bytes);
     TMemoryStream Source(std::string("new"));
-    TTorvaEntriesEntry* Added = Zip.Entries().AddStreamFast("new.txt", 0x20, Source, EncodeDateTime(2004, 5, 17, 0, 0, 0));
+    TTorvaEntriesEntry* Added =
+        Zip.Entries().AddStreamFast("new.txt", 0x20, Source, EncodeDateTime(2004, 5, 17, 0, 0, 0));
     ASSERT_NE(Added, nullptr);
     EXPECT_EQ(Added->LocalOffset(), Built.centralOffset);
     const std::string After = StreamBytes(*Zip.ZipStream());
