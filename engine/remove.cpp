@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------
 // TTorvaEntries: the public calls
@@ -86,8 +87,24 @@ namespace torva {
 
 namespace {
 
-constexpr int64_t MoveBufferSize = 8 << 20;
+constexpr int64_t MoveBufferSize = 8 << 20;  // the most a step or a window moves
 constexpr int64_t PageSize = 4096;
+// The undo bytes of a compaction stay in memory up to this size.
+constexpr int64_t UndoMemoryLimit = 64 << 20;
+
+// The buffer of the moves, left uninitialised (every byte is read into it before use) and
+// at most 4 MiB: zeroing and faulting in a large buffer cost more than the extra calls.
+class TMoveBuffer {
+public:
+    explicit TMoveBuffer(int64_t Wanted)
+        : FSize(std::clamp<int64_t>(Wanted, 1, 4 << 20)), FData(new char[static_cast<size_t>(FSize)]) {}
+    char* data() { return FData.get(); }
+    int64_t size() const { return FSize; }
+
+private:
+    int64_t FSize;
+    std::unique_ptr<char[]> FData;
+};
 
 // One write of the compaction's journal: Length bytes from Source down to Target, and how
 // far it got.
@@ -99,12 +116,12 @@ struct TStep {
     int64_t Pending = 0;  // bytes of the chunk after Done held in the buffer while it is written
 };
 
-void MoveDown(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
+void MoveDown(TStream& Zip, TStep& Step, TMoveBuffer& Buffer) {
     // Ranges that lie apart go through the kernel; the rest, and an overlapping move, through
     // the buffer.
     KernelCopy(Zip, Step.Source, Zip, Step.Target, Step.Length, Step.Done);
     while (Step.Done < Step.Length) {
-        const int64_t Chunk = std::min<int64_t>(Step.Length - Step.Done, static_cast<int64_t>(Buffer.size()));
+        const int64_t Chunk = std::min<int64_t>(Step.Length - Step.Done, Buffer.size());
         ReadExactAt(Zip, Step.Source + Step.Done, Buffer.data(), Chunk);
         Step.Pending = Chunk;
         Zip.SetPosition(Step.Target + Step.Done);
@@ -117,14 +134,14 @@ void MoveDown(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
 // Puts the bytes back at Source. Copying front to back toward lower offsets overwrote the
 // front of the old place only with bytes that now stand at Target, and the chunk that was
 // being written is still in the buffer.
-void UndoStep(TStream& Zip, TStep& Step, std::vector<char>& Buffer) {
+void UndoStep(TStream& Zip, TStep& Step, TMoveBuffer& Buffer) {
     if (Step.Pending > 0) {
         Zip.SetPosition(Step.Source + Step.Done);
         Zip.WriteBuffer(Buffer.data(), Step.Pending);
         Step.Pending = 0;
     }
     for (int64_t End = Step.Done; End > 0;) {  // back to front: the target lies below
-        const int64_t Chunk = std::min<int64_t>(End, static_cast<int64_t>(Buffer.size()));
+        const int64_t Chunk = std::min<int64_t>(End, Buffer.size());
         const int64_t Start = End - Chunk;
         ReadExactAt(Zip, Step.Target + Start, Buffer.data(), Chunk);
         Zip.SetPosition(Step.Source + Start);
@@ -210,7 +227,7 @@ struct TSweep {
     TBridgeDirectory* Pointers;
     int64_t RoomAt, TailEnd;
     std::vector<TStep>& Journal;
-    std::vector<char>& Buffer;
+    TMoveBuffer& Buffer;
 
     void Move(int64_t Source, int64_t Target, int64_t Length) {
         Journal.push_back({Source, Target, Length});
@@ -434,8 +451,13 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
             Cursor = Move.Source + Move.Length;
         }
         Hole(Cursor, Limit);
-        Saved = std::make_unique<TScratch>(Total);
-        for (const THole& H : Holes) CopyRange(Zip(), H.Offset, H.Length, Saved->Stream());
+        Saved = std::make_unique<TScratch>(Total, UndoMemoryLimit);
+        if (auto* Memory = dynamic_cast<TMemoryStream*>(&Saved->Stream())) {
+            Memory->Bytes().resize(static_cast<size_t>(Total));
+            for (const THole& H : Holes) ReadExactAt(Zip(), H.Offset, Memory->Bytes().data() + H.Saved, H.Length);
+        } else {
+            for (const THole& H : Holes) CopyRange(Zip(), H.Offset, H.Length, Saved->Stream());
+        }
     } catch (...) {
         SetOffsets(false);
         throw;
@@ -463,7 +485,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     // One ascending sweep.
     std::vector<TStep> Journal;
     Journal.reserve(Moves.size());
-    std::vector<char> Buffer(static_cast<size_t>(std::clamp<int64_t>(Write - Gap, 1, MoveBufferSize)));
+    TMoveBuffer Buffer(Write - static_cast<int64_t>(Gap));
     try {
         TSweep Sweep{Zip(), Moves, Pointers.get(), Old.Size, Tail.End, Journal, Buffer};
         if (Windowed)
