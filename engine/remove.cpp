@@ -107,11 +107,12 @@ private:
 };
 
 // One write of the compaction's journal: Length bytes from Source down to Target, and how
-// far it got.
+// far it got. The bytes are read from From: Source itself, or a copy of them in the room.
 struct TStep {
     int64_t Source;
     int64_t Target;  // below Source
     int64_t Length;
+    int64_t From;
     int64_t Done = 0;     // bytes written at Target
     int64_t Pending = 0;  // bytes of the chunk after Done held in the buffer while it is written
 };
@@ -119,10 +120,10 @@ struct TStep {
 void MoveDown(TStream& Zip, TStep& Step, TMoveBuffer& Buffer) {
     // Ranges that lie apart go through the kernel; the rest, and an overlapping move, through
     // the buffer.
-    KernelCopy(Zip, Step.Source, Zip, Step.Target, Step.Length, Step.Done);
+    KernelCopy(Zip, Step.From, Zip, Step.Target, Step.Length, Step.Done);
     while (Step.Done < Step.Length) {
         const int64_t Chunk = std::min<int64_t>(Step.Length - Step.Done, Buffer.size());
-        ReadExactAt(Zip, Step.Source + Step.Done, Buffer.data(), Chunk);
+        ReadExactAt(Zip, Step.From + Step.Done, Buffer.data(), Chunk);
         Step.Pending = Chunk;
         Zip.SetPosition(Step.Target + Step.Done);
         Zip.WriteBuffer(Buffer.data(), Chunk);
@@ -170,6 +171,14 @@ public:
         FBytes.replace(static_cast<size_t>(At), Value.size(), Value);
         FLow = std::min(FLow, At);
         FHigh = std::max(FHigh, At + static_cast<int64_t>(Value.size()));
+    }
+
+    // Flushes the records written so far, then writes and flushes the noted offsets: an
+    // offset never reaches the disk ahead of the record it names.
+    void FlushAfterData() {
+        if (FLow >= FHigh) return;
+        if (auto* File = dynamic_cast<TFileStream*>(&FZip); File && FSync) File->Flush();
+        Flush();
     }
 
     // Writes the noted offsets. The writes never cross a page boundary of the file, but for
@@ -229,8 +238,9 @@ struct TSweep {
     std::vector<TStep>& Journal;
     TMoveBuffer& Buffer;
 
-    void Move(int64_t Source, int64_t Target, int64_t Length) {
-        Journal.push_back({Source, Target, Length});
+    void Move(int64_t Source, int64_t Target, int64_t Length) { MoveFrom(Source, Source, Target, Length); }
+    void MoveFrom(int64_t From, int64_t Source, int64_t Target, int64_t Length) {
+        Journal.push_back({Source, Target, Length, From});
         MoveDown(Zip, Journal.back(), Buffer);
     }
 };
@@ -287,12 +297,13 @@ void SweepInSteps(TSweep& S) {
     if (S.Pointers && S.TailEnd > Unpointed) S.Pointers->Flush();
 }
 
-// With flushes (each update of the bridge's directory is flushed before what it stood for is
-// overwritten), window by window, so that the flushes do not come at every step: the records
-// of a window (up to 8 MiB, or one larger record) are copied into the room and the bridge
-// points at the copies; then they move down, however they overlap their old places, and the
-// bridge follows before the next window's copies overwrite the room. Every moved byte is
-// written twice, in return for two flushes a window.
+// With flushes (each update of the bridge's directory reaches the disk after the records it
+// names and before what it stood for is overwritten), window by window, so that the flushes
+// do not come at every step. A window (up to 8 MiB, or one larger record) whose new places
+// lie clear of its old ones goes straight down. Any other is copied into one of two rooms
+// and the bridge points at the copies; in the next round, while the next window is copied
+// into the other room (or goes straight down), it moves down from its copy, however its new
+// places overlap its old ones. One pair of flushes a round: the records, then the offsets.
 struct TWindow {
     size_t First, End;  // moves
     int64_t Start, Length;
@@ -313,40 +324,70 @@ std::vector<TWindow> Windows(const std::vector<TMove>& Moves) {
     return Result;
 }
 
+// The two rooms, one behind the other.
 int64_t WindowRoom(const std::vector<TMove>& Moves) {
     int64_t Room = 0;
     for (const TWindow& W : Windows(Moves)) Room = std::max(Room, W.Length);
-    return Room;
+    return 2 * Room;
+}
+
+bool GoesStraight(const std::vector<TMove>& Moves, const TWindow& W) {
+    const TMove& Last = Moves[W.End - 1];
+    return Last.Target + Last.Length <= W.Start;
+}
+
+// Moves a window's records down, reading them at From (their old places or a copy of them);
+// records that lie one behind the other and move the same distance go together.
+void WindowDown(TSweep& S, const TWindow& W, int64_t From) {
+    const auto& Moves = S.Moves;
+    for (size_t i = W.First; i < W.End;) {
+        const TMove& First = Moves[i];
+        size_t End = i + 1;
+        int64_t Length = First.Length;
+        while (End < W.End && Moves[End].Source == First.Source + Length && Moves[End].Target == First.Target + Length)
+            Length += Moves[End++].Length;
+        S.MoveFrom(From + First.Source - W.Start, First.Source, First.Target, Length);
+        if (S.Pointers)
+            for (size_t j = i; j < End; ++j) S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
+        i = End;
+    }
 }
 
 void SweepInWindows(TSweep& S) {
     const auto& Moves = S.Moves;
-    for (const TWindow& W : Windows(Moves)) {
-        if (S.Pointers) {
-            S.Pointers->Flush();  // the previous window's new places, before its copies go
-            S.Zip.SetPosition(S.RoomAt);
+    const std::vector<TWindow> All = Windows(Moves);
+    int64_t RoomSize = 0;
+    for (const TWindow& W : All) RoomSize = std::max(RoomSize, W.Length);
+    const TWindow* Held = nullptr;  // the window whose copies the bridge names, in room HeldAt
+    int64_t HeldAt = 0;
+    int NextRoom = 0;
+    for (const TWindow& W : All) {
+        const bool Straight = GoesStraight(Moves, W);
+        if (!S.Pointers || Straight) {
+            // Without a bridge the records move in place; nothing names them meanwhile.
+            WindowDown(S, W, W.Start);
+        } else {
+            // The other room than the held window's: nothing the bridge names lies there.
+            const int64_t At = S.RoomAt + NextRoom * RoomSize;
+            S.Zip.SetPosition(At);
             CopyRange(S.Zip, W.Start, W.Length, S.Zip);
             for (size_t j = W.First; j < W.End; ++j)
-                S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(S.RoomAt + Moves[j].Source - W.Start));
-            S.Pointers->Flush();
+                S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(At + Moves[j].Source - W.Start));
         }
-        // Records that lie one behind the other and move the same distance go down together.
-        for (size_t i = W.First; i < W.End;) {
-            const TMove& First = Moves[i];
-            size_t End = i + 1;
-            int64_t Length = First.Length;
-            while (End < W.End && Moves[End].Source == First.Source + Length &&
-                   Moves[End].Target == First.Target + Length)
-                Length += Moves[End++].Length;
-            S.Move(First.Source, First.Target, Length);
-            if (S.Pointers)
-                for (size_t j = i; j < End; ++j)
-                    S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(Moves[j].Target));
-            i = End;
+        // The held window's old places are free, and its new ones lie below this window.
+        if (Held) WindowDown(S, *Held, HeldAt);
+        Held = nullptr;
+        if (!S.Pointers) continue;
+        S.Pointers->FlushAfterData();
+        if (!Straight) {
+            Held = &W;
+            HeldAt = S.RoomAt + NextRoom * RoomSize;
+            NextRoom ^= 1;
         }
     }
-    // The new directory overwrites no copy the bridge names, unless it reaches the room.
-    if (S.Pointers && S.TailEnd > S.RoomAt) S.Pointers->Flush();
+    if (Held) WindowDown(S, *Held, HeldAt);
+    // The new directory overwrites no copy the bridge names, unless it reaches the rooms.
+    if (S.Pointers && S.TailEnd > S.RoomAt) S.Pointers->FlushAfterData();
 }
 
 }  // namespace
