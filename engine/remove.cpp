@@ -87,7 +87,11 @@ namespace torva {
 
 namespace {
 
-constexpr int64_t MoveBufferSize = 8 << 20;  // the most a step or a window moves
+constexpr int64_t MoveBufferSize = 8 << 20;  // the most a step moves
+// The most a window moves with flushes: a quarter of all bytes moved, between 8 and 32 MiB.
+// Larger windows spend less time in flushes (deleting from a 559 MiB archive: 1.05 s with
+// 8 MiB, 0.82 s with 32 MiB); the two rooms stay a small part of the archive.
+constexpr int64_t WindowMinimum = 8 << 20, WindowMaximum = 32 << 20;
 constexpr int64_t PageSize = 4096;
 // The undo bytes of a compaction stay in memory up to this size.
 constexpr int64_t UndoMemoryLimit = 64 << 20;
@@ -299,7 +303,7 @@ void SweepInSteps(TSweep& S) {
 
 // With flushes (each update of the bridge's directory reaches the disk after the records it
 // names and before what it stood for is overwritten), window by window, so that the flushes
-// do not come at every step. A window (up to 8 MiB, or one larger record) whose new places
+// do not come at every step. A window (8 to 32 MiB, or one larger record) whose new places
 // lie clear of its old ones goes straight down. Any other is copied into one of two rooms
 // and the bridge points at the copies; in the next round, while the next window is copied
 // into the other room (or goes straight down), it moves down from its copy, however its new
@@ -310,9 +314,9 @@ struct TWindow {
 };
 
 std::vector<TWindow> Windows(const std::vector<TMove>& Moves) {
-    int64_t Largest = 0;
-    for (const TMove& M : Moves) Largest = std::max(Largest, M.Length);
-    const int64_t Limit = std::max(Largest, MoveBufferSize);
+    int64_t Largest = 0, Moved = 0;
+    for (const TMove& M : Moves) Largest = std::max(Largest, M.Length), Moved += M.Length;
+    const int64_t Limit = std::max(Largest, std::clamp(Moved / 4, WindowMinimum, WindowMaximum));
     std::vector<TWindow> Result;
     for (size_t i = 0; i < Moves.size();) {
         TWindow W{i, i + 1, Moves[i].Source, Moves[i].Length};
