@@ -366,6 +366,10 @@ void SweepInWindows(TSweep& S) {
     int64_t HeldAt = 0;
     int NextRoom = 0;
     for (const TWindow& W : All) {
+        // The held window's old places are free, and its new ones lie below this window. It
+        // goes first, so that the journal stays in ascending order for the undo.
+        if (Held) WindowDown(S, *Held, HeldAt);
+        Held = nullptr;
         const bool Straight = GoesStraight(Moves, W);
         if (!S.Pointers || Straight) {
             // Without a bridge the records move in place; nothing names them meanwhile.
@@ -378,9 +382,6 @@ void SweepInWindows(TSweep& S) {
             for (size_t j = W.First; j < W.End; ++j)
                 S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(At + Moves[j].Source - W.Start));
         }
-        // The held window's old places are free, and its new ones lie below this window.
-        if (Held) WindowDown(S, *Held, HeldAt);
-        Held = nullptr;
         if (!S.Pointers) continue;
         S.Pointers->FlushAfterData();
         if (!Straight) {
