@@ -101,6 +101,14 @@ TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
     }
 }
 
+// Every kill point left the old archive or the new one, for Torva, zipfile and unzip -t.
+void ExpectOldOrNewForAllReaders(crash::TSweep& R) {
+    EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
+    EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
+    EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
+    EXPECT_EQ(R.Counts[TState::Old] + R.Counts[TState::New], static_cast<int>(R.Points.size()));
+}
+
 // Removing 4 of 11 entries of 2 MiB with the sync setting on: the first windows move through a
 // room, the last one lies clear of its new place and goes straight down while the first
 // moves from its copy. Killed at every 16th write, the archive is the old or the new one.
@@ -115,10 +123,7 @@ TEST(CrashAllOrNothing, BatchCompactionWithARoomWindowAndAStraightOne) {
     std::printf("batch compaction of 11 large entries: %d write calls, %d old, %d new\n", S.WriteCalls,
                 R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
                 R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0);
-    EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
-    EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
-    EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
-    EXPECT_EQ(R.Counts[TState::Old] + R.Counts[TState::New], static_cast<int>(R.Points.size()));
+    ExpectOldOrNewForAllReaders(R);
 }
 
 // Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
@@ -139,10 +144,7 @@ TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
                         Sync ? " (sync on)" : "", Torn ? "torn-write" : "clean", S.WriteCalls,
                         R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
                         R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0);
-            EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
-            EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
-            EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
-            EXPECT_EQ(R.Counts[TState::Old] + R.Counts[TState::New], static_cast<int>(R.Points.size()));
+            ExpectOldOrNewForAllReaders(R);
             EXPECT_GT(R.Counts[TState::New], 0);
         }
     }
