@@ -12,13 +12,6 @@ namespace {
 // rewrite writes such a descriptor signed, so that it reads back with the same values.
 bool WritesSigned(const TLocalFile& Record) { return Record.SignedDescriptor || Record.Crc == DataDescriptorSignature; }
 
-// The local record as the rewrite writes it.
-TLocalFile AsWritten(const TLocalFile& Record) {
-    TLocalFile Written = Record;
-    Written.SignedDescriptor = WritesSigned(Record);
-    return Written;
-}
-
 }  // namespace
 
 void TTorva::SaveToStream(TStream& Stream) {

@@ -106,8 +106,8 @@ TScratchFile::TScratchFile() : FFileName(TTorva::NewTempFileName()) {
 
 TScratchFile::~TScratchFile() = default;
 
-TScratch::TScratch(int64_t ExpectedSize) {
-    if (ExpectedSize <= MemoryLimit)
+TScratch::TScratch(int64_t ExpectedSize, int64_t Limit) {
+    if (ExpectedSize <= Limit)
         FMemory = std::make_unique<TMemoryStream>();
     else
         FFile = std::make_unique<TScratchFile>();

@@ -74,11 +74,12 @@ private:
     std::unique_ptr<TFileStream> FStream;
 };
 
-// Scratch space for ExpectedSize bytes: memory up to MemoryLimit, a temporary file above.
+// Scratch space for ExpectedSize bytes: memory up to Limit (MemoryLimit unless the caller
+// names another), a temporary file above.
 class TScratch {
 public:
     static constexpr int64_t MemoryLimit = 1 << 20;
-    explicit TScratch(int64_t ExpectedSize);
+    explicit TScratch(int64_t ExpectedSize, int64_t Limit = MemoryLimit);
     TStream& Stream();
 
 private:

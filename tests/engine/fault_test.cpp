@@ -173,6 +173,19 @@ std::vector<Scenario> Scenarios() {
          },
          {{"big.bin", Big}, {"tail.txt", Text}, {"last.bin", Random}},
          ""},
+        // Windows of 8 MiB: the first two big records go through the rooms, the last record
+        // lies clear of its new place and goes straight down after the second has moved.
+        {"remove a batch through the rooms and straight down",
+         {Entry("small.txt", "tiny", 0), Entry("five.bin", std::string(5 << 20, 'f'), 0),
+          Entry("four.bin", std::string(4 << 20, 'g'), 0), Entry("gone.bin", std::string(5 << 20, 'h'), 0),
+          Entry("tail.txt", Text, 8)},
+         "",
+         [](TTorva& Z) {
+             std::vector<int> List{0, 3};
+             Z.Remove(List);
+         },
+         {{"five.bin", std::string(5 << 20, 'f')}, {"four.bin", std::string(4 << 20, 'g')}, {"tail.txt", Text}},
+         ""},
         {"remove a batch",
          Three,
          "",

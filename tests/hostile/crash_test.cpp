@@ -101,6 +101,31 @@ TEST(CrashSafetyLarge, CompactionOverSeveralWindows) {
     }
 }
 
+// Every kill point left the old archive or the new one, for Torva, zipfile and unzip -t.
+void ExpectOldOrNewForAllReaders(crash::TSweep& R) {
+    EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
+    EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
+    EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
+    EXPECT_EQ(R.Counts[TState::Old] + R.Counts[TState::New], static_cast<int>(R.Points.size()));
+}
+
+// Removing 4 of 11 entries of 2 MiB with the sync setting on: the first windows move through a
+// room, the last one lies clear of its new place and goes straight down while the first
+// moves from its copy. Killed at every 16th write, the archive is the old or the new one.
+TEST(CrashAllOrNothing, BatchCompactionWithARoomWindowAndAStraightOne) {
+    enginetest::ScratchDir Dir;
+    const crash::TScenario S = crash::Prepare(TOperation::BatchCompact, Dir.Path().string(), false, 11, true, true);
+    std::vector<int> Kills = Points(S.WriteCalls, std::getenv("TORVA_CRASH_FULL") != nullptr);
+    for (int K = 4; K < S.WriteCalls; K += 16) Kills.push_back(K);
+    std::sort(Kills.begin(), Kills.end());
+    Kills.erase(std::unique(Kills.begin(), Kills.end()), Kills.end());
+    crash::TSweep R = crash::Sweep(TOperation::BatchCompact, S, Kills, false, Dir.Path().string());
+    std::printf("batch compaction of 11 large entries: %d write calls, %d old, %d new\n", S.WriteCalls,
+                R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
+                R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0);
+    ExpectOldOrNewForAllReaders(R);
+}
+
 // Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
 // change, the archive holds exactly the old set or exactly the new one.
 // The batch removal runs twice: step by step (sync off) and in one window (sync on).
@@ -119,10 +144,7 @@ TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
                         Sync ? " (sync on)" : "", Torn ? "torn-write" : "clean", S.WriteCalls,
                         R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
                         R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0);
-            EXPECT_TRUE(R.UnreadableAt.empty()) << "neither old nor new at " << Join(R.UnreadableAt);
-            EXPECT_TRUE(R.ZipfileUnreadableAt.empty()) << "zipfile: neither at " << Join(R.ZipfileUnreadableAt);
-            EXPECT_TRUE(R.UnzipUnreadableAt.empty()) << "unzip -t failed at " << Join(R.UnzipUnreadableAt);
-            EXPECT_EQ(R.Counts[TState::Old] + R.Counts[TState::New], static_cast<int>(R.Points.size()));
+            ExpectOldOrNewForAllReaders(R);
             EXPECT_GT(R.Counts[TState::New], 0);
         }
     }
