@@ -7,15 +7,29 @@
 
 namespace torva {
 
-#define TORVA_CRYPTO_FUNCTIONS(F)                                                                                 \
-    F(PKCS5_PBKDF2_HMAC_SHA1)                                                                                     \
-    F(EVP_CIPHER_CTX_new)                                                                                         \
-    F(EVP_CIPHER_CTX_free)                                                                                        \
-    F(EVP_CIPHER_CTX_set_padding)                                                                                 \
-    F(EVP_EncryptInit_ex) F(EVP_EncryptUpdate) F(EVP_aes_128_ecb) F(EVP_aes_192_ecb) F(EVP_aes_256_ecb)           \
-        F(EVP_MAC_fetch) F(EVP_MAC_free) F(EVP_MAC_CTX_new) F(EVP_MAC_CTX_free) F(EVP_MAC_init) F(EVP_MAC_update) \
-            F(EVP_MAC_final) F(OSSL_PARAM_construct_utf8_string) F(OSSL_PARAM_construct_end) F(CRYPTO_memcmp)     \
-                F(RAND_bytes)
+// clang-format off
+#define TORVA_CRYPTO_FUNCTIONS(F) \
+    F(PKCS5_PBKDF2_HMAC_SHA1) \
+    F(EVP_CIPHER_CTX_new) \
+    F(EVP_CIPHER_CTX_free) \
+    F(EVP_CIPHER_CTX_set_padding) \
+    F(EVP_EncryptInit_ex) \
+    F(EVP_EncryptUpdate) \
+    F(EVP_aes_128_ecb) \
+    F(EVP_aes_192_ecb) \
+    F(EVP_aes_256_ecb) \
+    F(EVP_MAC_fetch) \
+    F(EVP_MAC_free) \
+    F(EVP_MAC_CTX_new) \
+    F(EVP_MAC_CTX_free) \
+    F(EVP_MAC_init) \
+    F(EVP_MAC_update) \
+    F(EVP_MAC_final) \
+    F(OSSL_PARAM_construct_utf8_string) \
+    F(OSSL_PARAM_construct_end) \
+    F(CRYPTO_memcmp) \
+    F(RAND_bytes)
+// clang-format on
 
 // The library's functions this program calls, by their own names.
 struct TCryptoLibrary {
