@@ -283,7 +283,8 @@ int CmdAdd(const TArgs& Args) {
             Created = WriteNewArchive(Path, false);
         }
         try {
-            Zip = OpenArchive(Path, true);
+            // An add reads only the local headers of the records it may write next to.
+            Zip = OpenArchive(Path, true, true);
         } catch (const CliError&) {
             if (Round < 3 && ::stat(Path.c_str(), &St) != 0 && errno == ENOENT) continue;
             throw;

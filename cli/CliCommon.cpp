@@ -145,9 +145,10 @@ void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Pat
     }
 }
 
-std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable) {
+std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool DeferLocalHeaders) {
     std::unique_ptr<TFileStream> Stream = OpenArchiveFile(Path, Writable);
     auto Zip = std::make_unique<TTorva>();
+    Zip->SetDeferLocalHeaders(DeferLocalHeaders);
     Zip->OpenStream(std::move(Stream));
     Zip->SetFileName(Path);
     if (!Zip->IsZipFile()) RaiseNoArchive(Path, Zip->LastParseError());

@@ -85,7 +85,7 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
 // name is checked to still name the file locked (it may have been replaced meanwhile).
 // A missing, unreadable or non-regular file, or one that is no ZIP archive, raises
 // CliError with exit code 2 and the reason (for a non-archive, the engine's).
-std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable);
+std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool DeferLocalHeaders = false);
 
 // An archive opened read-only for the commands that only read entries (list, info, test,
 // cat, extract). Its central directory is parsed into Zip's entries, but the local headers

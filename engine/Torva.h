@@ -219,7 +219,9 @@ public:
     int Index() const;  // position in the collection
 
     const TCentralDirectoryFile& CentralRecord() const { return FCentralRecord; }
-    const TLocalFile& LocalRecord() const { return FLocalRecord; }
+    // Read on first use when the archive was opened with DeferLocalHeaders: cleared when
+    // the record is missing or cut off by the end of the stream.
+    const TLocalFile& LocalRecord() const;
     const std::string& FileName() const { return FCentralRecord.Name; }
     const std::string& Comment() const { return FCentralRecord.Comment; }
     // The true sizes and the position of the local header in the stream: from the Zip64
@@ -274,7 +276,9 @@ private:
 
     TTorvaEntries* FCollection;
     TCentralDirectoryFile FCentralRecord;
-    TLocalFile FLocalRecord;
+    mutable TLocalFile FLocalRecord;
+    // False while a deferred local record is still to be read (see LocalRecord).
+    mutable bool FLocalRecordRead = true;
     uint64_t FUnpackedSize = 0;
     uint64_t FPackedSize = 0;
     uint64_t FLocalOffset = 0;
@@ -538,6 +542,11 @@ public:
     // compaction is most of its time.
     bool SyncWrites() const { return FSyncWrites; }
     void SetSyncWrites(bool Value) { FSyncWrites = Value; }
+    // Opening reads each entry's local header when it is first asked for rather than all
+    // of them up front: for a program that changes a few entries of a large archive on
+    // one thread (the first reads of a deferred record are not synchronised).
+    bool DeferLocalHeaders() const { return FDeferLocalHeaders; }
+    void SetDeferLocalHeaders(bool Value) { FDeferLocalHeaders = Value; }
     // Whether AddFile stores a symbolic link as a link (mode 0120000, the data its target, as
     // zip -y does) instead of the file it points to; false after construction.
     bool StoreSymbolicLinks() const { return FStoreSymbolicLinks; }
@@ -660,6 +669,7 @@ private:
     TZipCompressionType FCompressionType = ctMaximum;
     unsigned FCompressionThreads = 1;
     bool FSyncWrites = true;
+    bool FDeferLocalHeaders = false;
     bool FStoreSymbolicLinks = false;
     TTorvaEntries FEntries;
     std::unique_ptr<TStream> FZipStream;

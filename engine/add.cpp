@@ -175,7 +175,7 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSo
     if (Replaced >= 0) FEntries.Remove(Replaced);
 
     TTorvaEntriesEntry* Entry;
-    if (Method == FastSave && RecordsLieApart())
+    if (Method == FastSave && RecordsEndBeforeDirectory())
         Entry = &AddInPlace(StoredName, Facts, Data, LastModified);
     else
         Entry = &AddByRebuild(StoredName, Facts, Data, LastModified);
@@ -299,11 +299,13 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
     TTail Tail;
     TBridge Bridge;
     try {
-        Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment);
+        // The old entries' headers serve twice: in the bridge and at the front of the new tail.
+        const size_t OldCount = FEntries.FItems.size() - 1;
+        const std::string OldDirectory = EncodeDirectory(OldCount);
+        Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment, OldDirectory, OldCount);
         // The old directory goes behind everything the add writes, so that the old archive
         // stays readable until the file is cut to its new size (see TBridge).
-        Bridge = PlaceBridge(std::max(Old.Size, Tail.End), EncodeDirectory(FEntries.FItems.size() - 1),
-                             FEntries.FItems.size() - 1, Old);
+        Bridge = PlaceBridge(std::max(Old.Size, Tail.End), OldDirectory, OldCount, Old);
         // The whole size first: a full disk shows up before the old directory is overwritten.
         if (!Bridge.Placed && Tail.End > Old.Size) GrowStream(Zip(), Old.Size, Tail.End);
     } catch (...) {

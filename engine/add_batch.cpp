@@ -418,7 +418,7 @@ void TArchiveWriter::AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& File
         Result.Entries.push_back(&Entry);
     };
 
-    if (FArchive.FSaveMethod == FastSave && RecordsLieApart())
+    if (FArchive.FSaveMethod == FastSave && RecordsEndBeforeDirectory())
         AppendInPlace(Feed, Admit, Added);
     else
         AppendByRebuild(Feed, Admit, Added);
@@ -514,7 +514,8 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
             Write += Bytes;
         }
         if (FEntries.FItems.size() == OldCount) return;
-        Tail = BuildTail(Write, static_cast<int>(FEntries.FItems.size() - OldCount), Old.Comment);
+        Tail =
+            BuildTail(Write, static_cast<int>(FEntries.FItems.size() - OldCount), Old.Comment, OldDirectory, OldCount);
         if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         WriteTail(Tail);
         Conclude(Bridged, Tail.End);

@@ -1,5 +1,6 @@
 // Adding with the other compression methods and with WinZip AES encryption.
 #include "internal/AddMethods.h"
+#include "internal/CryptoLibrary.h"
 
 #include "internal/EngineInternal.h"
 #include "internal/Payload.h"
@@ -7,7 +8,6 @@
 
 #include <bzlib.h>
 #include <lzma.h>
-#include <openssl/rand.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -166,7 +166,7 @@ void EncodeWithMethod(TTorva& Archive, uint16_t Method, TStream& Source, int64_t
 
 void EncryptPrepared(const std::string& Password, TPreparedData& Data) {
     uint8_t Salt[16];
-    if (RAND_bytes(Salt, static_cast<int>(AesSaltSize(AesStrength))) != 1)
+    if (Crypto().RAND_bytes(Salt, static_cast<int>(AesSaltSize(AesStrength))) != 1)
         throw EZipError("No random numbers for the salt");
     const TAesKeys Keys = DeriveAesKeys(Password, Salt, AesStrength);
     TAesCtr Cipher(Keys.Encryption);

@@ -249,7 +249,7 @@ bool TTorvaEntriesEntry::Test() {
 }
 
 uint64_t TTorvaEntriesEntry::LocalEntrySize() const {
-    return static_cast<uint64_t>(torva::LocalRecordSize(FLocalRecord, PackedSize()));
+    return static_cast<uint64_t>(torva::LocalRecordSize(LocalRecord(), PackedSize()));
 }
 
 void TTorvaEntries::ExtractToStream(TTorvaEntriesEntry& Item, TStream& Stream) {

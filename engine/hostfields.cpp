@@ -55,13 +55,13 @@ bool TTorvaEntriesEntry::IsSymbolicLink() const { return (UnixMode() & TypeMask)
 std::optional<int64_t> TTorvaEntriesEntry::UnixTime() const {
     // The central field carries the modification time only; the local one may carry more.
     if (auto Time = TimestampOf(torva::FindExtraField(FCentralRecord.Extra, torva::ExtendedTimestampTag))) return Time;
-    return TimestampOf(torva::FindExtraField(FLocalRecord.Extra, torva::ExtendedTimestampTag));
+    return TimestampOf(torva::FindExtraField(LocalRecord().Extra, torva::ExtendedTimestampTag));
 }
 
 std::string TTorvaEntriesEntry::UnicodePath() const {
     std::string Name = UnicodeNameOf(torva::FindExtraField(FCentralRecord.Extra, torva::UnicodePathTag), FileName());
     if (Name.empty())
-        Name = UnicodeNameOf(torva::FindExtraField(FLocalRecord.Extra, torva::UnicodePathTag), FileName());
+        Name = UnicodeNameOf(torva::FindExtraField(LocalRecord().Extra, torva::UnicodePathTag), FileName());
     return Name;
 }
 

@@ -3,6 +3,8 @@
 #include "Torva.h"
 #include "internal/EngineInternal.h"
 
+#include <algorithm>
+
 namespace {
 
 void ReplaceAll(std::string& Text, std::string_view From, std::string_view To) {
@@ -135,7 +137,9 @@ std::string TTorva::EntryFilePath(const std::string& ZipName) {
 std::string FoldCase(std::string_view Text) {
     std::string Result;
     Result.reserve(Text.size());
-    if (!IsValidUtf8(Text)) {
+    // ASCII text (most names) folds byte by byte, as text that is no UTF-8 does.
+    const bool Ascii = std::all_of(Text.begin(), Text.end(), [](char C) { return static_cast<uint8_t>(C) < 0x80; });
+    if (Ascii || !IsValidUtf8(Text)) {
         for (const char C : Text) Result.push_back(C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C);
         return Result;
     }

@@ -234,7 +234,10 @@ void TTorvaEntries::ParseZip(TStream& Stream) {
         return;
     }
     FIsZipFile = true;
-    LoadLocalHeaders(Stream);
+    if (FArchive->FDeferLocalHeaders)
+        for (auto& Entry : FItems) Entry->FLocalRecordRead = false;
+    else
+        LoadLocalHeaders(Stream);
 }
 
 bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
@@ -430,6 +433,21 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
 void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
                                   uint64_t PackedSize) {
     ReadLocalRecord(HeaderReader(Stream), Offset, LocalRecord, HeaderOnly, PackedSize, PackedSize >= 0xFFFFFFFF);
+}
+
+const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
+    if (FLocalRecordRead) return FLocalRecord;
+    TLocalFile Record;
+    if (TStream* Stream = FCollection->Archive().ZipStream()) {
+        try {
+            torva::ReadEntryLocalRecord(*Stream, *this, Record, true);
+        } catch (const EZipError&) {
+            Record.Clear();  // cut off by the end of the stream, as when read on opening
+        }
+    }
+    FLocalRecord = std::move(Record);
+    FLocalRecordRead = true;
+    return FLocalRecord;
 }
 
 namespace torva {

@@ -3,10 +3,10 @@
 #include "Torva.h"
 #include "internal/AddMethods.h"
 
-#include <openssl/crypto.h>
+#include "internal/CryptoLibrary.h"
 
 void TTorva::SetPassword(std::optional<std::string> Value) {
-    if (FPassword) OPENSSL_cleanse(FPassword->data(), FPassword->size());
+    if (FPassword) torva::WipeSecret(FPassword->data(), FPassword->size());
     FPassword = std::move(Value);
 }
 

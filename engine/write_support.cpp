@@ -212,10 +212,15 @@ std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetFie
     return Bytes;
 }
 
-TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta,
-                                                const std::string& Comment) const {
+TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
+                                                const std::string& Leading, size_t LeadingCount) const {
     TTail Tail;
-    Tail.Bytes = EncodeDirectory(FEntries.FItems.size());
+    Tail.Bytes.reserve(Leading.size() + (FEntries.FItems.size() - LeadingCount) * 128 + 128 + Comment.size());
+    Tail.Bytes = Leading;
+    for (size_t i = LeadingCount; i < FEntries.FItems.size(); ++i) {
+        const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
+        AppendCentralHeader(Tail.Bytes, Entry, Entry.LocalOffset());
+    }
     const auto DirectorySize = static_cast<int64_t>(Tail.Bytes.size());
     Tail.CentralDirOffset = CentralDirOffset;
 
@@ -256,7 +261,7 @@ bool TArchiveWriter::RecordsLieApart() {
     std::vector<std::pair<int64_t, int64_t>> Ranges;
     Ranges.reserve(FEntries.FItems.size());
     for (const auto& Item : FEntries.FItems) {
-        if (Item->FLocalRecord.Signature != LocalFileSignature) return false;
+        if (Item->LocalRecord().Signature != LocalFileSignature) return false;
         const auto Start = static_cast<int64_t>(Item->LocalOffset());
         Ranges.emplace_back(Start, Start + LocalRecordSize(*Item));
     }
@@ -265,6 +270,26 @@ bool TArchiveWriter::RecordsLieApart() {
     for (const auto& [Start, End] : Ranges) {
         if (Start < PreviousEnd || End > Limit) return false;
         PreviousEnd = End;
+    }
+    return true;
+}
+
+bool TArchiveWriter::RecordsEndBeforeDirectory() {
+    if (FEntries.Overlapping()) return false;
+    const int64_t Limit = DirectoryStart();
+    // The most a local record holds besides its data: the fixed header, a name and an extra
+    // field of 65535 bytes each, and a Zip64 data descriptor with its signature.
+    constexpr uint64_t MostBesidesData = TLocalFile::FixedSize + 2 * 0xFFFF + 24;
+    for (const auto& Item : FEntries.FItems) {
+        const uint64_t Offset = Item->LocalOffset();
+        const uint64_t Packed = Item->PackedSize();
+        // Records that end well ahead of the directory whatever their headers say need no read.
+        if (Offset <= static_cast<uint64_t>(Limit) && Packed <= static_cast<uint64_t>(Limit) &&
+            Offset + Packed + MostBesidesData <= static_cast<uint64_t>(Limit))
+            continue;
+        if (Item->LocalRecord().Signature != LocalFileSignature) return false;
+        const int64_t Size = LocalRecordSize(*Item);
+        if (Offset > static_cast<uint64_t>(Limit) || Size > Limit - static_cast<int64_t>(Offset)) return false;
     }
     return true;
 }
@@ -387,7 +412,9 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std:
     End.DirectoryOffset = static_cast<uint64_t>(Position);
     Bridge.Position = Position;
     Bridge.EndRecordAt = Position + static_cast<int64_t>(Directory.size());
-    std::string Bytes = Directory;
+    std::string Bytes;
+    Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
+    Bytes = Directory;
     // The Zip64 form when the old archive's values need it as well as when the bridge's do.
     AppendDirectoryEnd(Bytes, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
     Bridge.End = Position + static_cast<int64_t>(Bytes.size());

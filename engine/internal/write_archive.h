@@ -212,7 +212,10 @@ private:
     // WideOffsets: every offset in the Zip64 extra field, so that any value can be patched in.
     std::string EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets = nullptr,
                                 bool WideOffsets = false) const;
-    TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment) const;
+    // Leading: the central headers of the first entries, already encoded (as EncodeDirectory
+    // gives them); the rest are encoded here.
+    TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
+                    const std::string& Leading = {}, size_t LeadingCount = 0) const;
     // The bytes of the local records lie below this position.
     int64_t DirectoryStart() const { return FArchive.FCentralDirOffset; }
     void WriteTail(const TTail& Tail);
@@ -222,6 +225,10 @@ private:
     void AdoptRebuiltEnd();
     // Record spans of every entry lie apart, in the file, and ahead of the central directory.
     bool RecordsLieApart();
+    // New records may go where the central directory starts: the records' spans as the
+    // directory gives them lie apart (see Overlapping), and no record runs into the
+    // directory. Only the local headers of records that could reach it are read.
+    bool RecordsEndBeforeDirectory();
 
     // A file of a batch, read and compressed, in its turn to be written.
     struct TReadyFile {
