@@ -100,7 +100,15 @@ def main():
         # The add dialog opens in the current folder, where the file to add lies.
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$")
+        # The first window of a run can take long on a loaded machine (the suite runs every
+        # core): a generous wait, and a clear message should the program have ended instead.
+        try:
+            main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$", timeout=45.0)
+        except SystemExit:
+            if program.poll() is not None:
+                raise SystemExit("torva ended before its window showed: %s"
+                                 % program.stdout.read().decode(errors="replace"))
+            raise
         time.sleep(0.5)
 
         # Add Files (Ctrl+F): type the file's name into the dialog and confirm.
