@@ -80,14 +80,20 @@ protected:
         return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
     }
 
+    // Runs a peer program (zip, 7z) in Root/Folder; true when it ended with exit code 0.
+    bool RunPeer(const QString& Folder, const QString& Program, const QStringList& Args) const {
+        QProcess Peer;
+        Peer.setWorkingDirectory(Path(Folder));
+        Peer.start(Program, Args);
+        const bool Finished = Peer.waitForFinished(30000);
+        EXPECT_TRUE(Finished) << Program.toStdString() << " did not finish";
+        EXPECT_EQ(Peer.exitCode(), 0) << Peer.readAllStandardError().toStdString();
+        return Finished && Peer.exitCode() == 0;
+    }
     // Zips the tree below Root/Source with Info-ZIP's zip -r (folder entries included).
     QString ZipTree(const QString& Source, const QString& Archive) const {
-        QProcess Zip;
-        Zip.setWorkingDirectory(Path(Source));
-        Zip.start(QStringLiteral("zip"),
-                  {QStringLiteral("-q"), QStringLiteral("-r"), Path(Archive), QStringLiteral(".")});
-        EXPECT_TRUE(Zip.waitForFinished(30000));
-        EXPECT_EQ(Zip.exitCode(), 0) << Zip.readAllStandardError().toStdString();
+        RunPeer(Source, QStringLiteral("zip"),
+                {QStringLiteral("-q"), QStringLiteral("-r"), Path(Archive), QStringLiteral(".")});
         return Path(Archive);
     }
     QString BuildZip(const QString& Archive, const std::vector<zipbuilder::Entry>& Entries) const {

@@ -11,12 +11,9 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         WriteFile(QStringLiteral("src/secret.txt"), "classified\n");
-        QProcess Zip;
-        Zip.setWorkingDirectory(Path(QStringLiteral("src")));
-        Zip.start(QStringLiteral("7z"),
-                  {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"});
-        ASSERT_TRUE(Zip.waitForFinished(30000));
-        ASSERT_EQ(Zip.exitCode(), 0);
+        ASSERT_TRUE(RunPeer(
+            QStringLiteral("src"), QStringLiteral("7z"),
+            {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"}));
         Open(Path(QStringLiteral("enc.zip")));
         ASSERT_TRUE(Form->Torva1.IsZipFile());
     }

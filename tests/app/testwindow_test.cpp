@@ -143,16 +143,12 @@ TEST_F(TestWindow, AnEmptyArchiveShowsOneEmptyRowAndTheTealSummary) {
 TEST_F(TestWindow, AnEncryptedEntryIsCheckedWithThePasswordAndSkippedWithoutOne) {
     WriteFile(QStringLiteral("src/secret.txt"), "classified");
     WriteFile(QStringLiteral("src/caf\u00e9.txt"), "coffee");
-    QProcess Zip;
-    Zip.setWorkingDirectory(Path(QStringLiteral("src")));
     // WinZip AES: a wrong password never passes the check (the traditional one lets one in 256 through).
-    Zip.start(QStringLiteral("7z"),
-              {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"});
-    ASSERT_TRUE(Zip.waitForFinished(30000));
-    ASSERT_EQ(Zip.exitCode(), 0);
-    Zip.start(QStringLiteral("zip"), {"-q", Path(QStringLiteral("enc.zip")), QStringLiteral("caf\u00e9.txt")});
-    ASSERT_TRUE(Zip.waitForFinished(30000));
-    ASSERT_EQ(Zip.exitCode(), 0);
+    ASSERT_TRUE(
+        RunPeer(QStringLiteral("src"), QStringLiteral("7z"),
+                {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"}));
+    ASSERT_TRUE(RunPeer(QStringLiteral("src"), QStringLiteral("zip"),
+                        {"-q", Path(QStringLiteral("enc.zip")), QStringLiteral("caf\u00e9.txt")}));
     Open(Path(QStringLiteral("enc.zip")));
     ASSERT_TRUE(Form->Torva1.Entries().Items(0).Encrypted());
 
