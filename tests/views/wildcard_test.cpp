@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -29,6 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         TMatchCase{"*ab", "aab", true}, TMatchCase{"a*b*c", "aXbYc", true}, TMatchCase{"a*b*c", "abcb", false},
         TMatchCase{"*.*", "abc", false}, TMatchCase{"*.*", "a.b", true}, TMatchCase{"*.TXT", "a.txt", true},
         TMatchCase{"*.TXT", "B.TxT", true}, TMatchCase{"*.TXT", "a.txt.bak", false},
+        TMatchCase{"*01.txt", "tree/f00101.txt", true}, TMatchCase{"*01.txt", "tree/f00110.txt", false},
+        TMatchCase{"*[02468].txt", "f08.TXT", true}, TMatchCase{"*[02468].txt", "f7.txt", false},
+        TMatchCase{"a*b?c*d", "aXbYcd", true}, TMatchCase{"a*b?c*d", "abcd", false}, TMatchCase{"*ab*ab", "abab", true},
+        TMatchCase{"*ab*ab", "aba", false},
         // "?" and its dropping after "*"
         TMatchCase{"a?c", "abc", true}, TMatchCase{"a?c", "ac", false}, TMatchCase{"a?c", "abbc", false},
         TMatchCase{"*?", "", true}, TMatchCase{"*?", "x", true}, TMatchCase{"*??", "", true},
@@ -106,6 +112,30 @@ TEST(MatchesMask, ManyFloatingElementsStayFastOnLongNames) {
     const std::string Mask = Repeat("*a", 29) + "b";
     EXPECT_FALSE(MatchesMask(std::string(20000, 'a'), Mask));
     EXPECT_TRUE(MatchesMask(std::string(20000, 'a') + "b", Mask));
+}
+
+TEST(MatchesMask, AsciiNamesMatchAsTheGeneralSearchDoes) {
+    // Names of ASCII characters take a shortcut. A literal "\xC3\xA9" appended to both mask
+    // and name keeps the answer, and sends the name through the general search instead.
+    const char* MaskParts[] = {"a", "b", "A", "*", "*", "?", "?", "[", "]", "!", "-", "."};
+    const char* NameParts[] = {"a", "b", "B", ".", "-", "!", "]", "a", "b"};
+    std::mt19937 Random(19);
+    int Matched = 0;
+    for (int Case = 0; Case < 10000; ++Case) {
+        std::string Mask, Name;
+        for (unsigned I = Random() % 9; I > 0; --I) Mask += MaskParts[Random() % std::size(MaskParts)];
+        for (unsigned I = Random() % 12; I > 0; --I) Name += NameParts[Random() % std::size(NameParts)];
+        bool Ascii;
+        try {
+            Ascii = TMask(Mask).Matches(Name);
+        } catch (const EMaskError&) {
+            continue;
+        }
+        ASSERT_EQ(Ascii, TMask(Mask + "\xC3\xA9").Matches(Name + "\xC3\xA9"))
+            << "mask '" << Mask << "' name '" << Name << "'";
+        Matched += Ascii;
+    }
+    EXPECT_GT(Matched, 300);  // the cases reach both answers
 }
 
 TEST(MatchesMask, CompiledMaskMatchesManyNames) {

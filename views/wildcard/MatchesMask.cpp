@@ -118,6 +118,22 @@ TMask::TMask(std::string_view Mask) {
         }
     }
     Push(TElement(TKind::End), Pos);
+
+    // The same elements for names of one-byte characters.
+    for (TElement& E : FElements) {
+        for (unsigned C = 0; C < 128; ++C) {
+            const char Byte = static_cast<char>(C);
+            if (ElementMatches(E, std::string_view(&Byte, 1))) E.Ascii[C >> 6] |= uint64_t(1) << (C & 63);
+        }
+    }
+    const size_t Count = FElements.size() - 1;  // the end takes no character
+    FEndFloats = FElements.back().Floating;
+    for (size_t I = 0; I < Count; ++I) {
+        if (!FElements[I].Floating) continue;
+        if (!FFloating.empty()) FFloating.back().Last = I;
+        FFloating.push_back({I, Count});
+    }
+    FHead = {0, FFloating.empty() ? Count : FFloating.front().First};
 }
 
 bool TMask::ElementMatches(const TElement& E, std::string_view Ch) const {
@@ -143,7 +159,46 @@ bool TMask::ElementMatches(const TElement& E, std::string_view Ch) const {
     return false;
 }
 
+bool TMask::SegmentMatchesAt(const TSegment& S, std::string_view Name, size_t At) const {
+    for (size_t I = S.First; I < S.Last; ++I) {
+        const auto C = static_cast<unsigned char>(Name[At + I - S.First]);
+        if (!((FElements[I].Ascii[C >> 6] >> (C & 63)) & 1)) return false;
+    }
+    return true;
+}
+
+bool TMask::MatchesAscii(std::string_view Name) const {
+    // Every element but the end takes one character, so the head and the tail have fixed
+    // places, and a segment between them that fits further left never stands in the way of
+    // the ones behind it: the same answer as the general search, without trying each place
+    // of the tail.
+    const size_t N = Name.size();
+    if (N < FElements.size() - 1) return false;
+    if (!SegmentMatchesAt(FHead, Name, 0)) return false;
+    if (FFloating.empty()) return FEndFloats || N == FHead.Last;
+    size_t Middle = FFloating.size();
+    size_t Limit = N;
+    if (!FEndFloats) {
+        const TSegment& Tail = FFloating.back();
+        Limit = N - (Tail.Last - Tail.First);
+        if (!SegmentMatchesAt(Tail, Name, Limit)) return false;
+        --Middle;
+    }
+    size_t P = FHead.Last;
+    for (size_t S = 0; S < Middle; ++S) {
+        const TSegment& Segment = FFloating[S];
+        const size_t Length = Segment.Last - Segment.First;
+        while (P + Length <= Limit && !SegmentMatchesAt(Segment, Name, P)) ++P;
+        if (P + Length > Limit) return false;
+        P += Length;
+    }
+    return true;
+}
+
 bool TMask::Matches(std::string_view Name) const {
+    bool Ascii = true;
+    for (const char C : Name) Ascii &= static_cast<unsigned char>(C) < 0x80;
+    if (Ascii) return MatchesAscii(Name);
     // Every element but the end takes exactly one character, so trying the latest floating
     // element at the next later place is enough: earlier floating elements never need to move
     // (the classic linear-backtracking glob match). Worst case O(name x mask).

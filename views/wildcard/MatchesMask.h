@@ -55,9 +55,21 @@ private:
         bool Negate = false;                 // for sets
         std::string Literal;                 // one character (1-4 bytes), ASCII letters stored in upper case
         uint64_t Members[4] = {0, 0, 0, 0};  // single-byte set members, upper case
+        uint64_t Ascii[2] = {0, 0};          // the ASCII characters (0-127) it matches, either case
+    };
+    // A run of elements that takes as many characters of the name: [First, Last).
+    struct TSegment {
+        size_t First, Last;
     };
     bool ElementMatches(const TElement& E, std::string_view Ch) const;
+    // A name of ASCII characters only, one byte each: the head at the start, the tail at the
+    // end, each segment between at its leftmost place behind the one before.
+    bool MatchesAscii(std::string_view Name) const;
+    bool SegmentMatchesAt(const TSegment& S, std::string_view Name, size_t At) const;
     std::vector<TElement> FElements;
+    TSegment FHead{0, 0};             // the elements in front of the first floating one
+    std::vector<TSegment> FFloating;  // each floating element up to the next one (the end excluded)
+    bool FEndFloats = false;          // the mask ends in "*"
 };
 
 // True when Name matches Mask under the rules above. Throws EMaskError for an invalid mask.
