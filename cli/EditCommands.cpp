@@ -65,7 +65,8 @@ int CmdDelete(const TArgs& Args) {
     const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
     CheckPatterns(Patterns);
 
-    auto Zip = OpenArchive(Path, true);
+    // The local headers are read by the removal, in one pass, where it needs them.
+    auto Zip = OpenArchive(Path, true, true);
     Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
     Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     TTorvaEntries& Entries = Zip->Entries();

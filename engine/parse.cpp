@@ -386,28 +386,40 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Ke
 }
 
 void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
+    std::vector<TTorvaEntriesEntry*> All;
+    All.reserve(FItems.size());
+    for (auto& Entry : FItems) All.push_back(Entry.get());
+    torva::ReadLocalHeaders(Stream, All, [&All](size_t I, TLocalFile& Record) {
+        All[I]->FLocalRecord = std::move(Record);
+        All[I]->FLocalRecordRead = true;
+    });
+}
+
+namespace torva {
+
+void ReadLocalHeaders(TStream& Stream, const std::vector<TTorvaEntriesEntry*>& Entries,
+                      const std::function<void(size_t Index, TLocalFile& Record)>& Take) {
     // Visit the headers in the order they lie in the file and read them in blocks of up to
     // 256 KiB: one read serves every header that lies close to the ones before it. A block
     // ends where the next header lies more than 4 KiB behind the previous one, so the data
     // of large entries is not read along.
     constexpr int64_t BlockLimit = 256 * 1024;
     constexpr int64_t GapLimit = 4 * 1024;
-    std::vector<TTorvaEntriesEntry*> Order;
-    Order.reserve(FItems.size());
-    for (auto& Entry : FItems) Order.push_back(Entry.get());
-    std::stable_sort(Order.begin(), Order.end(), [](const TTorvaEntriesEntry* A, const TTorvaEntriesEntry* B) {
-        return A->LocalOffset() < B->LocalOffset();
-    });
+    std::vector<size_t> Order(Entries.size());
+    for (size_t i = 0; i < Order.size(); ++i) Order[i] = i;
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](size_t A, size_t B) { return Entries[A]->LocalOffset() < Entries[B]->LocalOffset(); });
     HeaderReader Reader(Stream);
     const int64_t StreamSize = Reader.StreamSize();
+    TLocalFile Record;
     for (size_t i = 0; i < Order.size(); ++i) {
-        TTorvaEntriesEntry* Entry = Order[i];
+        const TTorvaEntriesEntry* Entry = Entries[Order[i]];
         const int64_t Offset = Entry->LocalOffset();
         if (!Reader.Holds(Offset, HeaderProbe) && Offset >= 0 && Offset < StreamSize) {
             int64_t End = Offset + HeaderProbe;
             int64_t Previous = Offset;
             for (size_t j = i + 1; j < Order.size(); ++j) {
-                const int64_t Start = Order[j]->LocalOffset();
+                const int64_t Start = Entries[Order[j]]->LocalOffset();
                 if (Start < 0 || Start >= StreamSize) break;  // the rest lie behind the end as well
                 const int64_t Next = Start + HeaderProbe;
                 if (Next - Offset > BlockLimit || Start - Previous > GapLimit) break;
@@ -416,7 +428,6 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
             }
             Reader.Load(Offset, std::min(End, StreamSize));
         }
-        TLocalFile Record;
         try {
             const TCentralValues Central = CentralValuesOf(*Entry);
             ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), IsZip64Entry(*Entry),
@@ -426,9 +437,11 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
             // its data later raises the error.
             Record.Clear();
         }
-        Entry->FLocalRecord = std::move(Record);
+        Take(Order[i], Record);
     }
 }
+
+}  // namespace torva
 
 void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
                                   uint64_t PackedSize) {

@@ -407,15 +407,19 @@ void TArchiveWriter::Remove(int Index) {
 void TArchiveWriter::RemoveSet(const std::vector<int>& Indexes) {
     RequireOpen();
     for (int Index : Indexes) FEntries.Items(Index);
-    const bool InPlace =
-        FArchive.FSaveMethod == FastSave && FEntries.Count() > static_cast<int>(Indexes.size()) && RecordsLieApart();
+    std::vector<int64_t> Sizes;
+    const bool InPlace = FArchive.FSaveMethod == FastSave && FEntries.Count() > static_cast<int>(Indexes.size()) &&
+                         RecordsLieApart(Sizes);
+    if (!InPlace) ReadDeferredHeaders();
 
     // Out of the collection first; back in at their places if the file keeps them.
     auto& Items = FEntries.FItems;
     TRemoved Removed;
+    std::vector<int64_t> KeptSizes;
     {
         std::vector<std::unique_ptr<TTorvaEntriesEntry>> Kept;
         Kept.reserve(Items.size() - Indexes.size());
+        if (InPlace) KeptSizes.reserve(Kept.capacity());
         size_t Next = 0;
         for (size_t i = 0; i < Items.size(); ++i) {
             if (Next < Indexes.size() && static_cast<size_t>(Indexes[Next]) == i) {
@@ -423,13 +427,14 @@ void TArchiveWriter::RemoveSet(const std::vector<int>& Indexes) {
                 ++Next;
             } else {
                 Kept.push_back(std::move(Items[i]));
+                if (InPlace) KeptSizes.push_back(Sizes[i]);
             }
         }
         Items = std::move(Kept);
     }
     try {
         if (InPlace)
-            Compact(Removed);
+            Compact(Removed, KeptSizes);
         else
             RemoveByRebuild(Removed);
     } catch (...) {
@@ -446,7 +451,18 @@ void TArchiveWriter::PutBack(TRemoved& Removed) {
     Removed.clear();
 }
 
-void TArchiveWriter::Compact(TRemoved& Removed) {
+void TArchiveWriter::ReadDeferredHeaders() {
+    std::vector<TTorvaEntriesEntry*> Unread;
+    for (const auto& Item : FEntries.FItems)
+        if (!Item->FLocalRecordRead) Unread.push_back(Item.get());
+    if (Unread.empty()) return;
+    ReadLocalHeaders(Zip(), Unread, [&Unread](size_t I, TLocalFile& Record) {
+        Unread[I]->FLocalRecord = std::move(Record);
+        Unread[I]->FLocalRecordRead = true;
+    });
+}
+
+void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes) {
     const TSnapshot Old = Snapshot();
     uint64_t Gap = UINT64_MAX;
     for (const auto& Item : Removed) Gap = std::min(Gap, Item.second->LocalOffset());
@@ -458,7 +474,7 @@ void TArchiveWriter::Compact(TRemoved& Removed) {
     for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
         TTorvaEntriesEntry* Item = FEntries.FItems[i].get();
         if (Item->LocalOffset() > Gap)
-            Moves.push_back({Item, static_cast<int64_t>(Item->LocalOffset()), 0, LocalRecordSize(*Item), i});
+            Moves.push_back({Item, static_cast<int64_t>(Item->LocalOffset()), 0, Sizes[i], i});
     }
     std::stable_sort(Moves.begin(), Moves.end(), [](const TMove& A, const TMove& B) { return A.Source < B.Source; });
     auto Write = static_cast<int64_t>(Gap);

@@ -256,14 +256,39 @@ void TArchiveWriter::AdoptRebuiltEnd() {
     AdoptEnd(FArchive, End, Written);
 }
 
-bool TArchiveWriter::RecordsLieApart() {
+bool TArchiveWriter::RecordsLieApart(std::vector<int64_t>& Sizes) {
     const int64_t Limit = DirectoryStart();
+    const auto& Items = FEntries.FItems;
+    Sizes.assign(Items.size(), -1);
+    // Records still to be read (an archive opened with DeferLocalHeaders) are read in one pass
+    // in file order, and stay unread.
+    std::vector<TTorvaEntriesEntry*> Unread;
+    std::vector<size_t> UnreadAt;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        TTorvaEntriesEntry& Item = *Items[i];
+        if (!Item.FLocalRecordRead) {
+            Unread.push_back(&Item);
+            UnreadAt.push_back(i);
+        } else if (Item.FLocalRecord.Signature != LocalFileSignature) {
+            return false;
+        } else {
+            Sizes[i] = LocalRecordSize(Item);
+        }
+    }
+    bool Missing = false;
+    if (!Unread.empty())
+        ReadLocalHeaders(Zip(), Unread, [&](size_t I, TLocalFile& Record) {
+            if (Record.Signature != LocalFileSignature)
+                Missing = true;
+            else
+                Sizes[UnreadAt[I]] = LocalRecordSize(Record, Unread[I]->PackedSize());
+        });
+    if (Missing) return false;
     std::vector<std::pair<int64_t, int64_t>> Ranges;
-    Ranges.reserve(FEntries.FItems.size());
-    for (const auto& Item : FEntries.FItems) {
-        if (Item->LocalRecord().Signature != LocalFileSignature) return false;
-        const auto Start = static_cast<int64_t>(Item->LocalOffset());
-        Ranges.emplace_back(Start, Start + LocalRecordSize(*Item));
+    Ranges.reserve(Items.size());
+    for (size_t i = 0; i < Items.size(); ++i) {
+        const auto Start = static_cast<int64_t>(Items[i]->LocalOffset());
+        Ranges.emplace_back(Start, Start + Sizes[i]);
     }
     std::sort(Ranges.begin(), Ranges.end());
     int64_t PreviousEnd = 0;

@@ -64,6 +64,12 @@ void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
 // data descriptor of a Zip64 entry read with 8-byte sizes).
 void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLocalFile& LocalRecord, bool HeaderOnly);
 
+// Reads the local headers of Entries (ReadEntryLocalRecord for each, a cleared record for one
+// that the end of the stream cuts off) in the order they lie in Stream, one read serving the
+// headers that lie close together, and hands each to Take with its position in Entries.
+void ReadLocalHeaders(TStream& Stream, const std::vector<TTorvaEntriesEntry*>& Entries,
+                      const std::function<void(size_t Index, TLocalFile& Record)>& Take);
+
 // Current and Total of a progress event: the 64-bit counts scaled down together until Total
 // fits the events' signed 32 bits, so that progress over 2 GiB still moves evenly.
 void ScaleProgress(int64_t Current, int64_t Total, int32_t& ScaledCurrent, int32_t& ScaledTotal);

@@ -224,7 +224,8 @@ private:
     // RebuildEndOfCentralDirectory wrote (after the copy-back put them in place).
     void AdoptRebuiltEnd();
     // Record spans of every entry lie apart, in the file, and ahead of the central directory.
-    bool RecordsLieApart();
+    // Sizes receives each entry's LocalRecordSize, in the collection's order.
+    bool RecordsLieApart(std::vector<int64_t>& Sizes);
     // New records may go where the central directory starts: the records' spans as the
     // directory gives them lie apart (see Overlapping), and no record runs into the
     // directory. Only the local headers of records that could reach it are read.
@@ -260,7 +261,11 @@ private:
     // Entries taken out of the collection, with the index each had.
     using TRemoved = std::vector<std::pair<int, std::unique_ptr<TTorvaEntriesEntry>>>;
     void PutBack(TRemoved& Removed);
-    void Compact(TRemoved& Removed);
+    // Reads, in one pass, the local records still to be read (see DeferLocalHeaders) of the
+    // entries the collection holds: a rebuild reads every record.
+    void ReadDeferredHeaders();
+    // Sizes: the LocalRecordSize of each entry the collection still holds.
+    void Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes);
     void RemoveByRebuild(TRemoved& Removed);
 
     // Copies the first NewSize bytes of Temp over the archive. If that fails, writes an

@@ -28,6 +28,22 @@ std::string AfterAdd(const std::string& Bytes, bool Deferred) {
     return StreamBytes(*Zip.ZipStream());
 }
 
+// What removing the entries at Indexes does to Bytes under Method: the archive's bytes after
+// it, or the error.
+std::string AfterRemove(const std::string& Bytes, bool Deferred, TZipSaveMethod Method, std::vector<int> Indexes) {
+    TTorva Zip;
+    Zip.SetDeferLocalHeaders(Deferred);
+    Zip.SetSaveMethod(Method);
+    enginetest::OpenMemory(Zip, Bytes);
+    if (!Zip.IsZipFile()) return "no archive";
+    try {
+        Zip.Entries().RemoveBatch(Indexes);
+    } catch (const std::exception& Error) {
+        return std::string("error: ") + Error.what();
+    }
+    return StreamBytes(*Zip.ZipStream());
+}
+
 }  // namespace
 
 TEST(DeferredLocalHeaders, RecordsReadOnFirstUseEqualThoseReadOnOpening) {
@@ -109,4 +125,41 @@ TEST(DeferredLocalHeaders, DamageAheadOfTheDirectoryIsLeftAsItIs) {
     const std::string After = StreamBytes(*Zip.ZipStream());
     EXPECT_EQ(After.substr(0, Built.centralOffset), Built.bytes.substr(0, Built.centralOffset));
     EXPECT_NE(Zip.Entries().Items(0).LocalRecord().Signature, LocalFileSignature);
+}
+
+// A removal reads the headers it needs in one pass: the records that move take their lengths
+// from their local headers (a longer local extra field, a signed data descriptor), and damage
+// that keeps a compaction out of place does so as in an open that read every header.
+TEST(DeferredLocalHeaders, ARemovalGivesWhatAnOpenOfEveryHeaderGives) {
+    zipbuilder::Entry Described = Stored("described.txt", "data behind a descriptor");
+    Described.descriptor = zipbuilder::Descriptor::Signed;
+    zipbuilder::Entry LongLocalExtra = Stored("c.txt", "charlie");
+    LongLocalExtra.localExtra = std::string(300, 'x');
+    zipbuilder::Entry NoSignature = Stored("b.txt", "bravo");
+    NoSignature.omitLocalSignature = true;
+    zipbuilder::Entry IntoDirectory = Stored("long.txt", "short data");
+    IntoDirectory.packedSize = IntoDirectory.unpackedSize = 40;
+    const zipbuilder::Entry A = Stored("a.txt", "alpha"), D = Stored("d.txt", "delta");
+    struct TCase {
+        std::vector<zipbuilder::Entry> Entries;
+        std::vector<int> Indexes;
+    };
+    const std::vector<TCase> Cases = {
+        {{A, LongLocalExtra, Described, D}, {0}},
+        {{A, LongLocalExtra, Described, D}, {0, 2}},
+        {{A, Described, LongLocalExtra, D}, {1, 3}},
+        {{A, NoSignature, D}, {0}},
+        {{A, D, IntoDirectory}, {0}},
+    };
+    for (TZipSaveMethod Method : {FastSave, RebuildAll}) {
+        for (size_t i = 0; i < Cases.size(); ++i) {
+            const std::string Bytes = zipbuilder::Build(Cases[i].Entries).bytes;
+            const std::string Eager = AfterRemove(Bytes, false, Method, Cases[i].Indexes);
+            EXPECT_EQ(AfterRemove(Bytes, true, Method, Cases[i].Indexes), Eager)
+                << "case " << i << " method " << Method;
+            if (i < 3) {
+                EXPECT_EQ(Eager.rfind("error: ", 0), std::string::npos) << Eager;
+            }
+        }
+    }
 }
