@@ -119,8 +119,9 @@ struct TCentralValues {
 // The local record at Offset. The data is PackedSize bytes long; the data descriptor holds
 // 8-byte sizes when Zip64 is true or the header has a Zip64 extra field. Central, when
 // known, decides a descriptor whose CRC-32 equals the descriptor signature.
+// Without Names the record comes without its name and extra field (their lengths are set).
 void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central = nullptr);
+                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central = nullptr, bool Names = true);
 
 // A Zip64 entry: one of its sizes does not fit the record's 32-bit fields.
 bool IsZip64Entry(const TTorvaEntriesEntry& Entry) {
@@ -398,7 +399,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
 namespace torva {
 
 void ReadLocalHeaders(TStream& Stream, const std::vector<TTorvaEntriesEntry*>& Entries,
-                      const std::function<void(size_t Index, TLocalFile& Record)>& Take) {
+                      const std::function<void(size_t Index, TLocalFile& Record)>& Take, bool Names) {
     // Visit the headers in the order they lie in the file and read them in blocks of up to
     // 256 KiB: one read serves every header that lies close to the ones before it. A block
     // ends where the next header lies more than 4 KiB behind the previous one, so the data
@@ -431,7 +432,7 @@ void ReadLocalHeaders(TStream& Stream, const std::vector<TTorvaEntriesEntry*>& E
         try {
             const TCentralValues Central = CentralValuesOf(*Entry);
             ReadLocalRecord(Reader, Entry->LocalOffset(), Record, true, Entry->PackedSize(), IsZip64Entry(*Entry),
-                            &Central);
+                            &Central, Names);
         } catch (const EZipError&) {
             // Cut off by the end of the stream: listed with a cleared local record; reading
             // its data later raises the error.
@@ -476,7 +477,7 @@ void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLoc
 namespace {
 
 void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& LocalRecord, bool HeaderOnly,
-                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central) {
+                     uint64_t PackedSize, bool Zip64, const TCentralValues* Central, bool Names) {
     if (Offset > INT64_MAX || PackedSize > INT64_MAX) {
         LocalRecord.Clear();
         RaiseTruncatedLocal({}, Offset);
@@ -492,23 +493,25 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
     TLocalFile Record;
     Record.Decode(Head);
     const size_t Variable = size_t{Record.NameLength} + Record.ExtraLength;
-    if (static_cast<int64_t>(TLocalFile::FixedSize + Variable) <= Got) {
-        const char* Parts = reinterpret_cast<const char*>(Head) + TLocalFile::FixedSize;
-        Record.Name.assign(Parts, Record.NameLength);
-        Record.Extra.assign(Parts + Record.NameLength, Record.ExtraLength);
-    } else {
-        std::string Parts(Variable, '\0');
-        if (Reader.Read(static_cast<int64_t>(Offset) + static_cast<int64_t>(TLocalFile::FixedSize), Parts.data(),
+    std::string Read;  // the name and extra field when the probe did not hold them
+    const char* Parts = reinterpret_cast<const char*>(Head) + TLocalFile::FixedSize;
+    if (static_cast<int64_t>(TLocalFile::FixedSize + Variable) > Got) {
+        Read.resize(Variable);
+        if (Reader.Read(static_cast<int64_t>(Offset) + static_cast<int64_t>(TLocalFile::FixedSize), Read.data(),
                         static_cast<int64_t>(Variable)) != static_cast<int64_t>(Variable))
             RaiseTruncatedLocal({}, Offset);
-        Record.Name = Parts.substr(0, Record.NameLength);
-        Record.Extra = Parts.substr(Record.NameLength);
+        Parts = Read.data();
+    }
+    const std::string_view Name(Parts, Record.NameLength), Extra(Parts + Record.NameLength, Record.ExtraLength);
+    if (Names) {
+        Record.Name.assign(Name);
+        Record.Extra.assign(Extra);
     }
 
     // The central directory's compressed size governs how much data there is.
     const int64_t DataStart = static_cast<int64_t>(Offset) + torva::LocalHeaderSize(Record);
     if (static_cast<int64_t>(PackedSize) > Reader.StreamSize() - DataStart) {
-        if (!HeaderOnly || (Record.Flags & torva::DataDescriptorFlag)) RaiseTruncatedLocal(Record.Name, Offset);
+        if (!HeaderOnly || (Record.Flags & torva::DataDescriptorFlag)) RaiseTruncatedLocal(std::string(Name), Offset);
     }
     const int64_t DataEnd = DataStart + static_cast<int64_t>(PackedSize);
     if (!HeaderOnly) {
@@ -517,7 +520,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
     }
     if (Record.Flags & torva::DataDescriptorFlag) {
         // The data descriptor, with or without its optional signature, with 4- or 8-byte sizes.
-        Record.Zip64Descriptor = Zip64 || torva::HasZip64Extra(Record.Extra);
+        Record.Zip64Descriptor = Zip64 || torva::HasZip64Extra(Extra);
         const int64_t Width = Record.Zip64Descriptor ? 20 : 12;
         uint8_t D[24];
         const int64_t DGot = Reader.Read(DataEnd, D, Width + 4);
@@ -528,7 +531,7 @@ void ReadLocalRecord(const HeaderReader& Reader, uint64_t Offset, TLocalFile& Lo
             Record.SignedDescriptor = true;
             Values = D + 4;
         } else if (DGot < Width) {
-            RaiseTruncatedLocal(Record.Name, Offset);
+            RaiseTruncatedLocal(std::string(Name), Offset);
         }
         ByteReader R(Values, static_cast<size_t>(Width));
         Record.Crc = R.U32();

@@ -277,12 +277,15 @@ bool TArchiveWriter::RecordsLieApart(std::vector<int64_t>& Sizes) {
     }
     bool Missing = false;
     if (!Unread.empty())
-        ReadLocalHeaders(Zip(), Unread, [&](size_t I, TLocalFile& Record) {
-            if (Record.Signature != LocalFileSignature)
-                Missing = true;
-            else
-                Sizes[UnreadAt[I]] = LocalRecordSize(Record, Unread[I]->PackedSize());
-        });
+        ReadLocalHeaders(
+            Zip(), Unread,
+            [&](size_t I, TLocalFile& Record) {
+                if (Record.Signature != LocalFileSignature)
+                    Missing = true;
+                else
+                    Sizes[UnreadAt[I]] = LocalRecordSize(Record, Unread[I]->PackedSize());
+            },
+            false);
     if (Missing) return false;
     std::vector<std::pair<int64_t, int64_t>> Ranges;
     Ranges.reserve(Items.size());

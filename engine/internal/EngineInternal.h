@@ -67,8 +67,10 @@ void ReadEntryLocalRecord(TStream& Stream, const TTorvaEntriesEntry& Entry, TLoc
 // Reads the local headers of Entries (ReadEntryLocalRecord for each, a cleared record for one
 // that the end of the stream cuts off) in the order they lie in Stream, one read serving the
 // headers that lie close together, and hands each to Take with its position in Entries.
+// Without Names the records come without their names and extra fields (the lengths are set:
+// enough for LocalRecordSize).
 void ReadLocalHeaders(TStream& Stream, const std::vector<TTorvaEntriesEntry*>& Entries,
-                      const std::function<void(size_t Index, TLocalFile& Record)>& Take);
+                      const std::function<void(size_t Index, TLocalFile& Record)>& Take, bool Names = true);
 
 // Current and Total of a progress event: the 64-bit counts scaled down together until Total
 // fits the events' signed 32 bits, so that progress over 2 GiB still moves evenly.
