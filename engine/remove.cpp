@@ -163,10 +163,15 @@ void UndoStep(TStream& Zip, TStep& Step, TMoveBuffer& Buffer) {
 // offset field is 4 bytes, or 8 in the Zip64 extra field.
 class TBridgeDirectory {
 public:
-    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, std::vector<TOffsetField> Fields, bool Sync)
-        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(std::move(Fields)), FSync(Sync) {
+    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, const std::vector<TOffsetField>& Fields,
+                     bool Sync)
+        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(Fields), FSync(Sync) {
+        FStarts.reserve(FFields.size());
         for (const TOffsetField& F : FFields) FStarts.push_back(static_cast<int64_t>(F.Position));
     }
+
+    // The directory as the offsets noted so far make it (whether written or not).
+    std::string& Bytes() { return FBytes; }
 
     // Entry number Field of the directory now names Offset (in memory).
     void Point(size_t Field, uint64_t Offset) {
@@ -488,19 +493,35 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
         for (const TMove& Move : Moves) Move.Entry->PlaceAt(static_cast<uint64_t>(Moved ? Move.Target : Move.Source));
     };
 
-    // The new directory holds the new offsets. Then the bytes from the gap on that the moves
-    // and the new directory will overwrite and that no survivor holds (the removed records,
-    // the gaps between records): kept until the removal is complete, to put back on failure.
+    // The directory of the remaining entries at their present places: the bridge's. Where
+    // every offset in it takes 4 bytes, the new directory is the same with the new offsets
+    // written in, and is not encoded again; else it is encoded with the new offsets.
+    const size_t Count = FEntries.FItems.size();
+    std::vector<TOffsetField> Fields;
+    std::string Directory;
+    bool Patched = true;
     TTail Tail;
+    Tail.CentralDirOffset = Write;
+    // Then the bytes from the gap on that the moves and the new directory will overwrite and
+    // that no survivor holds (the removed records, the gaps between records): kept until the
+    // removal is complete, to put back on failure.
     struct THole {
         int64_t Offset, Length, Saved;
     };
     std::vector<THole> Holes;
     std::unique_ptr<TScratch> Saved;
     try {
-        SetOffsets(true);
-        Tail = BuildTail(Write, -static_cast<int>(Removed.size()), Old.Comment);
-        SetOffsets(false);
+        // A record copied into the room at the old end of the file is pointed at there: past
+        // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
+        Directory = EncodeDirectory(Count, &Fields, Old.Size + HopRoom >= static_cast<int64_t>(0xFFFFFFFF));
+        for (const TOffsetField& Field : Fields) Patched = Patched && !Field.Wide;
+        if (Patched) {
+            AppendTailEnd(Tail, static_cast<int64_t>(Directory.size()), -static_cast<int>(Removed.size()), Old.Comment);
+        } else {
+            SetOffsets(true);
+            Tail = BuildTail(Write, -static_cast<int>(Removed.size()), Old.Comment);
+            SetOffsets(false);
+        }
         const int64_t Limit = std::min<int64_t>(Tail.End, Old.CentralDirOffset);
         auto Cursor = static_cast<int64_t>(Gap);
         int64_t Total = 0;
@@ -530,19 +551,28 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     TBridge Bridge;
     std::unique_ptr<TBridgeDirectory> Pointers;
     try {
-        // A record copied into the room at the old end of the file is pointed at there: past
-        // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
-        std::vector<TOffsetField> Fields;
-        std::string Directory =
-            EncodeDirectory(FEntries.FItems.size(), &Fields, Old.Size + HopRoom >= static_cast<int64_t>(0xFFFFFFFF));
-        Bridge = PlaceBridge(Old.Size + HopRoom, Directory, FEntries.FItems.size(), Old);
+        Bridge = PlaceBridge(Old.Size + HopRoom, Directory, Count, Old);
         if (Bridge.Placed)
-            Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory),
-                                                          std::move(Fields), FArchive.SyncWrites());
+            Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), Fields,
+                                                          FArchive.SyncWrites());
     } catch (...) {
         SetOffsets(false);
         throw;
     }
+    // The new directory and end records, in one write. The bridge's directory names every
+    // record at its new place once the sweep is done.
+    const auto WriteNewTail = [&] {
+        if (!Patched) return WriteTail(Tail);
+        std::string& Bytes = Pointers ? Pointers->Bytes() : Directory;
+        if (!Pointers)
+            for (const TMove& Move : Moves) {
+                const std::string Value = OffsetFieldBytes(Fields[Move.Field], static_cast<uint64_t>(Move.Target));
+                Bytes.replace(Fields[Move.Field].Position, Value.size(), Value);
+            }
+        Bytes += Tail.Bytes;
+        Zip().SetPosition(Tail.CentralDirOffset);
+        WriteBytes(Zip(), Bytes);
+    };
 
     // One ascending sweep.
     std::vector<TStep> Journal;
@@ -554,7 +584,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             SweepInWindows(Sweep);
         else
             SweepInSteps(Sweep);
-        WriteTail(Tail);
+        WriteNewTail();
         Conclude(Bridge.Placed, Tail.End);
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();

@@ -203,8 +203,14 @@ void TArchiveWriter::Restore(const TSnapshot& Old) {
 
 std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets,
                                             bool WideOffsets) const {
+    Count = std::min(Count, FEntries.FItems.size());
+    // Room for the headers as they stand, a Zip64 field each, and the end records behind them.
+    size_t Estimate = 128;
+    for (size_t i = 0; i < Count; ++i) Estimate += CentralHeaderSize(FEntries.FItems[i]->CentralRecord()) + 32;
     std::string Bytes;
-    for (size_t i = 0; i < Count && i < FEntries.FItems.size(); ++i) {
+    Bytes.reserve(Estimate);
+    if (FieldOffsets) FieldOffsets->reserve(Count);
+    for (size_t i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
         const TOffsetField Field = AppendCentralHeader(Bytes, Entry, Entry.LocalOffset(), WideOffsets);
         if (FieldOffsets) FieldOffsets->push_back(Field);
@@ -221,9 +227,14 @@ TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int En
         const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
         AppendCentralHeader(Tail.Bytes, Entry, Entry.LocalOffset());
     }
-    const auto DirectorySize = static_cast<int64_t>(Tail.Bytes.size());
     Tail.CentralDirOffset = CentralDirOffset;
+    AppendTailEnd(Tail, static_cast<int64_t>(Tail.Bytes.size()), EntriesDelta, Comment);
+    return Tail;
+}
 
+void TArchiveWriter::AppendTailEnd(TTail& Tail, int64_t DirectorySize, int EntriesDelta,
+                                   const std::string& Comment) const {
+    const int64_t CentralDirOffset = Tail.CentralDirOffset;
     TDirectoryEnd& End = Tail.Directory;
     End = TDirectoryEnd::Of(FArchive);
     End.EntriesOnDisk = FEntries.FItems.size();
@@ -236,7 +247,6 @@ TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int En
     End.DirectoryOffset = static_cast<uint64_t>(CentralDirOffset);
     Tail.Written = AppendDirectoryEnd(Tail.Bytes, End, Comment);
     Tail.End = Tail.Written.EndAt + EndRecordSize(Comment.size());
-    return Tail;
 }
 
 void TArchiveWriter::WriteTail(const TTail& Tail) {

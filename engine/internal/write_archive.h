@@ -216,6 +216,9 @@ private:
     // gives them); the rest are encoded here.
     TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
                     const std::string& Leading = {}, size_t LeadingCount = 0) const;
+    // Appends to Tail.Bytes the end records and the comment for a directory of DirectorySize
+    // bytes at Tail.CentralDirOffset, and fills in the rest of Tail.
+    void AppendTailEnd(TTail& Tail, int64_t DirectorySize, int EntriesDelta, const std::string& Comment) const;
     // The bytes of the local records lie below this position.
     int64_t DirectoryStart() const { return FArchive.FCentralDirOffset; }
     void WriteTail(const TTail& Tail);
