@@ -236,11 +236,23 @@ TOffsetField AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& 
     const bool BigUnpacked = Unpacked >= AllOnes32 || Record.UnpackedSize == AllOnes32;
     const bool BigPacked = Packed >= AllOnes32 || Record.PackedSize == AllOnes32;
     const bool BigOffset = WideOffset || HeaderOffset >= AllOnes32 || Record.HeaderOffset == AllOnes32;
-    TCentralDirectoryFile Written = Record;
-    Written.UnpackedSize = BigUnpacked ? 0xFFFFFFFF : Field32OrAllOnes(Unpacked);
-    Written.PackedSize = BigPacked ? 0xFFFFFFFF : Field32OrAllOnes(Packed);
-    Written.HeaderOffset = BigOffset ? 0xFFFFFFFF : Field32OrAllOnes(HeaderOffset);
+    // The record's fixed part with the new values put in; its name, extra field and comment
+    // are appended from the record itself (no copy of them for the usual header).
+    std::array<uint8_t, TCentralDirectoryFile::FixedSize> Fixed = Record.Encode();
+    const auto Put = [&Fixed](size_t At, auto Value) {
+        ByteWriter W(Fixed.data() + At, sizeof Value);
+        if constexpr (sizeof Value == 2)
+            W.U16(Value);
+        else
+            W.U32(Value);
+    };
+    Put(CentralHeaderPackedField, BigPacked ? 0xFFFFFFFFu : Field32OrAllOnes(Packed));
+    Put(CentralHeaderUnpackedField, BigUnpacked ? 0xFFFFFFFFu : Field32OrAllOnes(Unpacked));
+    Put(CentralHeaderOffsetField, BigOffset ? 0xFFFFFFFFu : Field32OrAllOnes(HeaderOffset));
     TOffsetField Field{Out.size() + CentralHeaderOffsetField, false};
+    const std::string* Extra = &Record.Extra;
+    uint16_t ExtraLength = Record.ExtraLength;
+    std::string Zip64Extra;
     if (BigUnpacked || BigPacked || BigOffset || Record.DiskStart == 0xFFFF) {
         std::string Values;
         if (BigUnpacked) AppendU64(Values, Unpacked);
@@ -252,19 +264,21 @@ TOffsetField AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& 
         AppendU16(Block, Zip64ExtraId);
         AppendU16(Block, static_cast<uint16_t>(Values.size()));
         Block += Values;
-        Written.Extra = WithZip64Block(Record.Extra, Block);
-        if (Written.Extra.size() > 0xFFFF) throw EZipError("The extra field of " + Record.Name + " is full");
-        Written.ExtraLength = static_cast<uint16_t>(Written.Extra.size());
-        Written.VersionNeeded = std::max(Written.VersionNeeded, Zip64Version);
+        Zip64Extra = WithZip64Block(Record.Extra, Block);
+        if (Zip64Extra.size() > 0xFFFF) throw EZipError("The extra field of " + Record.Name + " is full");
+        Extra = &Zip64Extra;
+        ExtraLength = static_cast<uint16_t>(Zip64Extra.size());
+        Put(CentralHeaderExtraLengthField, ExtraLength);
+        Put(CentralHeaderVersionNeededField, std::max(Record.VersionNeeded, Zip64Version));
         if (BigOffset) {
-            const size_t BlockAt = Written.Extra.find(Block);  // where the block landed
-            Field = {Out.size() + TCentralDirectoryFile::FixedSize + Written.NameLength + BlockAt + 4 + OffsetAt, true};
+            const size_t BlockAt = Zip64Extra.find(Block);  // where the block landed
+            Field = {Out.size() + TCentralDirectoryFile::FixedSize + Record.NameLength + BlockAt + 4 + OffsetAt, true};
         }
     }
-    Append(Out, Written.Encode());
-    if (Written.NameLength != 0) Out += Written.Name;
-    if (Written.ExtraLength != 0) Out += Written.Extra;
-    if (Written.CommentLength != 0) Out += Written.Comment;
+    Append(Out, Fixed);
+    if (Record.NameLength != 0) Out += Record.Name;
+    if (ExtraLength != 0) Out += *Extra;
+    if (Record.CommentLength != 0) Out += Record.Comment;
     return Field;
 }
 

@@ -19,8 +19,13 @@ constexpr uint16_t DataDescriptorFlag = 0x0008;  // general purpose flag bit 3
 constexpr uint32_t Field32OrAllOnes(uint64_t Value) {
     return Value >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Value);
 }
-// Where a central header keeps the offset of its local header.
+// Where a central header keeps the offset of its local header, and other fields a writer
+// puts in.
 constexpr size_t CentralHeaderOffsetField = 42;
+constexpr size_t CentralHeaderVersionNeededField = 6;
+constexpr size_t CentralHeaderPackedField = 20;
+constexpr size_t CentralHeaderUnpackedField = 24;
+constexpr size_t CentralHeaderExtraLengthField = 30;
 
 // "Version made by" of new entries: host Unix (3) in the high byte, over the version of
 // the format the entry needs (2.0, or 4.5 with Zip64 sizes).
