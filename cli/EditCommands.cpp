@@ -71,14 +71,17 @@ int CmdDelete(const TArgs& Args) {
     Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
     TTorvaEntries& Entries = Zip->Entries();
     std::vector<int> Indexes;
-    std::vector<std::string> Names;
+    std::string Report;  // the "deleted:" lines, written once the entries are gone
     std::vector<bool> PatternUsed(Patterns.size(), false);
     const TPatternSet Matcher(Patterns);
     for (int I = 0; I < Entries.Count(); ++I) {
         // Each index once: a repeated one would remove the entry that moved into its place.
-        if (Matcher.Match(Entries.Items(I).FileName(), PatternUsed)) {
+        const std::string& Name = Entries.Items(I).FileName();
+        if (Matcher.Match(Name, PatternUsed)) {
             Indexes.push_back(I);
-            Names.push_back(Entries.Items(I).FileName());
+            Report += "deleted: ";
+            AppendName(Report, Name);
+            Report += '\n';
         }
     }
     bool AllOk = true;
@@ -90,7 +93,7 @@ int CmdDelete(const TArgs& Args) {
     }
     if (!Indexes.empty()) {
         Zip->Remove(Indexes);
-        for (const auto& N : Names) std::printf("deleted: %s\n", DisplayName(N).c_str());
+        WriteOut(Report);
     }
     return AllOk ? ExitOk : ExitSomeFailed;
 }

@@ -81,6 +81,15 @@ std::string DisplayName(const std::string& Name) {
     return Result;
 }
 
+void AppendName(std::string& Out, const std::string& Name) {
+    for (const char C : Name)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) {
+            Out += DisplayName(Name);
+            return;
+        }
+    Out += Name;
+}
+
 void WriteOut(std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); }
 
 void UseLargeOutputBuffer() {

@@ -31,6 +31,8 @@ std::string HexBytes(std::string_view Bytes);
 // control characters become "?" when stdout is a terminal, "\xHH" (two upper-case hex
 // digits) otherwise; every other byte is unchanged.
 std::string DisplayName(const std::string& Name);
+// Appends Name as DisplayName shows it, without a copy when nothing needs replacing.
+void AppendName(std::string& Out, const std::string& Name);
 
 // Writes Text to standard output through stdio's buffer (a large one when stdout is no
 // terminal: see UseLargeOutputBuffer), so that it keeps its order with printf.

@@ -134,16 +134,6 @@ void AppendCrc(std::string& Out, uint32_t Crc) {
     for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
 }
 
-// The name as DisplayName shows it, without a copy when nothing needs replacing.
-void AppendName(std::string& Out, const std::string& Name) {
-    for (const char C : Name)
-        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) {
-            Out += DisplayName(Name);
-            return;
-        }
-    Out += Name;
-}
-
 // One line per entry. The lines are built in one buffer and leave in large writes: a
 // listing of 65535 entries costs a few writes, not one per line.
 void ListText(TTorva& Zip, const std::string& Path) {
