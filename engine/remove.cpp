@@ -414,7 +414,7 @@ void TArchiveWriter::RemoveSet(const std::vector<int>& Indexes) {
     for (int Index : Indexes) FEntries.Items(Index);
     std::vector<int64_t> Sizes;
     const bool InPlace = FArchive.FSaveMethod == FastSave && FEntries.Count() > static_cast<int>(Indexes.size()) &&
-                         RecordsLieApart(Sizes);
+                         RecordsMovable(Indexes, Sizes);
     if (!InPlace) ReadDeferredHeaders();
 
     // Out of the collection first; back in at their places if the file keeps them.
@@ -454,6 +454,66 @@ void TArchiveWriter::PutBack(TRemoved& Removed) {
     for (auto& [Index, Entry] : Removed)
         if (Entry) Items.insert(Items.begin() + Index, std::move(Entry));
     Removed.clear();
+}
+
+bool TArchiveWriter::RecordsMovable(const std::vector<int>& Indexes, std::vector<int64_t>& Sizes) {
+    const auto& Items = FEntries.FItems;
+    std::vector<bool> Removed(Items.size(), false);
+    uint64_t Gap = UINT64_MAX;
+    for (int Index : Indexes) {
+        Removed[static_cast<size_t>(Index)] = true;
+        Gap = std::min(Gap, Items[static_cast<size_t>(Index)]->LocalOffset());
+    }
+    // The most a local record holds besides its data: the fixed header, a name and an extra
+    // field of 65535 bytes each, and a Zip64 data descriptor with its signature.
+    constexpr uint64_t MostBesidesData = TLocalFile::FixedSize + 2 * 0xFFFF + 24;
+    Sizes.assign(Items.size(), -1);
+    std::vector<size_t> Looked;
+    std::vector<TTorvaEntriesEntry*> Unread;  // opened with DeferLocalHeaders: read here in one pass, left unread
+    std::vector<size_t> UnreadAt;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        TTorvaEntriesEntry& Item = *Items[i];
+        const uint64_t Offset = Item.LocalOffset(), Packed = Item.PackedSize();  // each at most INT64_MAX
+        if (Removed[i] || (Offset <= Gap && Packed <= Gap - Offset && Gap - Offset - Packed >= MostBesidesData))
+            continue;
+        Looked.push_back(i);
+        if (!Item.FLocalRecordRead) {
+            Unread.push_back(&Item);
+            UnreadAt.push_back(i);
+        } else if (Item.FLocalRecord.Signature != LocalFileSignature) {
+            return false;
+        } else {
+            Sizes[i] = LocalRecordSize(Item);
+        }
+    }
+    bool Missing = false;
+    if (!Unread.empty())
+        ReadLocalHeaders(
+            Zip(), Unread,
+            [&](size_t I, TLocalFile& Record) {
+                if (Record.Signature != LocalFileSignature)
+                    Missing = true;
+                else
+                    Sizes[UnreadAt[I]] = LocalRecordSize(Record, Unread[I]->PackedSize());
+            },
+            false);
+    if (Missing) return false;
+    std::vector<std::pair<int64_t, int64_t>> Ranges;
+    Ranges.reserve(Looked.size());
+    for (size_t i : Looked) {
+        const auto Start = static_cast<int64_t>(Items[i]->LocalOffset());
+        const int64_t End = Sizes[i] > INT64_MAX - Start ? INT64_MAX : Start + Sizes[i];
+        // A record ahead of the gap that reaches into it would be overwritten.
+        if (static_cast<uint64_t>(Start) <= Gap && static_cast<uint64_t>(End) > Gap) return false;
+        Ranges.emplace_back(Start, End);
+    }
+    std::sort(Ranges.begin(), Ranges.end());
+    int64_t PreviousEnd = 0;
+    for (const auto& [Start, End] : Ranges) {
+        if (Start < PreviousEnd || End > DirectoryStart()) return false;
+        PreviousEnd = End;
+    }
+    return true;
 }
 
 void TArchiveWriter::ReadDeferredHeaders() {
@@ -551,7 +611,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     TBridge Bridge;
     std::unique_ptr<TBridgeDirectory> Pointers;
     try {
-        Bridge = PlaceBridge(Old.Size + HopRoom, Directory, Count, Old);
+        Bridge = PlaceBridgeFrom(Old.Size + HopRoom, Directory, Count, Old);
         if (Bridge.Placed)
             Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), Fields,
                                                           FArchive.SyncWrites());

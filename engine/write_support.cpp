@@ -266,52 +266,6 @@ void TArchiveWriter::AdoptRebuiltEnd() {
     AdoptEnd(FArchive, End, Written);
 }
 
-bool TArchiveWriter::RecordsLieApart(std::vector<int64_t>& Sizes) {
-    const int64_t Limit = DirectoryStart();
-    const auto& Items = FEntries.FItems;
-    Sizes.assign(Items.size(), -1);
-    // Records still to be read (an archive opened with DeferLocalHeaders) are read in one pass
-    // in file order, and stay unread.
-    std::vector<TTorvaEntriesEntry*> Unread;
-    std::vector<size_t> UnreadAt;
-    for (size_t i = 0; i < Items.size(); ++i) {
-        TTorvaEntriesEntry& Item = *Items[i];
-        if (!Item.FLocalRecordRead) {
-            Unread.push_back(&Item);
-            UnreadAt.push_back(i);
-        } else if (Item.FLocalRecord.Signature != LocalFileSignature) {
-            return false;
-        } else {
-            Sizes[i] = LocalRecordSize(Item);
-        }
-    }
-    bool Missing = false;
-    if (!Unread.empty())
-        ReadLocalHeaders(
-            Zip(), Unread,
-            [&](size_t I, TLocalFile& Record) {
-                if (Record.Signature != LocalFileSignature)
-                    Missing = true;
-                else
-                    Sizes[UnreadAt[I]] = LocalRecordSize(Record, Unread[I]->PackedSize());
-            },
-            false);
-    if (Missing) return false;
-    std::vector<std::pair<int64_t, int64_t>> Ranges;
-    Ranges.reserve(Items.size());
-    for (size_t i = 0; i < Items.size(); ++i) {
-        const auto Start = static_cast<int64_t>(Items[i]->LocalOffset());
-        Ranges.emplace_back(Start, Start + Sizes[i]);
-    }
-    std::sort(Ranges.begin(), Ranges.end());
-    int64_t PreviousEnd = 0;
-    for (const auto& [Start, End] : Ranges) {
-        if (Start < PreviousEnd || End > Limit) return false;
-        PreviousEnd = End;
-    }
-    return true;
-}
-
 bool TArchiveWriter::RecordsEndBeforeDirectory() {
     if (FEntries.Overlapping()) return false;
     const int64_t Limit = DirectoryStart();
@@ -441,30 +395,38 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
                                                     const TSnapshot& Old, bool Flush) {
-    TBridge Bridge;
-    const int64_t From = Zip().Size();
-    if (Position < From || Old.Shifted) return Bridge;
-    TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = Entries;
-    End.DirectorySize = static_cast<uint64_t>(Directory.size());
-    End.DirectoryOffset = static_cast<uint64_t>(Position);
-    Bridge.Position = Position;
-    Bridge.EndRecordAt = Position + static_cast<int64_t>(Directory.size());
     std::string Bytes;
     Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
     Bytes = Directory;
+    return PlaceBridgeFrom(Position, Bytes, Entries, Old, Flush);
+}
+
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeFrom(int64_t Position, std::string& Directory, uint64_t Entries,
+                                                        const TSnapshot& Old, bool Flush) {
+    TBridge Bridge;
+    const int64_t From = Zip().Size();
+    if (Position < From || Old.Shifted) return Bridge;
+    const size_t DirectorySize = Directory.size();
+    TDirectoryEnd End = Old.End;
+    End.EntriesOnDisk = End.EntriesTotal = Entries;
+    End.DirectorySize = static_cast<uint64_t>(DirectorySize);
+    End.DirectoryOffset = static_cast<uint64_t>(Position);
+    Bridge.Position = Position;
+    Bridge.EndRecordAt = Position + static_cast<int64_t>(DirectorySize);
     // The Zip64 form when the old archive's values need it as well as when the bridge's do.
-    AppendDirectoryEnd(Bytes, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
-    Bridge.End = Position + static_cast<int64_t>(Bytes.size());
+    AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
+    Bridge.End = Position + static_cast<int64_t>(Directory.size());
     try {
         Zip().SetPosition(Position);
-        WriteBytes(Zip(), Bytes);
+        WriteBytes(Zip(), Directory);
+        Directory.resize(DirectorySize);
         // Everything in front of the bridge that the change will write lies in this room: with
         // its blocks reserved, a full disk shows up now, while the change can still go without.
         ReserveBlocks(Zip(), From, Bridge.End);
         if (Flush) SyncPoint();
         Bridge.Placed = true;
     } catch (const Exception& Error) {
+        Directory.resize(DirectorySize);
         DropBridge(From);
         if (!IsOutOfRoom(Error)) throw;
         // No room for it (a full disk, a size limit): the change goes without.

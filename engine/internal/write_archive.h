@@ -226,9 +226,13 @@ private:
     // The component takes the end records RebuildCentralDirectory and
     // RebuildEndOfCentralDirectory wrote (after the copy-back put them in place).
     void AdoptRebuiltEnd();
-    // Record spans of every entry lie apart, in the file, and ahead of the central directory.
-    // Sizes receives each entry's LocalRecordSize, in the collection's order.
-    bool RecordsLieApart(std::vector<int64_t>& Sizes);
+    // Whether a compaction can take out the entries at Indexes (ascending): the records it
+    // moves (every one behind the first removed record) and those ahead of it that could reach
+    // it have their local headers, lie apart in the file and end ahead of the central
+    // directory, those ahead before the first removed record. Records further ahead are not
+    // looked at, nor are the removed ones. Sizes receives the LocalRecordSize of the records
+    // looked at, in the collection's order (-1 for the others).
+    bool RecordsMovable(const std::vector<int>& Indexes, std::vector<int64_t>& Sizes);
     // New records may go where the central directory starts: the records' spans as the
     // directory gives them lie apart (see Overlapping), and no record runs into the
     // directory. Only the local headers of records that could reach it are read.
@@ -306,6 +310,10 @@ private:
     // directory elsewhere could not describe it); the file is then as before.
     TBridge PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old,
                         bool Flush = true);
+    // The same without a copy of Directory: the end records are appended to it for the write
+    // and taken off again.
+    TBridge PlaceBridgeFrom(int64_t Position, std::string& Directory, uint64_t Entries, const TSnapshot& Old,
+                            bool Flush = true);
     // Cuts the file back to Size, dropping a bridge behind it.
     void DropBridge(int64_t Size);
     // Flushes the archive to disk when its sync setting is on: what was written before

@@ -163,3 +163,26 @@ TEST(DeferredLocalHeaders, ARemovalGivesWhatAnOpenOfEveryHeaderGives) {
         }
     }
 }
+
+// Records well ahead of the first removed one are not read: a missing local header there
+// does not keep the removal out of place, and every byte ahead of the gap stays as it was.
+TEST(DeferredLocalHeaders, DamageAheadOfTheGapIsLeftAsItIs) {
+    zipbuilder::Entry NoSignature = Stored("b.txt", "bravo");
+    NoSignature.omitLocalSignature = true;
+    const zipbuilder::Entry Far = Stored("far.txt", std::string(140000, 'f'));
+    const auto Built = zipbuilder::Build({NoSignature, Far, Stored("c.txt", "charlie"), Stored("d.txt", "delta")});
+    for (bool Deferred : {true, false}) {
+        TTorva Zip;
+        Zip.SetDeferLocalHeaders(Deferred);
+        enginetest::OpenMemory(Zip, Built.bytes);
+        const uint64_t Gap = Zip.Entries().Items(2).LocalOffset();
+        Zip.Entries().Remove(2);
+        const std::string After = StreamBytes(*Zip.ZipStream());
+        EXPECT_EQ(After.substr(0, Gap), Built.bytes.substr(0, Gap)) << Deferred;
+        ASSERT_EQ(Zip.Entries().Count(), 3);
+        EXPECT_EQ(Zip.Entries().Items(2).LocalOffset(), Gap) << "d.txt moved down in place";
+        TMemoryStream Out;
+        Zip.Entries().Items(2).ExtractToStream(Out);
+        EXPECT_EQ(Out.Bytes(), "delta");
+    }
+}
