@@ -74,6 +74,7 @@ int CmdDelete(const TArgs& Args) {
     std::string Report;  // the "deleted:" lines, written once the entries are gone
     std::vector<bool> PatternUsed(Patterns.size(), false);
     const TPatternSet Matcher(Patterns);
+    Indexes.reserve(static_cast<size_t>(Entries.Count()));
     for (int I = 0; I < Entries.Count(); ++I) {
         // Each index once: a repeated one would remove the entry that moved into its place.
         const std::string& Name = Entries.Items(I).FileName();
