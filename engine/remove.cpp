@@ -7,9 +7,12 @@
 #include "internal/RecordEncoding.h"
 #include "internal/write_archive.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <new>
 
 // ---------------------------------------------------------------------------------------
 // TTorvaEntries: the public calls
@@ -112,6 +115,29 @@ public:
 private:
     int64_t FSize;
     std::unique_ptr<char[]> FData;
+};
+
+// The undo bytes of a compaction in memory, its pages mapped in one go (on this kind of
+// machine a third cheaper than a fault for each page as the bytes arrive).
+class TUndoMemory {
+public:
+    explicit TUndoMemory(int64_t Size) : FSize(static_cast<size_t>(Size)) {
+        if (FSize == 0) return;
+        void* Mapped =
+            ::mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (Mapped == MAP_FAILED) throw std::bad_alloc();
+        FData = static_cast<char*>(Mapped);
+    }
+    ~TUndoMemory() {
+        if (FData) ::munmap(FData, FSize);
+    }
+    TUndoMemory(const TUndoMemory&) = delete;
+    TUndoMemory& operator=(const TUndoMemory&) = delete;
+    char* data() { return FData; }
+
+private:
+    size_t FSize;
+    char* FData = nullptr;
 };
 
 // One write of the compaction's journal: Length bytes from Source down to Target, and how
@@ -585,7 +611,8 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
         int64_t Offset, Length, Saved;
     };
     std::vector<THole> Holes;
-    std::unique_ptr<TScratch> Saved;
+    std::unique_ptr<TUndoMemory> SavedInMemory;
+    std::unique_ptr<TScratchFile> SavedInFile;
     try {
         // A record copied into the room at the old end of the file is pointed at there: past
         // 4 GiB every offset of the bridge's directory takes 8 bytes, so any value fits.
@@ -610,12 +637,12 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             Cursor = Move.Source + Move.Length;
         }
         Hole(Cursor, Limit);
-        Saved = std::make_unique<TScratch>(Total, UndoMemoryLimit);
-        if (auto* Memory = dynamic_cast<TMemoryStream*>(&Saved->Stream())) {
-            Memory->Bytes().resize(static_cast<size_t>(Total));
-            for (const THole& H : Holes) ReadExactAt(Zip(), H.Offset, Memory->Bytes().data() + H.Saved, H.Length);
+        if (Total <= UndoMemoryLimit) {
+            SavedInMemory = std::make_unique<TUndoMemory>(Total);
+            for (const THole& H : Holes) ReadExactAt(Zip(), H.Offset, SavedInMemory->data() + H.Saved, H.Length);
         } else {
-            for (const THole& H : Holes) CopyRange(Zip(), H.Offset, H.Length, Saved->Stream());
+            SavedInFile = std::make_unique<TScratchFile>();
+            for (const THole& H : Holes) CopyRange(Zip(), H.Offset, H.Length, SavedInFile->Stream());
         }
     } catch (...) {
         SetOffsets(false);
@@ -668,7 +695,10 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             for (auto It = Journal.rbegin(); It != Journal.rend(); ++It) UndoStep(Zip(), *It, Buffer);
             for (const THole& H : Holes) {
                 Zip().SetPosition(H.Offset);
-                CopyRange(Saved->Stream(), H.Saved, H.Length, Zip());
+                if (SavedInMemory)
+                    Zip().WriteBuffer(SavedInMemory->data() + H.Saved, H.Length);
+                else
+                    CopyRange(SavedInFile->Stream(), H.Saved, H.Length, Zip());
             }
             PutBack(Removed);
             WriteOldTail(Old);
