@@ -21,26 +21,24 @@ TLibrary Load(const char* Soname, const std::string& What, void (*Find)(TLibrary
 }  // namespace
 
 const TBZip2Library& BZip2Library() {
-    static const TBZip2Library Library =
-        Load<TBZip2Library>(TORVA_BZIP2_SONAME, "BZip2", [](TBZip2Library& Library, void* Handle, const std::string& What) {
+    static const TBZip2Library Library = Load<TBZip2Library>(
+        TORVA_BZIP2_SONAME, "BZip2", [](TBZip2Library& Library, void* Handle, const std::string& What) {
             TORVA_BZIP2_FUNCTIONS(TORVA_FIND_FUNCTION)
         });
     return Library;
 }
 
 const TLzmaLibrary& LzmaLibrary() {
-    static const TLzmaLibrary Library =
-        Load<TLzmaLibrary>(TORVA_LZMA_SONAME, "LZMA", [](TLzmaLibrary& Library, void* Handle, const std::string& What) {
-            TORVA_LZMA_FUNCTIONS(TORVA_FIND_FUNCTION)
-        });
+    static const TLzmaLibrary Library = Load<TLzmaLibrary>(
+        TORVA_LZMA_SONAME, "LZMA",
+        [](TLzmaLibrary& Library, void* Handle, const std::string& What) { TORVA_LZMA_FUNCTIONS(TORVA_FIND_FUNCTION) });
     return Library;
 }
 
 const TZstdLibrary& ZstdLibrary() {
     static const TZstdLibrary Library = Load<TZstdLibrary>(
-        TORVA_ZSTD_SONAME, "Zstandard", [](TZstdLibrary& Library, void* Handle, const std::string& What) {
-            TORVA_ZSTD_FUNCTIONS(TORVA_FIND_FUNCTION)
-        });
+        TORVA_ZSTD_SONAME, "Zstandard",
+        [](TZstdLibrary& Library, void* Handle, const std::string& What) { TORVA_ZSTD_FUNCTIONS(TORVA_FIND_FUNCTION) });
     return Library;
 }
 

@@ -236,6 +236,22 @@ TOffsetField AppendCentralHeader(std::string& Out, const TCentralDirectoryFile& 
     const bool BigUnpacked = Unpacked >= AllOnes32 || Record.UnpackedSize == AllOnes32;
     const bool BigPacked = Packed >= AllOnes32 || Record.PackedSize == AllOnes32;
     const bool BigOffset = WideOffset || HeaderOffset >= AllOnes32 || Record.HeaderOffset == AllOnes32;
+    if (!BigUnpacked && !BigPacked && !BigOffset && Record.DiskStart != 0xFFFF) {
+        // The usual record: its own bytes with the sizes and the offset put in, without a
+        // copy of its strings (a directory of many entries is encoded in one go).
+        std::array<uint8_t, TCentralDirectoryFile::FixedSize> Fixed = Record.Encode();
+        ByteWriter Sizes(Fixed.data() + 20, 8);
+        Sizes.U32(static_cast<uint32_t>(Packed));
+        Sizes.U32(static_cast<uint32_t>(Unpacked));
+        ByteWriter Offset(Fixed.data() + CentralHeaderOffsetField, 4);
+        Offset.U32(static_cast<uint32_t>(HeaderOffset));
+        const TOffsetField Field{Out.size() + CentralHeaderOffsetField, false};
+        Append(Out, Fixed);
+        if (Record.NameLength != 0) Out += Record.Name;
+        if (Record.ExtraLength != 0) Out += Record.Extra;
+        if (Record.CommentLength != 0) Out += Record.Comment;
+        return Field;
+    }
     TCentralDirectoryFile Written = Record;
     Written.UnpackedSize = BigUnpacked ? 0xFFFFFFFF : Field32OrAllOnes(Unpacked);
     Written.PackedSize = BigPacked ? 0xFFFFFFFF : Field32OrAllOnes(Packed);

@@ -201,9 +201,24 @@ void TArchiveWriter::Restore(const TSnapshot& Old) {
     A.FOffsetShift = Old.OffsetShift;
 }
 
+size_t TArchiveWriter::DirectoryBytesHint(size_t First) const {
+    size_t Bytes = 0;
+    for (size_t i = First; i < FEntries.FItems.size(); ++i)
+        Bytes += static_cast<size_t>(CentralHeaderSize(FEntries.FItems[i]->CentralRecord()));
+    return Bytes;
+}
+
+void TArchiveWriter::AppendDirectory(std::string& Out, size_t First, size_t End) const {
+    for (size_t i = First; i < End && i < FEntries.FItems.size(); ++i) {
+        const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
+        AppendCentralHeader(Out, Entry, Entry.LocalOffset());
+    }
+}
+
 std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets,
                                             bool WideOffsets) const {
     std::string Bytes;
+    Bytes.reserve(DirectoryBytesHint() + 64);
     for (size_t i = 0; i < Count && i < FEntries.FItems.size(); ++i) {
         const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
         const TOffsetField Field = AppendCentralHeader(Bytes, Entry, Entry.LocalOffset(), WideOffsets);
@@ -213,14 +228,12 @@ std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetFie
 }
 
 TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
-                                                const std::string& Leading, size_t LeadingCount) const {
+                                                std::string Leading, size_t LeadingCount) const {
     TTail Tail;
-    Tail.Bytes.reserve(Leading.size() + (FEntries.FItems.size() - LeadingCount) * 128 + 128 + Comment.size());
-    Tail.Bytes = Leading;
-    for (size_t i = LeadingCount; i < FEntries.FItems.size(); ++i) {
-        const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
-        AppendCentralHeader(Tail.Bytes, Entry, Entry.LocalOffset());
-    }
+    Tail.Bytes = std::move(Leading);
+    // Room for the rest, the end records (a Zip64 pair at most) and the comment.
+    Tail.Bytes.reserve(Tail.Bytes.size() + DirectoryBytesHint(LeadingCount) + 128 + Comment.size());
+    AppendDirectory(Tail.Bytes, LeadingCount, FEntries.FItems.size());
     const auto DirectorySize = static_cast<int64_t>(Tail.Bytes.size());
     Tail.CentralDirOffset = CentralDirOffset;
 
@@ -403,24 +416,31 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
                                                     const TSnapshot& Old, bool Flush) {
-    TBridge Bridge;
-    const int64_t From = Zip().Size();
-    if (Position < From || Old.Shifted) return Bridge;
-    TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = Entries;
-    End.DirectorySize = static_cast<uint64_t>(Directory.size());
-    End.DirectoryOffset = static_cast<uint64_t>(Position);
-    Bridge.Position = Position;
-    Bridge.EndRecordAt = Position + static_cast<int64_t>(Directory.size());
+    if (Position < Zip().Size() || Old.Shifted) return {};
     std::string Bytes;
     Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
     Bytes = Directory;
+    return PlaceBridgeAfter(Position, Bytes, Entries, Old, Flush);
+}
+
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries,
+                                                         const TSnapshot& Old, bool Flush) {
+    TBridge Bridge;
+    const int64_t From = Zip().Size();
+    if (Position < From || Old.Shifted) return Bridge;
+    const size_t DirectorySize = Directory.size();
+    TDirectoryEnd End = Old.End;
+    End.EntriesOnDisk = End.EntriesTotal = Entries;
+    End.DirectorySize = static_cast<uint64_t>(DirectorySize);
+    End.DirectoryOffset = static_cast<uint64_t>(Position);
+    Bridge.Position = Position;
+    Bridge.EndRecordAt = Position + static_cast<int64_t>(DirectorySize);
     // The Zip64 form when the old archive's values need it as well as when the bridge's do.
-    AppendDirectoryEnd(Bytes, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
-    Bridge.End = Position + static_cast<int64_t>(Bytes.size());
+    AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
+    Bridge.End = Position + static_cast<int64_t>(Directory.size());
     try {
         Zip().SetPosition(Position);
-        WriteBytes(Zip(), Bytes);
+        WriteBytes(Zip(), Directory);
         // Everything in front of the bridge that the change will write lies in this room: with
         // its blocks reserved, a full disk shows up now, while the change can still go without.
         ReserveBlocks(Zip(), From, Bridge.End);
@@ -431,6 +451,7 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std:
         if (!IsOutOfRoom(Error)) throw;
         // No room for it (a full disk, a size limit): the change goes without.
     }
+    Directory.resize(DirectorySize);
     return Bridge;
 }
 

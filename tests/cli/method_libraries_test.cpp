@@ -85,7 +85,8 @@ TEST_F(CliMethodLibraries, ALibraryThatCannotBeLoadedFailsOnlyTheEntriesThatNeed
     EXPECT_TRUE(Contains(Cat.Err, "The BZip2 library cannot be loaded")) << Cat.Err;
     EXPECT_EQ(RunWithLibraries(Broken, {"cat", Archive, "deflate.txt"}).Out, Text);
 
-    const TRunResult Add = RunWithLibraries(Broken, {"add", Archive, Dir / "text.txt", "--as", "more.txt", "-m", "bzip2"});
+    const TRunResult Add =
+        RunWithLibraries(Broken, {"add", Archive, Dir / "text.txt", "--as", "more.txt", "-m", "bzip2"});
     EXPECT_NE(Add.ExitCode, 0);
     EXPECT_TRUE(Contains(Add.Err, "The BZip2 library cannot be loaded")) << Add.Err;
     EXPECT_EQ(RunCli({"test", Archive}).ExitCode, 0) << "the failed add changed the archive";
