@@ -276,7 +276,9 @@ private:
 
     TTorvaEntries* FCollection;
     TCentralDirectoryFile FCentralRecord;
-    mutable TLocalFile FLocalRecord;
+    // Held apart from the entry, and only once it is read or written: an archive opened for
+    // a change of a few entries never builds the local records of the others.
+    mutable std::unique_ptr<TLocalFile> FLocalRecord;
     // False while a deferred local record is still to be read (see LocalRecord).
     mutable bool FLocalRecordRead = true;
     uint64_t FUnpackedSize = 0;

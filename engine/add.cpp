@@ -245,7 +245,8 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, c
                                                                                               : 45;
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
-    TLocalFile& Local = Entry.FLocalRecord;
+    Entry.FLocalRecord = std::make_unique<TLocalFile>();
+    TLocalFile& Local = *Entry.FLocalRecord;
     Local.Signature = LocalFileSignature;
     Local.VersionNeeded = Version;
     Local.Flags = Flags;
@@ -286,7 +287,7 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, c
 }
 
 void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data) {
-    WriteLocalHeader(Dest, Entry.FLocalRecord);
+    WriteLocalHeader(Dest, Entry.LocalRecord());
     if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 0, Data.PackedSize, Dest);
 }
 

@@ -454,7 +454,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
             // its data later raises the error.
             Record.Clear();
         }
-        Entry->FLocalRecord = std::move(Record);
+        Entry->FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
     }
 }
 
@@ -464,7 +464,8 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& 
 }
 
 const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
-    if (FLocalRecordRead) return FLocalRecord;
+    static const TLocalFile Cleared;  // of an entry whose record was never read
+    if (FLocalRecordRead) return FLocalRecord ? *FLocalRecord : Cleared;
     TLocalFile Record;
     if (TStream* Stream = FCollection->Archive().ZipStream()) {
         try {
@@ -473,9 +474,9 @@ const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
             Record.Clear();  // cut off by the end of the stream, as when read on opening
         }
     }
-    FLocalRecord = std::move(Record);
+    FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
     FLocalRecordRead = true;
-    return FLocalRecord;
+    return *FLocalRecord;
 }
 
 namespace torva {
