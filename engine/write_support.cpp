@@ -441,9 +441,12 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::
     try {
         Zip().SetPosition(Position);
         WriteBytes(Zip(), Directory);
-        // Everything in front of the bridge that the change will write lies in this room: with
-        // its blocks reserved, a full disk shows up now, while the change can still go without.
-        ReserveBlocks(Zip(), From, Bridge.End);
+        // Everything the change will write behind the old end lies in front of the bridge: with
+        // the blocks of that room reserved, a full disk shows up now, while the change can
+        // still go without (the bridge's own blocks the write above has, or it failed). The
+        // bridge's are not reserved on top: cutting it off would then free allocated blocks,
+        // which on ext4 waits for the journal, up to milliseconds.
+        ReserveBlocks(Zip(), From, Position);
         if (Flush) SyncPoint();
         Bridge.Placed = true;
     } catch (const Exception& Error) {

@@ -296,8 +296,8 @@ private:
     };
     // Puts Directory (Entries entries), the end records naming it at Position and the comment
     // at Position, not below the end of the file, in one write; then reserves the disk blocks
-    // from the end of the file before it up to the bridge's end (room for what the change
-    // will write in front of it) and, with Flush, flushes. Not placed when there is no room
+    // from the end of the file before it up to Position (room for what the change will write
+    // in front of it) and, with Flush, flushes. Not placed when there is no room
     // for it, or when the archive's offsets do not count data in front of it (a copy of its
     // directory elsewhere could not describe it); the file is then as before.
     TBridge PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old,
