@@ -92,6 +92,10 @@ constexpr int64_t MoveBufferSize = 8 << 20;  // the most a step moves
 // Larger windows spend less time in flushes (deleting from a 559 MiB archive: 1.05 s with
 // 8 MiB, 0.82 s with 32 MiB); the two rooms stay a small part of the archive.
 constexpr int64_t WindowMinimum = 8 << 20, WindowMaximum = 32 << 20;
+// Records that move down at least this far go in windows no longer than that distance, each
+// straight to its new place: every byte is written once, for a pair of flushes a window. Below
+// it the flushes of many small windows would cost more than writing the bytes twice.
+constexpr int64_t StraightDistance = 4 << 20;
 constexpr int64_t PageSize = 4096;
 // The undo bytes of a compaction stay in memory up to this size.
 constexpr int64_t UndoMemoryLimit = 64 << 20;
@@ -308,10 +312,14 @@ void SweepInSteps(TSweep& S) {
 // and the bridge points at the copies; in the next round, while the next window is copied
 // into the other room (or goes straight down), it moves down from its copy, however its new
 // places overlap its old ones. One pair of flushes a round: the records, then the offsets.
+// Where the records move far (StraightDistance), the windows are cut to the distance, so
+// that all go straight but a record longer than the distance it moves, which goes alone.
 struct TWindow {
     size_t First, End;  // moves
     int64_t Start, Length;
 };
+
+bool GoesStraight(const std::vector<TMove>& Moves, const TWindow& W);
 
 std::vector<TWindow> Windows(const std::vector<TMove>& Moves) {
     int64_t Largest = 0, Moved = 0;
@@ -319,8 +327,13 @@ std::vector<TWindow> Windows(const std::vector<TMove>& Moves) {
     const int64_t Limit = std::max(Largest, std::clamp(Moved / 4, WindowMinimum, WindowMaximum));
     std::vector<TWindow> Result;
     for (size_t i = 0; i < Moves.size();) {
+        // The distance only grows along the sweep, so a window no longer than the distance
+        // of its first record lies clear of its new places.
+        const int64_t Distance = Moves[i].Source - Moves[i].Target;
+        const int64_t Bound =
+            Distance >= StraightDistance ? std::max(Moves[i].Length, std::min(Limit, Distance)) : Limit;
         TWindow W{i, i + 1, Moves[i].Source, Moves[i].Length};
-        while (W.End < Moves.size() && Moves[W.End].Source + Moves[W.End].Length - W.Start <= Limit) ++W.End;
+        while (W.End < Moves.size() && Moves[W.End].Source + Moves[W.End].Length - W.Start <= Bound) ++W.End;
         W.Length = Moves[W.End - 1].Source + Moves[W.End - 1].Length - W.Start;
         Result.push_back(W);
         i = W.End;
@@ -328,12 +341,16 @@ std::vector<TWindow> Windows(const std::vector<TMove>& Moves) {
     return Result;
 }
 
-// The two rooms, one behind the other.
-int64_t WindowRoom(const std::vector<TMove>& Moves) {
+// The size of each of the two rooms, one behind the other: the longest window that does not
+// go straight.
+int64_t RoomSize(const std::vector<TMove>& Moves, const std::vector<TWindow>& All) {
     int64_t Room = 0;
-    for (const TWindow& W : Windows(Moves)) Room = std::max(Room, W.Length);
-    return 2 * Room;
+    for (const TWindow& W : All)
+        if (!GoesStraight(Moves, W)) Room = std::max(Room, W.Length);
+    return Room;
 }
+
+int64_t WindowRoom(const std::vector<TMove>& Moves) { return 2 * RoomSize(Moves, Windows(Moves)); }
 
 bool GoesStraight(const std::vector<TMove>& Moves, const TWindow& W) {
     const TMove& Last = Moves[W.End - 1];
@@ -360,8 +377,7 @@ void WindowDown(TSweep& S, const TWindow& W, int64_t From) {
 void SweepInWindows(TSweep& S) {
     const auto& Moves = S.Moves;
     const std::vector<TWindow> All = Windows(Moves);
-    int64_t RoomSize = 0;
-    for (const TWindow& W : All) RoomSize = std::max(RoomSize, W.Length);
+    const int64_t Room = RoomSize(Moves, All);
     const TWindow* Held = nullptr;  // the window whose copies the bridge names, in room HeldAt
     int64_t HeldAt = 0;
     int NextRoom = 0;
@@ -376,7 +392,7 @@ void SweepInWindows(TSweep& S) {
             WindowDown(S, W, W.Start);
         } else {
             // The other room than the held window's: nothing the bridge names lies there.
-            const int64_t At = S.RoomAt + NextRoom * RoomSize;
+            const int64_t At = S.RoomAt + NextRoom * Room;
             S.Zip.SetPosition(At);
             CopyRange(S.Zip, W.Start, W.Length, S.Zip);
             for (size_t j = W.First; j < W.End; ++j)
@@ -386,7 +402,7 @@ void SweepInWindows(TSweep& S) {
         S.Pointers->FlushAfterData();
         if (!Straight) {
             Held = &W;
-            HeldAt = S.RoomAt + NextRoom * RoomSize;
+            HeldAt = S.RoomAt + NextRoom * Room;
             NextRoom ^= 1;
         }
     }
