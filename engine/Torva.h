@@ -276,7 +276,9 @@ private:
 
     TTorvaEntries* FCollection;
     TCentralDirectoryFile FCentralRecord;
-    mutable TLocalFile FLocalRecord;
+    // Held apart from the entry, and only once it is read or written: an archive opened for
+    // a change of a few entries never builds the local records of the others.
+    mutable std::unique_ptr<TLocalFile> FLocalRecord;
     // False while a deferred local record is still to be read (see LocalRecord).
     mutable bool FLocalRecordRead = true;
     uint64_t FUnpackedSize = 0;
@@ -431,6 +433,10 @@ private:
     friend class TTorva;
     friend class torva::TArchiveWriter;
     friend class torva::TChangeGuard;
+    // ParseCentralDirectory; KeepTail: the directory is read with the end records and the
+    // comment in one piece, which the component then keeps for its freshness check.
+    bool ReadCentralDirectory(TStream& Stream, const TNameFilter& Keep, bool KeepTail);
+
     TTorva* FArchive;
     std::vector<std::unique_ptr<TTorvaEntriesEntry>> FItems;
     bool FIsZipFile = false;
@@ -658,8 +664,13 @@ private:
     friend void torva::AdoptEnd(TTorva& Archive, const torva::TDirectoryEnd& End, const torva::TWrittenEnd& Written);
     friend class torva::TChangeGuard;
 
-    // Remembers what ChangedOnDisk compares with, from the archive file as it is now.
+    // Remembers what ChangedOnDisk compares with, from the archive file as it is now. The
+    // tail's bytes are taken from a TakeKnownTail since the last call when they are what the
+    // file now holds there, and read from the file otherwise.
     void RememberFileState();
+    // The tail (central directory, end records, comment) that a parse has just read or a
+    // change has just written, starting at Offset: the next RememberFileState need not read it.
+    void TakeKnownTail(int64_t Offset, std::string Bytes);
     friend torva::TEntryReading torva::ComponentReading(TTorva& Archive);
 
     std::string FFileName;
@@ -704,7 +715,8 @@ private:
         int64_t Size = -1;
         uint64_t Device = 0, Inode = 0;
         int64_t TailOffset = 0;
-        std::string Tail;  // the central directory, end record and comment
+        std::string Tail;    // the central directory, end record and comment
+        bool Taken = false;  // TailOffset and Tail come from TakeKnownTail, the rest is unknown
     } FKnownFile;
     std::optional<std::string> FPassword;
     uint16_t FAddMethod = 8;

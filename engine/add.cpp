@@ -245,7 +245,8 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, c
                                                                                               : 45;
     TTorvaEntriesEntry& Entry = FEntries.Add();
 
-    TLocalFile& Local = Entry.FLocalRecord;
+    Entry.FLocalRecord = std::make_unique<TLocalFile>();
+    TLocalFile& Local = *Entry.FLocalRecord;
     Local.Signature = LocalFileSignature;
     Local.VersionNeeded = Version;
     Local.Flags = Flags;
@@ -286,7 +287,7 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, c
 }
 
 void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data) {
-    WriteLocalHeader(Dest, Entry.FLocalRecord);
+    WriteLocalHeader(Dest, Entry.LocalRecord());
     if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 0, Data.PackedSize, Dest);
 }
 
@@ -299,13 +300,20 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
     TTail Tail;
     TBridge Bridge;
     try {
-        // The old entries' headers serve twice: in the bridge and at the front of the new tail.
+        // The old entries' headers serve twice, from one buffer: at the front of the new tail,
+        // and in the bridge.
         const size_t OldCount = FEntries.FItems.size() - 1;
-        const std::string OldDirectory = EncodeDirectory(OldCount);
-        Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment, OldDirectory, OldCount);
+        std::string Directory;
+        Directory.reserve(DirectoryBytesHint() + 128 + Old.Comment.size());
+        AppendDirectory(Directory, 0, OldCount);
+        const size_t OldSize = Directory.size();
+        Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment, std::move(Directory), OldCount);
         // The old directory goes behind everything the add writes, so that the old archive
         // stays readable until the file is cut to its new size (see TBridge).
-        Bridge = PlaceBridge(std::max(Old.Size, Tail.End), OldDirectory, OldCount, Old);
+        const std::string NewPart = Tail.Bytes.substr(OldSize);
+        Tail.Bytes.resize(OldSize);
+        Bridge = PlaceBridgeAfter(std::max(Old.Size, Tail.End), Tail.Bytes, OldCount, Old);
+        Tail.Bytes += NewPart;
         // The whole size first: a full disk shows up before the old directory is overwritten.
         if (!Bridge.Placed && Tail.End > Old.Size) GrowStream(Zip(), Old.Size, Tail.End);
     } catch (...) {
@@ -321,6 +329,7 @@ TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, co
         UndoAppend(FEntries.FItems.size() - 1, Old);
     }
     CommitTail(Tail);
+    FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file now ends with
     Entry.FLastModified = LastModified;
     return Entry;
 }

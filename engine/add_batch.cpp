@@ -507,7 +507,7 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
             if (Bridged && Write + Bytes > LiveAt) Bridged = Relocate(std::max({Old.Size, Write + Bytes, LiveEnd}));
             TRecordWriter Records(Zip(), Write);
             for (TReadyFile& File : Group) {
-                Records.Add(File.Entry->FLocalRecord, File.Data);
+                Records.Add(File.Entry->LocalRecord(), File.Data);
                 File.Data.Scratch.reset();
             }
             Records.Finish();

@@ -3,12 +3,9 @@
 #include "internal/CryptoLibrary.h"
 
 #include "internal/EngineInternal.h"
+#include "internal/MethodLibraries.h"
 #include "internal/Payload.h"
 #include "internal/WinZipAes.h"
-
-#include <bzlib.h>
-#include <lzma.h>
-#include <zstd.h>
 
 #include <algorithm>
 #include <functional>
@@ -57,19 +54,21 @@ int PresetFor(TZipCompressionType Type, int Fast, int Normal, int Maximum) {
 }
 
 TEncodeStep BZip2Step(int Level, std::shared_ptr<bz_stream>& Keep) {
-    Keep = std::shared_ptr<bz_stream>(new bz_stream{}, [](bz_stream* S) {
-        BZ2_bzCompressEnd(S);
+    const TBZip2Library& Lib = BZip2Library();
+    Keep = std::shared_ptr<bz_stream>(new bz_stream{}, [&Lib](bz_stream* S) {
+        Lib.BZ2_bzCompressEnd(S);
         delete S;
     });
-    if (BZ2_bzCompressInit(Keep.get(), Level, 0, 0) != BZ_OK) throw ECompressionError("Cannot start the BZip2 encoder");
-    return [Bz = Keep.get()](const uint8_t* In, size_t Size, bool Finish, TStream& Out) {
+    if (Lib.BZ2_bzCompressInit(Keep.get(), Level, 0, 0) != BZ_OK)
+        throw ECompressionError("Cannot start the BZip2 encoder");
+    return [Bz = Keep.get(), &Lib](const uint8_t* In, size_t Size, bool Finish, TStream& Out) {
         char Buffer[BlockSize];
         Bz->next_in = const_cast<char*>(reinterpret_cast<const char*>(In));
         Bz->avail_in = static_cast<unsigned>(Size);
         for (;;) {
             Bz->next_out = Buffer;
             Bz->avail_out = sizeof Buffer;
-            const int Result = BZ2_bzCompress(Bz, Finish ? BZ_FINISH : BZ_RUN);
+            const int Result = Lib.BZ2_bzCompress(Bz, Finish ? BZ_FINISH : BZ_RUN);
             if (Result < 0) throw ECompressionError("Error");
             Out.WriteBuffer(Buffer, static_cast<int64_t>(sizeof Buffer - Bz->avail_out));
             if (Finish ? Result == BZ_STREAM_END : Bz->avail_in == 0) break;
@@ -78,14 +77,14 @@ TEncodeStep BZip2Step(int Level, std::shared_ptr<bz_stream>& Keep) {
 }
 
 TEncodeStep LzmaStep(lzma_stream* Lzma) {
-    return [Lzma](const uint8_t* In, size_t Size, bool Finish, TStream& Out) {
+    return [Lzma, &Lib = LzmaLibrary()](const uint8_t* In, size_t Size, bool Finish, TStream& Out) {
         uint8_t Buffer[BlockSize];
         Lzma->next_in = In;
         Lzma->avail_in = Size;
         for (;;) {
             Lzma->next_out = Buffer;
             Lzma->avail_out = sizeof Buffer;
-            const lzma_ret Result = lzma_code(Lzma, Finish ? LZMA_FINISH : LZMA_RUN);
+            const lzma_ret Result = Lib.lzma_code(Lzma, Finish ? LZMA_FINISH : LZMA_RUN);
             if (Result != LZMA_OK && Result != LZMA_STREAM_END) throw ECompressionError("Error");
             Out.WriteBuffer(Buffer, static_cast<int64_t>(sizeof Buffer - Lzma->avail_out));
             if (Finish ? Result == LZMA_STREAM_END : Lzma->avail_in == 0) break;
@@ -94,13 +93,13 @@ TEncodeStep LzmaStep(lzma_stream* Lzma) {
 }
 
 TEncodeStep ZstdStep(ZSTD_CCtx* Zstd) {
-    return [Zstd](const uint8_t* In, size_t Size, bool Finish, TStream& Out) {
+    return [Zstd, &Lib = ZstdLibrary()](const uint8_t* In, size_t Size, bool Finish, TStream& Out) {
         uint8_t Buffer[BlockSize];
         ZSTD_inBuffer Input{In, Size, 0};
         for (;;) {
             ZSTD_outBuffer Output{Buffer, sizeof Buffer, 0};
-            const size_t Left = ZSTD_compressStream2(Zstd, &Output, &Input, Finish ? ZSTD_e_end : ZSTD_e_continue);
-            if (ZSTD_isError(Left)) throw ECompressionError("Error");
+            const size_t Left = Lib.ZSTD_compressStream2(Zstd, &Output, &Input, Finish ? ZSTD_e_end : ZSTD_e_continue);
+            if (Lib.ZSTD_isError(Left)) throw ECompressionError("Error");
             Out.WriteBuffer(Buffer, static_cast<int64_t>(Output.pos));
             if (Finish ? Left == 0 : Input.pos == Input.size) break;
         }
@@ -126,37 +125,39 @@ void EncodeWithMethod(TTorva& Archive, uint16_t Method, TStream& Source, int64_t
         std::shared_ptr<bz_stream> Keep;
         RunEncoder(Archive, Source, Count, Out, Data.Crc, BZip2Step(PresetFor(Type, 1, 9, 9), Keep));
     } else if (Method == 14 || Method == 95) {
+        const TLzmaLibrary& Lib = LzmaLibrary();
         lzma_stream Lzma = LZMA_STREAM_INIT;
         const uint32_t Preset = static_cast<uint32_t>(PresetFor(Type, 1, 3, 6));
         lzma_ret Started;
         if (Method == 95) {
-            Started = lzma_easy_encoder(&Lzma, Preset, LZMA_CHECK_CRC32);
+            Started = Lib.lzma_easy_encoder(&Lzma, Preset, LZMA_CHECK_CRC32);
         } else {
             // The ZIP form: the encoder's version, the property length and the properties,
             // then raw LZMA data with an end marker (flag bit 1 says so).
             lzma_options_lzma Options;
-            lzma_lzma_preset(&Options, Preset);
+            Lib.lzma_lzma_preset(&Options, Preset);
             lzma_filter Filters[] = {{LZMA_FILTER_LZMA1, &Options}, {LZMA_VLI_UNKNOWN, nullptr}};
             uint8_t Header[9] = {9, 20, 5, 0};
-            if (lzma_properties_encode(Filters, Header + 4) != LZMA_OK) throw ECompressionError("Error");
+            if (Lib.lzma_properties_encode(Filters, Header + 4) != LZMA_OK) throw ECompressionError("Error");
             Out.WriteBuffer(Header, sizeof Header);
-            Started = lzma_raw_encoder(&Lzma, Filters);
+            Started = Lib.lzma_raw_encoder(&Lzma, Filters);
             Data.Flags |= 2;
         }
         if (Started != LZMA_OK) throw ECompressionError("Cannot start the LZMA encoder");
         try {
             RunEncoder(Archive, Source, Count, Out, Data.Crc, LzmaStep(&Lzma));
         } catch (...) {
-            lzma_end(&Lzma);
+            Lib.lzma_end(&Lzma);
             throw;
         }
-        lzma_end(&Lzma);
+        Lib.lzma_end(&Lzma);
     } else if (Method == 93) {
-        std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> Zstd(ZSTD_createCCtx(), ZSTD_freeCCtx);
+        const TZstdLibrary& Lib = ZstdLibrary();
+        std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> Zstd(Lib.ZSTD_createCCtx(), Lib.ZSTD_freeCCtx);
         if (!Zstd) throw ECompressionError("Cannot start the Zstandard encoder");
-        ZSTD_CCtx_setParameter(Zstd.get(), ZSTD_c_compressionLevel, PresetFor(Type, 1, 3, 12));
-        ZSTD_CCtx_setParameter(Zstd.get(), ZSTD_c_checksumFlag, 0);
-        ZSTD_CCtx_setPledgedSrcSize(Zstd.get(), static_cast<unsigned long long>(Count));
+        Lib.ZSTD_CCtx_setParameter(Zstd.get(), ZSTD_c_compressionLevel, PresetFor(Type, 1, 3, 12));
+        Lib.ZSTD_CCtx_setParameter(Zstd.get(), ZSTD_c_checksumFlag, 0);
+        Lib.ZSTD_CCtx_setPledgedSrcSize(Zstd.get(), static_cast<unsigned long long>(Count));
         RunEncoder(Archive, Source, Count, Out, Data.Crc, ZstdStep(Zstd.get()));
     } else {
         throw EZipError("Compression method " + std::to_string(Method) + " cannot be written");

@@ -1,7 +1,6 @@
 // BZip2 (method 12) through libbz2.
 #include "internal/Decoders.h"
-
-#include <bzlib.h>
+#include "internal/MethodLibraries.h"
 
 #include <algorithm>
 
@@ -10,11 +9,11 @@ namespace {
 
 class TBZip2Decoder : public TDecoder {
 public:
-    explicit TBZip2Decoder(TStream& Source) : TDecoder(Source) {
+    explicit TBZip2Decoder(TStream& Source) : TDecoder(Source), FLib(BZip2Library()) {
         // small = 0: the fast decoder, about 3.7 MB at most for the largest block size.
-        if (BZ2_bzDecompressInit(&FBz, 0, 0) != BZ_OK) throw EDecompressionError("Cannot start the BZip2 decoder");
+        if (FLib.BZ2_bzDecompressInit(&FBz, 0, 0) != BZ_OK) throw EDecompressionError("Cannot start the BZip2 decoder");
     }
-    ~TBZip2Decoder() override { BZ2_bzDecompressEnd(&FBz); }
+    ~TBZip2Decoder() override { FLib.BZ2_bzDecompressEnd(&FBz); }
 
     int64_t Read(void* Buffer, int64_t Count) override {
         auto* Out = static_cast<char*>(Buffer);
@@ -28,7 +27,7 @@ public:
             FBz.next_out = Out + Done;
             FBz.avail_out = static_cast<unsigned>(std::min<int64_t>(Count - Done, 1 << 30));
             const unsigned Before = FBz.avail_out;
-            const int Result = BZ2_bzDecompress(&FBz);
+            const int Result = FLib.BZ2_bzDecompress(&FBz);
             FInPos = FInLen - FBz.avail_in;
             Done += Before - FBz.avail_out;
             if (Result == BZ_STREAM_END)
@@ -43,6 +42,7 @@ public:
     }
 
 private:
+    const TBZip2Library& FLib;
     bz_stream FBz{};
     bool FEnded = false;
 };

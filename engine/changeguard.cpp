@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +25,8 @@ void TailSpan(const TTorva& Archive, int64_t Size, int64_t& Offset, int64_t& Len
 }  // namespace
 
 void TTorva::RememberFileState() {
+    TFileState Taken;
+    if (FKnownFile.Taken) Taken = std::move(FKnownFile);
     FKnownFile = TFileState();
     TFileStream* File = ArchiveFile(FZipStream.get());
     if (!File || !FIsZipFile) return;
@@ -31,12 +34,23 @@ void TTorva::RememberFileState() {
     if (::fstat(File->Handle(), &St) != 0) return;
     int64_t Length = 0;
     TailSpan(*this, St.st_size, FKnownFile.TailOffset, Length);
-    FKnownFile.Tail.resize(static_cast<size_t>(Length));
-    FKnownFile.Tail.resize(
-        static_cast<size_t>(torva::ReadAtMost(*File, FKnownFile.TailOffset, FKnownFile.Tail.data(), Length)));
+    if (Taken.Taken && Taken.TailOffset == FKnownFile.TailOffset && static_cast<int64_t>(Taken.Tail.size()) == Length) {
+        FKnownFile.Tail = std::move(Taken.Tail);
+    } else {
+        FKnownFile.Tail.resize(static_cast<size_t>(Length));
+        FKnownFile.Tail.resize(
+            static_cast<size_t>(torva::ReadAtMost(*File, FKnownFile.TailOffset, FKnownFile.Tail.data(), Length)));
+    }
     FKnownFile.Size = St.st_size;
     FKnownFile.Device = St.st_dev;
     FKnownFile.Inode = St.st_ino;
+}
+
+void TTorva::TakeKnownTail(int64_t Offset, std::string Bytes) {
+    FKnownFile = TFileState();
+    FKnownFile.TailOffset = Offset;
+    FKnownFile.Tail = std::move(Bytes);
+    FKnownFile.Taken = true;
 }
 
 bool TTorva::ChangedOnDisk() {
@@ -51,14 +65,21 @@ bool TTorva::ChangedOnDisk() {
         return true;
     if (Open.st_dev != FKnownFile.Device || Open.st_ino != FKnownFile.Inode || Open.st_size != FKnownFile.Size)
         return true;
-    std::string Now(FKnownFile.Tail.size(), '\0');
-    try {
-        Now.resize(static_cast<size_t>(
-            torva::ReadAtMost(*File, FKnownFile.TailOffset, Now.data(), static_cast<int64_t>(Now.size()))));
-    } catch (const EReadError&) {
-        return true;
+    // Compared piece by piece: a copy of a large tail would cost its memory once more.
+    char Now[16 << 10];
+    const std::string& Known = FKnownFile.Tail;
+    for (size_t Done = 0; Done < Known.size();) {
+        const auto Piece = static_cast<int64_t>(std::min(sizeof Now, Known.size() - Done));
+        try {
+            if (torva::ReadAtMost(*File, FKnownFile.TailOffset + static_cast<int64_t>(Done), Now, Piece) != Piece)
+                return true;
+        } catch (const EReadError&) {
+            return true;
+        }
+        if (std::memcmp(Now, Known.data() + Done, static_cast<size_t>(Piece)) != 0) return true;
+        Done += static_cast<size_t>(Piece);
     }
-    return Now != FKnownFile.Tail;
+    return false;
 }
 
 namespace torva {

@@ -1,13 +1,12 @@
 // CRC-32 of the ZIP format (reflected polynomial 0xEDB88320): ISA-L's carry-less multiply
-// form when the build has it (several times zlib's speed), zlib's otherwise; the same values.
+// form when the build has it and it loads (several times zlib's speed), zlib's otherwise;
+// the same values.
 #include "Torva.h"
 #include "internal/EngineInternal.h"
 #include "internal/IsalInflate.h"
+#include "internal/MethodLibraries.h"
 
 #include <zlib.h>
-#if TORVA_HAVE_ISAL
-#include <isa-l/crc.h>
-#endif
 
 #include <algorithm>
 
@@ -16,10 +15,13 @@ namespace torva {
 uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size) {
 #if TORVA_HAVE_ISAL
     if (Size == 0) return Crc;
-    return crc32_gzip_refl(Crc, static_cast<const unsigned char*>(Data), Size);
-#else
-    return ZlibCrc32(Crc, Data, Size);
+    // Loading ISA-L costs more than it saves on a few short runs (an add of a small file): it
+    // is loaded for a run of 64 KiB or more, or was loaded already by the inflater.
+    constexpr size_t LoadFrom = 64 << 10;
+    const TIsalLibrary* Isal = Size >= LoadFrom ? IsalLibrary() : IsalLibraryIfLoaded();
+    if (Isal) return Isal->crc32_gzip_refl(Crc, static_cast<const unsigned char*>(Data), Size);
 #endif
+    return ZlibCrc32(Crc, Data, Size);
 }
 
 uint32_t ZlibCrc32(uint32_t Crc, const void* Data, size_t Size) {

@@ -5,7 +5,6 @@
 
 #include <openssl/opensslv.h>
 
-#include <dlfcn.h>
 #include <string.h>
 
 #include <string>
@@ -14,19 +13,11 @@ namespace torva {
 namespace {
 
 TCryptoLibrary Load() {
-    const std::string Name = "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR);
-    void* Handle = ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!Handle) {
-        const char* Reason = ::dlerror();
-        throw EZipError("The encryption library cannot be loaded: " + std::string(Reason ? Reason : Name));
-    }
+    const std::string What = "encryption";
+    void* Handle = OpenLibrary("libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR), What);
     TCryptoLibrary Library{};
-#define TORVA_CRYPTO_LOOKUP(Function)                                                            \
-    Library.Function = reinterpret_cast<decltype(Library.Function)>(::dlsym(Handle, #Function)); \
-    if (!Library.Function) throw EZipError("The encryption library lacks the function " #Function);
-    TORVA_CRYPTO_FUNCTIONS(TORVA_CRYPTO_LOOKUP)
-#undef TORVA_CRYPTO_LOOKUP
-    return Library;  // the library stays loaded for the rest of the process
+    TORVA_CRYPTO_FUNCTIONS(TORVA_FIND_FUNCTION)
+    return Library;
 }
 
 }  // namespace

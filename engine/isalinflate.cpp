@@ -2,10 +2,9 @@
 #include "internal/IsalInflate.h"
 
 #include "TorvaClasses.h"
+#include "internal/MethodLibraries.h"
 
-#if TORVA_HAVE_ISAL
-#include <isa-l/igzip_lib.h>
-#else
+#if !TORVA_HAVE_ISAL
 struct inflate_state {};  // the build without ISA-L never makes one
 #endif
 
@@ -13,12 +12,13 @@ namespace torva {
 
 #if TORVA_HAVE_ISAL
 
-bool IsalAvailable() { return true; }
+bool IsalAvailable() { return IsalLibrary() != nullptr; }
 
 // The state is 85 KiB, most of it buffers: isal_inflate_init sets what needs a value, so it is
 // not cleared first (a test of many small entries would spend its time clearing).
 TIsalInflater::TIsalInflater() : FState(new inflate_state) {
-    isal_inflate_init(FState.get());
+    if (!IsalLibrary()) throw EDecompressionError("Error");
+    IsalLibrary()->isal_inflate_init(FState.get());
     FState->crc_flag = ISAL_DEFLATE;  // raw deflate: no frame, no check value
 }
 
@@ -34,7 +34,7 @@ size_t TIsalInflater::Inflate(unsigned char* Out, size_t Size, bool& End) {
     S.next_out = Out;
     S.avail_out = static_cast<uint32_t>(Size);
     const uint32_t InBefore = S.avail_in;
-    const int Result = isal_inflate(&S);
+    const int Result = IsalLibrary()->isal_inflate(&S);
     const size_t Produced = Size - S.avail_out;
     if (Result < 0) throw EDecompressionError("Error");
     End = S.block_state == ISAL_BLOCK_FINISH;

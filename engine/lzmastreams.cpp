@@ -5,8 +5,7 @@
 // liblzma's .lzma decoder behind a header built from those properties with an unknown
 // size: extraction asks for exactly the entry's size, whether or not an end marker follows.
 #include "internal/Decoders.h"
-
-#include <lzma.h>
+#include "internal/MethodLibraries.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,7 +15,7 @@ namespace {
 
 class TLzmaDecoderBase : public TDecoder {
 public:
-    ~TLzmaDecoderBase() override { lzma_end(&FLzma); }
+    ~TLzmaDecoderBase() override { FLib.lzma_end(&FLzma); }
 
     int64_t Read(void* Buffer, int64_t Count) override {
         auto* Out = static_cast<uint8_t*>(Buffer);
@@ -31,7 +30,7 @@ public:
             FLzma.next_out = Out + Done;
             FLzma.avail_out = static_cast<size_t>(Count - Done);
             const size_t Before = FLzma.avail_out;
-            const lzma_ret Result = lzma_code(&FLzma, LZMA_RUN);
+            const lzma_ret Result = FLib.lzma_code(&FLzma, LZMA_RUN);
             FInPos = FInLen - FLzma.avail_in;
             Done += static_cast<int64_t>(Before - FLzma.avail_out);
             if (Result == LZMA_STREAM_END)
@@ -48,10 +47,12 @@ public:
     }
 
 protected:
-    TLzmaDecoderBase(TStream& Source, std::string Name) : TDecoder(Source), FName(std::move(Name)) {}
+    TLzmaDecoderBase(TStream& Source, std::string Name)
+        : TDecoder(Source), FLib(LzmaLibrary()), FName(std::move(Name)) {}
     // Gets the decoder ready before the first data; false when the data ends first.
     virtual bool Prepared() { return true; }
 
+    const TLzmaLibrary& FLib;
     lzma_stream FLzma = LZMA_STREAM_INIT;
     std::string FName;
     bool FEnded = false;
@@ -60,7 +61,7 @@ protected:
 class TXzDecoder : public TLzmaDecoderBase {
 public:
     explicit TXzDecoder(TStream& Source) : TLzmaDecoderBase(Source, "XZ") {
-        if (lzma_stream_decoder(&FLzma, MaxDecoderMemory, 0) != LZMA_OK)
+        if (FLib.lzma_stream_decoder(&FLzma, MaxDecoderMemory, 0) != LZMA_OK)
             throw EDecompressionError("Cannot start the XZ decoder");
     }
 };
@@ -78,7 +79,7 @@ protected:
             Header[Got] = FInput[FInPos++];
         }
         if (Header[2] != 5 || Header[3] != 0) Corrupt("The LZMA header is damaged");
-        if (lzma_alone_decoder(&FLzma, MaxDecoderMemory) != LZMA_OK)
+        if (FLib.lzma_alone_decoder(&FLzma, MaxDecoderMemory) != LZMA_OK)
             throw EDecompressionError("Cannot start the LZMA decoder");
         // The .lzma header (the five property bytes, then the size, all ones for "unknown")
         // goes in front of the input left in the buffer.

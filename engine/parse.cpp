@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using torva::ByteReader;
@@ -69,11 +70,26 @@ private:
 };
 
 // Sequential reading of the central directory between Start and Limit through a window of
-// about 1 MiB, so that a directory of a million records never sits in memory twice.
+// about 1 MiB, so that a directory of a million records never sits in memory twice; or,
+// after LoadWhole, from one read of everything from Start to the end of the archive.
 class DirectoryReader {
 public:
     DirectoryReader(TStream& Stream, int64_t Start, int64_t Limit) : FStream(Stream), FNext(Start), FLimit(Limit) {}
     int64_t Position() const { return FNext - static_cast<int64_t>(FBuffer.size() - FPos); }
+    // Reads from the start up to End (the end records and the comment behind the directory
+    // included) at once.
+    void LoadWhole(int64_t End) {
+        FBuffer.resize(static_cast<size_t>(std::max<int64_t>(End - FNext, 0)));
+        FBuffer.resize(static_cast<size_t>(
+            torva::ReadAtMost(FStream, FNext, FBuffer.data(), static_cast<int64_t>(FBuffer.size()))));
+        FNext += static_cast<int64_t>(FBuffer.size());
+        FWhole = true;
+    }
+    // After LoadWhole: the bytes read, when they are still the whole piece.
+    std::optional<std::string> TakeWhole() {
+        if (!FWhole) return std::nullopt;
+        return std::move(FBuffer);
+    }
     // The next Count bytes, or nullptr when the directory's room holds fewer.
     const uint8_t* Take(size_t Count) {
         if (!Fill(Count)) return nullptr;
@@ -89,9 +105,11 @@ public:
 
 private:
     bool Fill(size_t Count) {
+        const int64_t At = Position();
+        if (At > FLimit || static_cast<uint64_t>(FLimit - At) < Count) return false;
         const size_t Have = FBuffer.size() - FPos;
         if (Have >= Count) return true;
-        if (static_cast<uint64_t>(FLimit - FNext) < Count - Have) return false;
+        FWhole = false;  // cut short after all: read on in windows
         FBuffer.erase(0, FPos);
         FPos = 0;
         const int64_t More =
@@ -106,6 +124,7 @@ private:
     std::string FBuffer;
     size_t FPos = 0;
     int64_t FNext, FLimit;
+    bool FWhole = false;
 };
 
 constexpr int64_t HeaderProbe = TLocalFile::FixedSize + 512;  // fixed part plus a usual name and extra
@@ -230,7 +249,7 @@ void TTorvaEntries::ParseZip(TStream& Stream) {
         if (FArchive->FLastParseError.empty()) FArchive->FLastParseError = "Not a ZIP archive";
         return;
     }
-    if (!ParseCentralDirectory(Stream)) {
+    if (!ReadCentralDirectory(Stream, {}, true)) {
         if (FArchive->FLastParseError.empty()) FArchive->FLastParseError = "The central directory is damaged";
         return;
     }
@@ -287,9 +306,13 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     return true;
 }
 
-bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) { return ParseCentralDirectory(Stream, {}); }
+bool TTorvaEntries::ParseCentralDirectory(TStream& Stream) { return ReadCentralDirectory(Stream, {}, false); }
 
 bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Keep) {
+    return ReadCentralDirectory(Stream, Keep, false);
+}
+
+bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Keep, bool KeepTail) {
     TTorva& A = *FArchive;
     const uint64_t Wanted = A.FEntryCount;
     const int64_t Shift = A.FOffsetShift;
@@ -304,6 +327,9 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Ke
         // before anything is allocated for it.
         if (Wanted > static_cast<uint64_t>(Limit - Start) / TCentralDirectoryFile::FixedSize) return false;
         DirectoryReader Reader(Stream, Start, Limit);
+        if (KeepTail)
+            Reader.LoadWhole(A.FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
+                             A.FEndOfCentralDir.CommentLength);
         // Under a filter the skipped records still count for the overlap check.
         std::vector<torva::TRecordSpan> Spans;
         if (Keep)
@@ -379,6 +405,8 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Ke
             A.FEntryCount = Found;
         }
         if (Keep) FOverlapping = torva::RecordSpansOverlap(A, Spans) ? 1 : 0;
+        if (KeepTail)
+            if (std::optional<std::string> Tail = Reader.TakeWhole()) A.TakeKnownTail(Start, std::move(*Tail));
     } catch (const Exception& E) {
         A.FLastParseError = E.Message();
         return false;
@@ -391,7 +419,7 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     All.reserve(FItems.size());
     for (auto& Entry : FItems) All.push_back(Entry.get());
     torva::ReadLocalHeaders(Stream, All, [&All](size_t I, TLocalFile& Record) {
-        All[I]->FLocalRecord = std::move(Record);
+        All[I]->FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
         All[I]->FLocalRecordRead = true;
     });
 }
@@ -450,7 +478,8 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& 
 }
 
 const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
-    if (FLocalRecordRead) return FLocalRecord;
+    static const TLocalFile Cleared;  // of an entry whose record was never read
+    if (FLocalRecordRead) return FLocalRecord ? *FLocalRecord : Cleared;
     TLocalFile Record;
     if (TStream* Stream = FCollection->Archive().ZipStream()) {
         try {
@@ -459,9 +488,9 @@ const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
             Record.Clear();  // cut off by the end of the stream, as when read on opening
         }
     }
-    FLocalRecord = std::move(Record);
+    FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
     FLocalRecordRead = true;
-    return FLocalRecord;
+    return *FLocalRecord;
 }
 
 namespace torva {

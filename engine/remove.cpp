@@ -522,7 +522,7 @@ bool TArchiveWriter::RecordsMovable(const std::vector<int>& Indexes, std::vector
         if (!Item.FLocalRecordRead) {
             Unread.push_back(&Item);
             UnreadAt.push_back(i);
-        } else if (Item.FLocalRecord.Signature != LocalFileSignature) {
+        } else if (Item.LocalRecord().Signature != LocalFileSignature) {
             return false;
         } else {
             Sizes[i] = LocalRecordSize(Item);
@@ -564,7 +564,7 @@ void TArchiveWriter::ReadDeferredHeaders() {
         if (!Item->FLocalRecordRead) Unread.push_back(Item.get());
     if (Unread.empty()) return;
     ReadLocalHeaders(Zip(), Unread, [&Unread](size_t I, TLocalFile& Record) {
-        Unread[I]->FLocalRecord = std::move(Record);
+        Unread[I]->FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
         Unread[I]->FLocalRecordRead = true;
     });
 }
@@ -654,7 +654,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     TBridge Bridge;
     std::unique_ptr<TBridgeDirectory> Pointers;
     try {
-        Bridge = PlaceBridgeFrom(Old.Size + HopRoom, Directory, Count, Old);
+        Bridge = PlaceBridgeAfter(Old.Size + HopRoom, Directory, Count, Old);
         if (Bridge.Placed)
             Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), Fields,
                                                           FArchive.SyncWrites());

@@ -201,6 +201,20 @@ void TArchiveWriter::Restore(const TSnapshot& Old) {
     A.FOffsetShift = Old.OffsetShift;
 }
 
+size_t TArchiveWriter::DirectoryBytesHint(size_t First) const {
+    size_t Bytes = 0;
+    for (size_t i = First; i < FEntries.FItems.size(); ++i)
+        Bytes += static_cast<size_t>(CentralHeaderSize(FEntries.FItems[i]->CentralRecord()));
+    return Bytes;
+}
+
+void TArchiveWriter::AppendDirectory(std::string& Out, size_t First, size_t End) const {
+    for (size_t i = First; i < End && i < FEntries.FItems.size(); ++i) {
+        const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
+        AppendCentralHeader(Out, Entry, Entry.LocalOffset());
+    }
+}
+
 std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets,
                                             bool WideOffsets) const {
     Count = std::min(Count, FEntries.FItems.size());
@@ -219,14 +233,12 @@ std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetFie
 }
 
 TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
-                                                const std::string& Leading, size_t LeadingCount) const {
+                                                std::string Leading, size_t LeadingCount) const {
     TTail Tail;
-    Tail.Bytes.reserve(Leading.size() + (FEntries.FItems.size() - LeadingCount) * 128 + 128 + Comment.size());
-    Tail.Bytes = Leading;
-    for (size_t i = LeadingCount; i < FEntries.FItems.size(); ++i) {
-        const TTorvaEntriesEntry& Entry = *FEntries.FItems[i];
-        AppendCentralHeader(Tail.Bytes, Entry, Entry.LocalOffset());
-    }
+    Tail.Bytes = std::move(Leading);
+    // Room for the rest, the end records (a Zip64 pair at most) and the comment.
+    Tail.Bytes.reserve(Tail.Bytes.size() + DirectoryBytesHint(LeadingCount) + 128 + Comment.size());
+    AppendDirectory(Tail.Bytes, LeadingCount, FEntries.FItems.size());
     Tail.CentralDirOffset = CentralDirOffset;
     AppendTailEnd(Tail, static_cast<int64_t>(Tail.Bytes.size()), EntriesDelta, Comment);
     return Tail;
@@ -395,14 +407,15 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
                                                     const TSnapshot& Old, bool Flush) {
+    if (Position < Zip().Size() || Old.Shifted) return {};
     std::string Bytes;
     Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
     Bytes = Directory;
-    return PlaceBridgeFrom(Position, Bytes, Entries, Old, Flush);
+    return PlaceBridgeAfter(Position, Bytes, Entries, Old, Flush);
 }
 
-TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeFrom(int64_t Position, std::string& Directory, uint64_t Entries,
-                                                        const TSnapshot& Old, bool Flush) {
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries,
+                                                         const TSnapshot& Old, bool Flush) {
     TBridge Bridge;
     const int64_t From = Zip().Size();
     if (Position < From || Old.Shifted) return Bridge;
@@ -419,18 +432,20 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeFrom(int64_t Position, std::s
     try {
         Zip().SetPosition(Position);
         WriteBytes(Zip(), Directory);
-        Directory.resize(DirectorySize);
-        // Everything in front of the bridge that the change will write lies in this room: with
-        // its blocks reserved, a full disk shows up now, while the change can still go without.
-        ReserveBlocks(Zip(), From, Bridge.End);
+        // Everything the change will write behind the old end lies in front of the bridge: with
+        // the blocks of that room reserved, a full disk shows up now, while the change can
+        // still go without (the bridge's own blocks the write above has, or it failed). The
+        // bridge's are not reserved on top: cutting it off would then free allocated blocks,
+        // which on ext4 waits for the journal, up to milliseconds.
+        ReserveBlocks(Zip(), From, Position);
         if (Flush) SyncPoint();
         Bridge.Placed = true;
     } catch (const Exception& Error) {
-        Directory.resize(DirectorySize);
         DropBridge(From);
         if (!IsOutOfRoom(Error)) throw;
         // No room for it (a full disk, a size limit): the change goes without.
     }
+    Directory.resize(DirectorySize);
     return Bridge;
 }
 

@@ -1,8 +1,6 @@
 // Zstandard (method 93) through libzstd's streaming decoder.
 #include "internal/Decoders.h"
-
-#include <zstd.h>
-#include <zstd_errors.h>
+#include "internal/MethodLibraries.h"
 
 namespace torva {
 namespace {
@@ -12,11 +10,13 @@ constexpr int MaxWindowLog = 28;
 
 class TZstdDecoder : public TDecoder {
 public:
-    explicit TZstdDecoder(TStream& Source) : TDecoder(Source), FZstd(ZSTD_createDStream()) {
-        if (!FZstd || ZSTD_isError(ZSTD_DCtx_setParameter(FZstd, ZSTD_d_windowLogMax, MaxWindowLog)))
+    explicit TZstdDecoder(TStream& Source) : TDecoder(Source), FLib(ZstdLibrary()), FZstd(FLib.ZSTD_createDStream()) {
+        if (!FZstd || FLib.ZSTD_isError(FLib.ZSTD_DCtx_setParameter(FZstd, ZSTD_d_windowLogMax, MaxWindowLog))) {
+            FLib.ZSTD_freeDStream(FZstd);
             throw EDecompressionError("Cannot start the Zstandard decoder");
+        }
     }
-    ~TZstdDecoder() override { ZSTD_freeDStream(FZstd); }
+    ~TZstdDecoder() override { FLib.ZSTD_freeDStream(FZstd); }
 
     int64_t Read(void* Buffer, int64_t Count) override {
         ZSTD_outBuffer Out{Buffer, static_cast<size_t>(Count), 0};
@@ -26,10 +26,10 @@ public:
             const bool HaveInput = Refill();
             ZSTD_inBuffer In{FInput.data(), FInLen, FInPos};
             const size_t Before = Out.pos;
-            const size_t Result = ZSTD_decompressStream(FZstd, &Out, &In);
+            const size_t Result = FLib.ZSTD_decompressStream(FZstd, &Out, &In);
             FInPos = In.pos;
-            if (ZSTD_isError(Result)) {
-                if (ZSTD_getErrorCode(Result) == ZSTD_error_frameParameter_windowTooLarge)
+            if (FLib.ZSTD_isError(Result)) {
+                if (FLib.ZSTD_getErrorCode(Result) == ZSTD_error_frameParameter_windowTooLarge)
                     Corrupt("The Zstandard data needs more than 256 MiB of memory to decode");
                 Corrupt("The Zstandard data is corrupt");
             }
@@ -40,6 +40,7 @@ public:
     }
 
 private:
+    const TZstdLibrary& FLib;
     ZSTD_DStream* FZstd;
 };
 

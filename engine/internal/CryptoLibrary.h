@@ -2,6 +2,8 @@
 // decrypt, and loading the library at start-up costs every run a few milliseconds.
 #pragma once
 
+#include "internal/LoadedLibrary.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -33,9 +35,7 @@ namespace torva {
 
 // The library's functions this program calls, by their own names.
 struct TCryptoLibrary {
-#define TORVA_CRYPTO_POINTER(Name) decltype(&::Name) Name;
-    TORVA_CRYPTO_FUNCTIONS(TORVA_CRYPTO_POINTER)
-#undef TORVA_CRYPTO_POINTER
+    TORVA_CRYPTO_FUNCTIONS(TORVA_FUNCTION_POINTER)
 };
 
 // Loads the library on the first call (safe from several threads); EZipError when it or

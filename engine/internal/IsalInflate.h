@@ -11,7 +11,8 @@ struct inflate_state;
 
 namespace torva {
 
-// True when the engine was built with ISA-L.
+// True when ISA-L serves: the engine was built with it and its library loads (this call
+// loads it the first time).
 bool IsalAvailable();
 
 // zlib's CRC-32, the reference for UpdateCrc32 (which uses ISA-L's when it is there).

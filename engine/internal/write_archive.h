@@ -212,10 +212,14 @@ private:
     // WideOffsets: every offset in the Zip64 extra field, so that any value can be patched in.
     std::string EncodeDirectory(size_t Count, std::vector<TOffsetField>* FieldOffsets = nullptr,
                                 bool WideOffsets = false) const;
+    // Appends the central headers of the entries from First up to End as they stand.
+    void AppendDirectory(std::string& Out, size_t First, size_t End) const;
+    // The bytes of the central headers from First to the end, about (for reserving room).
+    size_t DirectoryBytesHint(size_t First = 0) const;
     // Leading: the central headers of the first entries, already encoded (as EncodeDirectory
-    // gives them); the rest are encoded here.
-    TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
-                    const std::string& Leading = {}, size_t LeadingCount = 0) const;
+    // gives them), the tail's first bytes (moved in, or copied); the rest are encoded here.
+    TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment, std::string Leading = {},
+                    size_t LeadingCount = 0) const;
     // Appends to Tail.Bytes the end records and the comment for a directory of DirectorySize
     // bytes at Tail.CentralDirOffset, and fills in the rest of Tail.
     void AppendTailEnd(TTail& Tail, int64_t DirectorySize, int EntriesDelta, const std::string& Comment) const;
@@ -304,16 +308,16 @@ private:
     };
     // Puts Directory (Entries entries), the end records naming it at Position and the comment
     // at Position, not below the end of the file, in one write; then reserves the disk blocks
-    // from the end of the file before it up to the bridge's end (room for what the change
-    // will write in front of it) and, with Flush, flushes. Not placed when there is no room
+    // from the end of the file before it up to Position (room for what the change will write
+    // in front of it) and, with Flush, flushes. Not placed when there is no room
     // for it, or when the archive's offsets do not count data in front of it (a copy of its
     // directory elsewhere could not describe it); the file is then as before.
     TBridge PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old,
                         bool Flush = true);
-    // The same without a copy of Directory: the end records are appended to it for the write
-    // and taken off again.
-    TBridge PlaceBridgeFrom(int64_t Position, std::string& Directory, uint64_t Entries, const TSnapshot& Old,
-                            bool Flush = true);
+    // The same with the end records put behind Directory in its own buffer for the write (no
+    // copy of it is made) and taken off again: Directory is as before when it returns.
+    TBridge PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries, const TSnapshot& Old,
+                             bool Flush = true);
     // Cuts the file back to Size, dropping a bridge behind it.
     void DropBridge(int64_t Size);
     // Flushes the archive to disk when its sync setting is on: what was written before

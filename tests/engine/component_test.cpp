@@ -129,6 +129,29 @@ TEST(Component, FileNamesAndIndexOf) {
     EXPECT_EQ(Zip.Entries().IndexOf("c.txt"), -1);
 }
 
+TEST(Component, IndexOfComparesStoredNamesInZipFormIgnoringCase) {
+    // Stored names that ToZipName changes, and one that only Unicode folding matches.
+    const std::vector<std::string> Stored = {"plain/Name.txt", "dir\\back.txt", "c:/drive/y.txt", "//host/share/z.txt",
+                                             "a//b.txt",       "kelvin.txt",    "\xC3\x84.txt"};
+    std::vector<Entry> Entries;
+    for (const std::string& Name : Stored) Entries.push_back(Entry{Name, ""});
+    TTorva Zip;
+    OpenMemory(Zip, Build(Entries).bytes);
+    const std::pair<std::string, int> Cases[] = {{"PLAIN/name.TXT", 0},
+                                                 {"plain\\name.txt", 0},
+                                                 {"plain/name.tx", -1},
+                                                 {"DIR/BACK.TXT", 1},
+                                                 {"drive/Y.txt", 2},
+                                                 {"z.TXT", 3},
+                                                 {"A/B.txt", 4},
+                                                 {"\xE2\x84\xAA"
+                                                  "ELVIN.txt",
+                                                  5},
+                                                 {"\xC3\xA4.TXT", 6},
+                                                 {"kelvin.txt2", -1}};
+    for (const auto& [Name, Index] : Cases) EXPECT_EQ(Zip.Entries().IndexOf(Name), Index) << Name;
+}
+
 class CommentFile : public ::testing::Test {
 protected:
     void Open(const std::string& Comment) {

@@ -92,6 +92,29 @@ TEST_F(ArchiveLock, AChangeAfterAnotherProgramsChangeIsRefusedAndTheArchiveReadA
     }
 }
 
+// Another program's change that keeps the file's size: noticed from the bytes of the tail,
+// as the component read them on opening and as it wrote them with its own change.
+TEST_F(ArchiveLock, AChangeOfTheSameSizeIsNoticedAfterTheOpenAndAfterTheComponentsOwnChange) {
+    const auto PatchFirstName = [&](const TTorva& Zip) {
+        std::FILE* File = std::fopen(Path.c_str(), "r+b");
+        ASSERT_NE(File, nullptr);
+        ASSERT_EQ(std::fseek(File, static_cast<long>(Zip.CentralDirOffset() + 46), SEEK_SET), 0);
+        std::fputc('O', File);  // "one.txt" becomes "One.txt"
+        std::fclose(File);
+    };
+    for (const bool OwnChangeFirst : {false, true}) {
+        SetUp();
+        TTorva Zip;
+        Zip.Open(Path);
+        if (OwnChangeFirst) AddText(Zip, "own.txt", "own");
+        EXPECT_FALSE(Zip.ChangedOnDisk()) << OwnChangeFirst;
+        PatchFirstName(Zip);
+        EXPECT_TRUE(Zip.ChangedOnDisk()) << OwnChangeFirst;
+        EXPECT_THROW(AddText(Zip, "late.txt", "late"), EArchiveChanged) << OwnChangeFirst;
+        EXPECT_EQ(Zip.Entries().Items(0).FileName(), "One.txt") << OwnChangeFirst;
+    }
+}
+
 TEST_F(ArchiveLock, AFileRenamedOverTheArchiveIsReadInsteadOfChanged) {
     TTorva Late;
     Late.Open(Path);

@@ -22,9 +22,9 @@ deb=${debs[0]}
 
 echo "== dependencies from the shared libraries"
 depends=$(dpkg-deb -f "$deb" Depends)
-# libssl3: libcrypto is opened at run time, where the scan does not see it.
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 zlib1g libssl3; do
-    [[ $depends == *"$lib "* ]] || fail "Depends lacks $lib: $depends"
+# libssl3 and the compression libraries are opened at run time, where the scan does not see them.
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 zlib1g libssl3 libbz2-1.0 liblzma5 libzstd1; do
+    [[ ", $depends," =~ ", $lib"[\ ,] ]] || fail "Depends lacks $lib: $depends"
 done
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get cannot install the package"; }
 
