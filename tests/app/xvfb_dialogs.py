@@ -61,7 +61,8 @@ def main():
     try:
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^Torva Demo   " + re.escape(archive) + "$")
+        # A program starting on a loaded machine may take long for its first window.
+        main_window = s.window("^Torva Demo   " + re.escape(archive) + "$", timeout=45.0)
         time.sleep(0.8)
         for name, keys, title, close in WINDOWS:
             pattern = "^" + re.escape(title) + "$"
@@ -86,7 +87,7 @@ def main():
         # A file that is no archive: the warning names it and says why.
         program = subprocess.Popen([torva, broken], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        warning = s.window("^Warning$")
+        warning = s.window("^Warning$", timeout=45.0)
         time.sleep(0.8)
         photograph(s, warning, os.path.join(out, "xvfb-dialog-not-an-archive.png"), least_colours=5)
         s.keys(warning, "Return")

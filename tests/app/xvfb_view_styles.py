@@ -38,7 +38,7 @@ def main():
     try:
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$")
+        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$", timeout=45.0)
         time.sleep(0.8)
         geometry = dict(line.split("=") for line in s.xdotool("getwindowgeometry", "--shell", main_window))
         width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
