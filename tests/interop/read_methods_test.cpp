@@ -164,11 +164,25 @@ TEST_P(PeerEncryption, RightWrongAndNoPasswordAndAFlippedByte) {
 
         Zip.SetPassword("wrong");
         Checked = CheckEntry(E);
-        EXPECT_EQ(Checked.Verdict, cvFailed);
-        if (Checked.Reason == "wrong password for " + E.FileName()) ++Told;
+        const bool ToldWrong = Checked.Reason == "wrong password for " + E.FileName();
+        if (ToldWrong) ++Told;
         TMemoryStream Out;
-        EXPECT_ANY_THROW(E.ExtractToStream(Out));
-        EXPECT_EQ(Out.Size(), 0);
+        if (ToldWrong || Case.Authenticated) {
+            EXPECT_EQ(Checked.Verdict, cvFailed);
+            EXPECT_ANY_THROW(E.ExtractToStream(Out));
+            EXPECT_EQ(Out.Size(), 0);
+        } else {
+            // The one check byte of the traditional encryption lets a wrong password through
+            // for one entry in 256 (the archives get new random headers every run): the data
+            // then decrypts to noise that only the CRC-32 tells apart, and nothing can for an
+            // entry of no data.
+            const bool HasData = E.UnpackedSize() > 0;
+            if (HasData) EXPECT_EQ(Checked.Verdict, cvFailed);
+            try {
+                E.ExtractToStream(Out);
+            } catch (const Exception&) {}
+            if (HasData) EXPECT_NE(Out.Bytes(), Files[E.FileName()]);
+        }
     }
     // The traditional encryption checks one byte: a wrong password passes it for one entry in 256.
     if (Case.Authenticated)
