@@ -281,6 +281,8 @@ private:
     mutable std::unique_ptr<TLocalFile> FLocalRecord;
     // False while a deferred local record is still to be read (see LocalRecord).
     mutable bool FLocalRecordRead = true;
+    // Keeps Record as the entry's local record, read now.
+    const TLocalFile& AdoptLocalRecord(TLocalFile&& Record) const;
     uint64_t FUnpackedSize = 0;
     uint64_t FPackedSize = 0;
     uint64_t FLocalOffset = 0;

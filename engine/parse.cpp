@@ -418,10 +418,8 @@ void TTorvaEntries::LoadLocalHeaders(TStream& Stream) {
     std::vector<TTorvaEntriesEntry*> All;
     All.reserve(FItems.size());
     for (auto& Entry : FItems) All.push_back(Entry.get());
-    torva::ReadLocalHeaders(Stream, All, [&All](size_t I, TLocalFile& Record) {
-        All[I]->FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
-        All[I]->FLocalRecordRead = true;
-    });
+    torva::ReadLocalHeaders(Stream, All,
+                            [&All](size_t I, TLocalFile& Record) { All[I]->AdoptLocalRecord(std::move(Record)); });
 }
 
 namespace torva {
@@ -488,6 +486,10 @@ const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
             Record.Clear();  // cut off by the end of the stream, as when read on opening
         }
     }
+    return AdoptLocalRecord(std::move(Record));
+}
+
+const TLocalFile& TTorvaEntriesEntry::AdoptLocalRecord(TLocalFile&& Record) const {
     FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
     FLocalRecordRead = true;
     return *FLocalRecord;

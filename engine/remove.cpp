@@ -506,18 +506,13 @@ bool TArchiveWriter::RecordsMovable(const std::vector<int>& Indexes, std::vector
         Removed[static_cast<size_t>(Index)] = true;
         Gap = std::min(Gap, Items[static_cast<size_t>(Index)]->LocalOffset());
     }
-    // The most a local record holds besides its data: the fixed header, a name and an extra
-    // field of 65535 bytes each, and a Zip64 data descriptor with its signature.
-    constexpr uint64_t MostBesidesData = TLocalFile::FixedSize + 2 * 0xFFFF + 24;
     Sizes.assign(Items.size(), -1);
     std::vector<size_t> Looked;
     std::vector<TTorvaEntriesEntry*> Unread;  // opened with DeferLocalHeaders: read here in one pass, left unread
     std::vector<size_t> UnreadAt;
     for (size_t i = 0; i < Items.size(); ++i) {
         TTorvaEntriesEntry& Item = *Items[i];
-        const uint64_t Offset = Item.LocalOffset(), Packed = Item.PackedSize();  // each at most INT64_MAX
-        if (Removed[i] || (Offset <= Gap && Packed <= Gap - Offset && Gap - Offset - Packed >= MostBesidesData))
-            continue;
+        if (Removed[i] || EndsWellBefore(Item, Gap)) continue;
         Looked.push_back(i);
         if (!Item.FLocalRecordRead) {
             Unread.push_back(&Item);
@@ -563,10 +558,8 @@ void TArchiveWriter::ReadDeferredHeaders() {
     for (const auto& Item : FEntries.FItems)
         if (!Item->FLocalRecordRead) Unread.push_back(Item.get());
     if (Unread.empty()) return;
-    ReadLocalHeaders(Zip(), Unread, [&Unread](size_t I, TLocalFile& Record) {
-        Unread[I]->FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
-        Unread[I]->FLocalRecordRead = true;
-    });
+    ReadLocalHeaders(Zip(), Unread,
+                     [&Unread](size_t I, TLocalFile& Record) { Unread[I]->AdoptLocalRecord(std::move(Record)); });
 }
 
 void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes) {

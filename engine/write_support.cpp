@@ -278,19 +278,21 @@ void TArchiveWriter::AdoptRebuiltEnd() {
     AdoptEnd(FArchive, End, Written);
 }
 
-bool TArchiveWriter::RecordsEndBeforeDirectory() {
-    if (FEntries.Overlapping()) return false;
-    const int64_t Limit = DirectoryStart();
+bool EndsWellBefore(const TTorvaEntriesEntry& Entry, uint64_t Limit) {
     // The most a local record holds besides its data: the fixed header, a name and an extra
     // field of 65535 bytes each, and a Zip64 data descriptor with its signature.
     constexpr uint64_t MostBesidesData = TLocalFile::FixedSize + 2 * 0xFFFF + 24;
+    const uint64_t Offset = Entry.LocalOffset(), Packed = Entry.PackedSize();
+    return Offset <= Limit && Packed <= Limit - Offset && Limit - Offset - Packed >= MostBesidesData;
+}
+
+bool TArchiveWriter::RecordsEndBeforeDirectory() {
+    if (FEntries.Overlapping()) return false;
+    const int64_t Limit = DirectoryStart();
     for (const auto& Item : FEntries.FItems) {
-        const uint64_t Offset = Item->LocalOffset();
-        const uint64_t Packed = Item->PackedSize();
         // Records that end well ahead of the directory whatever their headers say need no read.
-        if (Offset <= static_cast<uint64_t>(Limit) && Packed <= static_cast<uint64_t>(Limit) &&
-            Offset + Packed + MostBesidesData <= static_cast<uint64_t>(Limit))
-            continue;
+        if (EndsWellBefore(*Item, static_cast<uint64_t>(Limit))) continue;
+        const uint64_t Offset = Item->LocalOffset();
         if (Item->LocalRecord().Signature != LocalFileSignature) return false;
         const int64_t Size = LocalRecordSize(*Item);
         if (Offset > static_cast<uint64_t>(Limit) || Size > Limit - static_cast<int64_t>(Offset)) return false;

@@ -132,6 +132,10 @@ void ReserveBlocks(TStream& Stream, int64_t From, int64_t To);
 // True for the errors of a full disk or a file size limit (ENOSPC, EFBIG, EDQUOT).
 bool IsOutOfRoom(const Exception& Error);
 
+// Whether the entry's local record ends at or before Limit whatever its local header says
+// (the most a header can hold besides the data), so that the header need not be read.
+bool EndsWellBefore(const TTorvaEntriesEntry& Entry, uint64_t Limit);
+
 // Runs Body. A read or write error that carries only the generic text ("Stream read error",
 // "Stream write error") gets the system's reason added, such as "No space left on device".
 template <class F>
