@@ -341,7 +341,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
     int64_t Position = 0;
     for (const TSpan& Span : Fallback) {
         Offsets.push_back(static_cast<uint64_t>(Position));
-        CopyRange(Temp, Span.Offset, Span.Length, Zip());
+        CopyRange(Span.From ? *Span.From : Temp, Span.Offset, Span.Length, Zip());
         Position += Span.Length;
     }
     std::string Tail;
