@@ -12,6 +12,7 @@ namespace torva {
 
 bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& Records) {
     const int64_t Directory = Archive.CentralDirOffset();
+    const int64_t DirectoryEnd = Directory + std::max<int64_t>(0, Archive.CentralDirSize());
     const int64_t ArchiveEnd = Archive.EndOfCentralDirOffset() + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
                                Archive.EndOfCentralDir().CommentLength;
     std::vector<std::pair<int64_t, int64_t>> Spans;
@@ -23,10 +24,11 @@ bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& R
         const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(R.PackedSize);
         // A record that runs past the end of the archive, or past the directory, is damage
         // (its data ends early, and reading it says so) rather than overlap; one that starts
-        // inside a record before it, or in the directory, is not.
+        // inside a record before it, or inside the directory [offset, offset + size), is not.
+        // A record behind the directory is no overlap by itself.
         if (End > ArchiveEnd) continue;
-        if (Start >= Directory) return true;
-        Spans.emplace_back(Start, std::min(End, Directory));
+        if (Start >= Directory && Start < DirectoryEnd) return true;
+        Spans.emplace_back(Start, Start < Directory ? std::min(End, Directory) : End);
     }
     // Writers put the records in directory order, so the sort is mostly skipped.
     if (!std::is_sorted(Spans.begin(), Spans.end())) std::sort(Spans.begin(), Spans.end());
