@@ -551,6 +551,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
                 Group.push_back(std::move(File));
             }
             if (Group.empty()) break;
+            RequireFresh();  // before the first write
             // The last group: the directory is known before any of it is written, so that one
             // bridge stands for the records and the directory.
             if (!More) MakeTail(Write + Bytes);
@@ -576,10 +577,12 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
         Conclude(Bridged, Tail.End);
     } catch (...) {
         for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
+        if (FReparsed) throw;  // another program changed the file first: nothing was written
         PutBack(Dead);
         UndoAppend(OldCount, Old);
     }
     CommitTail(Tail);
+    RequireUntouched(Tail.End);
     if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with
     return Dead;
 }
@@ -670,6 +673,7 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
         CopyBack(Out, Out.Position(), Fallback, Old);
+        RequireUntouched(Out.Position());
         for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
     } catch (...) {
         if (!FReparsed) {

@@ -674,12 +674,13 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     TBridge Bridge;
     std::unique_ptr<TBridgeDirectory> Pointers;
     try {
+        RequireFresh();
         Bridge = PlaceBridgeAfter(Old.Size + HopRoom, Directory, Count, Old);
         if (Bridge.Placed)
             Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), Fields,
                                                           FArchive.SyncWrites());
     } catch (...) {
-        SetOffsets(false);
+        if (!FReparsed) SetOffsets(false);  // read again: the moves name entries that are gone
         throw;
     }
     // The new directory and end records, in one write. The bridge's directory names every
@@ -729,6 +730,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     }
     SetOffsets(true);
     CommitTail(Tail);
+    RequireUntouched(Tail.End);
 }
 
 void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
@@ -760,6 +762,7 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
 
     CopyBack(Out, NewSize, Fallback, Old);
     Removed.clear();  // gone from the file now
+    RequireUntouched(NewSize);
 
     // Read the new file: every entry object is new, with its new offsets.
     FEntries.ParseZip(Zip());

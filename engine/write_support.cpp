@@ -7,6 +7,7 @@
 #include "internal/write_archive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,16 +93,22 @@ std::string NewEntryName(const std::string& Name, bool StoreRelativePath) {
 // Scratch space
 // ---------------------------------------------------------------------------------------
 
-TScratchFile::TScratchFile() : FFileName(TTorva::NewTempFileName()) {
-    try {
-        FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
-    } catch (...) {
-        ::unlink(FFileName.c_str());  // the empty file NewTempFileName made (a folder stays)
-        throw;
+TScratchFile::TScratchFile() {
+    const std::string Folder = TemporaryFolder();
+    int Handle;
+    do {
+        Handle = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (Handle < 0 && errno == EINTR);
+    FFileName = Folder + "/torva-scratch";
+    if (Handle < 0) {
+        // No unnamed files here: a name for the moment between mkstemp and unlink.
+        std::string Template = Folder + "/torva-XXXXXX";
+        Handle = ::mkostemp(Template.data(), O_CLOEXEC);
+        if (Handle < 0) throw EFCreateError("Cannot create file \"" + Template + "\". " + SystemReason(errno), errno);
+        ::unlink(Template.c_str());
+        FFileName = Template;
     }
-    // Nameless from here on: the data lives as long as the descriptor, so a process killed
-    // in the middle of a change leaves nothing behind.
-    ::unlink(FFileName.c_str());
+    FStream = std::make_unique<TFileStream>(Handle, FFileName);
 }
 
 TScratchFile::~TScratchFile() = default;
@@ -314,6 +321,38 @@ void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
     Restore(Old);
 }
 
+void TArchiveWriter::ReadAgain() {
+    FReparsed = true;
+    try {
+        FEntries.ParseZip(Zip());
+        FArchive.FIsZipFile = FEntries.IsZipFile();
+    } catch (...) {
+        FEntries.Clear();
+        FEntries.FIsZipFile = false;
+        FArchive.FIsZipFile = false;
+    }
+}
+
+void TArchiveWriter::RequireFresh() {
+    if (FFreshChecked) return;
+    FFreshChecked = true;
+    if (!FArchive.ChangedOnDisk()) return;
+    ReadAgain();
+    const auto* File = dynamic_cast<const TFileStream*>(&Zip());
+    throw EArchiveChanged("The archive \"" + (File ? File->FileName() : std::string()) +
+                          "\" was changed by another program; it has been read again and the change was not made");
+}
+
+void TArchiveWriter::RequireUntouched(int64_t Size) {
+    auto* File = dynamic_cast<TFileStream*>(&Zip());
+    if (!File) return;
+    struct stat St {};
+    if (::fstat(File->Handle(), &St) != 0 || St.st_size == Size) return;
+    ReadAgain();
+    throw EArchiveChanged("The archive \"" + File->FileName() +
+                          "\" was changed by another program while this change was made; it has been read again");
+}
+
 void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exception& Second) {
     std::string Message = "Unknown error";
     try {
@@ -360,6 +399,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
 
 void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
                               const TSnapshot& Old) {
+    RequireFresh();
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see StageCopy); the archive is untouched if staging fails.
     const TBridge Bridge = StageCopy(Temp, NewSize, Old);
@@ -538,6 +578,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
     ReadExactAt(Zip(), At, Previous.data(), static_cast<int64_t>(Previous.size()));
     const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
+    RequireFresh();
     // The old directory and end record behind the new end record's room: a write of it cut
     // short leaves the old archive found, not a comment of old and new bytes.
     const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesOnDisk, Old);
@@ -563,6 +604,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
         }
         std::rethrow_exception(Original);
     }
+    RequireUntouched(NewSize);
 }
 
 }  // namespace torva

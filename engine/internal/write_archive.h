@@ -57,9 +57,13 @@ bool IsNonAsciiUtf8(std::string_view Text);
 // result is empty or longer than 65535 bytes.
 std::string NewEntryName(const std::string& Name, bool StoreRelativePath);
 
-// A new temporary file (TTorva::NewTempFileName), open for reading and writing, and removed
-// from its folder at once: it has no name while it is used, and its space is freed when
-// the object goes or the process ends, however it ends. FileName is the name it had.
+// The folder temporary files go to: $TMPDIR when it names a folder, else /tmp.
+std::string TemporaryFolder();
+
+// A new temporary file in TemporaryFolder(), open for reading and writing, that never has a
+// name (O_TMPFILE; where the file system has none, a mkstemp name removed at once): its space
+// is freed when the object goes or the process ends, however it ends, and a kill leaves
+// nothing in the folder. FileName is what messages call it.
 class TScratchFile {
 public:
     TScratchFile();
@@ -371,7 +375,18 @@ private:
 
     TTorvaEntries& FEntries;
     TTorva& FArchive;
-    bool FReparsed = false;  // an undo failed and the collection was read again from the file
+    // Other programs that take no lock. RequireFresh, right before the first byte of a change
+    // that cannot be taken back: the file must still be the one the collection describes;
+    // else the collection is read again and EArchiveChanged raised, nothing written. Later
+    // calls in the same change pass. RequireUntouched, after the change: the file must have
+    // the size the change left it; else another program wrote during the change, and the
+    // collection is read again and EArchiveChanged raised.
+    void RequireFresh();
+    void RequireUntouched(int64_t Size);
+    void ReadAgain();
+
+    bool FReparsed = false;  // the collection was read again from the file (a failed undo, another writer)
+    bool FFreshChecked = false;
 };
 
 }  // namespace torva
