@@ -472,8 +472,7 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::
     AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
     Bridge.End = Position + static_cast<int64_t>(Directory.size());
     try {
-        Zip().SetPosition(Position);
-        WriteBytes(Zip(), Directory);
+        WriteBridge(Bridge, Directory, DirectorySize, Old, Flush);
         // Everything the change will write behind the old end lies in front of the bridge: with
         // the blocks of that room reserved, a full disk shows up now, while the change can
         // still go without (the bridge's own blocks the write above has, or it failed). The
@@ -489,6 +488,43 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::
     }
     Directory.resize(DirectorySize);
     return Bridge;
+}
+
+void TArchiveWriter::WriteBridge(const TBridge& Bridge, const std::string& Bytes, size_t DirectorySize,
+                                 const TSnapshot& Old, bool Flush) {
+    const int64_t From = Zip().Size();
+    const auto EndBytes = static_cast<int64_t>(Bytes.size() - DirectorySize);
+    // Readers look for the end record in the last 64 KiB of the file. A bridge written in one
+    // go and torn (a kill inside the write, a power loss) leaves a partial directory at the
+    // end; when the live end record then lies further back than that, no reader finds it.
+    // Such a bridge goes in three writes: a copy of the live end records (which name the live
+    // directory where it is) at the bridge's end, then the directory, then the bridge's own
+    // end records over the copy. Torva reads every state in between as the archive before
+    // the bridge; the peers, which want the directory right in front of its end record, read
+    // the states from the copy to the last write (the window measured in ARCHITECTURE.md).
+    const int64_t LiveEndRecord = From - static_cast<int64_t>(TEndOfCentralDir::FixedSize + Old.Comment.size());
+    const bool Split = Bridge.End - LiveEndRecord > (64 << 10) + static_cast<int64_t>(TEndOfCentralDir::FixedSize) &&
+                       EndBytes <= From && DirectorySize > 4096;
+    std::string Live;
+    if (Split) {
+        Live.resize(static_cast<size_t>(EndBytes));
+        ReadExactAt(Zip(), From - EndBytes, Live.data(), EndBytes);
+        const size_t RecordAt = static_cast<size_t>(EndBytes) - TEndOfCentralDir::FixedSize - Old.Comment.size();
+        if (Live.compare(RecordAt, 4, "PK\x05\x06") != 0) Live.clear();  // another form: one write
+    }
+    if (Live.empty()) {
+        Zip().SetPosition(Bridge.Position);
+        WriteBytes(Zip(), Bytes);
+        return;
+    }
+    Zip().SetPosition(Bridge.EndRecordAt);
+    WriteBytes(Zip(), Live);
+    if (Flush) SyncPoint();
+    Zip().SetPosition(Bridge.Position);
+    WriteBytes(Zip(), std::string_view(Bytes).substr(0, DirectorySize));
+    if (Flush) SyncPoint();
+    Zip().SetPosition(Bridge.EndRecordAt);
+    WriteBytes(Zip(), std::string_view(Bytes).substr(DirectorySize));
 }
 
 void TArchiveWriter::DropBridge(int64_t Size) {

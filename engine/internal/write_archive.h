@@ -354,6 +354,11 @@ private:
     // copy of it is made) and taken off again: Directory is as before when it returns.
     TBridge PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries, const TSnapshot& Old,
                              bool Flush = true);
+    // Writes Bytes (the bridge's directory, DirectorySize bytes, and its end records) at
+    // Bridge.Position: in one write, or, where a torn write would hide the live end record
+    // from readers, in three (see there).
+    void WriteBridge(const TBridge& Bridge, const std::string& Bytes, size_t DirectorySize, const TSnapshot& Old,
+                     bool Flush);
     // Cuts the file back to Size, dropping a bridge behind it.
     void DropBridge(int64_t Size);
     // Flushes the archive to disk when its sync setting is on: what was written before

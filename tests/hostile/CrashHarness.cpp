@@ -281,7 +281,19 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries
         TFileStream Create(Path, fmCreate);
         TTorva::WriteEmptyArchive(Create);
     }
-    {
+    if (Entries >= ManyEntries) {
+        // A large directory: small stored entries written by Python's zipfile (which takes the
+        // Zip64 end records past 65535 entries).
+        const std::string Script =
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+            "    for i in range(int(sys.argv[2])):\n"
+            "        z.writestr('dir%d/entry%d.bin' % (i % 3, i), 'data of entry %d\\n' % i)\n"
+            "    z.comment = b'crash-safety fixture\\r\\nsecond line\\r\\n'\n";
+        const std::string Command = "python3 -c \"" + Script + "\" '" + Path + "' " + std::to_string(Entries);
+        if (std::system(Command.c_str()) != 0) std::abort();
+        for (int I = 0; I < Entries; ++I) S.Before[EntryName(I)] = "data of entry " + std::to_string(I) + "\n";
+    } else {
         TTorva Zip;
         Zip.Open(Path);
         Zip.SetSyncWrites(false);

@@ -50,6 +50,9 @@ struct TScenario {
 // takes 5 (those and the last). Large: every entry holds 2 MiB and more of noise, so that a
 // compaction moves more than one window of records (8 MiB). Sync: the change runs with the
 // archive's sync setting on (a compaction then goes window by window), else off.
+// Entries of ManyEntries or more: small stored entries in an archive written by Python's
+// zipfile (past 65535 entries with the Zip64 end records), for changes of a large directory.
+constexpr int ManyEntries = 1000;
 TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false, int Entries = 12, bool Large = false,
                   bool Sync = false);
 

@@ -170,6 +170,54 @@ TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
     }
 }
 
+// Changes of a large directory (30,000 entries, 1.7 MB of directory; with TORVA_CRASH_BIG also
+// 70,000 in Zip64 form): the bridge is written in three pieces, so that a torn bridge leaves
+// an archive Torva reads as the old one. Killed, clean and torn, at the first writes (the
+// bridge among them), a sample of the middle and the last writes: Torva always finds the old
+// or the new set; the peers' counts are printed (they cannot read the moments the bridge is
+// being written; see ARCHITECTURE.md).
+TEST(CrashSafetyLargeDirectory, KilledAndTornChangesOpenAsOldOrNew) {
+    const bool Big = std::getenv("TORVA_CRASH_BIG") != nullptr;
+    std::vector<int> Sizes = {30000};
+    if (Big) Sizes.push_back(70000);
+    std::vector<TOperation> Ops = {TOperation::Replace, TOperation::Comment};
+    if (Big)
+        Ops = {TOperation::FastAdd,       TOperation::Replace,
+               TOperation::ReplaceCase,   TOperation::BatchReplace,
+               TOperation::Compact,       TOperation::BatchCompact,
+               TOperation::Comment,       TOperation::RebuildAdd,
+               TOperation::RebuildRemove, TOperation::BatchReplaceRebuild};
+    for (const int Entries : Sizes)
+        for (const TOperation Op : Ops) {
+            SCOPED_TRACE(std::string(crash::OperationName(Op)) + ", " + std::to_string(Entries) + " entries");
+            enginetest::ScratchDir Dir;
+            const crash::TScenario S = crash::Prepare(Op, Dir.Path().string(), false, Entries);
+            std::set<int> P;
+            const int Sample = Big ? 24 : 3;
+            for (int K = 1; K <= std::min(S.WriteCalls, 6); ++K) P.insert(K);
+            for (int K = std::max(1, S.WriteCalls - 2); K <= S.WriteCalls + 1; ++K) P.insert(K);
+            for (int I = 1; I < Sample; ++I) P.insert(std::max(1, S.WriteCalls * I / Sample));
+            const std::vector<int> Kills(P.begin(), P.end());
+            for (bool Torn : {false, true}) {
+                const crash::TSweep R = crash::Sweep(Op, S, Kills, Torn, Dir.Path().string());
+                std::printf(
+                    "%s, %d entries, %s kills: %d write calls, %zu kill points: %d old, %d new, %d unreadable; "
+                    "zipfile unreadable %zu%s%s, unzip -t unreadable %zu%s%s, 7z t unreadable %zu%s%s\n",
+                    crash::OperationName(Op), Entries, Torn ? "torn-write" : "clean", S.WriteCalls, Kills.size(),
+                    R.Counts.count(TState::Old) ? R.Counts.at(TState::Old) : 0,
+                    R.Counts.count(TState::New) ? R.Counts.at(TState::New) : 0,
+                    R.Counts.count(TState::Unreadable) ? R.Counts.at(TState::Unreadable) : 0,
+                    R.ZipfileUnreadableAt.size(), R.ZipfileUnreadableAt.empty() ? "" : " at ",
+                    Join(R.ZipfileUnreadableAt).c_str(), R.UnzipUnreadableAt.size(),
+                    R.UnzipUnreadableAt.empty() ? "" : " at ", Join(R.UnzipUnreadableAt).c_str(),
+                    R.SevenZipUnreadableAt.size(), R.SevenZipUnreadableAt.empty() ? "" : " at ",
+                    Join(R.SevenZipUnreadableAt).c_str());
+                EXPECT_TRUE(R.UnreadableAt.empty())
+                    << (Torn ? "torn " : "clean ") << "kills left neither archive at " << Join(R.UnreadableAt);
+            }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Operations, CrashSafety,
     ::testing::Combine(::testing::Values(TOperation::FastAdd, TOperation::Compact, TOperation::RebuildAdd,

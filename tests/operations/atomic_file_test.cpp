@@ -24,7 +24,9 @@ std::vector<std::string> FolderNames(const std::filesystem::path& Dir) {
     return Names;
 }
 
-void WriteText(TStream& Out, const std::string& Text) { Out.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size())); }
+void WriteText(TStream& Out, const std::string& Text) {
+    Out.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+}
 
 // The process id of a child that has ended: no process has it now (a reuse in between is
 // very unlikely and only keeps the spare).
@@ -41,7 +43,7 @@ TEST(AtomicFile, SparesOfAKilledRunGoWithTheNextWrite) {
     const std::string Target = Dir.File("a.zip");
     const std::string Dead = Target + ".torva-" + std::to_string(EndedPid()) + "-123456";
     const std::string Alive = Target + ".torva-" + std::to_string(::getppid()) + "-77";  // a live process's
-    const std::string Other = Dir.File("b.zip.torva-1-5");                              // another file's
+    const std::string Other = Dir.File("b.zip.torva-1-5");                               // another file's
     for (const auto& Name : {Dead, Alive, Other}) enginetest::WriteFile(Name, "spare");
 
     ASSERT_TRUE(ops::WriteFileAtomically(Target, true, [](TStream& Out) { WriteText(Out, "new"); }));
