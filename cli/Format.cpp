@@ -39,21 +39,41 @@ std::string MethodName(const TTorvaEntriesEntry& Entry) {
     const uint16_t Method = EntryDataMethod(Entry);
     std::string Name;
     switch (Method) {
-        case 0: Name = "Stored"; break;
+        case 0:
+            Name = "Stored";
+            break;
         case 8: {
             static const char* const Levels[] = {"Defl:N", "Defl:X", "Defl:F", "Defl:S"};
             Name = Levels[(Entry.CentralRecord().Flags >> 1) & 3];
             break;
         }
-        case 9: Name = "Defl64"; break;
-        case 12: Name = "BZip2"; break;
-        case 14: Name = "LZMA"; break;
-        case 93: Name = "Zstd"; break;
-        case 95: Name = "XZ"; break;
-        case 96: Name = "JPEG"; break;
-        case 97: Name = "WavPk"; break;
-        case 98: Name = "PPMd"; break;
-        case 99: Name = "AES"; break;  // its field is missing or damaged
+        case 9:
+            Name = "Defl64";
+            break;
+        case 12:
+            Name = "BZip2";
+            break;
+        case 14:
+            Name = "LZMA";
+            break;
+        case 93:
+            Name = "Zstd";
+            break;
+        case 95:
+            Name = "XZ";
+            break;
+        case 96:
+            Name = "JPEG";
+            break;
+        case 97:
+            Name = "WavPk";
+            break;
+        case 98:
+            Name = "PPMd";
+            break;
+        case 99:
+            Name = "AES";
+            break;  // its field is missing or damaged
         default: {
             char Buffer[16];
             std::snprintf(Buffer, sizeof Buffer, "Unk:%03u", static_cast<unsigned>(Method));

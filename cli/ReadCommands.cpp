@@ -34,8 +34,8 @@ std::string SingleArchive(const ParsedArgs& Parsed) {
 // whatever the count of entries.
 void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
     constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{" + JsonTextMember("archive", Path) + ", " +
-                      JsonTextMember("comment", Archive.CommentBytes()) + ", \"entries\": [";
+    std::string Out = "{" + JsonTextMember("archive", Path) + ", " + JsonTextMember("comment", Archive.CommentBytes()) +
+                      ", \"entries\": [";
     TTorvaEntries& Entries = Archive.Zip->Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);

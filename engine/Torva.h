@@ -255,8 +255,9 @@ public:
     // extended timestamp (0x5455), else the NTFS times (0x000A), else Info-ZIP's old Unix
     // field (0x5855); none when neither record carries one.
     std::optional<int64_t> UnixTime() const;
-    // The name of Info-ZIP's Unicode Path extra field (0x7075, UTF-8) when the CRC-32 it
-    // carries matches the stored name; "" when there is none or it does not match.
+    // The name of Info-ZIP's Unicode Path extra field (0x7075, UTF-8) in the central record
+    // when the CRC-32 it carries matches the stored name; "" when there is none or it does
+    // not match.
     std::string UnicodePath() const;
 
     // Writes the zlib-framed compressed data (a two-byte zlib header for method 8, then the

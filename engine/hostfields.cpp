@@ -74,7 +74,6 @@ std::optional<int64_t> OldUnixTimeOf(std::optional<std::string_view> Data) {
     return static_cast<int32_t>(R.U32());
 }
 
-
 }  // namespace
 
 bool TTorvaEntriesEntry::UnixMade() const { return HostSystem() == HostUnix || HostSystem() == HostMacOs; }
@@ -98,9 +97,9 @@ std::optional<int64_t> TTorvaEntriesEntry::UnixTime() const {
 }
 
 std::string TTorvaEntriesEntry::UnicodePath() const {
-    std::string Name = torva::UnicodePathName(FCentralRecord.Extra, FileName());
-    if (Name.empty()) Name = torva::UnicodePathName(LocalRecord().Extra, FileName());
-    return Name;
+    // The central record's field, as unzip and Python read it: a listing then needs no local
+    // header, and every reader of the directory sees the same name.
+    return torva::UnicodePathName(FCentralRecord.Extra, FileName());
 }
 
 std::string UnixModeText(uint32_t Mode) {

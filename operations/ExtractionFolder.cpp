@@ -266,7 +266,8 @@ TExtractResult TExtractionFolder::MakeLink(const TEntryTarget& Target, const TTo
     TMemoryStream Data;
     Write(Data);
     const std::string& LinkText = Data.Bytes();
-    if (LinkText.size() != Entry.UnpackedSize() || !EntryCrcMatches(Entry, TTorvaEntries::CalculateCRCFromString(LinkText)))
+    if (LinkText.size() != Entry.UnpackedSize() ||
+        !EntryCrcMatches(Entry, TTorvaEntries::CalculateCRCFromString(LinkText)))
         return {TOutcome::Damaged, DamagedReason};
     if (LinkText.find('\0') != std::string::npos || !LeadsInside(Target.Folders, LinkText))
         return {TOutcome::Outside, "the link " + Target.Joined() + " -> " + LinkText + " leads outside the folder"};
