@@ -198,9 +198,9 @@ bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
     uint32_t Crc = 0;
     const bool Complete = ExtractData(
         Item, [&Crc](const char* Data, size_t Size) { Crc = UpdateCrc32(Crc, Data, Size); }, How);
-    // Nothing counts as extracted then, and an empty extraction has the CRC-32 0; but an
-    // AE-2 entry's stored 0 is no CRC-32 at all.
-    if (!Complete) return Item.Crc() == 0 && !AuthenticatedOnly(Item);
+    // Data that ends before its stated size is damage whatever the stored CRC-32 says (an
+    // empty extraction would have the CRC-32 0).
+    if (!Complete) return false;
     return EntryCrcMatches(Item, Crc);
 }
 
