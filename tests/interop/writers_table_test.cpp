@@ -23,8 +23,8 @@ TEST(WritersTable, EveryWriterReadsAsTheRightPeerReadsIt) {
     for (const std::string Zone : {"UTC", "America/New_York"}) {
         SCOPED_TRACE(Zone);
         std::string Out;
-        EXPECT_EQ(Shell("umask 022 && TZ=" + Zone + " python3 " + Quote(Script.string()) + " " +
-                            Quote(TORVA_CLI_PATH) + " " + Quote(Dir.File(Zone.substr(0, 3))),
+        EXPECT_EQ(Shell("umask 022 && TZ=" + Zone + " python3 " + Quote(Script.string()) + " " + Quote(TORVA_CLI_PATH) +
+                            " " + Quote(Dir.File(Zone.substr(0, 3))),
                         &Out),
                   0)
             << Out;
@@ -37,10 +37,10 @@ TEST(MutatedArchives, TestAndExtractAgreeAndPassedDataIsRight) {
     const std::filesystem::path Script =
         std::filesystem::path(TORVA_SOURCE_DIR) / "tests" / "interop" / "mutated_agreement.py";
     std::string Out;
-    EXPECT_EQ(Shell("python3 " + Quote(Script.string()) + " " + Quote(TORVA_CLI_PATH) + " " +
-                        Quote(Dir.File("work")) + " 60",
-                    &Out),
-              0)
+    EXPECT_EQ(
+        Shell("python3 " + Quote(Script.string()) + " " + Quote(TORVA_CLI_PATH) + " " + Quote(Dir.File("work")) + " 60",
+              &Out),
+        0)
         << Out;
 }
 
