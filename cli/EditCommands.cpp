@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "FdStream.h"
 #include "Format.h"
+#include "ShownNames.h"
 #include "Torva.h"
 
 #include <cerrno>
@@ -72,7 +73,7 @@ int CmdDelete(const TArgs& Args) {
     Indexes.reserve(static_cast<size_t>(Entries.Count()));
     for (int I = 0; I < Entries.Count(); ++I) {
         // Each index once: a repeated one would remove the entry that moved into its place.
-        const std::string& Name = Entries.Items(I).FileName();
+        const std::string Name = ops::ShownEntryName(Entries.Items(I));
         if (Matcher.Match(Name, PatternUsed)) {
             Indexes.push_back(I);
             Report += "deleted: ";

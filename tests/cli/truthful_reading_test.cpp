@@ -117,8 +117,7 @@ TEST(CliTruth, CommentsAreTheBytesGiven) {
     EXPECT_EQ(RunCli({"comment", Archive}).Out, "one\ntwo\\x00three\n");
     EXPECT_TRUE(Contains(RunCli({"list", "--json", Archive}).Out, R"("comment": "one\r\ntwo\u0000three")"));
     ASSERT_EQ(RunCli({"comment", Archive, "--set", "plain"}).ExitCode, 0);
-    EXPECT_EQ(Python("import zipfile,sys; print(repr(zipfile.ZipFile(sys.argv[1]).comment))", {Archive}),
-              "b'plain'\n");
+    EXPECT_EQ(Python("import zipfile,sys; print(repr(zipfile.ZipFile(sys.argv[1]).comment))", {Archive}), "b'plain'\n");
 }
 
 }  // namespace
