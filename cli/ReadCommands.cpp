@@ -294,7 +294,8 @@ int CmdCat(const TArgs& Args) {
     if (!Found) throw CliError(Name + ": no such entry in " + Path);
     TTorvaEntriesEntry& E = *Found;
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
-    if (E.Encrypted()) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
+    // WinZip AES entries need the password whatever their flags say.
+    if (E.Encrypted() || E.CentralRecord().Method == 99) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 
     TWorkProgress Progress("extracting", E.UnpackedSize());
     TEntryDataHook Hook;
@@ -310,6 +311,12 @@ int CmdCat(const TArgs& Args) {
     Progress.Clear();
     if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
+    // What the test fails and extraction warns of, cat warns of too.
+    const std::string Mismatch = LocalNameMismatch(*Archive.Stream, E);
+    if (!Mismatch.empty()) {
+        PrintError("warning: " + DisplayName(ops::ShownEntryName(E)) + ": " + DisplayName(Mismatch));
+        return ExitSomeFailed;
+    }
     return ExitOk;
 }
 

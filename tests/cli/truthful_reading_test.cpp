@@ -42,7 +42,7 @@ open(sys.argv[1], "wb").write(data)
 }
 
 // A local header whose name differs from the central record's: test fails the entry with
-// the reason, extract writes it under the central name and warns; both exit 1.
+// the reason, extract writes it under the central name and warns, cat too; all exit 1.
 TEST(CliTruth, LocalNameThatDiffersIsReportedAndTheCentralNameUsed) {
     TTempDir Dir;
     const std::string Archive = Dir / "names.zip";
@@ -66,6 +66,10 @@ open(sys.argv[1], "wb").write(data)
     EXPECT_TRUE(Contains(Extract.Err, "warning: central.txt: the local header names it local--.txt")) << Extract.Err;
     EXPECT_EQ(ReadFile(Dir / "out/central.txt"), "named twice");
     EXPECT_FALSE(Exists(Dir / "out/local--.txt"));
+    TRunResult Cat = RunCli({"cat", Archive, "central.txt"});
+    EXPECT_EQ(Cat.ExitCode, 1);
+    EXPECT_EQ(Cat.Out, "named twice");
+    EXPECT_TRUE(Contains(Cat.Err, "warning: central.txt: the local header names it local--.txt")) << Cat.Err;
 }
 
 // Folder entries are held to their fields as files are: a folder whose CRC-32 or size is

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Mutated archives: torva-cli's test and extract never disagree, and what test passes
-extracts to the right bytes.
+extracts, and cat prints, with the right bytes.
 
     mutated_agreement.py TORVA_CLI WORKDIR [MUTANTS_PER_SEED]
 
@@ -153,9 +153,17 @@ def main():
                 continue
             if test.returncode == 0:
                 good += 1
-                for rel, digest in tree(out).items():
+                extracted = tree(out)
+                for rel, digest in extracted.items():
                     if rel in truth and truth[rel] != digest:
                         problems.append("%s: test passed, but %s extracted with wrong bytes" % (label, rel))
+                # cat gives what extract wrote.
+                for rel, digest in extracted.items():
+                    if rel in truth and not os.path.islink(os.path.join(out, rel)):
+                        cat = run([CLI, "cat", mutant, rel])
+                        if cat.returncode != 0 or hashlib.sha256(cat.stdout).hexdigest() != digest:
+                            problems.append("%s: test passed, but cat %s exits %d or gives other bytes" % (
+                                label, rel, cat.returncode))
     print("mutants checked: %d (test passed %d), passed over for where they would go: %d" % (checked, good,
                                                                                             passed_over))
     for p in problems:
