@@ -85,7 +85,8 @@ TSplitParts ZipSplitParts(const std::string& Stem, const std::string& Last, char
     const int64_t Before = Disk > 0 ? Disk : HighestSeen;
     for (int64_t N = 1; N <= Before; ++N) {
         const std::string Part = Stem + "." + Z + Padded(static_cast<uint64_t>(N), 2);
-        if (!IsFile(Part) && Split.Missing.empty()) Split.Missing = MissingMessage(static_cast<size_t>(N), BaseName(Part));
+        if (!IsFile(Part) && Split.Missing.empty())
+            Split.Missing = MissingMessage(static_cast<size_t>(N), BaseName(Part));
         Split.Parts.push_back(Part);
     }
     if (!IsFile(Last) && Split.Missing.empty())
@@ -132,8 +133,7 @@ TSplitParts FindSplitParts(const std::string& Path) {
         // volume's, opens as it is.
         const bool Alone = std::count_if(Split.Parts.begin(), Split.Parts.end(), IsFile) <= 1;
         if (Alone && LastDiskOf(Path) == 0) return {};
-        if (Split.Parts.size() < 2 && Split.Missing.empty())
-            Split.Missing = MissingMessage(2, BaseName(VolumeName(2)));
+        if (Split.Parts.size() < 2 && Split.Missing.empty()) Split.Missing = MissingMessage(2, BaseName(VolumeName(2)));
         return Split;
     }
 
@@ -165,10 +165,10 @@ void JoinZipSplit(TJoinedStream& Joined, const std::vector<std::shared_ptr<TFile
     }
     const auto Disks = static_cast<uint32_t>(Files.size());
     uint8_t Marker[4] = {};
-    const int64_t Skip =
-        Raw.ReadAt(0, Marker, 4) == 4 && (std::memcmp(Marker, "PK\x07\x08", 4) == 0 || std::memcmp(Marker, "PK00", 4) == 0)
-            ? 4
-            : 0;
+    const int64_t Skip = Raw.ReadAt(0, Marker, 4) == 4 &&
+                                 (std::memcmp(Marker, "PK\x07\x08", 4) == 0 || std::memcmp(Marker, "PK00", 4) == 0)
+                             ? 4
+                             : 0;
     const auto Damaged = [&](const std::string& What) {
         return EZipError("The split archive " + LastName + " cannot be read: " + What);
     };
@@ -195,7 +195,8 @@ void JoinZipSplit(TJoinedStream& Joined, const std::vector<std::shared_ptr<TFile
             const int64_t At = Joined64(Locator.EndRecordDisk, Locator.EndRecordOffset);
             uint8_t Bytes[TZip64EndOfCentralDir::FixedSize];
             TZip64EndOfCentralDir Record;
-            if (At < 0 || Raw.ReadAt(At, Bytes, sizeof Bytes) != sizeof Bytes) throw Damaged("its Zip64 end record is missing");
+            if (At < 0 || Raw.ReadAt(At, Bytes, sizeof Bytes) != sizeof Bytes)
+                throw Damaged("its Zip64 end record is missing");
             Record.Decode(Bytes);
             if (Record.Signature != Zip64EndOfCentralDirSignature) throw Damaged("its Zip64 end record is damaged");
             DirectoryDisk = Record.CentralDirDisk;
@@ -251,8 +252,8 @@ void JoinZipSplit(TJoinedStream& Joined, const std::vector<std::shared_ptr<TFile
     NewEnd.DirectoryOffset = Rebased(Start);
     NewEnd.DirectorySize = Rewritten.size();
     std::string Comment(End.CommentLength, '\0');
-    Comment.resize(static_cast<size_t>(
-        LastFile->ReadAt(EndInLast + static_cast<int64_t>(TEndOfCentralDir::FixedSize), Comment.data(), End.CommentLength)));
+    Comment.resize(static_cast<size_t>(LastFile->ReadAt(EndInLast + static_cast<int64_t>(TEndOfCentralDir::FixedSize),
+                                                        Comment.data(), End.CommentLength)));
     AppendDirectoryEnd(Rewritten, NewEnd, Comment, false, static_cast<int64_t>(Rebased(Start) + NewEnd.DirectorySize));
     Joined.AddBytes(std::move(Rewritten));
 }
