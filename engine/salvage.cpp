@@ -23,8 +23,8 @@
 #include <unordered_map>
 
 size_t TSalvageResult::Count(TSalvageVerdict Verdict) const {
-    return static_cast<size_t>(
-        std::count_if(Entries.begin(), Entries.end(), [Verdict](const TSalvagedEntry& E) { return E.Verdict == Verdict; }));
+    return static_cast<size_t>(std::count_if(Entries.begin(), Entries.end(),
+                                             [Verdict](const TSalvagedEntry& E) { return E.Verdict == Verdict; }));
 }
 
 namespace {
@@ -445,7 +445,8 @@ private:
             Reason = Found.DataStart + static_cast<int64_t>(Found.Packed) > FSize && !(Found.Record.Flags & 8)
                          ? "the archive ends inside its data"
                          : "its end was not found (no data descriptor)";
-        TSalvagedEntry E{Found.Record.Name, svDamaged, Reason, At, Directory ? Directory->Values.Unpacked : Found.Unpacked};
+        TSalvagedEntry E{Found.Record.Name, svDamaged, Reason, At,
+                         Directory ? Directory->Values.Unpacked : Found.Unpacked};
         FDamagedEntries.push_back(std::move(E));
         return 0;
     }

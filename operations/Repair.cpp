@@ -58,7 +58,8 @@ const char* SalvageVerdictLabel(TSalvageVerdict Verdict) {
 std::string RepairSummary(const TSalvageResult& Result) {
     std::string Text = std::to_string(Result.Count(svRecovered)) + " recovered";
     for (const TSalvageVerdict Verdict : {svUnchecked, svDamaged, svLost})
-        if (const size_t N = Result.Count(Verdict); N > 0) Text += ", " + std::to_string(N) + " " + SalvageVerdictLabel(Verdict);
+        if (const size_t N = Result.Count(Verdict); N > 0)
+            Text += ", " + std::to_string(N) + " " + SalvageVerdictLabel(Verdict);
     return Text;
 }
 

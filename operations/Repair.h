@@ -10,8 +10,8 @@
 namespace ops {
 
 struct TRepairOptions {
-    TSalvageOptions Salvage;         // the password and the progress of the scan
-    bool Replace = true;             // an existing Target is replaced (else left, and false returned)
+    TSalvageOptions Salvage;           // the password and the progress of the scan
+    bool Replace = true;               // an existing Target is replaced (else left, and false returned)
     std::function<void()> OnLockWait;  // as WriteFileAtomically's (an empty one: do not wait)
 };
 

@@ -99,17 +99,22 @@ with open(sys.argv[2], "wb") as f, zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEF
              return D;
          }},
         {"end record missing", [&](const std::string& B) { return B.substr(0, EndAt(B)); }},
-        {"bytes inserted", [](const std::string& B) { return B.substr(0, B.size() / 2) + std::string(700, 'G') + B.substr(B.size() / 2); }},
+        {"bytes inserted",
+         [](const std::string& B) {
+             return B.substr(0, B.size() / 2) + std::string(700, 'G') + B.substr(B.size() / 2);
+         }},
         {"damaged entry in the middle",
          [](const std::string& B) {
              std::string D = B;
-             std::fill(D.begin() + static_cast<long>(B.size() / 2), D.begin() + static_cast<long>(B.size() / 2 + 64), '\xFF');
+             std::fill(D.begin() + static_cast<long>(B.size() / 2), D.begin() + static_cast<long>(B.size() / 2 + 64),
+                       '\xFF');
              return D;
          }},
         {"zeroed range",
          [](const std::string& B) {
              std::string D = B;
-             std::fill(D.begin() + static_cast<long>(B.size() / 3), D.begin() + static_cast<long>(B.size() / 3 + 9000), '\0');
+             std::fill(D.begin() + static_cast<long>(B.size() / 3), D.begin() + static_cast<long>(B.size() / 3 + 9000),
+                       '\0');
              return D;
          }},
     };
@@ -137,7 +142,8 @@ with open(sys.argv[2], "wb") as f, zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEF
             }
             EXPECT_EQ(clitest::Run("unzip", {"-tq", Ours}).ExitCode, 0);
             const std::set<std::string> Recovered = Names(Ours);
-            for (const std::string& Name : ZipFF) EXPECT_TRUE(Recovered.count(Name)) << Name << " is recovered by zip -FF";
+            for (const std::string& Name : ZipFF)
+                EXPECT_TRUE(Recovered.count(Name)) << Name << " is recovered by zip -FF";
             // Every entry is accounted for, and the exit code says whether all came back.
             EXPECT_EQ(R.ExitCode, Recovered.size() == Names(Source).size() ? 0 : 1) << R.Out;
             EXPECT_NE(R.Out.find(std::to_string(Recovered.size()) + " recovered"), std::string::npos) << R.Out;
@@ -167,7 +173,8 @@ TEST_F(Repair, PasswordsStoredArchivesAndRefusals) {
     EXPECT_EQ(R.ExitCode, 2) << R.Out;
     EXPECT_FALSE(Exists(Dir / "c.zip"));
 
-    Shell("cd '" + Src + "' && zip -q -r '" + Dir / "inner.zip" + "' . && cd .. && zip -q -0 outer.zip inner.zip src/text.txt");
+    Shell("cd '" + Src + "' && zip -q -r '" + Dir / "inner.zip" +
+          "' . && cd .. && zip -q -0 outer.zip inner.zip src/text.txt");
     R = RunCli({"repair", Dir / "outer.zip", Dir / "d.zip"});
     EXPECT_EQ(R.ExitCode, 0) << R.Out;
     EXPECT_EQ(Names(Dir / "d.zip"), (std::set<std::string>{"inner.zip", "src/text.txt"}));

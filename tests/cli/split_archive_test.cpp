@@ -28,7 +28,8 @@ TEST(CliSplit, PartsReadAsTheirJoinedCopy) {
     uint32_t X = 1;
     for (int I = 0; I < 250000; ++I) Noise.push_back(static_cast<char>((X = X * 1103515245 + 12345) >> 16));
     WriteFile(Src + "/noise.bin", Noise);
-    for (int I = 0; I < 20; ++I) WriteFile(Src + "/folder/f" + std::to_string(I) + ".txt", std::string(I * 500, 'a' + I));
+    for (int I = 0; I < 20; ++I)
+        WriteFile(Src + "/folder/f" + std::to_string(I) + ".txt", std::string(I * 500, 'a' + I));
     const auto Sh = [](const std::string& Command) {
         const TRunResult R = clitest::Run("sh", {"-c", Command});
         ASSERT_EQ(R.ExitCode, 0) << Command << R.Err;
@@ -36,9 +37,10 @@ TEST(CliSplit, PartsReadAsTheirJoinedCopy) {
     Sh("cd '" + Src + "' && zip -q -r -X -s 100k ../split.zip . && 7z a -tzip -bd -bso0 -v100k ../vol.zip .");
     Sh("cd '" + Dir.Path() + "' && zip -q -s 0 split.zip --out split-joined.zip && cat vol.zip.0* > vol-joined.zip");
 
-    for (const auto& [Part, Joined] : {std::pair{"split.z01", "split-joined.zip"}, std::pair{"split.z02", "split-joined.zip"},
-                                       std::pair{"split.zip", "split-joined.zip"}, std::pair{"vol.zip.001", "vol-joined.zip"},
-                                       std::pair{"vol.zip.003", "vol-joined.zip"}}) {
+    for (const auto& [Part, Joined] :
+         {std::pair{"split.z01", "split-joined.zip"}, std::pair{"split.z02", "split-joined.zip"},
+          std::pair{"split.zip", "split-joined.zip"}, std::pair{"vol.zip.001", "vol-joined.zip"},
+          std::pair{"vol.zip.003", "vol-joined.zip"}}) {
         SCOPED_TRACE(Part);
         EXPECT_EQ(Listing(Dir / Part), Listing(Dir / Joined));
         const TRunResult Test = RunCli({"test", Dir / Part, "-j", "4"});
