@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Bytes(quint64 Count) {
@@ -61,11 +63,11 @@ TPropertiesDialog::TPropertiesDialog(QWidget* Owner, const ops::TArchiveFacts& F
     QStringList Kinds;
     for (const std::string& Kind : F.Encryptions) Kinds << QString::fromStdString(Kind);
     AddRow(QStringLiteral("Encryption"), tr("Encryption:"),
-           F.Encrypted == 0 ? tr("none")
-                            : (F.Encrypted == 1 ? tr("1 entry encrypted")
-                                                : tr("%1 entries encrypted").arg(Locale.toString(quint64(F.Encrypted)))) +
-                                  QStringLiteral(" (") +
-                                  Kinds.join(QStringLiteral(", ")) + u')');
+           F.Encrypted == 0
+               ? tr("none")
+               : (F.Encrypted == 1 ? tr("1 entry encrypted")
+                                   : tr("%1 entries encrypted").arg(Locale.toString(quint64(F.Encrypted)))) +
+                     QStringLiteral(" (") + Kinds.join(QStringLiteral(", ")) + u')');
     AddRow(QStringLiteral("Zip64"), tr("Zip64:"), F.Zip64 ? tr("yes") : tr("no"));
     QString Front = F.DataInFront == 0 ? tr("none") : Bytes(quint64(F.DataInFront));
     if (F.OffsetShift != 0)
@@ -89,6 +91,9 @@ TPropertiesDialog::TPropertiesDialog(QWidget* Owner, const ops::TArchiveFacts& F
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Layout->addWidget(Buttons);
+    // Wide enough for a path and a list of methods on one line each.
+    setMinimumWidth(std::max(480, fontMetrics().averageCharWidth() * 64));
+    resize(minimumWidth(), heightForWidth(minimumWidth()) > 0 ? heightForWidth(minimumWidth()) : sizeHint().height());
 }
 
 void TPropertiesDialog::AddRow(const QString& Name, const QString& Caption, const QString& Text) {

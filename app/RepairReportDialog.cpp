@@ -9,6 +9,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 QString TRepairReportDialog::VerdictText(TSalvageVerdict Verdict) {
     switch (Verdict) {
         case svRecovered:
@@ -39,8 +42,9 @@ TRepairReportDialog::TRepairReportDialog(QWidget* Owner, const QString& Damaged,
     if (!R.DirectoryFound)
         Text += u' ' + tr("No central directory was found: the entries were found by scanning the file.");
     Text += QStringLiteral("\n\n");
-    Text += Outcome.Written ? tr("The repaired archive was written to \"%1\"; \"%2\" was left as it was.").arg(Target, Damaged)
-                            : tr("Nothing could be recovered from \"%1\": no archive was written.").arg(Damaged);
+    Text += Outcome.Written
+                ? tr("The repaired archive was written to \"%1\"; \"%2\" was left as it was.").arg(Target, Damaged)
+                : tr("Nothing could be recovered from \"%1\": no archive was written.").arg(Damaged);
     if (R.Count(svUnchecked) > 0 && Outcome.Written)
         Text += u' ' + tr("Entries not checked were copied as they were found.");
     FSummary = new QLabel(Text, this);
@@ -52,7 +56,15 @@ TRepairReportDialog::TRepairReportDialog(QWidget* Owner, const QString& Damaged,
     FEntries->setObjectName(QStringLiteral("RepairEntries"));
     FEntries->setRootIsDecorated(false);
     FEntries->setHeaderLabels({tr("Entry"), tr("Result"), tr("Reason")});
-    for (const TSalvagedEntry& E : R.Entries) {
+    // What did not come back first: damaged and lost, then not checked, then recovered.
+    std::vector<const TSalvagedEntry*> Shown;
+    for (const TSalvagedEntry& E : R.Entries) Shown.push_back(&E);
+    const auto Rank = [](TSalvageVerdict V) { return V == svRecovered ? 2 : V == svUnchecked ? 1 : 0; };
+    std::stable_sort(Shown.begin(), Shown.end(), [&](const TSalvagedEntry* A, const TSalvagedEntry* B) {
+        return Rank(A->Verdict) < Rank(B->Verdict);
+    });
+    for (const TSalvagedEntry* Entry : Shown) {
+        const TSalvagedEntry& E = *Entry;
         auto* Item = new QTreeWidgetItem(FEntries, {DecodeName(E.Name), VerdictText(E.Verdict), DecodeName(E.Reason)});
         if (E.Verdict == svDamaged || E.Verdict == svLost) Item->setForeground(1, QBrush(Qt::darkRed));
     }

@@ -16,7 +16,8 @@ class TRepairReportDialog : public QDialog {
 
 public:
     // Damaged and Target as the user chose them; Outcome what ops::RepairArchive returned.
-    TRepairReportDialog(QWidget* Owner, const QString& Damaged, const QString& Target, const ops::TRepairOutcome& Outcome);
+    TRepairReportDialog(QWidget* Owner, const QString& Damaged, const QString& Target,
+                        const ops::TRepairOutcome& Outcome);
 
     QLabel* Summary() const { return FSummary; }
     QTreeWidget* Entries() const { return FEntries; }

@@ -29,11 +29,10 @@ bool TForm1::RefusedOnSplitArchive() {
     const TJoinedStream* Joined = torva::SplitArchiveOf(Torva1);
     if (!Joined) return false;
     const QString Name = QFileInfo(QFile::decodeName(Torva1.FileName().c_str())).fileName();
-    const QString Text =
-        tr("\"%1\" is a split archive of %2 parts, read as one: it cannot be changed.\n\n"
-           "Save it as one joined archive now? That archive can be changed.")
-            .arg(Name)
-            .arg(Joined->PartNames.size());
+    const QString Text = tr("\"%1\" is a split archive of %2 parts, read as one: it cannot be changed.\n\n"
+                            "Save it as one joined archive now? That archive can be changed.")
+                             .arg(Name)
+                             .arg(Joined->PartNames.size());
     if (Interaction().MessageBox(this, Text, tr("Split Archive"), QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         Saveas1Click();
@@ -71,6 +70,7 @@ void TForm1::RepairArchive1Click() {
 
     auto* Report = new TRepairReportDialog(this, Damaged, Target, Outcome);
     Report->setAttribute(Qt::WA_DeleteOnClose);
-    connect(Report, &TRepairReportDialog::OpenRequested, this, [this, Target] { RunCommand([&] { OpenArchive(Target); }); });
+    connect(Report, &TRepairReportDialog::OpenRequested, this,
+            [this, Target] { RunCommand([&] { OpenArchive(Target); }); });
     Report->show();
 }

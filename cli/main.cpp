@@ -100,8 +100,12 @@ const TCommand Commands[] = {
      "changed). Prints recovered, not checked (encrypted, no password), damaged or lost,\n"
      "a tab and the name for each entry, then a summary. Exits with 0 when every entry was\n"
      "recovered, 1 when some were not, 2 when nothing could be (NEW is not written then).\n"
-     "Encrypted entries are checked with the password from --password-file FILE,\n"
-     "TORVA_PASSWORD or -P PW (avoid); without one they are written unchecked.\n"},
+     "Encrypted entries are checked with the password from:\n"
+     "  --password-file FILE  the first line of FILE (an empty file: the empty password)\n"
+     "  TORVA_PASSWORD        the environment variable, when no file is given\n"
+     "  -P PW                 the password itself (other users can see it: avoid)\n"
+     "Without one they are written unchecked (never asked for: the scan cannot know\n"
+     "beforehand whether an entry is encrypted).\n"},
 };
 
 void PrintMainHelp() {

@@ -38,29 +38,42 @@ int64_t FileSizeOf(const std::string& Path) {
 }  // namespace
 
 std::string HostSystemName(uint8_t Host) {
-    static const char* const Names[] = {"MS-DOS", "Amiga",    "OpenVMS", "Unix",    "VM/CMS", "Atari ST",
-                                        "OS/2",   "Macintosh", "Z-System", "CP/M",   "Windows NTFS", "MVS",
-                                        "VSE",    "Acorn RISC OS", "VFAT",  "MVS",     "BeOS",   "Tandem",
-                                        "OS/400", "macOS"};
+    static const char* const Names[] = {"MS-DOS",       "Amiga", "OpenVMS",   "Unix",          "VM/CMS",
+                                        "Atari ST",     "OS/2",  "Macintosh", "Z-System",      "CP/M",
+                                        "Windows NTFS", "MVS",   "VSE",       "Acorn RISC OS", "VFAT",
+                                        "MVS",          "BeOS",  "Tandem",    "OS/400",        "macOS"};
     if (Host < std::size(Names)) return Names[Host];
     return "host " + std::to_string(Host);
 }
 
 std::string CompressionMethodName(uint16_t Method) {
     switch (Method) {
-        case 0: return "Stored";
-        case 1: return "Shrink";
-        case 6: return "Implode";
-        case 8: return "Deflate";
-        case 9: return "Deflate64";
-        case 12: return "BZip2";
-        case 14: return "LZMA";
-        case 93: return "Zstandard";
-        case 95: return "XZ";
-        case 96: return "JPEG";
-        case 97: return "WavPack";
-        case 98: return "PPMd";
-        default: return "method " + std::to_string(Method);
+        case 0:
+            return "Stored";
+        case 1:
+            return "Shrink";
+        case 6:
+            return "Implode";
+        case 8:
+            return "Deflate";
+        case 9:
+            return "Deflate64";
+        case 12:
+            return "BZip2";
+        case 14:
+            return "LZMA";
+        case 93:
+            return "Zstandard";
+        case 95:
+            return "XZ";
+        case 96:
+            return "JPEG";
+        case 97:
+            return "WavPack";
+        case 98:
+            return "PPMd";
+        default:
+            return "method " + std::to_string(Method);
     }
 }
 
@@ -94,7 +107,9 @@ TArchiveFacts FactsOf(TTorva& Archive) {
             // WinZip AES: vendor version, "AE", strength (1-3: 128, 192, 256 bits), method.
             if (Id == 0x9901 && C.Method == 99 && Data.size() >= 7) {
                 const int Strength = uint8_t(Data[4]);
-                Encryption = "WinZip AES" + std::string(Strength >= 1 && Strength <= 3 ? "-" + std::to_string(64 + 64 * Strength) : "");
+                Encryption =
+                    "WinZip AES" +
+                    std::string(Strength >= 1 && Strength <= 3 ? "-" + std::to_string(64 + 64 * Strength) : "");
                 Method = static_cast<uint16_t>(uint8_t(Data[5]) | uint8_t(Data[6]) << 8);
             }
         });

@@ -17,8 +17,9 @@ TEST_F(ArchiveTools, PropertiesTellTheArchiveAsAWhole) {
     EXPECT_FALSE(Form->Properties1->isEnabled());
     WriteFile(QStringLiteral("src/a.txt"), QByteArray(10000, 'a'));
     WriteFile(QStringLiteral("src/docs/b.bin"), QByteArray("stored"));
-    ASSERT_TRUE(RunPeer(QStringLiteral("src"), QStringLiteral("sh"),
-                        {QStringLiteral("-c"), QStringLiteral("zip -q -r ../p.zip . && echo 'the comment' | zip -q -z ../p.zip")}));
+    ASSERT_TRUE(RunPeer(
+        QStringLiteral("src"), QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("zip -q -r ../p.zip . && echo 'the comment' | zip -q -z ../p.zip")}));
     Open(Path(QStringLiteral("p.zip")));
     ASSERT_TRUE(Form->Properties1->isEnabled());
     Form->Properties1->trigger();
@@ -30,16 +31,19 @@ TEST_F(ArchiveTools, PropertiesTellTheArchiveAsAWhole) {
         return Label ? Label->text() : QStringLiteral("(no row)");
     };
     EXPECT_EQ(Text("File"), Path(QStringLiteral("p.zip")));
-    EXPECT_TRUE(Text("Size").contains(QLocale().toString(QFileInfo(Path(QStringLiteral("p.zip"))).size()))) << Text("Size").toStdString();
+    EXPECT_TRUE(Text("Size").contains(QLocale().toString(QFileInfo(Path(QStringLiteral("p.zip"))).size())))
+        << Text("Size").toStdString();
     EXPECT_EQ(Text("Entries"), QStringLiteral("3 (2 files, 1 folder)"));
-    EXPECT_TRUE(Text("Unpacked").startsWith(QLocale().toString(10006) + QStringLiteral(" bytes"))) << Text("Unpacked").toStdString();
+    EXPECT_TRUE(Text("Unpacked").startsWith(QLocale().toString(10006) + QStringLiteral(" bytes")))
+        << Text("Unpacked").toStdString();
     EXPECT_TRUE(Text("Methods").contains(QStringLiteral("Deflate (1 entry)"))) << Text("Methods").toStdString();
     EXPECT_TRUE(Text("Methods").contains(QStringLiteral("Stored (2 entries)"))) << Text("Methods").toStdString();
     EXPECT_EQ(Text("Encryption"), QStringLiteral("none"));
     EXPECT_EQ(Text("Zip64"), QStringLiteral("no"));
     EXPECT_EQ(Text("DataInFront"), QStringLiteral("none"));
     EXPECT_EQ(Text("Writers"), QStringLiteral("Unix, ZIP 3.0 (3 entries)"));
-    EXPECT_TRUE(Text("Newest").endsWith(QStringLiteral(", docs/b.bin")) || Text("Newest").contains(QStringLiteral(", ")))
+    EXPECT_TRUE(Text("Newest").endsWith(QStringLiteral(", docs/b.bin")) ||
+                Text("Newest").contains(QStringLiteral(", ")))
         << Text("Newest").toStdString();
     EXPECT_NE(Text("Ratio"), QStringLiteral("0% saved"));
     auto* Comment = Dialog->findChild<QPlainTextEdit*>(QStringLiteral("CommentValue"));
