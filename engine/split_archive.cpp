@@ -69,8 +69,15 @@ int64_t LastDiskOf(const std::string& Path) {
     try {
         TFileStream File(Path, fmOpenRead);
         TEndOfCentralDir End;
-        if (FindEndRecord(File, File.Size(), End) < 0) return -1;
-        return End.DiskNumber;
+        const int64_t At = FindEndRecord(File, File.Size(), End);
+        if (At < 0) return -1;
+        if (End.DiskNumber != 0xFFFF) return End.DiskNumber;
+        // All ones: the Zip64 locator before the end record counts the disks.
+        uint8_t Bytes[TZip64EndLocator::FixedSize];
+        TZip64EndLocator Locator;
+        if (At < 20 || File.ReadAt(At - 20, Bytes, sizeof Bytes) != sizeof Bytes) return 0;
+        Locator.Decode(Bytes);
+        return Locator.Signature == Zip64EndLocatorSignature && Locator.TotalDisks > 1 ? Locator.TotalDisks - 1 : 0;
     } catch (const Exception&) {
         return -1;
     }
@@ -137,10 +144,13 @@ TSplitParts FindSplitParts(const std::string& Path) {
         return Split;
     }
 
-    // "NAME.zip" whose end record counts the disks before it.
+    // "NAME.zip" whose end record counts the disks before it. Without a first part beside
+    // it (the usual archive) its tail is not read here.
+    const bool Lower = IsFile(Stem + ".z01");
+    if (!Lower && !IsFile(Stem + ".Z01")) return {};
     const int64_t Disk = LastDiskOf(Path);
     if (Disk <= 0) return {};
-    const char Z = IsFile(Stem + ".Z01") && !IsFile(Stem + ".z01") ? 'Z' : 'z';
+    const char Z = Lower ? 'z' : 'Z';
     return ZipSplitParts(Stem, Path, Z, Disk);
 }
 
