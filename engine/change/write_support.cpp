@@ -4,7 +4,7 @@
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
-#include "internal/write_archive.h"
+#include "internal/ArchiveWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

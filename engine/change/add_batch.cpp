@@ -5,8 +5,8 @@
 #include "internal/AddMethods.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
-#include "internal/write_archive.h"
-#include "internal/write_filesearch.h"
+#include "internal/ArchiveWriter.h"
+#include "internal/FileSearch.h"
 
 #include <algorithm>
 #include <climits>

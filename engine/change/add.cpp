@@ -8,8 +8,8 @@
 #include "internal/Payload.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
-#include "internal/write_archive.h"
-#include "internal/write_filesearch.h"
+#include "internal/ArchiveWriter.h"
+#include "internal/FileSearch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
