@@ -1,6 +1,6 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
-// rebuilt archive with its fallback. See internal/write_archive.h for the failure scheme.
+// rebuilt archive with its fallback. See internal/ArchiveWriter.h for the failure scheme.
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/casefold.cpp: the Unicode simple case folding table of the engine.
+"""Writes engine/format/case_fold.cpp: the Unicode simple case folding table of the engine.
 
 Each code point maps to the one code point Python's str.casefold() gives it, or failing
 that (full folding to several code points) the one str.lower() gives. Run from anywhere:
