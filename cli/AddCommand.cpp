@@ -168,10 +168,11 @@ private:
     }
 
     void Report(const TTorvaEntriesEntry& Entry) {
+        ++FAdded;
+        if (Verbosity() < 0) return;
         std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry.FileName()).c_str(),
                     static_cast<unsigned long long>(Entry.UnpackedSize()),
                     static_cast<unsigned long long>(Entry.PackedSize()), MethodName(Entry).c_str());
-        ++FAdded;
     }
 
     void AddOne(const TSource& Source) {
@@ -227,6 +228,33 @@ private:
     TProgressLine FProgress;
 };
 
+// The time of an entry in seconds since 1970: its extended timestamp, else its DOS time read
+// as local time.
+std::optional<int64_t> EntryUnixTime(const TTorvaEntriesEntry& Entry) {
+    if (const auto Unix = Entry.UnixTime()) return *Unix;
+    return LocalDateTimeToUnixTime(Entry.LastModified());
+}
+
+// -u keeps the files that have no entry yet or are newer than theirs; -f (Freshen) only the
+// latter. A DOS time counts in steps of two seconds, so a file's time is compared as zip
+// compares it then: rounded up to the next even second.
+void KeepChanged(TTorva& Zip, std::vector<TSource>& Sources, bool Freshen, bool Links) {
+    std::erase_if(Sources, [&](const TSource& S) {
+        const std::string Name = S.Name + (S.Kind == ops::TTreeFile::Folder ? "/" : "");
+        const int Index = Zip.Entries().IndexOf(Name);
+        if (Index < 0) return Freshen;
+        const TTorvaEntriesEntry& Entry = Zip.Entries().Items(Index);
+        struct stat St {};
+        if ((Links ? ::lstat(S.Path.c_str(), &St) : ::stat(S.Path.c_str(), &St)) != 0)
+            return false;  // the add reports it
+        const std::optional<int64_t> Stored = EntryUnixTime(Entry);
+        if (!Stored) return false;
+        int64_t FileTime = St.st_mtime;
+        if (!Entry.UnixTime() && FileTime % 2 != 0) ++FileTime;
+        return FileTime <= *Stored;
+    });
+}
+
 }  // namespace
 
 // Shared with `new`.
@@ -240,24 +268,34 @@ int CmdAdd(const TArgs& Args) {
                                          {"-j", "--junk-paths", false},
                                          {"-r", "--recursive", false},
                                          {"--as", "", true},
-                                         {"--jobs", "", true},
                                          {"--no-sync", "", false},
                                          {"-y", "--symlinks", false},
-
+                                         {"-u", "--update", false},
+                                         {"-f", "--freshen", false},
+                                         {"-x", "--exclude", true},
+                                         {"-@", "--names-stdin", false},
                                          {"-m", "--method", true},
                                          {"--encrypt", "", false},
                                          {"-P", "", true},
                                          {"--password-file", "", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
-    if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
-    const std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
+    if (Path == "-") throw UsageError("writing a new archive to standard output is not supported");
+    std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
+    if (Parsed.Has("-@"))
+        for (auto& Name : NamesFromStdin()) Files.push_back(std::move(Name));
+    if (Files.empty()) throw UsageError("no file to add given");
+    if (Parsed.Has("-u") && Parsed.Has("-f")) throw UsageError("-u and -f exclude each other");
+    std::vector<std::string> Excludes;
+    for (const auto& [Name, Value] : Parsed.Options)
+        if (Name == "-x") Excludes.push_back(Value);
+    const TPatternSet Excluded(Excludes, false);
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
     const uint16_t Method = ParseMethod(Parsed.Value("-m").value_or("deflate"));
     if (!Parsed.Has("--encrypt") && (Parsed.Has("-P") || Parsed.Has("--password-file")))
         throw UsageError("a password is only used with --encrypt");
     const std::optional<std::string> As = Parsed.Value("--as");
-    const std::optional<std::string> JobsValue = Parsed.Value("--jobs");
+    const std::optional<std::string> JobsValue = Parsed.Value("-J");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     if (As) {
         if (Files.size() != 1) throw UsageError("--as needs exactly one file");
@@ -309,6 +347,10 @@ int CmdAdd(const TArgs& Args) {
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;
     for (const auto& F : Files) Adder.Collect(F, Parsed.Has("-r"), As, Sources);
+    // -x: by the path as given or found below a folder, or by the name it would be stored under.
+    if (!Excluded.Empty())
+        std::erase_if(Sources, [&](const TSource& S) { return Excluded.Match(S.Path) || Excluded.Match(S.Name); });
+    if (Parsed.Has("-u") || Parsed.Has("-f")) KeepChanged(*Zip, Sources, Parsed.Has("-f"), Parsed.Has("-y"));
     Adder.Add(Sources);
     // An archive this command created and nothing went into is not left behind; it goes
     // while this command still holds its lock, and only when it still is empty.
