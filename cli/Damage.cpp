@@ -16,15 +16,13 @@ std::string MismatchText(const TTorvaEntriesEntry& Entry, uint32_t Computed, uin
         Text = "CRC-32 mismatch: stored " + FormatCrc(Entry.Crc()) + ", computed " + FormatCrc(Computed);
     if (Size != Entry.UnpackedSize()) {
         if (!Text.empty()) Text += "; ";
-        Text += "size mismatch: stored " + std::to_string(Entry.UnpackedSize()) + " bytes, read " +
-                std::to_string(Size);
+        Text +=
+            "size mismatch: stored " + std::to_string(Entry.UnpackedSize()) + " bytes, read " + std::to_string(Size);
     }
     return Text.empty() ? "CRC-32 or size mismatch" : Text;
 }
 
-std::string ReadErrorText(const std::string& What) {
-    return What == "Error" ? "the compressed data is damaged" : What;
-}
+std::string ReadErrorText(const std::string& What) { return What == "Error" ? "the compressed data is damaged" : What; }
 
 std::string DamageReason(TFileStream& Source, const TTorvaEntriesEntry& Entry, const std::string& EngineReason) {
     if (EngineReason != "CRC-32 or size mismatch") return ReadErrorText(EngineReason);

@@ -25,8 +25,8 @@ public:
 private:
     struct TToken {
         enum TKind { Char, AnyOne, AnyRun, Set } Kind = Char;
-        std::string Bytes;                                   // Char: one character's bytes
-        bool Negated = false;                                // Set
+        std::string Bytes;                                  // Char: one character's bytes
+        bool Negated = false;                               // Set
         std::vector<std::pair<char32_t, char32_t>> Ranges;  // Set: inclusive code point ranges
     };
     bool MatchFrom(size_t Token, std::string_view Name, size_t At) const;

@@ -84,7 +84,9 @@ TEST(CliExtract, OnATerminalExistingFilesAreAskedFor) {
 TEST(CliExtract, PatternsSelectByStoredName) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
-    TRunResult R = RunCli({"extract", Archive, "-d", Dir / "out", "docs/*.TXT"});
+    // Case counts, unless -C.
+    EXPECT_EQ(RunCli({"extract", Archive, "-d", Dir / "none", "docs/*.TXT"}).ExitCode, 1);
+    TRunResult R = RunCli({"extract", Archive, "-C", "-d", Dir / "out", "docs/*.TXT"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(Tree(Dir / "out"), (std::vector<std::string>{"docs/", "docs/a.txt"}));
 

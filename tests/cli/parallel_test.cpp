@@ -182,7 +182,7 @@ TEST(CliJobs, BadCountsAreUsageErrors) {
         EXPECT_EQ(R.Out, "");
     }
     const TRunResult Help = RunCli({"extract", "--help"});
-    EXPECT_TRUE(Contains(Help.Out, "-j N, --jobs N")) << Help.Out;
+    EXPECT_TRUE(Contains(Help.Out, "-J N, --jobs N")) << Help.Out;
 }
 
 }  // namespace

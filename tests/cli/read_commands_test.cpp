@@ -258,11 +258,12 @@ TEST(CliCat, DamagedOrRefusedEntryFails) {
     TTempDir Dir;
     TRunResult Damaged = RunCli({"cat", Fixture(Dir, "damaged"), "two.txt"});
     EXPECT_EQ(Damaged.ExitCode, 1);
-    EXPECT_TRUE(Contains(Damaged.Err, "damaged")) << Damaged.Err;
+    EXPECT_TRUE(Contains(Damaged.Err, "torva-cli: two.txt: CRC-32 mismatch: stored D15E6ECD, computed "))
+        << Damaged.Err;
     TRunResult Secret = RunCli({"cat", Fixture(Dir, "refused"), "secret.txt"});
     EXPECT_EQ(Secret.ExitCode, 1);
     EXPECT_EQ(Secret.Out, "");
-    EXPECT_TRUE(Contains(Secret.Err, "torva-cli: Cannot process this file: secret.txt ")) << Secret.Err;
+    EXPECT_TRUE(Contains(Secret.Err, "torva-cli: secret.txt: Cannot process this file: secret.txt ")) << Secret.Err;
 }
 
 // cat and extract of named entries read only those entries' records, but the archive is
@@ -317,7 +318,8 @@ TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2) {
         {"a folder", {"test", Dir.Path()}, "Is a directory"},
         {"not a zip", {"list", NotZip}, "notzip.zip: Not a ZIP archive"},
         {"not a zip, writing", {"delete", NotZip, "*"}, "notzip.zip: Not a ZIP archive"},
-        {"invalid mask", {"extract", Basic, "-d", Dir / "out", "[a"}, "'[a' is an invalid mask at (3)"},
+        {"unknown bundled option", {"extract", "-oZ", Basic, "-d", Dir / "out"}, "unknown option '-Z' in '-oZ'"},
+        {"exclusive options", {"extract", "-on", Basic, "-d", Dir / "out"}, "-o and -n exclude each other"},
         {"unknown level", {"add", Basic, Basic, "-l", "ultra"}, "unknown level 'ultra'"},
     };
     for (const auto& C : Cases) {
@@ -326,7 +328,7 @@ TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2) {
         EXPECT_TRUE(Contains(R.Err, C.ErrPart)) << C.Title << "\n" << R.Err;
         EXPECT_EQ(R.Out, "") << C.Title;
     }
-    EXPECT_FALSE(Exists(Dir / "out")) << "nothing is done after an invalid mask";
+    EXPECT_FALSE(Exists(Dir / "out")) << "nothing is done after a usage error";
 }
 
 TEST(CliConventions, HelpAndVersion) {
@@ -336,10 +338,13 @@ TEST(CliConventions, HelpAndVersion) {
         EXPECT_TRUE(Contains(Help.Out, std::string("  ") + Command + " ")) << Command;
     TRunResult AddHelp = RunCli({"add", "--help"});
     EXPECT_EQ(AddHelp.ExitCode, 0);
-    EXPECT_TRUE(Contains(AddHelp.Out, "Usage: torva-cli add ARCHIVE FILE...")) << AddHelp.Out;
+    EXPECT_TRUE(Contains(AddHelp.Out, "Usage: torva-cli add [")) << AddHelp.Out;
+    EXPECT_EQ(RunCli({"help", "add"}).Out, AddHelp.Out);
+    EXPECT_EQ(RunCli({"help", "nope"}).ExitCode, 2);
     TRunResult Version = RunCli({"--version"});
     EXPECT_EQ(Version.ExitCode, 0);
     EXPECT_EQ(Version.Out.rfind("torva-cli ", 0), 0u) << Version.Out;
+    EXPECT_EQ(RunCli({"-V"}).Out, Version.Out);
 }
 
 // Truncated archives and random bytes: a clear message, never a crash.
