@@ -224,17 +224,35 @@ void ListText(TTorva& Zip, const std::string& Path) {
     WriteOut(Out);
 }
 
+// -0: the stored names as they are, each followed by a NUL byte, for programs (the shell's
+// completion among them) that need every byte of a name.
+void ListNames(TTorva& Zip) {
+    std::string Out;
+    TTorvaEntries& Entries = Zip.Entries();
+    for (int I = 0; I < Entries.Count(); ++I) {
+        Out += Entries.Items(I).FileName();
+        Out += '\0';
+        if (Out.size() >= (1 << 18)) {
+            WriteOut(Out);
+            Out.clear();
+        }
+    }
+    WriteOut(Out);
+}
+
 }  // namespace
 
 int CmdList(const TArgs& Args) {
     std::vector<OptionSpec> Specs = SelectionOptions;
-    Specs.push_back({"--json", "", false});
+    Specs.insert(Specs.end(), {{"--json", "", false}, {"-0", "--null", false}});
     ParsedArgs Parsed = ParseArgs(Args, Specs);
     TSelection Selection = PatternsAfterArchive(Parsed);
     const std::string& Path = Parsed.Positional[0];
     const TReadOnlyArchive Archive = OpenForReading(Path, FilterOf(Selection));
     if (Parsed.Has("--json"))
         ListJson(Archive, Path);
+    else if (Parsed.Has("-0"))
+        ListNames(*Archive.Zip);
     else
         ListText(*Archive.Zip, Path);
     return ReportUnusedPatterns(Selection) ? ExitOk : ExitSomeFailed;

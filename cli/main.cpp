@@ -41,13 +41,14 @@ struct TCommand {
     "  -C, --ignore-case  patterns ignore letter case\n"
 
 const TCommand Commands[] = {
-    {"list", CmdList, "list [--json] [-x PATTERN] [-C] ARCHIVE [PATTERN...]", "list the entries",
+    {"list", CmdList, "list [--json | -0] [-x PATTERN] [-C] ARCHIVE [PATTERN...]", "list the entries",
      "One line per entry in central directory order: mode (-rwxr-xr-x for entries made on\n"
      "Unix, the DOS attributes DRHSA otherwise), size, packed size, ratio, method,\n"
      "modification time, CRC-32 and stored name; only the entries matching a PATTERN when\n"
      "any is given. In JSON (see torva-cli(1) for its members), mode and unix_time are null\n"
      "when the entry has none, and a name that is no UTF-8 comes with name_bytes in hex.\n"
-     "  --json   one JSON object with the archive comment and every entry's fields\n" PATTERN_HELP},
+     "  --json   one JSON object with the archive comment and every entry's fields\n"
+     "  -0, --null  only the stored names, each followed by a NUL byte, as they are\n" PATTERN_HELP},
     {"info", CmdInfo, "info [--json] ARCHIVE", "show entry count, sizes, comment and layout",
      "  --json   the same facts as one JSON object\n"},
     {"test", CmdTest, "test [-q] [-x PATTERN] [-C] [-J N] [--password-file FILE] ARCHIVE [PATTERN...]",
