@@ -60,9 +60,20 @@ std::set<std::string> Names(const std::string& Archive) {
     return Result;
 }
 
-const std::vector<std::string> Hostile = {
-    "*", "?", "q1", "q2", "glob[ab]", "globa", "-rf", "tab\there", "new\nline", "esc\x1b[31mred",
-    "$(touch PWNED)", "back\\slash", "[!x]", "plain.txt"};
+const std::vector<std::string> Hostile = {"*",
+                                          "?",
+                                          "q1",
+                                          "q2",
+                                          "glob[ab]",
+                                          "globa",
+                                          "-rf",
+                                          "tab\there",
+                                          "new\nline",
+                                          "esc\x1b[31mred",
+                                          "$(touch PWNED)",
+                                          "back\\slash",
+                                          "[!x]",
+                                          "plain.txt"};
 
 class CliCompletion : public ::testing::Test {
 protected:
@@ -70,10 +81,11 @@ protected:
         // Python's zipfile stores a backslash as it is.
         std::vector<std::string> Args{Archive};
         Args.insert(Args.end(), Hostile.begin(), Hostile.end());
-        Python("import sys, zipfile\n"
-               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-               "    for n in sys.argv[2:]: z.writestr(n, 'data')\n",
-               Args);
+        Python(
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    for n in sys.argv[2:]: z.writestr(n, 'data')\n",
+            Args);
         ASSERT_EQ(Names(Archive), std::set<std::string>(Hostile.begin(), Hostile.end()));
     }
     TTempDir Dir;
@@ -135,8 +147,8 @@ TEST_F(CliCompletion, PrefixesOptionsAndMethods) {
     }
     EXPECT_EQ(Complete("torva-cli add x.zip -m z", Dir.Path()), (std::vector<std::vector<std::string>>{{"zstd"}}));
     const auto Options = Complete("torva-cli extract -", Dir.Path());
-    for (const char* Option : {"-d", "-o", "-n", "-j", "-p", "-x", "-C", "-@", "-J", "--jobs", "-q", "-v",
-                               "--no-wait", "--password-file"})
+    for (const char* Option :
+         {"-d", "-o", "-n", "-j", "-p", "-x", "-C", "-@", "-J", "--jobs", "-q", "-v", "--no-wait", "--password-file"})
         EXPECT_TRUE(std::find(Options.begin(), Options.end(), std::vector<std::string>{Option}) != Options.end())
             << Option;
 }
