@@ -215,7 +215,12 @@ TStringList TReadOnlyArchive::Comment() const {
     const uint16_t Length = Zip->EndOfCentralDir().CommentLength;
     if (Length == 0) return {};
     std::string Bytes(Length, '\0');
-    Bytes.resize(static_cast<size_t>(Stream->ReadAt(Zip->ZipCommentOffset(), Bytes.data(), Length)));
+    if (Piped) {
+        Piped->SetPosition(Zip->ZipCommentOffset());
+        Bytes.resize(static_cast<size_t>(Piped->Read(Bytes.data(), Length)));
+    } else {
+        Bytes.resize(static_cast<size_t>(Stream->ReadAt(Zip->ZipCommentOffset(), Bytes.data(), Length)));
+    }
     return SplitStringListText(Bytes);
 }
 

@@ -103,6 +103,10 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool
 struct TReadOnlyArchive {
     std::unique_ptr<TTorva> Zip;
     std::unique_ptr<TFileStream> Stream;
+    // Instead of Stream for an archive read from a pipe: its directory and end records at
+    // their offsets (see OpenPipeForReading).
+    std::unique_ptr<TStream> Piped;
+    TStream& Source() const { return Piped ? *Piped : *Stream; }
     // The archive comment's lines, read as TTorva::Comment reads them.
     TStringList Comment() const;
 };

@@ -10,16 +10,21 @@ int64_t TCrcCount::Write(const void* Buffer, int64_t Count) {
     return Count;
 }
 
-std::string MismatchText(const TTorvaEntriesEntry& Entry, uint32_t Computed, uint64_t Size) {
+std::string MismatchText(uint32_t StoredCrc, uint64_t StoredSize, uint32_t Computed, uint64_t Size) {
     std::string Text;
-    if (Computed != Entry.Crc() && !EntryCrcMatches(Entry, Computed))
-        Text = "CRC-32 mismatch: stored " + FormatCrc(Entry.Crc()) + ", computed " + FormatCrc(Computed);
-    if (Size != Entry.UnpackedSize()) {
+    if (Computed != StoredCrc)
+        Text = "CRC-32 mismatch: stored " + FormatCrc(StoredCrc) + ", computed " + FormatCrc(Computed);
+    if (Size != StoredSize) {
         if (!Text.empty()) Text += "; ";
-        Text +=
-            "size mismatch: stored " + std::to_string(Entry.UnpackedSize()) + " bytes, read " + std::to_string(Size);
+        Text += "size mismatch: stored " + std::to_string(StoredSize) + " bytes, read " + std::to_string(Size);
     }
     return Text.empty() ? "CRC-32 or size mismatch" : Text;
+}
+
+std::string MismatchText(const TTorvaEntriesEntry& Entry, uint32_t Computed, uint64_t Size) {
+    // An AES entry (AE-2) carries no CRC-32: only its size can differ.
+    return MismatchText(EntryCrcMatches(Entry, Computed) ? Computed : Entry.Crc(), Entry.UnpackedSize(), Computed,
+                        Size);
 }
 
 std::string ReadErrorText(const std::string& What) { return What == "Error" ? "the compressed data is damaged" : What; }

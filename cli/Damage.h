@@ -28,6 +28,7 @@ private:
 // "CRC-32 mismatch: stored 1234ABCD, computed 89EF0123" (with the sizes when they differ
 // too: "size mismatch: stored 10 bytes, read 7").
 std::string MismatchText(const TTorvaEntriesEntry& Entry, uint32_t Computed, uint64_t Size);
+std::string MismatchText(uint32_t StoredCrc, uint64_t StoredSize, uint32_t Computed, uint64_t Size);
 
 // The reason to show for an entry whose check failed with EngineReason: for a mismatch the
 // entry is read again through Source to tell both CRCs; a decoder's bare "Error" becomes

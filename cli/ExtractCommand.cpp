@@ -4,6 +4,7 @@
 #include "OrderedWork.h"
 #include "Format.h"
 #include "Damage.h"
+#include "PipeArchive.h"
 #include "FdStream.h"
 #include "Progress.h"
 #include "EntryFacts.h"
@@ -186,13 +187,16 @@ void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCac
     } catch (const ops::EOutsideFolder& Error) {
         Result = {ops::TOutcome::Outside, Error.what()};
     } catch (const std::exception& Error) {
-        Item.Failure = Error.what();
+        Item.Failure = ReadErrorText(Error.what());
         return;
     }
     Item.Outside = Result.Outcome == ops::TOutcome::Outside;
     Item.Kept = Result.Outcome == ops::TOutcome::Kept;
     if (Item.Outside)
         Item.Failure = "the target lies outside the extraction folder (" + Result.Reason + ")";
+    else if (Result.Outcome == ops::TOutcome::Damaged)
+        // Read again to tell the stored and the computed CRC-32 (or sizes).
+        Item.Failure = DamageReason(Source, E, "CRC-32 or size mismatch");
     else
         Item.Failure = Result.Reason;
     Item.Ok = Result.Ok();
@@ -274,15 +278,27 @@ int CmdExtract(const TArgs& Args) {
     unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     if (Parsed.Has("-o") && Parsed.Has("-n")) throw UsageError("-o and -n exclude each other");
     if (Parsed.Has("-p") && Parsed.Has("-d")) throw UsageError("-p and -d exclude each other");
-    TOverwritePolicy Policy(Parsed.Has("-o")              ? TOverwrite::Always
-                            : Parsed.Has("-n")            ? TOverwrite::Never
-                            : ::isatty(STDIN_FILENO) == 1 ? TOverwrite::Ask
-                                                          : TOverwrite::Skip);
+    TOverwritePolicy Policy(Parsed.Has("-o")   ? TOverwrite::Always
+                            : Parsed.Has("-n") ? TOverwrite::Never
+                            // Standard input that holds the archive or names answers no question.
+                            : ::isatty(STDIN_FILENO) == 1 && Path != "-" && !Parsed.Has("-@") ? TOverwrite::Ask
+                                                                                              : TOverwrite::Skip);
     // The questions come one at a time, between the files.
     if (Policy.Mode() == TOverwrite::Ask) Jobs = 1;
     const ops::TExtractOptions Options{
         .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
+    if (IsPipeArchive(Path)) {
+        if (Parsed.Has("-P") || Parsed.Has("--password-file"))
+            throw UsageError("encrypted entries are not read from a pipe");
+        if (Parsed.Has("-p")) return ExtractPipeToOutput(Path, Selection);
+        return ExtractPipe(Path, Selection,
+                           {.Dir = Dir,
+                            .JunkPaths = JunkPaths,
+                            .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); },
+                            .QuietKept = Policy.Mode() == TOverwrite::Never,
+                            .AskedOrForced = Policy.Mode() != TOverwrite::Skip});
+    }
     // With patterns, only the entries they select are built.
     const TReadOnlyArchive Archive = OpenForReading(
         Path,

@@ -7,6 +7,7 @@
 #include "Password.h"
 #include "Json.h"
 #include "Damage.h"
+#include "PipeArchive.h"
 #include "OrderedWork.h"
 #include "Progress.h"
 #include "ShownNames.h"
@@ -94,7 +95,7 @@ void InfoJson(const TReadOnlyArchive& Archive, const std::string& Path, uint64_t
         return ", \"" + std::string(Key) + "\": " + std::to_string(Value);
     };
     std::string Out = "{\"version\": " + std::to_string(JsonSchemaVersion) + ", " + JsonTextMember("archive", Path);
-    Out += Number("size", Archive.Stream->Size());
+    Out += Number("size", Archive.Source().Size());
     Out += Number("entries", Count) + Number("files", Count - Folders) + Number("folders", Folders);
     Out += Number("encrypted", Encrypted);
     Out += ", \"total_size\": " + std::to_string(TotalSize) + ", \"total_packed\": " + std::to_string(TotalPacked);
@@ -248,7 +249,8 @@ int CmdList(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, Specs);
     TSelection Selection = PatternsAfterArchive(Parsed);
     const std::string& Path = Parsed.Positional[0];
-    const TReadOnlyArchive Archive = OpenForReading(Path, FilterOf(Selection));
+    const TReadOnlyArchive Archive =
+        IsPipeArchive(Path) ? OpenPipeForReading(Path, FilterOf(Selection)) : OpenForReading(Path, FilterOf(Selection));
     if (Parsed.Has("--json"))
         ListJson(Archive, Path);
     else if (Parsed.Has("-0"))
@@ -261,7 +263,7 @@ int CmdList(const TArgs& Args) {
 int CmdInfo(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"--json", "", false}});
     const std::string Path = SingleArchive(Parsed);
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    const TReadOnlyArchive Archive = IsPipeArchive(Path) ? OpenPipeForReading(Path) : OpenForReading(Path);
     TTorva* Zip = Archive.Zip.get();
     TTorvaEntries& Entries = Zip->Entries();
     uint64_t TotalSize = 0, TotalPacked = 0;
@@ -279,7 +281,7 @@ int CmdInfo(const TArgs& Args) {
     }
     const TEndOfCentralDir& End = Zip->EndOfCentralDir();
     std::printf("Archive: %s\n", DisplayName(Path).c_str());
-    std::printf("Archive size: %lld bytes\n", static_cast<long long>(Archive.Stream->Size()));
+    std::printf("Archive size: %lld bytes\n", static_cast<long long>(Archive.Source().Size()));
     const int Files = Entries.Count() - Folders;
     std::printf("Entries: %d (%d %s, %d %s", Entries.Count(), Files, Files == 1 ? "file" : "files", Folders,
                 Folders == 1 ? "folder" : "folders");
@@ -320,6 +322,11 @@ int CmdTest(const TArgs& Args) {
     const std::string& Path = Parsed.Positional[0];
     const std::optional<std::string> JobsValue = Parsed.Value("-J");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
+    if (IsPipeArchive(Path)) {
+        if (Parsed.Has("-P") || Parsed.Has("--password-file"))
+            throw UsageError("encrypted entries are not read from a pipe");
+        return TestPipe(Path, Selection);
+    }
     const TReadOnlyArchive Archive = OpenForReading(Path, FilterOf(Selection));
     ApplyPassword(Parsed, *Archive.Zip);
     TTorvaEntries& Entries = Archive.Zip->Entries();
@@ -376,6 +383,7 @@ int CmdCat(const TArgs& Args) {
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
+    if (IsPipeArchive(Path)) return CatPipe(Path, Name);
     // The first entry of the stored name exactly, else the engine's lookup (either separator,
     // case ignored). Only the entries of that name are built, not every entry of the archive.
     TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name; });

@@ -30,9 +30,9 @@ struct TRow {
     std::string Input = "";  // standard input of both
 };
 
-const std::vector<std::string> Members = {"a.txt",   "b.txt", "A.TXT",          "c.log",          "d/e.txt",
-                                          "d/f.log", "d/g/h.txt", "weird*name.txt", "weirdXname.txt", "x1",
-                                          "x2",      "[ab]"};
+const std::vector<std::string> Members = {"a.txt",          "b.txt",   "A.TXT",     "c.log",
+                                          "d/e.txt",        "d/f.log", "d/g/h.txt", "weird*name.txt",
+                                          "weirdXname.txt", "x1",      "x2",        "[ab]"};
 
 std::vector<std::string> Filled(std::vector<std::string> Args, const std::string& Archive, const std::string& Out) {
     for (auto& A : Args) {
@@ -106,10 +106,18 @@ protected:
                                            : clitest::Run(Row.Peer, Filled(Row.PeerArgs, Archive, Out), Cwd, Row.Input);
             Codes[Side] = R.ExitCode;
             switch (Row.Compare) {
-                case TCompare::Tree: Result[Side] = Tree(Out); break;
-                case TCompare::Stdout: Result[Side] = R.Out; break;
-                case TCompare::Names: Result[Side] = SortedNames(R.Out); break;
-                case TCompare::Contents: Result[Side] = Contents(Archive); break;
+                case TCompare::Tree:
+                    Result[Side] = Tree(Out);
+                    break;
+                case TCompare::Stdout:
+                    Result[Side] = R.Out;
+                    break;
+                case TCompare::Names:
+                    Result[Side] = SortedNames(R.Out);
+                    break;
+                case TCompare::Contents:
+                    Result[Side] = Contents(Archive);
+                    break;
             }
             if (R.ExitCode != 0) ADD_FAILURE() << Row.Title << (Side == 0 ? ": torva-cli " : ": ") << R.Err;
         }
@@ -123,25 +131,79 @@ protected:
 
 TEST_F(CliPeerConventions, SelectionAgreesWithUnzipZipAndBsdtar) {
     const std::vector<TRow> Rows = {
-        {"* crosses /", {"extract", "-d", "{o}", "{a}", "*.txt"}, "unzip", {"-q", "{a}", "*.txt", "-d", "{o}"}, TCompare::Tree},
-        {"a folder's members", {"extract", "-d", "{o}", "{a}", "d/*"}, "bsdtar", {"-xf", "{a}", "-C", "{o}", "d/*"}, TCompare::Tree},
-        {"? is one character", {"list", "-0", "{a}", "?.txt", "x?"}, "unzip", {"-Z1", "{a}", "?.txt", "x?"}, TCompare::Names},
+        {"* crosses /",
+         {"extract", "-d", "{o}", "{a}", "*.txt"},
+         "unzip",
+         {"-q", "{a}", "*.txt", "-d", "{o}"},
+         TCompare::Tree},
+        {"a folder's members",
+         {"extract", "-d", "{o}", "{a}", "d/*"},
+         "bsdtar",
+         {"-xf", "{a}", "-C", "{o}", "d/*"},
+         TCompare::Tree},
+        {"? is one character",
+         {"list", "-0", "{a}", "?.txt", "x?"},
+         "unzip",
+         {"-Z1", "{a}", "?.txt", "x?"},
+         TCompare::Names},
         {"a set", {"list", "-0", "{a}", "[ab].txt"}, "unzip", {"-Z1", "{a}", "[ab].txt"}, TCompare::Names},
         {"[!...]", {"list", "-0", "{a}", "[!a].txt"}, "unzip", {"-Z1", "{a}", "[!a].txt"}, TCompare::Names},
         {"[^...]", {"list", "-0", "{a}", "[^a].txt"}, "bsdtar", {"-tf", "{a}", "[^a].txt"}, TCompare::Names},
         {"case counts", {"list", "-0", "{a}", "A.TXT"}, "unzip", {"-Z1", "{a}", "A.TXT"}, TCompare::Names},
-        {"-C ignores case", {"extract", "-C", "-d", "{o}", "{a}", "a.TXT"}, "unzip", {"-q", "-C", "{a}", "a.TXT", "-d", "{o}"}, TCompare::Tree},
-        {"a backslash escapes", {"list", "-0", "{a}", "weird\\*name.txt", "\\[ab]"}, "unzip", {"-Z1", "{a}", "weird\\*name.txt", "\\[ab]"}, TCompare::Names},
-        {"-x excludes", {"extract", "-d", "{o}", "{a}", "-x", "*.log", "-x", "x?"}, "unzip", {"-q", "{a}", "-x", "*.log", "x?", "-d", "{o}"}, TCompare::Tree},
-        {"-x with patterns", {"extract", "-d", "{o}", "{a}", "d/*", "-x", "*/g/*"}, "bsdtar", {"-xf", "{a}", "-C", "{o}", "--exclude", "*/g/*", "d/*"}, TCompare::Tree},
-        {"-j junks paths", {"extract", "-j", "-d", "{o}", "{a}", "d/*"}, "unzip", {"-q", "-j", "{a}", "d/*", "-d", "{o}"}, TCompare::Tree},
-        {"bundled, value attached", {"extract", "-ojd{o}", "{a}", "*.log"}, "unzip", {"-qoj", "{a}", "*.log", "-d", "{o}"}, TCompare::Tree},
+        {"-C ignores case",
+         {"extract", "-C", "-d", "{o}", "{a}", "a.TXT"},
+         "unzip",
+         {"-q", "-C", "{a}", "a.TXT", "-d", "{o}"},
+         TCompare::Tree},
+        {"a backslash escapes",
+         {"list", "-0", "{a}", "weird\\*name.txt", "\\[ab]"},
+         "unzip",
+         {"-Z1", "{a}", "weird\\*name.txt", "\\[ab]"},
+         TCompare::Names},
+        {"-x excludes",
+         {"extract", "-d", "{o}", "{a}", "-x", "*.log", "-x", "x?"},
+         "unzip",
+         {"-q", "{a}", "-x", "*.log", "x?", "-d", "{o}"},
+         TCompare::Tree},
+        {"-x with patterns",
+         {"extract", "-d", "{o}", "{a}", "d/*", "-x", "*/g/*"},
+         "bsdtar",
+         {"-xf", "{a}", "-C", "{o}", "--exclude", "*/g/*", "d/*"},
+         TCompare::Tree},
+        {"-j junks paths",
+         {"extract", "-j", "-d", "{o}", "{a}", "d/*"},
+         "unzip",
+         {"-q", "-j", "{a}", "d/*", "-d", "{o}"},
+         TCompare::Tree},
+        {"bundled, value attached",
+         {"extract", "-ojd{o}", "{a}", "*.log"},
+         "unzip",
+         {"-qoj", "{a}", "*.log", "-d", "{o}"},
+         TCompare::Tree},
         {"-p to standard output", {"extract", "-p", "{a}", "d/*"}, "unzip", {"-p", "{a}", "d/*"}, TCompare::Stdout},
-        {"-p as bsdtar -O", {"extract", "-p", "{a}", "a.txt", "x1"}, "bsdtar", {"-xOf", "{a}", "a.txt", "x1"}, TCompare::Stdout},
-        {"-@ names from standard input", {"extract", "-@", "-d", "{o}", "{a}"}, "bsdtar", {"-xf", "{a}", "-C", "{o}", "-T", "/dev/stdin"}, TCompare::Tree, "a.txt\nd/e.txt\n"},
+        {"-p as bsdtar -O",
+         {"extract", "-p", "{a}", "a.txt", "x1"},
+         "bsdtar",
+         {"-xOf", "{a}", "a.txt", "x1"},
+         TCompare::Stdout},
+        {"-@ names from standard input",
+         {"extract", "-@", "-d", "{o}", "{a}"},
+         "bsdtar",
+         {"-xf", "{a}", "-C", "{o}", "-T", "/dev/stdin"},
+         TCompare::Tree,
+         "a.txt\nd/e.txt\n"},
         {"-- ends the options", {"list", "-0", "--", "{a}", "d/*"}, "unzip", {"-Z1", "{a}", "d/*"}, TCompare::Names},
-        {"delete by pattern", {"delete", "-q", "{a}", "d/*", "?.txt"}, "zip", {"-q", "-d", "{a}", "d/*", "?.txt"}, TCompare::Contents},
-        {"delete -@", {"delete", "-q", "-@", "{a}"}, "zip", {"-q", "-d", "{a}", "-@"}, TCompare::Contents, "x1\nc.log\n"},
+        {"delete by pattern",
+         {"delete", "-q", "{a}", "d/*", "?.txt"},
+         "zip",
+         {"-q", "-d", "{a}", "d/*", "?.txt"},
+         TCompare::Contents},
+        {"delete -@",
+         {"delete", "-q", "-@", "{a}"},
+         "zip",
+         {"-q", "-d", "{a}", "-@"},
+         TCompare::Contents,
+         "x1\nc.log\n"},
     };
     int Index = 0;
     for (const TRow& Row : Rows) RunRow(Row, Dir / "base.zip", Dir.Path(), Index++);
@@ -162,9 +224,22 @@ TEST_F(CliPeerConventions, UpdateAndFreshenAgreeWithZip) {
     Touch("b.txt", "new b", "2019-12-31 23:00:00");
     Touch("c.txt", "c", "2020-01-01 00:00:00");
     const std::vector<TRow> Rows = {
-        {"-u", {"add", "-q", "-u", "{a}", "a.txt", "b.txt", "c.txt"}, "zip", {"-q", "-u", "{a}", "a.txt", "b.txt", "c.txt"}, TCompare::Contents},
-        {"-f", {"add", "-q", "-f", "{a}", "a.txt", "b.txt", "c.txt"}, "zip", {"-q", "-f", "{a}", "a.txt", "b.txt", "c.txt"}, TCompare::Contents},
-        {"-u -@", {"add", "-qu@", "{a}"}, "zip", {"-q", "-u", "{a}", "-@"}, TCompare::Contents, "a.txt\nb.txt\nc.txt\n"},
+        {"-u",
+         {"add", "-q", "-u", "{a}", "a.txt", "b.txt", "c.txt"},
+         "zip",
+         {"-q", "-u", "{a}", "a.txt", "b.txt", "c.txt"},
+         TCompare::Contents},
+        {"-f",
+         {"add", "-q", "-f", "{a}", "a.txt", "b.txt", "c.txt"},
+         "zip",
+         {"-q", "-f", "{a}", "a.txt", "b.txt", "c.txt"},
+         TCompare::Contents},
+        {"-u -@",
+         {"add", "-qu@", "{a}"},
+         "zip",
+         {"-q", "-u", "{a}", "-@"},
+         TCompare::Contents,
+         "a.txt\nb.txt\nc.txt\n"},
     };
     int Index = 100;
     for (const TRow& Row : Rows) RunRow(Row, Dir / "u.zip", Src, Index++);
