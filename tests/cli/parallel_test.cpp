@@ -122,8 +122,8 @@ TEST_F(CliParallel, ExtractGivesTheSameOutputAndFilesOnAnyNumberOfThreads) {
     EXPECT_EQ(One.ExitCode, 1);
     const std::vector<std::string> Expected = Snapshot(Dir / "one");
     ASSERT_GT(Expected.size(), 240u);
-    EXPECT_TRUE(Contains(One.Err, "skipped corrupt.txt: Error\n")) << One.Err;
-    EXPECT_TRUE(Contains(One.Err, "skipped short.txt: the data is damaged")) << One.Err;
+    EXPECT_TRUE(Contains(One.Err, "skipped corrupt.txt: the compressed data is damaged\n")) << One.Err;
+    EXPECT_TRUE(Contains(One.Err, "skipped short.txt: size mismatch: stored 16010 bytes, read 16000")) << One.Err;
 
     for (const char* Jobs : {"2", "8", "64"}) {
         const std::string Out = Dir / (std::string("many") + Jobs);
