@@ -8,6 +8,7 @@
 #include "OrderedWork.h"
 #include "Password.h"
 #include "Progress.h"
+#include "StreamWriter.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -255,6 +256,134 @@ void KeepChanged(TTorva& Zip, std::vector<TSource>& Sources, bool Freshen, bool 
     });
 }
 
+int LevelOf(TZipCompressionType Level) {
+    switch (Level) {
+        case ctNormal:
+            return 6;
+        case ctFast:
+        case ctSuperFast:
+            return 1;
+        case ctNone:
+            return 0;
+        default:
+            return 9;
+    }
+}
+
+// add -: a new archive written to standard output as it is made (see
+// TArchiveStreamWriter), from the files as a new archive on disk would take them.
+int AddToOutput(const ParsedArgs& Parsed, const std::vector<std::string>& Files, const TPatternSet& Excluded) {
+    for (const char* Refused : {"-u", "-f", "--rebuild", "--encrypt", "--no-sync"})
+        if (Parsed.Has(Refused))
+            throw UsageError(std::string(Refused) + " does not go with a new archive on standard output");
+    const std::string MethodText = Parsed.Value("-m").value_or("deflate");
+    if (MethodText != "deflate" && MethodText != "store")
+        throw UsageError("an archive on standard output is written with deflate or store, not " + MethodText);
+    if (::isatty(STDOUT_FILENO) == 1)
+        throw UsageError("standard output is a terminal; send the archive to a file or a pipe");
+    const int Level = MethodText == "store" ? 0 : LevelOf(ParseLevel(Parsed.Value("-l").value_or("maximum")));
+    const bool Junk = Parsed.Has("-j"), Links = Parsed.Has("-y");
+    const std::optional<std::string> As = Parsed.Value("--as");
+    if (As) {
+        if (Files.size() != 1) throw UsageError("--as needs exactly one file");
+        CheckExplicitName(*As);
+    }
+    const auto NameFor = [&](const std::string& File) {
+        std::string Name = StoredNameOf(File);
+        const size_t Slash = Name.rfind('/');
+        if (Junk && Slash != std::string::npos) Name = Name.substr(Slash + 1);
+        return Name;
+    };
+    // The files and folders in the order given, folders expanded with -r.
+    std::vector<TSource> Sources;
+    bool Failed = false;
+    const auto Fail = [&](const std::string& Message) {
+        PrintError(Message);
+        Failed = true;
+    };
+    for (const auto& File : Files) {
+        struct stat St {};
+        if ((Links ? ::lstat(File.c_str(), &St) : ::stat(File.c_str(), &St)) != 0) {
+            Fail(File + ": " + SystemError(errno));
+            continue;
+        }
+        if (S_ISDIR(St.st_mode)) {
+            if (As) throw UsageError(File + ": --as takes a file, not a folder");
+            if (!Parsed.Has("-r")) {
+                Fail(File + ": is a folder (use -r to add the files inside it)");
+                continue;
+            }
+            const ops::TTreeListing Listing = ops::FilesBelow(File, {.Folders = !Junk, .Links = Links});
+            if (!Listing.Error.empty()) Fail(File + ": " + Listing.Error);
+            for (const auto& F : Listing.Files) {
+                std::string Name = NameFor(F.Path);
+                if (F.Kind == ops::TTreeFile::Folder && Name.empty()) continue;
+                Sources.push_back({F.Path, std::move(Name), F.Kind});
+            }
+        } else if (S_ISLNK(St.st_mode)) {
+            Sources.push_back({File, As ? *As : NameFor(File), ops::TTreeFile::Link});
+        } else if (S_ISREG(St.st_mode)) {
+            Sources.push_back({File, As ? *As : NameFor(File), ops::TTreeFile::File});
+        } else {
+            Fail(File + ": not a regular file");
+        }
+    }
+    if (!Excluded.Empty())
+        std::erase_if(Sources, [&](const TSource& S) { return Excluded.Match(S.Path) || Excluded.Match(S.Name); });
+
+    std::fflush(stdout);
+    ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
+    TArchiveStreamWriter Writer(Out);
+    for (const TSource& S : Sources) {
+        if (S.Name.empty()) {
+            Fail(S.Path + ": no name is left to store it under");
+            continue;
+        }
+        struct stat St {};
+        if ((S.Kind == ops::TTreeFile::File ? ::stat(S.Path.c_str(), &St) : ::lstat(S.Path.c_str(), &St)) != 0) {
+            Fail(S.Path + ": " + SystemError(errno));
+            continue;
+        }
+        TArchiveStreamWriter::TItem Item;
+        Item.Name = S.Name;
+        Item.Mode = St.st_mode;
+        Item.ModifiedTime = St.st_mtime;
+        Item.SizeHint = static_cast<uint64_t>(St.st_size);
+        uint64_t Packed = 0;
+        if (S.Kind == ops::TTreeFile::Folder) {
+            Item.Name += '/';
+            Packed = Writer.Add(Item, nullptr, 0);
+        } else if (S.Kind == ops::TTreeFile::Link) {
+            // A link's data is its target.
+            std::string Target(static_cast<size_t>(St.st_size) + 1, '\0');
+            const ssize_t Length = ::readlink(S.Path.c_str(), Target.data(), Target.size());
+            if (Length < 0) {
+                Fail(S.Path + ": " + SystemError(errno));
+                continue;
+            }
+            Target.resize(static_cast<size_t>(Length));
+            TMemoryStream Data;
+            Data.WriteBuffer(Target.data(), static_cast<int64_t>(Target.size()));
+            Data.SetPosition(0);
+            Packed = Writer.Add(Item, &Data, 0);
+        } else {
+            const int Fd = ::open(S.Path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (Fd < 0) {
+                Fail(S.Path + ": " + SystemError(errno));
+                continue;
+            }
+            ops::TFdStream Data(Fd, S.Path, true);
+            Packed = Writer.Add(Item, &Data, Level);
+        }
+        // The archive is standard output: what was added is told on standard error.
+        if (Verbosity() > 0)
+            std::fprintf(stderr, "added: %s (%llu -> %llu bytes)\n", DisplayName(Item.Name).c_str(),
+                         static_cast<unsigned long long>(St.st_size), static_cast<unsigned long long>(Packed));
+    }
+    Writer.Finish();
+    return Failed ? ExitSomeFailed : ExitOk;
+}
+
 }  // namespace
 
 // Shared with `new`.
@@ -280,7 +409,6 @@ int CmdAdd(const TArgs& Args) {
                                          {"--password-file", "", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     const std::string Path = Parsed.Positional[0];
-    if (Path == "-") throw UsageError("writing a new archive to standard output is not supported");
     std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
     if (Parsed.Has("-@"))
         for (auto& Name : NamesFromStdin()) Files.push_back(std::move(Name));
@@ -290,6 +418,7 @@ int CmdAdd(const TArgs& Args) {
     for (const auto& [Name, Value] : Parsed.Options)
         if (Name == "-x") Excludes.push_back(Value);
     const TPatternSet Excluded(Excludes, false);
+    if (Path == "-") return AddToOutput(Parsed, Files, Excluded);
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
     const uint16_t Method = ParseMethod(Parsed.Value("-m").value_or("deflate"));
     if (!Parsed.Has("--encrypt") && (Parsed.Has("-P") || Parsed.Has("--password-file")))

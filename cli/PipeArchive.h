@@ -36,7 +36,7 @@ struct TPipeExtraction {
     std::string Dir;
     bool JunkPaths = false;
     ops::TExistingPolicy OnExisting;
-    bool QuietKept = false;  // -n: kept files are not reported as failures
+    bool QuietKept = false;      // -n: kept files are not reported as failures
     bool AskedOrForced = false;  // -o, -n or a terminal: a kept file is no failure
 };
 // extract into a folder: files and folders (a pipe gives no modes: files get 0666 less

@@ -17,10 +17,10 @@
 #include <vector>
 
 struct TStreamedEntry {
-    TLocalFile Header;     // the local header with its name and extra field (Data stays empty)
-    uint64_t Offset = 0;   // of the local header in the stream
+    TLocalFile Header;         // the local header with its name and extra field (Data stays empty)
+    uint64_t Offset = 0;       // of the local header in the stream
     bool SizesFollow = false;  // flag bit 3: CRC-32 and sizes are (also) in a data descriptor
-    bool Zip64 = false;    // the local header has a Zip64 extra field
+    bool Zip64 = false;        // the local header has a Zip64 extra field
     // From the local header (its Zip64 field where the 32-bit fields are all ones); after
     // ReadData, from the data descriptor when there is one.
     uint32_t Crc = 0;
@@ -91,7 +91,7 @@ private:
     std::vector<uint8_t> FBuffer;
     size_t FStart = 0, FEnd = 0;  // the unread bytes are FBuffer[FStart, FEnd)
     bool FEnded = false;
-    uint64_t FConsumed = 0;       // bytes of the stream read past
-    bool FDataPending = false;    // Next gave an entry whose data is not read yet
+    uint64_t FConsumed = 0;     // bytes of the stream read past
+    bool FDataPending = false;  // Next gave an entry whose data is not read yet
     TStreamedEntry* FCurrent = nullptr;
 };

@@ -211,7 +211,8 @@ void TArchiveStreamReader::StoredUntilDescriptor(TStreamedEntry& Entry, TStream*
             if (Le32(Base + At) != DataDescriptorSignature) continue;
             const uint64_t Size = Result.Size + At;
             const uint32_t Crc = torva::UpdateCrc32(Result.Crc, Base, At);
-            const bool Small = Le32(Base + At + 4) == Crc && Le32(Base + At + 8) == Size && Le32(Base + At + 12) == Size;
+            const bool Small =
+                Le32(Base + At + 4) == Crc && Le32(Base + At + 8) == Size && Le32(Base + At + 12) == Size;
             const bool Large = At + 24 <= Available && Le32(Base + At + 4) == Crc && Le64(Base + At + 8) == Size &&
                                Le64(Base + At + 16) == Size;
             if (Small || Large) {

@@ -164,7 +164,8 @@ TEST(CliExtract, RefusedAndDamagedEntriesAreReportedAndTheRestGoesOn) {
 
     TRunResult Damaged = RunCli({"extract", Fixture(Dir, "damaged"), "-d", Dir / "d"});
     EXPECT_EQ(Damaged.ExitCode, 1);
-    EXPECT_TRUE(Contains(Damaged.Err, "skipped two.txt: CRC-32 mismatch: stored D15E6ECD, computed F85315DD")) << Damaged.Err;
+    EXPECT_TRUE(Contains(Damaged.Err, "skipped two.txt: CRC-32 mismatch: stored D15E6ECD, computed F85315DD"))
+        << Damaged.Err;
     EXPECT_EQ(Tree(Dir / "d"), (std::vector<std::string>{"one.txt", "three.txt"}));
 }
 
