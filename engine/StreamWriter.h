@@ -16,9 +16,9 @@ public:
     explicit TArchiveStreamWriter(TStream& Out);
 
     struct TItem {
-        std::string Name;         // the stored name ("/" between folders; a folder's ends in "/")
-        uint32_t Mode = 0100644;  // st_mode: type and permission bits
-        int64_t ModifiedTime = 0; // seconds since 1970 UTC
+        std::string Name;          // the stored name ("/" between folders; a folder's ends in "/")
+        uint32_t Mode = 0100644;   // st_mode: type and permission bits
+        int64_t ModifiedTime = 0;  // seconds since 1970 UTC
         // What the data may come to, to decide on Zip64 before writing: a data that may reach
         // 4 GiB gets Zip64 sizes in its descriptor.
         uint64_t SizeHint = 0;

@@ -38,7 +38,8 @@ protected:
         WriteFile(Dir / "src/a.txt", "alpha alpha alpha alpha\n");
         WriteFile(Dir / "src/sub/b.bin", std::string(70000, 'b') + "PK\x07\x08 inside the data");
         WriteFile(Dir / "src/empty", "");
-        ASSERT_EQ(clitest::Run("touch", {"-d", "2021-05-06 07:08:10", Dir / "src/a.txt", Dir / "src/sub/b.bin"}).ExitCode, 0);
+        ASSERT_EQ(
+            clitest::Run("touch", {"-d", "2021-05-06 07:08:10", Dir / "src/a.txt", Dir / "src/sub/b.bin"}).ExitCode, 0);
     }
     TTempDir Dir;
 };
@@ -118,17 +119,18 @@ TEST_F(CliPipe, WhatAddWritesToAPipeIsReadByUnzipPythonAnd7z) {
 TEST_F(CliPipe, DamagedOrForeignInputIsNamed) {
     ASSERT_EQ(clitest::Run("zip", {"-qr", "z.zip", "src"}, Dir.Path()).ExitCode, 0);
     // One byte of b.bin's stored data changed: test names it with both CRCs.
-    Python("import sys\nb = bytearray(open(sys.argv[1], 'rb').read())\nb[b.find(b'bbbb') + 100] ^= 1\n"
-           "open(sys.argv[1], 'wb').write(b)\n",
-           {Dir / "z.zip"});
+    Python(
+        "import sys\nb = bytearray(open(sys.argv[1], 'rb').read())\nb[b.find(b'bbbb') + 100] ^= 1\n"
+        "open(sys.argv[1], 'wb').write(b)\n",
+        {Dir / "z.zip"});
     ASSERT_EQ(clitest::Run("zip", {"-q0", "s.zip", "src/sub/b.bin"}, Dir.Path()).ExitCode, 0);
-    Python("import sys\nb = bytearray(open(sys.argv[1], 'rb').read())\nb[b.find(b'bbbb') + 100] ^= 1\n"
-           "open(sys.argv[1], 'wb').write(b)\n",
-           {Dir / "s.zip"});
+    Python(
+        "import sys\nb = bytearray(open(sys.argv[1], 'rb').read())\nb[b.find(b'bbbb') + 100] ^= 1\n"
+        "open(sys.argv[1], 'wb').write(b)\n",
+        {Dir / "s.zip"});
     const TRunResult Damaged = Shell("$T test - < s.zip", Dir.Path());
     EXPECT_EQ(Damaged.ExitCode, 1);
-    EXPECT_NE(Damaged.Err.find("torva-cli: src/sub/b.bin: CRC-32 mismatch: stored "), std::string::npos)
-        << Damaged.Err;
+    EXPECT_NE(Damaged.Err.find("torva-cli: src/sub/b.bin: CRC-32 mismatch: stored "), std::string::npos) << Damaged.Err;
     const TRunResult NoZip = Shell("echo hello | $T list -", Dir.Path());
     EXPECT_EQ(NoZip.ExitCode, 2);
     EXPECT_NE(NoZip.Err.find("torva-cli: standard input: "), std::string::npos) << NoZip.Err;
