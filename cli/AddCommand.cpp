@@ -418,7 +418,7 @@ int CmdAdd(const TArgs& Args) {
     for (const auto& [Name, Value] : Parsed.Options)
         if (Name == "-x") Excludes.push_back(Value);
     const TPatternSet Excluded(Excludes, false);
-    if (Path == "-") return AddToOutput(Parsed, Files, Excluded);
+    if (Path == "-") return WritingStandardOutput([&] { return AddToOutput(Parsed, Files, Excluded); });
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
     const uint16_t Method = ParseMethod(Parsed.Value("-m").value_or("deflate"));
     if (!Parsed.Has("--encrypt") && (Parsed.Has("-P") || Parsed.Has("--password-file")))

@@ -134,7 +134,8 @@ std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writa
         try {
             Stream = std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
         } catch (const Exception& E) {
-            throw CliError(E.what());
+            // The path as the user gave it, and the reason.
+            throw CliError(E.SysError() != 0 ? Path + ": " + SystemError(E.SysError()) : std::string(E.what()));
         }
         LockArchiveFile(*Stream, Writable, Path);
         // Replaced or removed while this command waited: the lock is on a file nobody

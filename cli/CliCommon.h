@@ -2,6 +2,7 @@
 // archives and matching entry names against patterns.
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,5 +130,17 @@ bool ReportUnusedPatterns(const TSelection& Selection);
 
 // The text of errno as the C library words it.
 std::string SystemError(int Errno);
+
+// Runs Write, which writes to standard output: a failed write ends the command with
+// "standard output: REASON" (exit status 1), in the one style of the other messages.
+template <class F>
+decltype(auto) WritingStandardOutput(F&& Write) {
+    try {
+        return Write();
+    } catch (const EWriteError& Error) {
+        throw CliError("standard output: " + SystemError(Error.SysError() != 0 ? Error.SysError() : EIO),
+                       ExitSomeFailed);
+    }
+}
 
 }  // namespace cli

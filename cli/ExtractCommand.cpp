@@ -291,7 +291,7 @@ int CmdExtract(const TArgs& Args) {
     if (IsPipeArchive(Path)) {
         if (Parsed.Has("-P") || Parsed.Has("--password-file"))
             throw UsageError("encrypted entries are not read from a pipe");
-        if (Parsed.Has("-p")) return ExtractPipeToOutput(Path, Selection);
+        if (Parsed.Has("-p")) return WritingStandardOutput([&] { return ExtractPipeToOutput(Path, Selection); });
         return ExtractPipe(Path, Selection,
                            {.Dir = Dir,
                             .JunkPaths = JunkPaths,
@@ -307,7 +307,7 @@ int CmdExtract(const TArgs& Args) {
             : TTorvaEntries::TNameFilter([&Selection](std::string_view Stored) { return Selection.Selects(Stored); }));
     ApplyPassword(Parsed, *Archive.Zip);
     if (Parsed.Has("-p")) {
-        const int Code = ExtractToOutput(Archive);
+        const int Code = WritingStandardOutput([&] { return ExtractToOutput(Archive); });
         return ReportUnusedPatterns(Selection) ? Code : ExitSomeFailed;
     }
     std::optional<ops::TExtractionFolder> Opened;

@@ -383,7 +383,7 @@ int CmdCat(const TArgs& Args) {
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
-    if (IsPipeArchive(Path)) return CatPipe(Path, Name);
+    if (IsPipeArchive(Path)) return WritingStandardOutput([&] { return CatPipe(Path, Name); });
     // The first entry of the stored name exactly, else the engine's lookup (either separator,
     // case ignored). Only the entries of that name are built, not every entry of the archive.
     TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name; });
@@ -409,8 +409,8 @@ int CmdCat(const TArgs& Args) {
     std::fflush(stdout);
     ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
     try {
-        ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
-    } catch (const EWriteError&) {
+        WritingStandardOutput([&] { ExtractEntryToStream(*Archive.Stream, E, Out, Hook); });
+    } catch (const CliError&) {
         throw;
     } catch (const std::exception& Error) {
         Progress.Clear();

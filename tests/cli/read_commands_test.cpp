@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace clitest;
 
@@ -384,6 +386,45 @@ TEST(CliProgress, ShownOnlyWhenStderrIsATerminal) {
     EXPECT_TRUE(Contains(Terminal.Out, "\rtesting big.bin") || Contains(Terminal.Out, "\r\x1b[Ktesting big.bin"))
         << Terminal.Out;
     EXPECT_TRUE(Contains(Terminal.Out, "OK\tbig.bin")) << Terminal.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// Output that cannot be written (a full disk: /dev/full) fails every command that writes
+// to standard output, with one message; the permission error of an archive names it as given.
+TEST(CliConventions, FailedWritesOnStandardOutputAndOpenErrorsInOneStyle) {
+    TTempDir Dir;
+    const std::string Basic = Fixture(Dir, "basic");
+    WriteFile(Dir / "f.txt", "file");
+    const std::vector<std::vector<std::string>> Commands = {{"list", Basic},
+                                                            {"list", "--json", Basic},
+                                                            {"list", "-0", Basic},
+                                                            {"info", Basic},
+                                                            {"info", "--json", Basic},
+                                                            {"test", Basic},
+                                                            {"cat", Basic, "b.txt"},
+                                                            {"extract", "-p", Basic},
+                                                            {"add", "-", Dir / "f.txt"},
+                                                            {"comment", Basic},
+                                                            {"--help"},
+                                                            {"help", "list"},
+                                                            {"-V"}};
+    for (const auto& Args : Commands) {
+        std::string Line = "\"$0\"";
+        for (const auto& A : Args) Line += " '" + A + "'";
+        const TRunResult R = clitest::Run("sh", {"-c", Line + " > /dev/full", TORVA_CLI});
+        EXPECT_EQ(R.ExitCode, 1) << Args[0] << " " << R.Err;
+        EXPECT_TRUE(Contains(R.Err, "torva-cli: standard output: No space left on device")) << Args[0] << R.Err;
+    }
+    if (::geteuid() != 0) {
+        WriteFile(Dir / "locked.zip", ReadFile(Basic));
+        ::chmod((Dir / "locked.zip").c_str(), 0);
+        const TRunResult R = RunCli({"list", Dir / "locked.zip"});
+        EXPECT_EQ(R.ExitCode, 2);
+        EXPECT_EQ(R.Err, "torva-cli: " + (Dir / "locked.zip") + ": Permission denied\n");
+    }
 }
 
 }  // namespace
