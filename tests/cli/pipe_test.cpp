@@ -58,7 +58,7 @@ with zipfile.ZipFile(Pipe(), "w") as z:
         with open(name, "rb") as f, z.open(zipfile.ZipInfo.from_file(name), "w", force_zip64=method == 0) as w:
             w._compress_type = method
             w.write(f.read())
-    z.writestr("src/empty", b"")
+    z.writestr(zipfile.ZipInfo("src/empty", (2021, 5, 6, 7, 8, 10)), b"")  # a fixed time: written twice
 )";
     WriteFile(Dir / "stream.py", PythonStream);
     const std::vector<std::pair<std::string, std::string>> Writers = {
