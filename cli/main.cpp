@@ -141,7 +141,8 @@ void PrintMainHelp() {
         "  -v, --verbose  print a little more\n"
         "  -J N, --jobs N  use N threads where the command can\n"
         "Short options bundle (-on) and take values attached (-dDIR) or apart; '--' ends\n"
-        "the options.\n",
+        "the options. An ARCHIVE of '-' (or a pipe) is read from standard input by list,\n"
+        "info, test, extract and cat; 'add -' writes a new archive to standard output.\n",
         ProgramName, ProgramName);
 }
 
