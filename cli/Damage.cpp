@@ -29,7 +29,7 @@ std::string MismatchText(const TTorvaEntriesEntry& Entry, uint32_t Computed, uin
 
 std::string ReadErrorText(const std::string& What) { return What == "Error" ? "the compressed data is damaged" : What; }
 
-std::string DamageReason(TFileStream& Source, const TTorvaEntriesEntry& Entry, const std::string& EngineReason) {
+std::string DamageReason(TStream& Source, const TTorvaEntriesEntry& Entry, const std::string& EngineReason) {
     if (EngineReason != "CRC-32 or size mismatch") return ReadErrorText(EngineReason);
     TCrcCount Sink;
     try {

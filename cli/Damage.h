@@ -33,7 +33,7 @@ std::string MismatchText(uint32_t StoredCrc, uint64_t StoredSize, uint32_t Compu
 // The reason to show for an entry whose check failed with EngineReason: for a mismatch the
 // entry is read again through Source to tell both CRCs; a decoder's bare "Error" becomes
 // "the compressed data is damaged".
-std::string DamageReason(TFileStream& Source, const TTorvaEntriesEntry& Entry, const std::string& EngineReason);
+std::string DamageReason(TStream& Source, const TTorvaEntriesEntry& Entry, const std::string& EngineReason);
 
 // The same for an error raised while the entry was being read.
 std::string ReadErrorText(const std::string& What);

@@ -10,6 +10,7 @@
 #include "EntryFacts.h"
 #include "ExtractionFolder.h"
 #include "Password.h"
+#include "ShownNames.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ struct TItem {
     bool Kept = false;     // an existing file was kept
     bool Outside = false;  // refused: it would lie or lead outside the folder
     std::string Failure;   // why the entry was skipped
+    std::string Warning;   // extracted, but the archive disagrees with itself about it
 };
 
 // What happens to a file that is already there.
@@ -109,7 +111,7 @@ bool Plan(TItem& Item, bool JunkPaths) {
     // -j: folder entries make nothing; the rest lands in the folder itself.
     if (JunkPaths && Item.Kind == ops::TEntryKind::Folder) return false;
     if (Item.Kind == ops::TEntryKind::Folder) {
-        auto Parts = ops::ResolveInside(Name, Reason);
+        auto Parts = ops::ResolveInside(Name, Reason, ops::NameSeparators(*Item.Entry));
         if (!Parts) {
             Item.Failure = Reason;
             Item.Outside = true;
@@ -122,7 +124,7 @@ bool Plan(TItem& Item, bool JunkPaths) {
         Item.Planned = true;
         return true;
     }
-    if (!ops::ResolveEntryTarget(Name, Item.Target, Reason)) {
+    if (!ops::ResolveEntryTarget(Name, Item.Target, Reason, ops::NameSeparators(*Item.Entry))) {
         Item.Failure = Reason;
         Item.Outside = true;
         return false;
@@ -163,7 +165,7 @@ bool TargetsCollide(const std::vector<TItem>& Items) {
 // Writes the entry into the folder: a file's data into a new file (a damaged one is removed
 // again), a folder entry's folder, or a link (see CmdExtract: links come last). Runs on a
 // worker thread for files and folders: the result goes into Item, nothing is printed.
-void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
+void ExtractItem(ops::TExtractionFolder& Folder, TStream& Source, TWorkerCache& Cache, TItem& Item,
                  const TEntryDataHook& Hook, const ops::TExtractOptions& Options) {
     const TTorvaEntriesEntry& E = *Item.Entry;
     ops::TExtractResult Result;
@@ -173,7 +175,7 @@ void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCac
             case ops::TEntryKind::Folder: {
                 std::vector<std::string> Parts = Item.Target.Folders;
                 Parts.push_back(Item.Target.File);
-                Result = Folder.MakeFolder(Parts, E, Options);
+                Result = Folder.MakeFolder(Parts, E, Write, Options);
                 break;
             }
             case ops::TEntryKind::Link:
@@ -200,6 +202,13 @@ void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCac
     else
         Item.Failure = Result.Reason;
     Item.Ok = Result.Ok();
+    if (Item.Ok) {
+        try {
+            Item.Warning = LocalNameMismatch(Source, E);
+        } catch (const std::exception& Error) {
+            Item.Warning = Error.what();
+        }
+    }
 }
 
 // What one entry came to, for the person: true when nothing went wrong.
@@ -207,6 +216,10 @@ bool ReportItem(TItem& Item, TOverwrite Mode) {
     bool Good = true;
     if (Item.Ok) {
         if (Verbosity() >= 0) WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
+        if (!Item.Warning.empty()) {
+            PrintError("warning: " + DisplayName(Item.Target.Joined()) + ": " + DisplayName(Item.Warning));
+            Good = false;
+        }
     } else if (Item.Kept && Mode == TOverwrite::Skip) {
         PrintError("skipped " + DisplayName(Item.Target.Joined()) + ": it exists (-o overwrites, -n keeps quietly)");
         Good = false;
@@ -214,11 +227,12 @@ bool ReportItem(TItem& Item, TOverwrite Mode) {
         if (Verbosity() >= 0) WriteOut("kept: " + DisplayName(Item.Target.Joined()) + " (it exists)\n");
     } else if (Item.Planned || !Item.Failure.empty()) {
         // The reason may quote a link's target, which is the archive's text too.
-        PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + DisplayName(Item.Failure));
+        PrintError("skipped " + DisplayName(ops::ShownEntryName(*Item.Entry)) + ": " + DisplayName(Item.Failure));
         Good = false;
     }
     Item.Target = ops::TEntryTarget();
     Item.Failure.clear();
+    Item.Warning.clear();
     return Good;
 }
 
@@ -300,11 +314,13 @@ int CmdExtract(const TArgs& Args) {
                             .AskedOrForced = Policy.Mode() != TOverwrite::Skip});
     }
     // With patterns, only the entries they select are built.
-    const TReadOnlyArchive Archive = OpenForReading(
-        Path,
-        Selection.Everything() && !Selection.Excludes()
-            ? TTorvaEntries::TNameFilter()
-            : TTorvaEntries::TNameFilter([&Selection](std::string_view Stored) { return Selection.Selects(Stored); }));
+    // Patterns select by the names as they are shown (see ops::ShownText).
+    const TReadOnlyArchive Archive =
+        OpenForReading(Path, Selection.Everything() && !Selection.Excludes()
+                                 ? TTorvaEntries::TNameFilter()
+                                 : TTorvaEntries::TNameFilter([&Selection](std::string_view Stored) {
+                                       return Selection.Selects(ops::ShownText(Stored));
+                                   }));
     ApplyPassword(Parsed, *Archive.Zip);
     if (Parsed.Has("-p")) {
         const int Code = WritingStandardOutput([&] { return ExtractToOutput(Archive); });

@@ -121,15 +121,15 @@ TReadOnlyArchive OpenPipeForReading(const std::string& Path, const TTorvaEntries
         throw CliError(Shown(Path) + ": " + ReadErrorText(Error.what()));
     }
     TReadOnlyArchive Archive;
-    Archive.Piped = std::make_unique<TTailStream>(Reader.Position() - Rest.size(), std::move(Rest));
+    Archive.Stream = std::make_unique<TTailStream>(Reader.Position() - Rest.size(), std::move(Rest));
     Archive.Zip = std::make_unique<TTorva>();
     Archive.Zip->SetFileName(Path);
     TTorvaEntries& Entries = Archive.Zip->Entries();
     const auto NoArchive = [&](std::string Reason) {
         throw CliError(Shown(Path) + ": " + (Reason.empty() ? "Not a ZIP archive" : Reason));
     };
-    if (!Entries.FindEndOfCentralDirectory(*Archive.Piped)) NoArchive(Archive.Zip->LastParseError());
-    if (!Entries.ParseCentralDirectory(*Archive.Piped, Keep)) {
+    if (!Entries.FindEndOfCentralDirectory(*Archive.Stream)) NoArchive(Archive.Zip->LastParseError());
+    if (!Entries.ParseCentralDirectory(*Archive.Stream, Keep)) {
         const std::string Reason = Archive.Zip->LastParseError();
         Entries.Clear();
         NoArchive(Reason.empty() ? "The central directory is damaged" : Reason);

@@ -106,7 +106,7 @@ TEST_F(CliCompletion, EveryOfferedNameSelectsExactlyItsEntry) {
             if (std::string(Command) == "extract") {
                 const TRunResult R = RunCli({"extract", "-q", "-d", Out, Copy, Words[0]});
                 EXPECT_EQ(R.ExitCode, 0) << Words[0] << R.Err;
-                // The file's path, with a backslash of the name as the folder separator it became.
+                // The file's path (a backslash of the name may have become a folder separator).
                 std::vector<std::string> Files;
                 for (const auto& F : std::filesystem::recursive_directory_iterator(Out))
                     if (F.is_regular_file()) Files.push_back(F.path().lexically_relative(Out));
@@ -114,7 +114,7 @@ TEST_F(CliCompletion, EveryOfferedNameSelectsExactlyItsEntry) {
                 for (const auto& Name : Hostile) {
                     std::string OnDisk = Name;
                     std::replace(OnDisk.begin(), OnDisk.end(), '\\', '/');
-                    if (OnDisk == Files[0]) Selected.insert(Name);
+                    if (OnDisk == Files[0] || Name == Files[0]) Selected.insert(Name);
                 }
             } else {
                 const TRunResult R = RunCli({"delete", "-q", Copy, Words[0]});
