@@ -1,6 +1,10 @@
 #include "QtInteraction.h"
 
+#include "ExtractAll.h"
+
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -64,9 +68,23 @@ bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
         if (Preset.isAbsolute()) Box.setDirectory(Preset.absolutePath());
         Box.selectFile(Preset.fileName());
     }
+    QCheckBox* Option = nullptr;
+    if (!Dialog.OptionText.isEmpty()) {
+        // The desktop's own dialog takes no extra controls.
+        Box.setOption(QFileDialog::DontUseNativeDialog, true);
+        Option = new QCheckBox(Dialog.OptionText, &Box);
+        Option->setObjectName(QStringLiteral("DialogOption"));
+        Option->setChecked(Dialog.Option);
+        if (auto* Grid = qobject_cast<QGridLayout*>(Box.layout()))
+            Grid->addWidget(Option, Grid->rowCount(), 0, 1, Grid->columnCount());
+        else if (Box.layout())
+            Box.layout()->addWidget(Option);
+    }
     Box.resize(Box.sizeHint().expandedTo(FileDialogSize));
     FitDetailColumns(Box);
-    if (Box.exec() != QDialog::Accepted) return false;
+    const bool Confirmed = Box.exec() == QDialog::Accepted;
+    if (Option) Dialog.Option = Option->isChecked();
+    if (!Confirmed) return false;
     QStringList Files = Box.selectedFiles();
     if (Files.isEmpty()) return false;
     for (QString& f : Files) f = WithDefaultExt(f, Dialog.DefaultExt);
@@ -98,11 +116,12 @@ QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QSt
                                                        QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) {
     QMessageBox Box(Icon, Caption, Text, Buttons, Owner);
     // The overwrite question names its answers.
-    if (Buttons == (QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll)) {
-        Box.button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
-        Box.button(QMessageBox::No)->setText(QStringLiteral("Skip"));
-        Box.button(QMessageBox::YesToAll)->setText(QStringLiteral("Overwrite all"));
-        Box.button(QMessageBox::NoToAll)->setText(QStringLiteral("Skip all"));
+    if (Buttons == OverwriteButtons) {
+        Box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("TQtInteraction", "&Overwrite"));
+        Box.button(QMessageBox::No)->setText(QCoreApplication::translate("TQtInteraction", "&Skip"));
+        Box.button(QMessageBox::YesToAll)->setText(QCoreApplication::translate("TQtInteraction", "Overwrite &all"));
+        Box.button(QMessageBox::NoToAll)->setText(QCoreApplication::translate("TQtInteraction", "S&kip all"));
+        Box.setEscapeButton(QMessageBox::Cancel);
     }
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }

@@ -7,6 +7,7 @@
 #include "ColumnFit.h"
 #include "ExtractAll.h"
 #include "ExtractReport.h"
+#include "EntryFacts.h"
 #include "ExtractionFolder.h"
 #include "FolderMembers.h"
 #include "NameCodec.h"
@@ -15,6 +16,7 @@
 #include "ShownNames.h"
 #include "TextViewer.h"
 #include "TorvaHeaderView.h"
+#include "WorkRunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +37,9 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +55,7 @@ namespace {
 
 const QString Filter1 = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
 const QString Filter2 = QStringLiteral("All Files (*.*)|*.*");
-const QString ExtractTitle = QStringLiteral("Select Folder to extract files");
+QString ExtractTitle() { return TForm1::tr("Select Folder to extract files"); }
 
 std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
@@ -136,6 +141,7 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     Form1 = this;
     InitAppResources();
     setupUi(this);
+    FRunner = new TWorkRunner(this);
     // The form lists separators as actions without text.
     for (QAction* Action : findChildren<QAction*>())
         if (Action->text().isEmpty() && !Action->menu()) Action->setSeparator(true);
@@ -254,6 +260,8 @@ void TForm1::ConnectCommands() {
         {DelesectAll1, &TForm1::DelesectAll1Click},
         {InvertSelection1, &TForm1::InvertSelection1Click},
         {AddFiletoZip1, &TForm1::AddFiletoZip1Click},
+        {AddFolder1, &TForm1::AddFolder1Click},
+        {MenuItem23, &TForm1::AddFolder1Click},
         {SaveSelectedFileas1, &TForm1::SaveSelectedFileas1Click},
         {ExtractSelectedFiles1, &TForm1::ExtractSelectedFiles1Click},
         {ExtractAllFiles1, &TForm1::ExtractAllFiles1Click},
@@ -267,8 +275,9 @@ void TForm1::ConnectCommands() {
         {MenuItem15, &TForm1::AddFiletoZip1Click},
         {MenuItem17, &TForm1::SaveSelectedFileas1Click},
         {MenuItem19, &TForm1::ExtractSelectedFiles1Click},
-        // The list's own "Extract All Files" extracts the selected files.
-        {MenuItem20, &TForm1::ExtractSelectedFiles1Click},
+        // The list's own "Extract All Files" extracts all files too: Ctrl+Alt+A does the same
+        // wherever the keyboard focus is.
+        {MenuItem20, &TForm1::ExtractAllFiles1Click},
         {MenuItem22, &TForm1::DeleteSelectedFilesfrpmZip1Click},
         {LargeIcons1, &TForm1::LargeIcons1Click},
         {SmallIcons1, &TForm1::SmallIcons1Click},
@@ -291,6 +300,7 @@ void TForm1::ConnectCommands() {
         {ToolButton2, &TForm1::OpenZipArchive1Click},
         {ToolButton10, &TForm1::Saveas1Click},
         {ToolButton3, &TForm1::AddFiletoZip1Click},
+        {ToolButton12, &TForm1::AddFolder1Click},
         {ToolButton4, &TForm1::ExtractSelectedFiles1Click},
         {ToolButton5, &TForm1::TorvaListView1DblClick},
         {ToolButton6, &TForm1::ViewwithNotepad1Click},
@@ -358,8 +368,8 @@ void TForm1::SetUpIcons() {
     ImageList3 = QList<QIcon>(14);
     for (const auto& [Index, Picture] : Toolbar) ImageList3[Index] = IconOf(Picture);
     const std::pair<QToolButton*, int> Buttons[] = {
-        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton4, 7},
-        {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},  {ToolButton8, 8},
+        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton12, 12},
+        {ToolButton4, 7}, {ToolButton5, 9}, {ToolButton6, 9},   {ToolButton7, 11}, {ToolButton8, 8},
     };
     for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);
 
@@ -446,6 +456,7 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
         Error = QStringLiteral("Unknown error");
     }
     const QString Kept = FCommands.takeLast().Error;
+    if (FCommands.isEmpty()) CloseIfAsked();
     if (Error.isEmpty()) Error = Kept;
     if (Error.isEmpty()) return;
     if (Inner) {
@@ -474,8 +485,26 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
-    if (FWorking) {  // the window closes once the work is over or cancelled
+    if (Working()) {
+        // Asked first; the window closes once the cancelled work has ended (within an entry).
         Event->ignore();
+        if (FCloseWhenIdle) return;
+        bool Stop = false;
+        Ask([&](QWidget* Over) {
+            Stop = Interaction().MessageBox(Over, tr("An operation is still running. Stop it and close the window?"),
+                                            tr("Question"), QMessageBox::Question,
+                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        });
+        if (!Stop) return;
+        FCloseWhenIdle = true;
+        if (Working())
+            CancelWork();
+        else if (FCommands.isEmpty())
+            CloseIfAsked();
+        return;
+    }
+    if (!FCommands.isEmpty() && FCloseWhenIdle) {
+        Event->ignore();  // the command that ran the work ends first
         return;
     }
     SaveSettings();
@@ -844,10 +873,14 @@ void TForm1::TorvaTreeView1DblClick() {
 // ---------------------------------------------------------------------------------------
 
 void TForm1::SaveSelectedFileas1Click() {
-    if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
+    if (!Torva1.IsZipFile()) return;
+    if (TorvaListView1->SelCount() == 0) {
+        TellNothingSelected();
+        return;
+    }
     const int Item = TorvaListView1->Selected();
     SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
-    SaveDialog1.Title = QStringLiteral("Save Selected File as");
+    SaveDialog1.Title = tr("Save Selected File as");
     if (Interaction().ExecuteFileDialog(this, SaveDialog1) && !IsFolderItem(Item)) {
         TTorvaEntriesEntry& Entry = Torva1.Entries().Items(TorvaListView1->Value(Item));
         EnsurePassword(Entry);
@@ -857,9 +890,16 @@ void TForm1::SaveSelectedFileas1Click() {
         } else {
             TExtractReport Report;
             try {
-                RunLong(QStringLiteral("Extracting"), true, [&] {
-                    Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)),
-                               DecodeName(Entry.FileName()));
+                RunLong(tr("Extracting"), true, [&] {
+                    const ops::TExtractResult Result =
+                        ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry));
+                    Report.Add(Result, DecodeName(Entry.FileName()));
+                    // The file keeps the entry's time, as the extracting commands give it.
+                    if (Result.Ok())
+                        if (const auto Time = ops::EntryTime(Entry)) {
+                            const timespec Times[2] = {{*Time, 0}, {*Time, 0}};
+                            ::utimensat(AT_FDCWD, Path.c_str(), Times, 0);
+                        }
                 });
             } catch (const ECancelled&) {
                 QFile::remove(SaveDialog1.FileName);  // a cancelled file is not left half written
@@ -867,46 +907,71 @@ void TForm1::SaveSelectedFileas1Click() {
             }
             ProgressBar->setValue(0);
             Report.Tell(Interaction(), this);
+            TellExtracted(Report, QFileInfo(SaveDialog1.FileName).absolutePath());
         }
     }
     ProgressBar->setValue(0);
 }
 
+void TForm1::TellNothingSelected() {
+    Interaction().MessageBox(this,
+                             tr("No file is selected. Select the files to extract in the list, or use Extract All "
+                                "Files to extract the whole archive."),
+                             tr("Extract"), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TForm1::TellExtracted(const TExtractReport& Report, const QString& Folder) {
+    const int Count = Report.Extracted();
+    StatusPanel1->setText(u' ' + (Count == 1 ? tr("1 file extracted to %1.").arg(Folder)
+                                             : tr("%1 files extracted to %2.").arg(Count).arg(Folder)));
+}
+
 void TForm1::ExtractSelectedFiles1Click() {
-    if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
+    if (!Torva1.IsZipFile()) return;
+    if (TorvaListView1->SelCount() == 0) {
+        TellNothingSelected();
+        return;
+    }
     if (TorvaListView1->SelCount() == 1) {
         SaveSelectedFileas1Click();
         return;
     }
-    const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
+    const QString Target = BrowseForFolder(ExtractTitle(), BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
         ops::TExtractionFolder Folder(Native(Target), false);
-        ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(AskBeforeOverwriting(Interaction(), this)));
+        ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(AskBeforeOverwriting(Interaction(), Runner())));
         TExtractReport Report;
         TTorvaEntries& Entries = Torva1.Entries();
         const auto Chosen = SelectedEntries();  // read here, extracted on the worker thread
-        RunLong(QStringLiteral("Extracting"), true, [&] {
-            for (const ops::TSelectedEntry& Selected : Chosen)
+        const auto Password = PasswordForEach();
+        RunLong(tr("Extracting"), true, [&] {
+            for (const ops::TSelectedEntry& Selected : Chosen) {
+                WorkCancelPoint();
+                Password(Entries.Items(Selected.Index));
                 ExtractShown(Extraction, Entries.Items(Selected.Index), Selected.Target, Report);
+            }
             FinishExtraction(Extraction, Report);
         });
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
+        TellExtracted(Report, Target);
     }
     ProgressBar->setValue(0);
 }
 
 void TForm1::ExtractAllFiles1Click() {
-    const QString Target = BrowseForFolder(ExtractTitle, BIF_RETURNONLYFSDIRS);
+    const QString Target = BrowseForFolder(ExtractTitle(), BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
         TExtractReport Report;
-        RunLong(QStringLiteral("Extracting"), true, [&] {
-            ExtractAllEntries(Torva1.Entries(), Native(Target), Report, AskBeforeOverwriting(Interaction(), this));
+        RunLong(tr("Extracting"), true, [&] {
+            ExtractAllEntries(Torva1.Entries(), Native(Target), Report, AskBeforeOverwriting(Interaction(), Runner()),
+                              PasswordForEach());
         });
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
+        TellExtracted(Report, Target);
     }
     ProgressBar->setValue(0);
 }

@@ -125,6 +125,7 @@ void TForm1::TellNoMatch(const QString& Mask) {
 void TForm1::UpdateActions() {
     const bool Open = Torva1.IsZipFile();
     QAction* const NeedArchive[] = {TestZipIntegrity1,   AddFiletoZip1,
+                                    AddFolder1,          MenuItem23,
                                     SaveSelectedFileas1, ExtractSelectedFiles1,
                                     ExtractAllFiles1,    DeleteSelectedFilesfrpmZip1,
                                     SelectAll1,          DelesectAll1,
@@ -137,6 +138,7 @@ void TForm1::UpdateActions() {
                                     Deletefolder1,       UpOneFolder1,
                                     ArchiveComment1};
     for (QAction* Action : NeedArchive) Action->setEnabled(Open);
-    QWidget* const Buttons[] = {ToolButton3, ToolButton4, ToolButton5, ToolButton6, ToolButton7, ToolButton8};
+    QWidget* const Buttons[] = {ToolButton3, ToolButton12, ToolButton4, ToolButton5,
+                                ToolButton6, ToolButton7,  ToolButton8};
     for (QWidget* Button : Buttons) Button->setEnabled(Open);
 }

@@ -18,6 +18,9 @@ public:
     // Each file dialog takes the next answer: the chosen paths, or none for Cancel. With no
     // answer queued the dialog is cancelled.
     std::deque<std::optional<QStringList>> FileAnswers;
+    // Each file dialog with an option (a check box) takes the next state; none queued: the
+    // box is left as the window set it.
+    std::deque<bool> OptionAnswers;
     // Each folder browser takes the next folder ("" for Cancel); none queued: cancelled.
     std::deque<QString> FolderAnswers;
     // Each message box takes the next button; none queued: the first of its buttons
@@ -62,6 +65,10 @@ public:
 
     bool ExecuteFileDialog(QWidget*, TFileDialog& Dialog) override {
         Dialogs.push_back({Dialog});
+        if (!Dialog.OptionText.isEmpty() && !OptionAnswers.empty()) {
+            Dialog.Option = OptionAnswers.front();
+            OptionAnswers.pop_front();
+        }
         if (FileAnswers.empty()) return false;
         std::optional<QStringList> Answer = FileAnswers.front();
         FileAnswers.pop_front();

@@ -4,7 +4,11 @@
 #include "AppTestSupport.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -150,17 +154,39 @@ TEST_F(Conventions, RecentArchivesAreInTheFileMenu) {
     EXPECT_TRUE(Form->RecentFiles1->actions()[0]->text().endsWith(QStringLiteral("nested.zip")));
 }
 
-// Alt+O, underlined in "T&ools" and on the "&Open" button, opens the Tools menu instead
-// of doing nothing; the other buttons keep their keys.
-TEST_F(Conventions, AMenuTitlesAltKeyOpensItsMenu) {
+// Alt+O runs Open, underlined on its button; Alt+T opens the Tools menu; no two menu titles,
+// buttons or captions of the window share an access key, nor two items of one menu.
+TEST_F(Conventions, EveryAccessKeyIsUniqueAndWorks) {
     Open(MakeNested());
     Form->show();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    const size_t Before = Script->Dialogs.size();
     QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    // the open dialog, once the button's animated click is over
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Script->Dialogs.size() == Before + 1; }, 2000));
+    EXPECT_FALSE(Form->ools1->isVisible());
+    QTest::keyClick(Form.get(), Qt::Key_T, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form->ools1->isVisible(); }, 2000));
     Form->ools1->hide();
-    EXPECT_EQ(Form->ToolButton3->shortcut(), QKeySequence::mnemonic(QStringLiteral("&Add")));
+
+    const auto KeyOf = [](const QString& Text) { return QKeySequence::mnemonic(Text).toString(); };
+    std::map<QString, QString> Keys;  // key: the caption that has it
+    const auto Claim = [&](std::map<QString, QString>& Taken, const QString& Text) {
+        const QString Key = KeyOf(Text);
+        if (Key.isEmpty()) return;
+        EXPECT_TRUE(Taken.emplace(Key, Text).second) << Text.toStdString() << " and " << Taken[Key].toStdString();
+    };
+    for (QAction* Menu : Form->MainMenu1->actions()) Claim(Keys, Menu->text());
+    for (QToolButton* Button : Form->ToolBar1->findChildren<QToolButton*>()) Claim(Keys, Button->text());
+    for (QLabel* Label : {Form->Label1, Form->Label2}) Claim(Keys, Label->text());
+    for (QMenu* Menu : Form->findChildren<QMenu*>()) {
+        std::map<QString, QString> Items;
+        for (QAction* Item : Menu->actions())
+            if (!Item->isSeparator()) Claim(Items, Item->text());
+    }
+    for (QToolButton* Button : Form->ToolBar1->findChildren<QToolButton*>())
+        EXPECT_EQ(Button->shortcut(), QKeySequence::mnemonic(Button->text())) << Button->objectName().toStdString();
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ protected:
         ASSERT_TRUE(Unzip.waitForFinished(30000));
         EXPECT_EQ(Unzip.exitCode(), 0) << Unzip.readAllStandardOutput().toStdString();
     }
+    // With "Keep the files' folders" checked: each file under its full path.
     void AddThroughDialog(const QStringList& Chosen) {
         Script->FileAnswers.push_back(Chosen);
+        Script->OptionAnswers.push_back(true);
         Form->AddFiletoZip1->trigger();
     }
     QString Archive;

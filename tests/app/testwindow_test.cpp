@@ -102,7 +102,7 @@ TEST_F(TestWindow, OneDamagedEntryAmongThreeIsReportedInArchiveOrder) {
 
     const TTestWindowView View = RunTest();
     ASSERT_TRUE(View.Shown);
-    EXPECT_EQ(View.Caption, QStringLiteral("Testing ..."));
+    EXPECT_EQ(View.Caption, QStringLiteral("Test finished - three.zip"));  // "Testing ..." while it runs
     EXPECT_EQ(View.Header, (QStringList{"File", "Status"}));
     const std::vector<std::pair<QString, QString>> Expected{
         {"first.txt", "OK"}, {"docs/damaged.txt", "ERROR (CRC-32 or size mismatch)"}, {"docs/last.txt", "OK"}};

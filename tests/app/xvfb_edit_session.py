@@ -151,7 +151,7 @@ def main():
 
         # The integrity test (Ctrl+T): the window shows every entry and the teal summary.
         s.keys(main_window, "ctrl+t")
-        test_window = s.window("^Testing \\.\\.\\.$")
+        test_window = s.window("^(Testing \\.\\.\\.|Test finished - .*)$")
         def teal(colours):
             return any(abs(c[0] - 0) < 40 and abs(c[1] - 128) < 40 and abs(c[2] - 128) < 40 and c[1] > 90 and c[0] < 60
                        for c in colours)
@@ -165,7 +165,7 @@ def main():
         if not teal(colours):
             raise SystemExit("the test window shows no teal summary")
         s.keys(test_window, "Return")  # the Close button has the focus
-        s.gone("^Testing \\.\\.\\.$")
+        s.gone("^(Testing \\.\\.\\.|Test finished - .*)$")
         if program.poll() is not None:
             raise SystemExit("torva ended during the session: %s" % program.stdout.read().decode(errors="replace"))
         print("session passed: %s added, tested, window closed" % stored)
