@@ -93,8 +93,34 @@ bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
     return true;
 }
 
+namespace {
+
+// The folder browser: a folder typed that does not exist yet is created (with its missing
+// parents) and chosen, where Qt's own dialog would say "Directory not found".
+class TFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override {
+        const QStringList Chosen = selectedFiles();
+        if (!Chosen.isEmpty()) {
+            const QString Folder = QDir::cleanPath(Chosen.first());
+            const QFileInfo Info(Folder);
+            if (!Info.exists() && !Info.isSymLink() && !QDir().mkpath(Folder)) {
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    QCoreApplication::translate("TQtInteraction", "The folder \"%1\" cannot be created.")
+                        .arg(QDir::toNativeSeparators(Folder)));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 QString TQtInteraction::BrowseForFolder(QWidget* Owner, const QString& Title, const QString& StartFolder) {
-    QFileDialog Box(Owner, Title);
+    TFolderDialog Box(Owner, Title);
     Box.setFileMode(QFileDialog::Directory);
     Box.setOption(QFileDialog::ShowDirsOnly, true);
     if (!StartFolder.isEmpty()) Box.setDirectory(StartFolder);

@@ -529,8 +529,12 @@ void TForm1::FormCreate() {
     StatusBar1->addWidget(Panel0);
     StatusPanel1 = new QLabel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setFixedWidth(400);
-    StatusBar1->addWidget(StatusPanel1);
+    // 400 wide when there is room; narrower on a small screen, where the window must fit
+    // 800 pixels.
+    StatusPanel1->setMinimumWidth(120);
+    StatusPanel1->setMaximumWidth(400);
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(StatusPanel1, 1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
     // The summary of the archive shows in the first panel while the progress bar is idle;
     // the bar shows over it while it moves. It lies on the status bar itself, as high as
@@ -683,7 +687,14 @@ void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
     QString Path;
     for (QTreeWidgetItem* p = Node; p && p->parent(); p = p->parent())
         if (TTorvaTreeView::NodeValue(p) < 0) Path = p->text(0) + u'\\' + Path;
+    const bool Moved = Path != TorvaListView1->FilterFolder();
     TorvaListView1->SetFilterFolder(Path);
+    // Another folder: the text of an item of the folder left goes.
+    if (Moved && StatusPanel1) {
+        StatusSimpleText.clear();
+        StatusPanel1->clear();
+        UpdateStatusSummary();
+    }
 }
 
 int TForm1::TorvaTreeView1GetImageIndex(QTreeWidgetItem* Node) const {
@@ -803,8 +814,11 @@ bool TForm1::OpenEntryWithShell(int EntryIndex, const QString& Caption) {
     Report.Tell(Interaction(), this);
     if (Target.isEmpty()) return false;
     if (!Interaction().OpenWithShell(Target)) {
-        Interaction().MessageBox(this, QStringLiteral("Cannot run the selected file!"), QStringLiteral("Stop"),
-                                 QMessageBox::Warning, QMessageBox::Ok);
+        Interaction().MessageBox(this,
+                                 tr("No program could open \"%1\": the desktop has no program for files of its "
+                                    "type.\n\nView with Notepad shows it as text; Extract saves it.")
+                                     .arg(QFileInfo(Target).fileName()),
+                                 tr("Cannot Open File"), QMessageBox::Warning, QMessageBox::Ok);
         QFile::remove(Target);
         return false;
     }

@@ -263,15 +263,25 @@ void TForm1::Insertfileinselectedfolder1Click() {
 
 void TForm1::DeleteSelectedFilesfrpmZip1Click() {
     if (!Torva1.IsZipFile()) return;
-    if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected files from archive?"),
-                                 QuestionCaption, QMessageBox::Question,
+    const std::vector<ops::TSelectedEntry> Chosen = SelectedEntries();
+    // Nothing to delete (nothing selected, or only ".."): said so, nothing asked.
+    if (Chosen.empty()) {
+        Interaction().MessageBox(this, tr("No file is selected. Select the files and folders to delete in the list."),
+                                 tr("Delete"), QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    // The question says how much goes: a folder counts with everything it holds.
+    const QString Text = Chosen.size() == 1
+                             ? tr("Delete \"%1\" from the archive?")
+                                   .arg(DecodeName(Torva1.Entries().Items(Chosen.front().Index).FileName()))
+                             : tr("Delete these %1 entries from the archive?").arg(Chosen.size());
+    if (Interaction().MessageBox(this, Text, QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    if (TorvaListView1->SelCount() == 0) return;
 
-    std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
+    std::vector<int> IndexList = ops::IndexesOf(Chosen);
     TKeepShownFolder Shown(*this);
-    if (!IndexList.empty()) RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+    RunLong(tr("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     Shown.Restore();
 }
 

@@ -266,7 +266,7 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
         const size_t Asked = Script->Messages.size();
         Run();
         ASSERT_EQ(Script->Messages.size(), Asked + 1);
-        EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("Are you sure to delete selected files from archive?"));
+        EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("Delete \"top.txt\" from the archive?"));
         EXPECT_EQ(Script->Messages.back().Caption, QStringLiteral("Question"));
     }
     Script->MessageAnswers.push_back(QMessageBox::No);

@@ -55,8 +55,9 @@ TEST_F(EntryCommands, AFailingOpenSaysSoAndDeletesTheCopy) {
     emit List().DblClick();
     ASSERT_EQ(Script->ShellCalls.size(), 1u);
     ASSERT_EQ(Script->Messages.size(), 1u);
-    EXPECT_EQ(Script->Messages[0].Text, QStringLiteral("Cannot run the selected file!"));
-    EXPECT_EQ(Script->Messages[0].Caption, QStringLiteral("Stop"));
+    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("No program could open \"top.txt\"")))
+        << Script->Messages[0].Text.toStdString();
+    EXPECT_EQ(Script->Messages[0].Caption, QStringLiteral("Cannot Open File"));
     EXPECT_EQ(Script->Messages[0].Icon, QMessageBox::Warning);
     EXPECT_FALSE(QFileInfo::exists(Script->ShellCalls[0].Path));
     EXPECT_TRUE(Form->TempFiles.isEmpty());
