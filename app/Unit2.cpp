@@ -197,9 +197,9 @@ void TForm2::FormActivate() {
     try {
         FRunner->Run(Options, [&] {
             for (int i = 0; i < Total; ++i) {
+                Shared.Testing = i;
                 if (BeforeEachEntry) BeforeEachEntry(*this, i);
                 WorkCancelPoint();  // Stop ends the test before the next entry
-                Shared.Testing = i;
                 FRunner->SetProgress(0, -1);
                 // An entry that cannot be read counts as damaged, one that cannot be checked
                 // (no password, an unsupported method) as skipped; the test goes on.
@@ -217,7 +217,12 @@ void TForm2::FormActivate() {
     }
     Shared.Testing = -1;
     ShowPending();
+    // The row of an entry whose test was stopped goes (the one empty row stays).
     StringGrid1->setRowCount(std::max(1, FDoneCount));
+    if (FDoneCount == 0) {
+        SetCell(*StringGrid1, 0, 0, QString());
+        SetCell(*StringGrid1, 0, 1, QString());
+    }
     FinishRun();
 
     if (QWidget* Owner = parentWidget())

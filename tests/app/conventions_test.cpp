@@ -89,7 +89,22 @@ TEST_F(Conventions, TheStatusBarSumsUpTheArchiveAndTheSelection) {
         << Summary.toStdString();
     EXPECT_FALSE(Summary.contains(QStringLiteral("selected")));
     SelectOnly({"top.txt", "docs"});
-    EXPECT_TRUE(Form->StatusSummary->text().contains(QStringLiteral("2 selected")))
+    // docs counts with what it holds: docs/, readme.txt, old/, deep.txt
+    EXPECT_TRUE(Form->StatusSummary->text().contains(
+        QStringLiteral("2 selected (5 entries), %1")
+            .arg(QLocale::system().formattedDataSize(3004, 1, QLocale::DataSizeTraditionalFormat))))
+        << Form->StatusSummary->text().toStdString();
+    // Another folder: the focused item's text and the selection go.
+    List().SetItemFocused(Item(QStringLiteral("top.txt")));
+    emit List().Change(Item(QStringLiteral("top.txt")));
+    ASSERT_FALSE(Form->StatusPanel1->text().isEmpty());
+    Tree().SelectFolder(QStringLiteral("docs\\"));
+    EXPECT_TRUE(Form->StatusPanel1->text().isEmpty());
+    EXPECT_FALSE(Form->StatusSummary->text().contains(QStringLiteral("selected")));
+    // An active filter shows.
+    Form->Edit1->setText(QStringLiteral("*.txt"));
+    Form->Button1->click();
+    EXPECT_TRUE(Form->StatusSummary->text().endsWith(QStringLiteral("; filter *.txt")))
         << Form->StatusSummary->text().toStdString();
     // the idle progress bar leaves the summary visible; a moving one covers it
     EXPECT_FALSE(Form->ProgressBar->isVisible());
