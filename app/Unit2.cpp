@@ -63,6 +63,7 @@ TForm2::TForm2(QWidget* Owner) : QDialog(Owner), FUi(std::make_unique<Ui::TForm2
     SummaryFont.setBold(true);
     SummaryFont.setItalic(true);
     StaticText1->setFont(SummaryFont);
+    StaticText1->setWordWrap(true);  // a long summary takes two lines in a narrow window
     StaticText1->hide();
 
     // Left of Close, over the summary's place, which is hidden while the test runs.
@@ -181,7 +182,8 @@ void TForm2::FormActivate() {
             // A long entry shows how far its test is, in its row and in the bar.
             Percent = All > 0 ? static_cast<int>(int64_t(Current) * 100 / All) : 0;
             SetCell(*StringGrid1, FDoneCount, 0, DecodeName(Entries.Items(Testing).FileName()));
-            SetCell(*StringGrid1, FDoneCount, 1, tr("testing... %1%").arg(Percent));
+            SetCell(*StringGrid1, FDoneCount, 1, tr("%1%").arg(Percent));
+            StringGrid1->item(FDoneCount, 1)->setToolTip(tr("testing... %1%").arg(Percent));
         }
         ProgressBar1->setRange(0, 100);
         ProgressBar1->setValue(Busy ? Percent : 100);
@@ -244,8 +246,18 @@ void TForm2::FormActivate() {
     StaticText1->setPalette(Colours);
     StaticText1->show();
     setWindowTitle(Stopped ? tr("Test stopped - %1").arg(Archive) : tr("Test finished - %1").arg(Archive));
-    // A reason longer than its column is readable without widening it by hand.
-    if (FErrorCount + FSkippedCount > 0) StringGrid1->resizeColumnToContents(1);
+    // A reason longer than its column is readable without widening it by hand: the names'
+    // column gives up room for it, down to a usable width.
+    if (FErrorCount + FSkippedCount > 0) {
+        int Need = 0;
+        const QFontMetrics Metrics(StringGrid1->font());
+        for (int Row = 0; Row < StringGrid1->rowCount(); ++Row)
+            if (const QTableWidgetItem* Item = StringGrid1->item(Row, 1); Item && !Item->toolTip().isEmpty())
+                Need = std::max(Need, Metrics.horizontalAdvance(Item->text()) + 2 * Metrics.averageCharWidth());
+        const int Room = StringGrid1->viewport()->width();
+        const int Names = StringGrid1->columnWidth(0);
+        if (Names + Need > Room) StringGrid1->setColumnWidth(0, std::max(std::min(Names, 160), Room - Need));
+    }
 }
 
 void TForm2::FinishRun() {

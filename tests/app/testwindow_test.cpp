@@ -252,7 +252,7 @@ TEST_F(TestWindow, ResizableWithReasonsInFullProgressAndAStopOfItsOwn) {
         Looked = true;
     });
     EXPECT_TRUE(Looked);
-    EXPECT_EQ(HeldRow, QStringLiteral("c.txt|testing... 0%"));
+    EXPECT_EQ(HeldRow, QStringLiteral("c.txt|0%"));
     EXPECT_EQ(Tooltip, QStringLiteral("ERROR (CRC-32 or size mismatch)"));
     EXPECT_TRUE(Resizable);
     EXPECT_TRUE(Widenable);

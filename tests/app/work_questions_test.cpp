@@ -59,9 +59,9 @@ TEST_F(WorkQuestions, AQuestionOpenWhenTheProgressDialogIsDueIsAnsweredAndTheWor
                         QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::Cancel, Owner);
         Box.open();
         // A person reading the question: past the dialog's delay, the dialog must not show.
-        DialogOverQuestion = QTest::qWaitFor([] { return VisibleWorkDialog() != nullptr; },
-                                             3 * TWorkRunner::DialogDelayMs) ||
-                             DialogOverQuestion;
+        DialogOverQuestion =
+            QTest::qWaitFor([] { return VisibleWorkDialog() != nullptr; }, 3 * TWorkRunner::DialogDelayMs) ||
+            DialogOverQuestion;
         QuestionLostInput = QuestionLostInput || QApplication::activeModalWidget() != &Box;
         Box.button(QMessageBox::YesToAll)->click();
         return static_cast<QMessageBox::StandardButton>(Box.result());
@@ -134,7 +134,8 @@ TEST_F(WorkQuestions, ClosingTheWindowDuringWorkAsksAndClosesOnceTheWorkEnded) {
         Form->AddFiletoZip1->trigger();
         ASSERT_TRUE(ClosedWhileWorking);
         ASSERT_EQ(Script->Messages.size(), 1u);
-        EXPECT_EQ(Script->Messages[0].Text, QStringLiteral("An operation is still running. Stop it and close the window?"));
+        EXPECT_EQ(Script->Messages[0].Text,
+                  QStringLiteral("An operation is still running. Stop it and close the window?"));
         EXPECT_EQ(Script->Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
         if (Answer == QMessageBox::No) {
             EXPECT_EQ(Form->Torva1.Entries().Count(), 2);  // the add went on

@@ -66,14 +66,14 @@ class Session:
         return colours
 
 
-def begin(out, prefix):
+def begin(out, prefix, screen="1024x768x24"):
     """A work folder, a display and a session on it; None when xdotool is not installed."""
     if not shutil.which("xdotool"):
         print("xdotool is not installed: skipped")
         return None
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix=prefix)
-    xvfb, env = start_xvfb(work)
+    xvfb, env = start_xvfb(work, screen)
     return work, xvfb, Session(env)
 
 
@@ -93,7 +93,7 @@ def main():
     added = os.path.join(work, "added-by-session.txt")
     with open(added, "w") as f:
         f.write("This file was added through the add dialog.\n" * 30)
-    stored = added.lstrip("/")
+    stored = os.path.basename(added)  # into the folder shown (the top) under its own name
 
     program = None
     try:
