@@ -252,6 +252,15 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
             EXPECT_EQ(Script->Dialogs.back().Dialog.Kind, c.Kind);
             EXPECT_EQ(bool(Script->Dialogs.back().Dialog.Options & ofAllowMultiSelect), c.Multi);
         }
+    // Add Folder: the folder browser, from both menus, the toolbar and Ctrl+Shift+F anywhere.
+    for (const TRun& Run : {Trigger(Form->AddFolder1), Trigger(Form->MenuItem23), Click(Form->ToolButton12),
+                            Key(ListView, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier),
+                            Key(Form->Edit1, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier)}) {
+        const size_t Browsed = Script->Browses.size();
+        Run();
+        ASSERT_EQ(Script->Browses.size(), Browsed + 1);
+        EXPECT_EQ(Script->Browses.back().Title, QStringLiteral("Add Folder to Zip"));
+    }
     Tree().SelectFolder(QString());
     size_t Before = Script->Dialogs.size();
     Form->Insertfileinselectedfolder1->trigger();
