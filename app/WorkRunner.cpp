@@ -34,7 +34,7 @@ public:
         Bar = new QProgressBar(this);
         Bar->setObjectName(QStringLiteral("WorkProgress"));
         Bar->setRange(0, 0);  // moving until the first progress report
-        Cancel = new QPushButton(tr("Cancel"), this);
+        Cancel = new QPushButton(QCoreApplication::translate("TWorkRunner", "Cancel"), this);
         Cancel->setObjectName(QStringLiteral("WorkCancel"));
         Cancel->setEnabled(Cancellable);
         Layout->addWidget(Text);
@@ -87,10 +87,14 @@ void WorkCancelPoint() {
 
 void TWorkRunner::Cancel() {
     FCancel = true;
-    if (FDialog) {
-        FDialogCancel->setEnabled(false);
-        static_cast<TWorkDialog*>(FDialog.data())->Text->setText(tr("Cancelling..."));
-    }
+    // From the work's thread (a question's Cancel) the dialog follows at the next tick.
+    if (QThread::currentThread() == thread()) ShowCancelling();
+}
+
+void TWorkRunner::ShowCancelling() {
+    if (!FDialog || !FDialogCancel->isEnabled()) return;
+    FDialogCancel->setEnabled(false);
+    static_cast<TWorkDialog*>(FDialog.data())->Text->setText(tr("Cancelling..."));
 }
 
 void TWorkRunner::SetProgress(int32_t Current, int32_t Total) {
@@ -154,13 +158,13 @@ void TWorkRunner::ShowDialog() {
     FDialogBar = Dialog->Bar;
     FDialogCancel = Dialog->Cancel;
     connect(Dialog->Cancel, &QPushButton::clicked, this, &TWorkRunner::Cancel);
-    if (FCancel) Cancel();
     ShowProgress();
     Dialog->show();
 }
 
 void TWorkRunner::ShowProgress() {
     if (!FDialog) return;
+    if (FCancel) ShowCancelling();
     const int32_t Total = FTotal, Current = FCurrent;
     if (Total < 0) return;
     FDialogBar->setRange(0, std::max(Total, 1));

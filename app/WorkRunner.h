@@ -51,7 +51,8 @@ public:
     void Run(const TOptions& Options, const std::function<void()>& Work);
     bool Running() const { return FRunning; }
 
-    // Asks the work to end at its next cancel point, where it fails with ECancelled.
+    // Asks the work to end at its next cancel point, where it fails with ECancelled. Any
+    // thread.
     void Cancel();
     bool CancelRequested() const { return FCancel; }
 
@@ -74,6 +75,7 @@ protected:
 private:
     void ShowDialog();
     void ShowProgress();
+    void ShowCancelling();
     void RunQuestion();
 
     QWidget* FOwner;
