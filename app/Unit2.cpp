@@ -265,6 +265,9 @@ void TForm2::FinishRun() {
     Button2->hide();
     ProgressBar1->hide();
     Button1->setFocus();
+    if (FCloseWhenStopped)
+        QMetaObject::invokeMethod(
+            this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
 }
 
 void TForm2::Button1Click() {
@@ -284,7 +287,11 @@ void TForm2::done(int Result) {
 
 void TForm2::closeEvent(QCloseEvent* Event) {
     if (FTesting) {
+        // Closing the window (its title bar, the window manager) stops the test and closes
+        // it once the entry being tested is over; the Close button waits for the end.
         Event->ignore();
+        FCloseWhenStopped = true;
+        FRunner->Cancel();
         return;
     }
     QDialog::closeEvent(Event);

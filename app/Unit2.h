@@ -73,7 +73,8 @@ private:
     bool FTesting = false;
     bool FActivated = false;
     TWorkRunner* FRunner = nullptr;
-    void FinishRun();  // the window after the test, however it ended
+    bool FCloseWhenStopped = false;  // the window was closed while the test ran
+    void FinishRun();                // the window after the test, however it ended
     int FErrorCount = 0;
     int FSkippedCount = 0;  // entries that could not be checked
     int FDoneCount = 0;

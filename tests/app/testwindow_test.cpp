@@ -196,6 +196,27 @@ TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {
     EXPECT_EQ(View.Summary, QStringLiteral("No errors detected on this zip file."));
 }
 
+// Closing the window itself (its title bar) while the test runs stops the test and closes it.
+TEST_F(TestWindow, ClosingTheWindowDuringTheTestStopsItAndCloses) {
+    std::vector<zipbuilder::Entry> Entries;
+    for (int i = 0; i < 6; ++i) Entries.push_back({"file" + std::to_string(i) + ".txt", "data"});
+    Open(BuildZip(QStringLiteral("six.zip"), Entries));
+    std::atomic<bool> Closed{false};
+    int Done = -1;
+    const THeldTest Hold(2, [&] { return Closed.load(); });
+    const TTestWindowView View = RunTest([&](TForm2& Window) {
+        if (Closed || !Hold.Reached) return;
+        QObject::connect(&Window, &QDialog::finished, [&] { Done = Window.DoneCount(); });
+        Window.close();
+        Closed = true;
+    });
+    EXPECT_TRUE(Closed);
+    EXPECT_FALSE(View.Shown);  // closed without waiting for Close
+    EXPECT_EQ(Done, 2);
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());
+}
+
 // Stop, shown only while the test runs, ends it after the entry being tested: the rows of the
 // entries checked and a summary that says how far it got; Close then closes the window.
 TEST_F(TestWindow, StopEndsTheTestEarlyWithASummaryOfWhatWasChecked) {
