@@ -351,7 +351,7 @@ void TForm1::SetUpIcons() {
     const std::pair<int, TPicture> Toolbar[] = {
         {0, {"document-new", "new"}},    {1, {"document-open", "open"}},       {7, {"archive-extract", "extract"}},
         {8, {"edit-delete", "delete"}},  {9, {"document-preview", "view"}},    {11, {"emblem-default", "test"}},
-        {12, {"archive-insert", "add"}}, {13, {"document-save-as", "saveas"}},
+        {12, {"archive-insert", "add"}}, {13, {"document-save-as", "saveas"}}, {14, {"folder-new", "folder"}},
     };
     const TPicture Archive{"package-x-generic", "archive"}, File{"text-x-generic", "file"};
     // One set of pictures: the desktop theme's when it has every one of them, else the
@@ -365,10 +365,10 @@ void TForm1::SetUpIcons() {
         return FromTheme ? QIcon::fromTheme(QLatin1String(Picture.Theme))
                          : QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Picture.Bundled)));
     };
-    ImageList3 = QList<QIcon>(14);
+    ImageList3 = QList<QIcon>(15);
     for (const auto& [Index, Picture] : Toolbar) ImageList3[Index] = IconOf(Picture);
     const std::pair<QToolButton*, int> Buttons[] = {
-        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton12, 12},
+        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton12, 14},
         {ToolButton4, 7}, {ToolButton5, 9}, {ToolButton6, 9},   {ToolButton7, 11}, {ToolButton8, 8},
     };
     for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);

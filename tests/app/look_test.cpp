@@ -86,7 +86,7 @@ void MakeTheme(const QString& Folder, const QString& Theme, const QStringList& N
 TEST_F(Look, TheToolbarTakesEveryPictureFromOneSet) {
     const QStringList All{"document-new",      "document-open",  "archive-extract", "edit-delete",
                           "document-preview",  "emblem-default", "archive-insert",  "document-save-as",
-                          "package-x-generic", "text-x-generic"};
+                          "package-x-generic", "text-x-generic", "folder-new"};
     QTemporaryDir Themes;
     MakeTheme(Themes.path(), QStringLiteral("partial"), {QStringLiteral("edit-delete")});
     MakeTheme(Themes.path(), QStringLiteral("complete"), All);
