@@ -265,9 +265,7 @@ void TForm2::FinishRun() {
     Button2->hide();
     ProgressBar1->hide();
     Button1->setFocus();
-    if (FCloseWhenStopped)
-        QMetaObject::invokeMethod(
-            this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+    if (FCloseWhenStopped) done(QDialog::Rejected);
 }
 
 void TForm2::Button1Click() {
