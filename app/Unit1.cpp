@@ -223,6 +223,8 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
         move(Area.center() - rect().center());
     }
     FormCreate();
+    // The keyboard starts in the file list (the toolbar's buttons take the focus by Tab).
+    if (QAbstractItemView* View = TorvaListView1->ActiveView()) View->setFocus();
 }
 
 TForm1::~TForm1() {

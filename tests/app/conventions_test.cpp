@@ -176,6 +176,7 @@ TEST_F(Conventions, EveryAccessKeyIsUniqueAndWorks) {
     Form->show();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    EXPECT_TRUE(List().isAncestorOf(QApplication::focusWidget()));  // the keyboard starts in the file list
     const size_t Before = Script->Dialogs.size();
     QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
     // the open dialog, once the button's animated click is over
@@ -200,8 +201,11 @@ TEST_F(Conventions, EveryAccessKeyIsUniqueAndWorks) {
         for (QAction* Item : Menu->actions())
             if (!Item->isSeparator()) Claim(Items, Item->text());
     }
-    for (QToolButton* Button : Form->ToolBar1->findChildren<QToolButton*>())
+    // The toolbar is reached by the keyboard too.
+    for (QToolButton* Button : Form->ToolBar1->findChildren<QToolButton*>()) {
         EXPECT_EQ(Button->shortcut(), QKeySequence::mnemonic(Button->text())) << Button->objectName().toStdString();
+        EXPECT_TRUE(Button->focusPolicy() & Qt::TabFocus) << Button->objectName().toStdString();
+    }
 }
 
 }  // namespace

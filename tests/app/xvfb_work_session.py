@@ -131,6 +131,14 @@ def main():
         time.sleep(0.5)
         shot(main_window, "extracted", 20)
 
+        # Delete asks how many entries go (answered Cancel).
+        s.keys(main_window, "ctrl+a", "Delete")
+        question = s.window("^Question$")
+        time.sleep(0.4)
+        shot(question, "delete-question")
+        s.keys(question, "Escape")
+        s.gone("^Question$")
+
         # The add dialog with "Keep the files' folders".
         s.keys(main_window, "ctrl+f")
         dialog = s.window("^Add Files to Zip$")
