@@ -271,10 +271,10 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click() {
         return;
     }
     // The question says how much goes: a folder counts with everything it holds.
-    const QString Text = Chosen.size() == 1
-                             ? tr("Delete \"%1\" from the archive?")
-                                   .arg(DecodeName(Torva1.Entries().Items(Chosen.front().Index).FileName()))
-                             : tr("Delete these %1 entries from the archive?").arg(Chosen.size());
+    const QString Text =
+        Chosen.size() == 1
+            ? tr("Delete \"%1\" from the archive?").arg(ShownEntryText(Torva1.Entries().Items(Chosen.front().Index)))
+            : tr("Delete these %1 entries from the archive?").arg(Chosen.size());
     if (Interaction().MessageBox(this, Text, QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;

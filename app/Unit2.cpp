@@ -170,7 +170,7 @@ void TForm2::FormActivate() {
                 Status += QStringLiteral(" (%1)").arg(DecodeName(Result.Check.Reason));
             FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
             FSkippedCount += Result.Check.Verdict == cvSkipped ? 1 : 0;
-            const QString Name = DecodeName(Entries.Items(Result.Index).FileName());
+            const QString Name = ShownEntryText(Entries.Items(Result.Index));
             SetCell(*StringGrid1, FDoneCount, 0, Name);
             SetCell(*StringGrid1, FDoneCount, 1, Status);
             StringGrid1->item(FDoneCount, 0)->setToolTip(Name);
@@ -181,7 +181,7 @@ void TForm2::FormActivate() {
         if (Busy) {
             // A long entry shows how far its test is, in its row and in the bar.
             Percent = All > 0 ? static_cast<int>(int64_t(Current) * 100 / All) : 0;
-            SetCell(*StringGrid1, FDoneCount, 0, DecodeName(Entries.Items(Testing).FileName()));
+            SetCell(*StringGrid1, FDoneCount, 0, ShownEntryText(Entries.Items(Testing)));
             SetCell(*StringGrid1, FDoneCount, 1, tr("%1%").arg(Percent));
             StringGrid1->item(FDoneCount, 1)->setToolTip(tr("testing... %1%").arg(Percent));
         }
