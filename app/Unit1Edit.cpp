@@ -3,6 +3,7 @@
 // whole folder, saving the archive under another name, and the integrity test. Dragging
 // list items out onto a file manager extracts them there.
 #include "Unit1.h"
+#include "TorvaJoined.h"
 
 #include "AtomicFile.h"
 #include "ExtractReport.h"
@@ -68,6 +69,12 @@ bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path) {
     auto* Stream = dynamic_cast<TFileStream*>(Archive.ZipStream());
     struct stat Target {};
     struct stat Open {};
+    // Any part of an open split archive.
+    if (const TJoinedStream* Joined = torva::SplitArchiveOf(Archive))
+        for (const std::string& Part : Joined->PartNames)
+            if (::stat(Path.c_str(), &Target) == 0 && ::stat(Part.c_str(), &Open) == 0 &&
+                Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino)
+                return true;
     if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0) return false;
     return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
 }
@@ -158,7 +165,7 @@ private:
 // ---- Add Files ---------------------------------------------------------------------------
 
 void TForm1::AddFiletoZip1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     OpenDialog2.Title = tr("Add Files to Zip");
@@ -201,7 +208,7 @@ void TForm1::AddFiletoZip1Click() {
 }
 
 void TForm1::AddFolder1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
     const QString Folder = Interaction().BrowseForFolder(this, tr("Add Folder to Zip"), FLastAddFolder);
     if (Folder.isEmpty()) return;
@@ -242,7 +249,7 @@ void TForm1::AddIntoShownFolder(const QStringList& Paths) {
 
 void TForm1::Insertfileinselectedfolder1Click() {
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
-    if (!Node) return;
+    if (!Node || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
@@ -262,7 +269,7 @@ void TForm1::Insertfileinselectedfolder1Click() {
 // ---- Delete Selected Files ---------------------------------------------------------------
 
 void TForm1::DeleteSelectedFilesfrpmZip1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     const std::vector<ops::TSelectedEntry> Chosen = SelectedEntries();
     // Nothing to delete (nothing selected, or only ".."): said so, nothing asked.
     if (Chosen.empty()) {
@@ -288,6 +295,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click() {
 // ---- Delete folder -----------------------------------------------------------------------
 
 void TForm1::Deletefolder1Click() {
+    if (RefusedOnSplitArchive()) return;
     if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected folder from archive?"),
                                  QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -388,6 +396,7 @@ void TForm1::DropFiles(const QStringList& Paths) {
         if (Paths.size() == 1 && QFileInfo(Paths.first()).isFile()) OpenArchive(Paths.first());
         return;
     }
+    if (RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
     AddIntoShownFolder(Paths);
 }
