@@ -218,7 +218,7 @@ def npm_writers(work, src):
         try:
             p = subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--prefix", NPM_DIR], stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, timeout=240)
-            why = "exit %d: %s" % (p.returncode, p.stdout.decode(errors="replace")[-600:]) if p.returncode else None
+            why = "exit %d: %s" % (p.returncode, p.stdout.decode(errors="replace")[:600]) if p.returncode else None
         except (FileNotFoundError, subprocess.TimeoutExpired) as e:
             why = str(e)
         if why:
