@@ -163,12 +163,12 @@ def crafted_archive(path):
 
 
 def writers(work, src):
-    """(archive, times, skipped entries expected, names left out) for every writer at hand.
-    times: True where the archive holds exact times, False for DOS times in local time, None
-    for none worth comparing (jar), "utc" for DOS times that hold the UTC clock."""
+    """(archive, times, skipped entries expected, names left out, made on DOS) for every writer
+    at hand. times: True where the archive holds exact times, False for DOS times in local
+    time, None for none worth comparing (jar), "utc" for DOS times that hold the UTC clock."""
     made = []
 
-    def make(name, command, exact=True, skipped=0, cwd=src, without=()):
+    def make(name, command, exact=True, skipped=0, cwd=src, without=(), dos=False):
         path = os.path.join(work, name)
         try:
             run(command(path), cwd=cwd)
@@ -176,7 +176,7 @@ def writers(work, src):
             if name.startswith("7z-zstd") or name.startswith("7z-xz"):
                 return  # a method this 7-Zip may not write
             raise
-        made.append((path, exact, skipped, set(without)))
+        made.append((path, exact, skipped, set(without), dos))
 
     make("zip.zip", lambda p: ["zip", "-qry", p, "top"])
     make("zip-zipcrypto.zip", lambda p: ["zip", "-qry", "-P", PASSWORD, p, "top"])
@@ -197,9 +197,9 @@ def writers(work, src):
                           (zipfile.ZIP_BZIP2, "bzip2"), (zipfile.ZIP_LZMA, "lzma")):
         path = os.path.join(work, "python-%s.zip" % label)
         python_archive(path, src, method)
-        made.append((path, False, 0, set()))
+        made.append((path, False, 0, set(), False))
     if shutil.which("jar"):
-        make("jar.jar", lambda p: ["jar", "cfM", p, "top"], exact=None)
+        make("jar.jar", lambda p: ["jar", "cfM", p, "top"], exact=None, dos=True)
     return made
 
 
@@ -231,30 +231,31 @@ def npm_writers(work, src):
     out = os.path.join(work, "npm")
     os.makedirs(out)
     made = json.loads(run(["node", script, src, out]).stdout)
-    return [(m["archive"], {"exact": True, "local": False, "utc": "utc"}[m["times"]], 0, set(m["without"]))
+    return [(m["archive"], {"exact": True, "local": False, "utc": "utc"}[m["times"]], 0, set(m["without"]), m["dos"])
             for m in made]
 
 
-def expected_tree(src_tree, exact, without):
+def expected_tree(src_tree, exact, without, dos):
     want = {}
     for rel, (kind, mode, mtime, data) in src_tree.items():
         if rel in without:
             continue
-        if exact == "utc":
-            want[rel] = (kind, mode, utc_dos_time(mtime) if mtime is not None else None, data)
-            continue
-        if exact is None:
-            # jar: no modes, no links (it stores what a link leads to), times to 2 s; its
-            # names are made on DOS (host 0), where "\\" separates folders (unzip and 7z keep
-            # it as a character; the name's own system says otherwise).
+        if dos:
+            # Made on DOS (jar; jszip by default): no modes (0644 and 0755 less the umask, as
+            # unzip and 7z give), no links (the writer stores what a link leads to); "\\"
+            # separates folders there (unzip, 7z and Python keep it as a character; the name's
+            # own system says otherwise).
             if kind == "l":
                 kind, data = "f", src_tree["top/sub/a.txt"][3]
             if "\\" in rel:
-                want["top/back"] = ("d", None, None, None)
+                want["top/back"] = ("d", 0o755, None, None)
                 rel = rel.replace("\\", "/")
-            want[rel] = (kind, None, None, data)
-            continue
-        want[rel] = (kind, mode, (mtime if exact else dos_time(mtime)) if mtime is not None else None, data)
+            mode = 0o755 if kind == "d" else 0o644
+        if exact == "utc":
+            mtime = utc_dos_time(mtime) if mtime is not None else None
+        elif exact is not None and not exact:
+            mtime = dos_time(mtime) if mtime is not None else None
+        want[rel] = (kind, mode, mtime if exact is not None else None, data)
     return want
 
 
@@ -342,9 +343,9 @@ def main():
     os.makedirs(src)
     make_source(src)
     src_tree = tree(src)
-    for path, exact, skipped, without in (npm_writers if NPM_DIR else writers)(WORK, src):
+    for path, exact, skipped, without, dos in (npm_writers if NPM_DIR else writers)(WORK, src):
         try:
-            check(path, expected_tree(src_tree, exact, without), skipped)
+            check(path, expected_tree(src_tree, exact, without, dos), skipped)
         except Exception as e:  # a peer or the tool failed outright: one failed row
             failures.append("%s: %s" % (os.path.basename(path), e))
     if not NPM_DIR:

@@ -5,9 +5,9 @@
 // Walks SRC (folders, files, symbolic links) and writes OUT/<library>.zip with each library in
 // WRITERS, through the library's own calls: folder entries, Unix modes and links where the
 // library takes them, large files deflated and small ones stored, the times the library keeps.
-// Prints a JSON list of {archive, times, without}: how the archive holds times ("exact" for an
-// extended timestamp field, "local" for a DOS time in local time, "utc" for a DOS time that
-// holds the UTC clock) and the names the library cannot store as given.
+// Prints a JSON list of {archive, times, dos, without}: how the archive holds times ("exact" for
+// an extended timestamp field, "local" for a DOS time in local time, "utc" for a DOS time that
+// holds the UTC clock), whether it is made on DOS and the names the library cannot store as given.
 import fs from "node:fs";
 import path from "node:path";
 import { once } from "node:events";
@@ -27,7 +27,7 @@ function walk(dir, prefix = "") {
     const st = fs.lstatSync(full);
     const common = { name: rel, mode: st.mode & 0o7777, mtime: st.mtime };
     if (st.isSymbolicLink()) {
-      items.push({ ...common, kind: "link", target: fs.readlinkSync(full) });
+      items.push({ ...common, kind: "link", target: fs.readlinkSync(full), data: fs.readFileSync(full) });
     } else if (st.isDirectory()) {
       items.push({ ...common, name: rel + "/", kind: "dir" });
       items.push(...walk(full, rel + "/"));
@@ -78,6 +78,22 @@ const WRITERS = {
       return z.generateAsync({ type: "nodebuffer", platform: "UNIX" });
     },
   },
+  // jszip's default: made on DOS, no modes; a link goes in as what it leads to, as a program
+  // that reads its files gives it.
+  "jszip-dos": {
+    times: "utc",
+    backslash: true,
+    dos: true,
+    async write(items) {
+      const z = new JSZip();
+      for (const it of items) {
+        const o = { date: it.mtime, createFolders: false };
+        if (it.kind === "dir") z.file(it.name, null, { ...o, dir: true });
+        else z.file(it.name, it.data, { ...o, compression: it.store ? "STORE" : "DEFLATE" });
+      }
+      return z.generateAsync({ type: "nodebuffer" });
+    },
+  },
   // Streams every entry with a data descriptor; DOS times from the UTC clock unless told
   // otherwise; turns "\\" into "/".
   archiver: {
@@ -120,6 +136,6 @@ for (const [library, w] of Object.entries(WRITERS)) {
   const items = w.backslash ? all : all.filter((it) => !it.name.includes("\\"));
   const archive = path.join(out, library + ".zip");
   fs.writeFileSync(archive, await w.write(items));
-  made.push({ archive, times: w.times, without: all.filter((it) => !items.includes(it)).map((it) => it.name) });
+  made.push({ archive, times: w.times, dos: !!w.dos, without: all.filter((it) => !items.includes(it)).map((it) => it.name) });
 }
 process.stdout.write(JSON.stringify(made) + "\n");
