@@ -21,10 +21,10 @@ local time otherwise); list --json gives Python's sizes and CRC-32s, the names a
 peer reads them, and as unix_time the time the file got on disk. Prints one row per archive
 and exits 1 when any row fails.
 """
+import fcntl
 import hashlib
 import json
 import os
-import fcntl
 import shutil
 import struct
 import subprocess
