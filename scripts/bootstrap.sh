@@ -30,6 +30,12 @@ torva_missing_packages() {
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # Node.js and npm run the npm ZIP writers of the interop tests. Debian's packages are installed
+  # only when there is no node or npm at all: a machine may carry another build of Node.js
+  # (NodeSource's nodejs bundles npm and conflicts with Debian's npm package).
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+  fi
   echo "${missing[@]:-}"
 }
 
