@@ -182,14 +182,22 @@ TStringList TReadOnlyArchive::Comment() const {
 
 namespace {
 
-std::string UpperAsciiOf(const std::string& Text) {
-    std::string Upper = Text;
-    for (char& C : Upper)
-        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    return Upper;
-}
+char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
 }  // namespace
+
+size_t TPatternSet::TFoldedHash::operator()(std::string_view Text) const noexcept {
+    uint64_t Hash = 14695981039346656037ull;  // FNV-1a
+    for (char C : Text) Hash = (Hash ^ static_cast<unsigned char>(UpperAscii(C))) * 1099511628211ull;
+    return static_cast<size_t>(Hash);
+}
+
+bool TPatternSet::TFoldedEqual::operator()(std::string_view A, std::string_view B) const noexcept {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
+    return true;
+}
 
 TPatternSet::TPatternSet(const std::vector<std::string>& Patterns) {
     for (size_t P = 0; P < Patterns.size(); ++P) {
@@ -198,19 +206,18 @@ TPatternSet::TPatternSet(const std::vector<std::string>& Patterns) {
             FAll.push_back(P);
         else if (Pattern.find_first_of("*?[") == std::string::npos)
             // A mask of literals matches the name whose bytes equal its own, A-Z folded.
-            FLiterals.emplace(UpperAsciiOf(Pattern), P);
+            FLiterals[Pattern].push_back(P);
         else
             FMasks.emplace_back(TMask(Pattern), P);
     }
 }
 
-bool TPatternSet::Match(const std::string& Name, std::vector<bool>& Used) const {
+bool TPatternSet::Match(std::string_view Name, std::vector<bool>& Used) const {
     bool Selected = false;
     for (size_t P : FAll) Used[P] = Selected = true;
-    if (!FLiterals.empty()) {
-        const auto [First, Last] = FLiterals.equal_range(UpperAsciiOf(Name));
-        for (auto It = First; It != Last; ++It) Used[It->second] = Selected = true;
-    }
+    if (!FLiterals.empty())
+        if (const auto It = FLiterals.find(Name); It != FLiterals.end())
+            for (size_t P : It->second) Used[P] = Selected = true;
     for (const auto& [Mask, P] : FMasks)
         if (Mask.Matches(Name)) Used[P] = Selected = true;
     return Selected;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -112,10 +113,22 @@ class TPatternSet {
 public:
     explicit TPatternSet(const std::vector<std::string>& Patterns);
     // True when Name matches any of the patterns; each pattern that matches is marked in Used.
-    bool Match(const std::string& Name, std::vector<bool>& Used) const;
+    // Allocates nothing: the literals are looked up by the name's own bytes, A-Z folded on
+    // the fly.
+    bool Match(std::string_view Name, std::vector<bool>& Used) const;
 
 private:
-    std::unordered_multimap<std::string, size_t> FLiterals;  // upper-cased text -> pattern
+    // Hash and equality of texts with A-Z folded, for looking up a stored name in place.
+    struct TFoldedHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Text) const noexcept;
+    };
+    struct TFoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view A, std::string_view B) const noexcept;
+    };
+    // literal text -> the patterns of that text (A-Z folded)
+    std::unordered_map<std::string, std::vector<size_t>, TFoldedHash, TFoldedEqual> FLiterals;
     std::vector<std::pair<TMask, size_t>> FMasks;
     std::vector<size_t> FAll;  // the "*.*" patterns
 };

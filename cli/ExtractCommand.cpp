@@ -241,7 +241,7 @@ int CmdExtract(const TArgs& Args) {
     // With patterns, only the entries they select are built.
     const TPatternSet Matcher(Patterns);
     const auto Selects = [&Matcher, Used = std::vector<bool>(Patterns.size())](std::string_view Stored) mutable {
-        return Matcher.Match(std::string(Stored), Used);
+        return Matcher.Match(Stored, Used);
     };
     const TReadOnlyArchive Archive =
         OpenForReading(Path, Patterns.empty() ? TTorvaEntries::TNameFilter() : TTorvaEntries::TNameFilter(Selects));

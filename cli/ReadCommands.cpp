@@ -37,39 +37,12 @@ std::string JoinLines(const TStringList& Lines, const char* Separator) {
     return Text;
 }
 
-// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
-// whatever the count of entries.
-void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
-    constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{" + JsonTextMember("archive", Path) + ", " +
-                      JsonTextMember("comment", JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
-    TTorvaEntries& Entries = Archive.Zip->Entries();
-    for (int I = 0; I < Entries.Count(); ++I) {
-        const TTorvaEntriesEntry& E = Entries.Items(I);
-        const std::string Modified = FormatDateTime(E.LastModified(), 'T');
-        Out += I == 0 ? "\n" : ",\n";
-        Out += "  {\"index\": " + std::to_string(I);
-        Out += ", " + JsonTextMember("name", E.FileName());
-        Out += ", \"size\": " + std::to_string(E.UnpackedSize());
-        Out += ", \"packed\": " + std::to_string(E.PackedSize());
-        Out += ", \"method\": " + std::to_string(E.CentralRecord().Method);
-        Out += ", \"crc\": \"" + FormatCrc(E.Crc()) + "\"";
-        Out += ", \"modified\": " + (Modified.empty() ? std::string("null") : "\"" + Modified + "\"");
-        Out += ", \"attributes\": " + std::to_string(E.ExternalAttributes());
-        Out += ", \"mode\": " + (E.UnixMode() != 0 ? std::to_string(E.UnixMode()) : std::string("null"));
-        const auto UnixTime = E.UnixTime();
-        Out += ", \"unix_time\": " + (UnixTime ? std::to_string(*UnixTime) : std::string("null"));
-        Out += std::string(", \"encrypted\": ") + (E.Encrypted() ? "true" : "false");
-        Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
-        Out += ", " + JsonTextMember("comment", E.Comment());
-        Out += ", \"offset\": " + std::to_string(E.LocalOffset()) + "}";
-        if (Out.size() >= Piece) {
-            std::fwrite(Out.data(), 1, Out.size(), stdout);
-            Out.clear();
-        }
-    }
-    Out += Entries.Count() > 0 ? "\n]}\n" : "]}\n";
-    std::fwrite(Out.data(), 1, Out.size(), stdout);
+// Every entry of an archive opened with no entries kept, in directory order: the directory
+// is read once more and each record passes through one reused entry, so a listing costs
+// the memory of its output buffer, not of a million entry objects.
+void VisitEntries(const TReadOnlyArchive& Archive, const TTorvaEntries::TEntryVisitor& Visit) {
+    if (!Archive.Zip->Entries().VisitCentralDirectory(*Archive.Stream, Visit))
+        throw CliError(Archive.Zip->FileName() + ": " + Archive.Zip->LastParseError());
 }
 
 // Appends Value right-aligned in Width columns, as printf's %*d / %*u do.
@@ -103,8 +76,9 @@ void AppendTwoDigits(std::string& Out, int Value) {
     Out += static_cast<char>('0' + Value % 10);
 }
 
-// FormatDateTime's text without its allocations: "YYYY-MM-DD HH:MM:SS", or Invalid for 0.
-void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid) {
+// FormatDateTime's text without its allocations: "YYYY-MM-DD HH:MM:SS" (Separator between
+// date and time), or Invalid for 0.
+void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid, char Separator = ' ') {
     if (Value == 0) {
         Out.append(Invalid);
         return;
@@ -112,7 +86,7 @@ void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid)
     int Year, Month, Day, Hour, Minute, Second, Millisecond;
     DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
     if (Year < 0 || Year > 9999) {
-        Out += FormatDateTime(Value);
+        Out += FormatDateTime(Value, Separator);
         return;
     }
     AppendTwoDigits(Out, Year / 100);
@@ -121,7 +95,7 @@ void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid)
     AppendTwoDigits(Out, Month);
     Out += '-';
     AppendTwoDigits(Out, Day);
-    Out += ' ';
+    Out += Separator;
     AppendTwoDigits(Out, Hour);
     Out += ':';
     AppendTwoDigits(Out, Minute);
@@ -134,9 +108,69 @@ void AppendCrc(std::string& Out, uint32_t Crc) {
     for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
 }
 
+// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
+// whatever the count of entries; each entry's object is appended in place.
+void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
+    constexpr size_t Piece = 64 * 1024;
+    std::string Out = "{" + JsonTextMember("archive", Path) + ", " +
+                      JsonTextMember("comment", JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
+    Out.reserve(Piece + 4096);
+    int I = 0;
+    VisitEntries(Archive, [&](const TTorvaEntriesEntry& E) {
+        Out += I == 0 ? "\n" : ",\n";
+        Out += "  {\"index\": ";
+        AppendNumber(Out, I, 0);
+        Out += ", ";
+        Out += JsonTextMember("name", E.FileName());
+        Out += ", \"size\": ";
+        AppendNumber(Out, static_cast<int64_t>(E.UnpackedSize()), 0);
+        Out += ", \"packed\": ";
+        AppendNumber(Out, static_cast<int64_t>(E.PackedSize()), 0);
+        Out += ", \"method\": ";
+        AppendNumber(Out, E.CentralRecord().Method, 0);
+        Out += ", \"crc\": \"";
+        AppendCrc(Out, E.Crc());
+        Out += "\", \"modified\": ";
+        if (E.LastModified() == 0) {
+            Out += "null";
+        } else {
+            Out += '"';
+            AppendDateTime(Out, E.LastModified(), "", 'T');
+            Out += '"';
+        }
+        Out += ", \"attributes\": ";
+        AppendNumber(Out, E.ExternalAttributes(), 0);
+        Out += ", \"mode\": ";
+        if (E.UnixMode() != 0)
+            AppendNumber(Out, E.UnixMode(), 0);
+        else
+            Out += "null";
+        const auto UnixTime = E.UnixTime();
+        Out += ", \"unix_time\": ";
+        if (UnixTime)
+            AppendNumber(Out, *UnixTime, 0);
+        else
+            Out += "null";
+        Out += E.Encrypted() ? ", \"encrypted\": true" : ", \"encrypted\": false";
+        Out += E.IsDirectory() ? ", \"directory\": true" : ", \"directory\": false";
+        Out += ", ";
+        Out += JsonTextMember("comment", E.Comment());
+        Out += ", \"offset\": ";
+        AppendNumber(Out, static_cast<int64_t>(E.LocalOffset()), 0);
+        Out += '}';
+        if (Out.size() >= Piece) {
+            std::fwrite(Out.data(), 1, Out.size(), stdout);
+            Out.clear();
+        }
+        ++I;
+    });
+    Out += I > 0 ? "\n]}\n" : "]}\n";
+    std::fwrite(Out.data(), 1, Out.size(), stdout);
+}
+
 // One line per entry. The lines are built in one buffer and leave in large writes: a
 // listing of 65535 entries costs a few writes, not one per line.
-void ListText(TTorva& Zip, const std::string& Path) {
+void ListText(const TReadOnlyArchive& Archive, const std::string& Path) {
     constexpr size_t FlushAt = 1 << 18;
     std::string Out;
     Out.reserve(FlushAt + 4096);
@@ -146,9 +180,8 @@ void ListText(TTorva& Zip, const std::string& Path) {
         "\nMode              Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
         "----------  ---------- ---------- -----  ------  -------------------  --------  ----\n";
     uint64_t TotalSize = 0, TotalPacked = 0;
-    TTorvaEntries& Entries = Zip.Entries();
-    for (int I = 0; I < Entries.Count(); ++I) {
-        const TTorvaEntriesEntry& E = Entries.Items(I);
+    int64_t Count = 0;
+    VisitEntries(Archive, [&](const TTorvaEntriesEntry& E) {
         AppendPadded(Out, ModeText(E), 10);
         Out += "  ";
         AppendNumber(Out, E.UnpackedSize(), 10);
@@ -173,7 +206,8 @@ void ListText(TTorva& Zip, const std::string& Path) {
             WriteOut(Out);
             Out.clear();
         }
-    }
+        ++Count;
+    });
     Out += "----------  ---------- ---------- -----                                         ----\n";
     Out += "            ";
     AppendNumber(Out, static_cast<int64_t>(TotalSize), 10);
@@ -182,8 +216,8 @@ void ListText(TTorva& Zip, const std::string& Path) {
     Out += ' ';
     AppendNumber(Out, CompressionRatio(TotalSize, TotalPacked), 4);
     Out += "%                                         ";
-    AppendNumber(Out, Entries.Count(), 0);
-    Out += Entries.Count() == 1 ? " entry\n" : " entries\n";
+    AppendNumber(Out, Count, 0);
+    Out += Count == 1 ? " entry\n" : " entries\n";
     WriteOut(Out);
 }
 
@@ -192,11 +226,13 @@ void ListText(TTorva& Zip, const std::string& Path) {
 int CmdList(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, {{"--json", "", false}});
     const std::string Path = SingleArchive(Parsed);
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    // The directory is read and checked whole before anything is printed, but no entry is
+    // kept; the listing reads it once more (see VisitEntries).
+    const TReadOnlyArchive Archive = OpenForReading(Path, [](std::string_view) { return false; });
     if (Parsed.Has("--json"))
         ListJson(Archive, Path);
     else
-        ListText(*Archive.Zip, Path);
+        ListText(Archive, Path);
     return ExitOk;
 }
 

@@ -12,7 +12,7 @@ TORVA_PACKAGES=(
   zip unzip p7zip-full libarchive-tools python3
   xvfb xauth x11-apps fonts-dejavu-core xdotool
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
-  libisal-dev
+  libisal-dev libdeflate-dev
   dpkg-dev fakeroot lintian desktop-file-utils scdoc man-db groff-base bash-completion
 )
 
