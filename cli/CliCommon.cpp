@@ -4,7 +4,9 @@
 #include "MatchesMask.h"
 #include "Torva.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -184,31 +186,72 @@ namespace {
 
 char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
-}  // namespace
-
-size_t TPatternSet::TFoldedHash::operator()(std::string_view Text) const noexcept {
-    uint64_t Hash = 14695981039346656037ull;  // FNV-1a
-    for (char C : Text) Hash = (Hash ^ static_cast<unsigned char>(UpperAscii(C))) * 1099511628211ull;
-    return static_cast<size_t>(Hash);
+// Up to 8 bytes from At as one number, bit 0x20 of every byte cleared: a and A give the same
+// (so do a few other pairs, which then only share a hash).
+uint64_t FoldedWord(const char* At, size_t Count) {
+    uint64_t Word = 0;
+    std::memcpy(&Word, At, std::min<size_t>(Count, 8));
+    return Word & 0xDFDFDFDFDFDFDFDFull;
 }
 
-bool TPatternSet::TFoldedEqual::operator()(std::string_view A, std::string_view B) const noexcept {
+}  // namespace
+
+// The length and the first and last 8 bytes: a few operations per name whatever its length,
+// for the one lookup that every stored name of a large archive gets.
+size_t TPatternSet::FoldedHash(std::string_view Text) {
+    const size_t N = Text.size();
+    if (N == 0) return 0;
+    const uint64_t Head = FoldedWord(Text.data(), N);
+    const uint64_t Tail = N > 8 ? FoldedWord(Text.data() + N - 8, 8) : 0;
+    uint64_t Hash = Head * 0x9E3779B97F4A7C15ull ^ (Tail + 0x632BE59BD9B4E019ull) ^ N;
+    Hash ^= Hash >> 29;
+    Hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(Hash ^ (Hash >> 32));
+}
+
+bool TPatternSet::FoldedEqual(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (size_t I = 0; I < A.size(); ++I)
         if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
     return true;
 }
 
+const TPatternSet::TLiteral* TPatternSet::FindLiteral(std::string_view Name, size_t Hash) const {
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t Slot = Hash & Mask; FSlots[Slot] >= 0; Slot = (Slot + 1) & Mask) {
+        const TLiteral& L = FLiterals[static_cast<size_t>(FSlots[Slot])];
+        if (L.Hash == Hash && FoldedEqual(L.Text, Name)) return &L;
+    }
+    return nullptr;
+}
+
 TPatternSet::TPatternSet(const std::vector<std::string>& Patterns) {
+    std::vector<std::pair<std::string_view, size_t>> Literals;
     for (size_t P = 0; P < Patterns.size(); ++P) {
         const std::string& Pattern = Patterns[P];
         if (Pattern == "*.*")
             FAll.push_back(P);
         else if (Pattern.find_first_of("*?[") == std::string::npos)
             // A mask of literals matches the name whose bytes equal its own, A-Z folded.
-            FLiterals[Pattern].push_back(P);
+            Literals.emplace_back(Pattern, P);
         else
             FMasks.emplace_back(TMask(Pattern), P);
+    }
+    if (Literals.empty()) return;
+    size_t Size = 2;
+    while (Size < 2 * Literals.size()) Size *= 2;  // at most half full
+    FSlots.assign(Size, -1);
+    FLiterals.reserve(Literals.size());
+    for (const auto& [Text, P] : Literals) {
+        const size_t Hash = FoldedHash(Text);
+        if (const TLiteral* Same = FindLiteral(Text, Hash)) {
+            FLiterals[static_cast<size_t>(Same - FLiterals.data())].Patterns.push_back(P);
+            continue;
+        }
+        size_t Slot = Hash & (Size - 1);
+        while (FSlots[Slot] >= 0) Slot = (Slot + 1) & (Size - 1);
+        FSlots[Slot] = static_cast<int>(FLiterals.size());
+        FLiterals.push_back({std::string(Text), Hash, {P}});
     }
 }
 
@@ -216,8 +259,8 @@ bool TPatternSet::Match(std::string_view Name, std::vector<bool>& Used) const {
     bool Selected = false;
     for (size_t P : FAll) Used[P] = Selected = true;
     if (!FLiterals.empty())
-        if (const auto It = FLiterals.find(Name); It != FLiterals.end())
-            for (size_t P : It->second) Used[P] = Selected = true;
+        if (const TLiteral* L = FindLiteral(Name, FoldedHash(Name)))
+            for (size_t P : L->Patterns) Used[P] = Selected = true;
     for (const auto& [Mask, P] : FMasks)
         if (Mask.Matches(Name)) Used[P] = Selected = true;
     return Selected;

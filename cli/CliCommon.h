@@ -118,17 +118,19 @@ public:
     bool Match(std::string_view Name, std::vector<bool>& Used) const;
 
 private:
-    // Hash and equality of texts with A-Z folded, for looking up a stored name in place.
-    struct TFoldedHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view Text) const noexcept;
+    // The literal patterns by their text (A-Z folded), in an open-addressing table of a
+    // power-of-two size: a stored name is hashed once in place and compared only with a
+    // literal of the same hash.
+    struct TLiteral {
+        std::string Text;
+        size_t Hash;
+        std::vector<size_t> Patterns;
     };
-    struct TFoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view A, std::string_view B) const noexcept;
-    };
-    // literal text -> the patterns of that text (A-Z folded)
-    std::unordered_map<std::string, std::vector<size_t>, TFoldedHash, TFoldedEqual> FLiterals;
+    static size_t FoldedHash(std::string_view Text);
+    static bool FoldedEqual(std::string_view A, std::string_view B);
+    const TLiteral* FindLiteral(std::string_view Name, size_t Hash) const;
+    std::vector<TLiteral> FLiterals;
+    std::vector<int> FSlots;  // index into FLiterals, or -1
     std::vector<std::pair<TMask, size_t>> FMasks;
     std::vector<size_t> FAll;  // the "*.*" patterns
 };

@@ -522,7 +522,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
                      prepare=f"rm -f {q(made['7z'])}"),
              Command("bsdtar -a -cf", ["bsdtar", "-a", "-cf", made["bsdtar"], "tree"], cwd=folder,
                      prepare=f"rm -f {q(made['bsdtar'])}")],
-            [(None, 0.5)], runs(3), warmup=0, check=check_zip(made["torva"])))
+            [(None, 0.3)], runs(3), warmup=0, check=check_zip(made["torva"])))
     # One pattern each, as a user deletes: names ending in 01 (1%) and in an even digit (50%).
     for key, pattern in (("batch-delete-1", "*01.txt"), ("batch-delete-50", "*[02468].txt")):
         if key not in wanted:
