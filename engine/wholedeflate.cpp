@@ -59,7 +59,7 @@ void DeflateWhole(const void* Data, size_t Size, int Level, std::string& Out) {
     if (Level < 0 || Level > 9 || Size > UINT32_MAX) RaiseError();
 #if TORVA_HAVE_LIBDEFLATE
     // Level 0 (no compression) stays zlib's stored blocks.
-    if (const TLibdeflateLibrary* Library = Level > 0 ? LibdeflateLibrary() : nullptr) {
+    if (const TLibdeflateLibrary* Library = Level > 0 && Size >= LibdeflateMinimum ? LibdeflateLibrary() : nullptr) {
         thread_local TCompressors Compressors;
         libdeflate_compressor* C = Compressors.For(*Library, Level);
         if (!C) RaiseError();

@@ -18,6 +18,9 @@ namespace torva {
 // first 64 KiB output buffer (which fires no progress call either).
 constexpr int64_t WholeDeflateLimit = 1 << 20;
 constexpr int64_t WholeDeflateLimitWithProgress = 65000;
+// Below this size zlib deflates the buffer: loading libdeflate and making its compressor
+// would cost a one-file add more than the deflate saves.
+constexpr size_t LibdeflateMinimum = 16 << 10;
 
 // Deflates Size bytes at Data at the zlib Level (-1: 6, 0 .. 9) into Out (replacing its
 // content) as one raw deflate stream. ECompressionError "Error" on a failure.
