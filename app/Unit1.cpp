@@ -279,6 +279,8 @@ void TForm1::ConnectCommands() {
         {Quit1, &TForm1::Quit1Click},
         {UpOneFolder1, &TForm1::UpOneFolder1Click},
         {ArchiveComment1, &TForm1::ArchiveComment1Click},
+        {Properties1, &TForm1::Properties1Click},
+        {RepairArchive1, &TForm1::RepairArchive1Click},
     };
     for (const TItem& Item : Items) OnCommand(Item.Action, &QAction::triggered, Item.Handler);
 
@@ -611,7 +613,7 @@ TForm1::TViewRows TForm1::MakeViewRows() {
     char Crc[9];
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
-        const ops::TShownName Shown = ops::ShownName(Entry.FileName());
+        const ops::TShownName Shown = ops::ShownName(Entry);
         const QString Folder = QString::fromStdString(Shown.Folder);
         const QString File = QString::fromStdString(Shown.File);
         const QString n = Folder + File;
@@ -724,7 +726,7 @@ void TForm1::TorvaListView1Change(int Item) {
         } else {
             const qint32 Index = TorvaListView1->Value(Item);
             if (Index >= 0 && Index < Torva1.Entries().Count())
-                Text = u' ' + DecodeName(Torva1.Entries().Items(Index).FileName());
+                Text = u' ' + ShownEntryText(Torva1.Entries().Items(Index));
         }
     }
     StatusSimpleText = Text;
@@ -764,7 +766,7 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtra
     });
     ProgressBar->setValue(0);
     if (Result.Outcome == ops::TOutcome::Outside) throw EZipError("Cannot process this file: " + Name + " ");
-    Report.Add(Result, DecodeName(Entry.FileName()));
+    Report.Add(Result, ShownEntryText(Entry));
     return Result.Ok() ? QFile::decodeName(Folder.PathOf(Target).c_str()) : QString();
 }
 
@@ -859,7 +861,7 @@ void TForm1::SaveSelectedFileas1Click() {
             try {
                 RunLong(QStringLiteral("Extracting"), true, [&] {
                     Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)),
-                               DecodeName(Entry.FileName()));
+                               ShownEntryText(Entry));
                 });
             } catch (const ECancelled&) {
                 QFile::remove(SaveDialog1.FileName);  // a cancelled file is not left half written

@@ -3,6 +3,7 @@
 // whole folder, saving the archive under another name, and the integrity test. Dragging
 // list items out onto a file manager extracts them there.
 #include "Unit1.h"
+#include "TorvaJoined.h"
 
 #include "AtomicFile.h"
 #include "ExtractReport.h"
@@ -65,6 +66,12 @@ bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path) {
     auto* Stream = dynamic_cast<TFileStream*>(Archive.ZipStream());
     struct stat Target {};
     struct stat Open {};
+    // Any part of an open split archive.
+    if (const TJoinedStream* Joined = torva::SplitArchiveOf(Archive))
+        for (const std::string& Part : Joined->PartNames)
+            if (::stat(Path.c_str(), &Target) == 0 && ::stat(Part.c_str(), &Open) == 0 &&
+                Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino)
+                return true;
     if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0) return false;
     return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
 }
@@ -187,7 +194,7 @@ private:
 // ---- Add Files ---------------------------------------------------------------------------
 
 void TForm1::AddFiletoZip1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     OpenDialog2.Title = QStringLiteral("Add Files to Zip");
@@ -220,7 +227,7 @@ void TForm1::AddFiletoZip1Click() {
 
 void TForm1::Insertfileinselectedfolder1Click() {
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
-    if (!Node) return;
+    if (!Node || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
@@ -240,7 +247,7 @@ void TForm1::Insertfileinselectedfolder1Click() {
 // ---- Delete Selected Files ---------------------------------------------------------------
 
 void TForm1::DeleteSelectedFilesfrpmZip1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected files from archive?"),
                                  QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -256,6 +263,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click() {
 // ---- Delete folder -----------------------------------------------------------------------
 
 void TForm1::Deletefolder1Click() {
+    if (RefusedOnSplitArchive()) return;
     if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected folder from archive?"),
                                  QuestionCaption, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -356,6 +364,7 @@ void TForm1::DropFiles(const QStringList& Paths) {
         if (Paths.size() == 1 && QFileInfo(Paths.first()).isFile()) OpenArchive(Paths.first());
         return;
     }
+    if (RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     TKeepShownFolder Shown(*this);

@@ -85,7 +85,9 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
 // The archive is locked (shared, or exclusive when Writable) before it is read, and its
 // name is checked to still name the file locked (it may have been replaced meanwhile).
 // A missing, unreadable or non-regular file, or one that is no ZIP archive, raises
-// CliError with exit code 2 and the reason (for a non-archive, the engine's).
+// CliError with exit code 2 and the reason (for a non-archive, the engine's). A part of a
+// split archive opens the joined parts read-only; opened Writable it raises CliError (a
+// split archive is never changed: copy writes one joined archive).
 std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool DeferLocalHeaders = false);
 
 // An archive opened read-only for the commands that only read entries (list, info, test,
@@ -96,10 +98,14 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool
 // stream: entries are read through Stream, never through the component.
 struct TReadOnlyArchive {
     std::unique_ptr<TTorva> Zip;
-    std::unique_ptr<TFileStream> Stream;
-    // The archive comment's lines, read as TTorva::Comment reads them.
+    // The archive file, or the joined parts of a split archive (a TJoinedStream).
+    std::unique_ptr<TStream> Stream;
+    // The archive comment's bytes, and its lines (CommentLines).
+    std::string CommentBytes() const;
     TStringList Comment() const;
 };
+// The lines of a comment: CR LF, CR or LF end a line; a NUL byte is a character like any other.
+TStringList CommentLines(std::string_view Comment);
 // The same checks and errors as OpenArchive(Path, false). With Keep, the collection holds
 // only the entries whose stored name it accepts (see TTorvaEntries::ParseCentralDirectory).
 TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TNameFilter& Keep = {});

@@ -1,5 +1,6 @@
 // The commands that only read an archive: list, info, test, cat.
 #include "CliCommon.h"
+#include "EntryFacts.h"
 #include "Commands.h"
 #include "FdStream.h"
 #include "TestReport.h"
@@ -10,8 +11,10 @@
 #include "Progress.h"
 #include "ShownNames.h"
 #include "Torva.h"
+#include "TorvaJoined.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -28,21 +31,49 @@ std::string SingleArchive(const ParsedArgs& Parsed) {
     return Parsed.Positional[0];
 }
 
-std::string JoinLines(const TStringList& Lines, const char* Separator) {
-    std::string Text;
-    for (size_t I = 0; I < Lines.size(); ++I) {
-        if (I > 0) Text += Separator;
-        Text += Lines[I];
-    }
-    return Text;
-}
-
 // Every entry of an archive opened with no entries kept, in directory order: the directory
 // is read once more and each record passes through one reused entry, so a listing costs
 // the memory of its output buffer, not of a million entry objects.
 void VisitEntries(const TReadOnlyArchive& Archive, const TTorvaEntries::TEntryVisitor& Visit) {
     if (!Archive.Zip->Entries().VisitCentralDirectory(*Archive.Stream, Visit))
         throw CliError(Archive.Zip->FileName() + ": " + Archive.Zip->LastParseError());
+}
+
+// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
+// whatever the count of entries.
+void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
+    constexpr size_t Piece = 64 * 1024;
+    std::string Out = "{" + JsonTextMember("archive", Path) + ", " + JsonTextMember("comment", Archive.CommentBytes()) +
+                      ", \"entries\": [";
+    int I = 0;
+    VisitEntries(Archive, [&](const TTorvaEntriesEntry& E) {
+        const std::optional<std::time_t> OnDisk = ops::EntryTime(E);
+        const std::string Modified = OnDisk ? FormatLocalTime(*OnDisk, 'T', true) : std::string();
+        Out += I == 0 ? "\n" : ",\n";
+        Out += "  {\"index\": " + std::to_string(I);
+        const std::string Shown = ops::ShownEntryName(E);
+        Out += ", \"name\": " + JsonString(Shown);
+        if (Shown != E.FileName()) Out += ", \"name_bytes\": \"" + HexBytes(E.FileName()) + "\"";
+        Out += ", \"size\": " + std::to_string(E.UnpackedSize());
+        Out += ", \"packed\": " + std::to_string(E.PackedSize());
+        Out += ", \"method\": " + std::to_string(E.CentralRecord().Method);
+        Out += ", \"crc\": \"" + FormatCrc(E.Crc()) + "\"";
+        Out += ", \"modified\": " + (Modified.empty() ? std::string("null") : "\"" + Modified + "\"");
+        Out += ", \"attributes\": " + std::to_string(E.ExternalAttributes());
+        Out += ", \"mode\": " + (E.UnixMode() != 0 ? std::to_string(E.UnixMode()) : std::string("null"));
+        Out += ", \"unix_time\": " + (OnDisk ? std::to_string(*OnDisk) : std::string("null"));
+        Out += std::string(", \"encrypted\": ") + (E.Encrypted() ? "true" : "false");
+        Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
+        Out += ", " + JsonTextMember("comment", E.Comment());
+        Out += ", \"offset\": " + std::to_string(E.LocalOffset()) + "}";
+        if (Out.size() >= Piece) {
+            std::fwrite(Out.data(), 1, Out.size(), stdout);
+            Out.clear();
+        }
+        ++I;
+    });
+    Out += I > 0 ? "\n]}\n" : "]}\n";
+    std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
 // Appends Value right-aligned in Width columns, as printf's %*d / %*u do.
@@ -67,105 +98,9 @@ void AppendPadded(std::string& Out, std::string_view Text, size_t Width) {
     if (Text.size() < Width) Out.append(Width - Text.size(), ' ');
 }
 
-void AppendTwoDigits(std::string& Out, int Value) {
-    if (Value < 0 || Value > 99) {
-        AppendNumber(Out, Value, 2);
-        return;
-    }
-    Out += static_cast<char>('0' + Value / 10);
-    Out += static_cast<char>('0' + Value % 10);
-}
-
-// FormatDateTime's text without its allocations: "YYYY-MM-DD HH:MM:SS" (Separator between
-// date and time), or Invalid for 0.
-void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid, char Separator = ' ') {
-    if (Value == 0) {
-        Out.append(Invalid);
-        return;
-    }
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    if (Year < 0 || Year > 9999) {
-        Out += FormatDateTime(Value, Separator);
-        return;
-    }
-    AppendTwoDigits(Out, Year / 100);
-    AppendTwoDigits(Out, Year % 100);
-    Out += '-';
-    AppendTwoDigits(Out, Month);
-    Out += '-';
-    AppendTwoDigits(Out, Day);
-    Out += Separator;
-    AppendTwoDigits(Out, Hour);
-    Out += ':';
-    AppendTwoDigits(Out, Minute);
-    Out += ':';
-    AppendTwoDigits(Out, Second);
-}
-
 void AppendCrc(std::string& Out, uint32_t Crc) {
     static const char Hex[] = "0123456789ABCDEF";
     for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
-}
-
-// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
-// whatever the count of entries; each entry's object is appended in place.
-void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
-    constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{" + JsonTextMember("archive", Path) + ", " +
-                      JsonTextMember("comment", JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
-    Out.reserve(Piece + 4096);
-    int I = 0;
-    VisitEntries(Archive, [&](const TTorvaEntriesEntry& E) {
-        Out += I == 0 ? "\n" : ",\n";
-        Out += "  {\"index\": ";
-        AppendNumber(Out, I, 0);
-        Out += ", ";
-        Out += JsonTextMember("name", E.FileName());
-        Out += ", \"size\": ";
-        AppendNumber(Out, static_cast<int64_t>(E.UnpackedSize()), 0);
-        Out += ", \"packed\": ";
-        AppendNumber(Out, static_cast<int64_t>(E.PackedSize()), 0);
-        Out += ", \"method\": ";
-        AppendNumber(Out, E.CentralRecord().Method, 0);
-        Out += ", \"crc\": \"";
-        AppendCrc(Out, E.Crc());
-        Out += "\", \"modified\": ";
-        if (E.LastModified() == 0) {
-            Out += "null";
-        } else {
-            Out += '"';
-            AppendDateTime(Out, E.LastModified(), "", 'T');
-            Out += '"';
-        }
-        Out += ", \"attributes\": ";
-        AppendNumber(Out, E.ExternalAttributes(), 0);
-        Out += ", \"mode\": ";
-        if (E.UnixMode() != 0)
-            AppendNumber(Out, E.UnixMode(), 0);
-        else
-            Out += "null";
-        const auto UnixTime = E.UnixTime();
-        Out += ", \"unix_time\": ";
-        if (UnixTime)
-            AppendNumber(Out, *UnixTime, 0);
-        else
-            Out += "null";
-        Out += E.Encrypted() ? ", \"encrypted\": true" : ", \"encrypted\": false";
-        Out += E.IsDirectory() ? ", \"directory\": true" : ", \"directory\": false";
-        Out += ", ";
-        Out += JsonTextMember("comment", E.Comment());
-        Out += ", \"offset\": ";
-        AppendNumber(Out, static_cast<int64_t>(E.LocalOffset()), 0);
-        Out += '}';
-        if (Out.size() >= Piece) {
-            std::fwrite(Out.data(), 1, Out.size(), stdout);
-            Out.clear();
-        }
-        ++I;
-    });
-    Out += I > 0 ? "\n]}\n" : "]}\n";
-    std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
 // One line per entry. The lines are built in one buffer and leave in large writes: a
@@ -190,15 +125,18 @@ void ListText(const TReadOnlyArchive& Archive, const std::string& Path) {
         Out += ' ';
         AppendNumber(Out, CompressionRatio(E.UnpackedSize(), E.PackedSize()), 4);
         Out += "%  ";
-        AppendPadded(Out, MethodName(E), 6);
-        Out += "  ";
+        AppendPadded(Out, MethodName(E), 7);
+        Out += " ";
         const size_t DateStart = Out.size();
-        AppendDateTime(Out, E.LastModified(), "(invalid date)");
+        if (const std::optional<std::time_t> OnDisk = ops::EntryTime(E))
+            Out += FormatLocalTime(*OnDisk, ' ', false);
+        else
+            Out += "(invalid date)";
         if (Out.size() - DateStart < 19) Out.append(19 - (Out.size() - DateStart), ' ');
         Out += "  ";
         AppendCrc(Out, E.Crc());
         Out += "  ";
-        AppendName(Out, E.FileName());
+        AppendName(Out, ops::ShownEntryName(E));
         Out += '\n';
         TotalSize += E.UnpackedSize();
         TotalPacked += E.PackedSize();
@@ -254,6 +192,10 @@ int CmdInfo(const TArgs& Args) {
     const TEndOfCentralDir& End = Zip->EndOfCentralDir();
     std::printf("Archive: %s\n", DisplayName(Path).c_str());
     std::printf("Archive size: %lld bytes\n", static_cast<long long>(Archive.Stream->Size()));
+    if (const auto* Joined = dynamic_cast<const TJoinedStream*>(Archive.Stream.get());
+        Joined && !Joined->PartNames.empty())
+        std::printf("Split archive: %zu parts, read as one (%s ... %s)\n", Joined->PartNames.size(),
+                    DisplayName(Joined->PartNames.front()).c_str(), DisplayName(Joined->PartNames.back()).c_str());
     const int Files = Entries.Count() - Folders;
     std::printf("Entries: %d (%d %s, %d %s", Entries.Count(), Files, Files == 1 ? "file" : "files", Folders,
                 Folders == 1 ? "folder" : "folders");
@@ -327,7 +269,7 @@ int CmdTest(const TArgs& Args) {
         TEntryCheck& R = Results[I];
         Progress.Clear();
         Counts.Add(R);
-        const std::string Shown = DisplayName(E.FileName());
+        const std::string Shown = DisplayName(ops::ShownEntryName(E));
         if (R.Verdict == cvFailed) PrintError(Shown + ": " + R.Reason);
         WriteOut(std::string(ops::VerdictLabel(R.Verdict)) + "\t" + Shown +
                  (R.Verdict == cvSkipped ? " (" + R.Reason + ")\n" : std::string("\n")));
@@ -345,19 +287,30 @@ int CmdCat(const TArgs& Args) {
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
-    // The first entry of the stored name exactly, else the engine's lookup (either separator,
-    // case ignored). Only the entries of that name are built, not every entry of the archive.
-    TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name; });
-    if (Archive.Zip->Entries().Count() == 0) {
+    // The first entry of that shown name exactly, else by the engine's rule of lookup
+    // (either separator, case ignored). Only the entries of that name are built, not every
+    // entry of the archive (the filter sees the Unicode Path names too).
+    const auto Exact = [&](std::string_view Shown) { return Shown == Name; };
+    TReadOnlyArchive Archive =
+        OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name || Exact(ops::ShownText(Stored)); });
+    const auto Find = [&](const std::function<bool(std::string_view)>& Same) -> TTorvaEntriesEntry* {
+        TTorvaEntries& Entries = Archive.Zip->Entries();
+        for (int I = 0; I < Entries.Count(); ++I)
+            if (Same(ops::ShownEntryName(Entries.Items(I)))) return &Entries.Items(I);
+        return nullptr;
+    };
+    TTorvaEntriesEntry* Found = Find(Exact);
+    if (!Found) {
         const std::string Wanted = FoldCase(ToZipName(Name));
-        Archive = OpenForReading(
-            Path, [&](std::string_view Stored) { return FoldCase(ToZipName(std::string(Stored))) == Wanted; });
+        const auto Folded = [&](std::string_view Shown) { return FoldCase(ToZipName(std::string(Shown))) == Wanted; };
+        Archive = OpenForReading(Path, [&](std::string_view Stored) { return Folded(ops::ShownText(Stored)); });
+        Found = Find(Folded);
     }
-    TTorvaEntries& Entries = Archive.Zip->Entries();
-    if (Entries.Count() == 0) throw CliError(Name + ": no such entry in " + Path);
-    TTorvaEntriesEntry& E = Entries.Items(0);
+    if (!Found) throw CliError(Name + ": no such entry in " + Path);
+    TTorvaEntriesEntry& E = *Found;
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
-    if (E.Encrypted()) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
+    // WinZip AES entries need the password whatever their flags say.
+    if (E.Encrypted() || E.CentralRecord().Method == 99) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 
     TWorkProgress Progress("extracting", E.UnpackedSize());
     TEntryDataHook Hook;
@@ -373,6 +326,12 @@ int CmdCat(const TArgs& Args) {
     Progress.Clear();
     if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
+    // What the test fails and extraction warns of, cat warns of too.
+    const std::string Mismatch = LocalNameMismatch(*Archive.Stream, E);
+    if (!Mismatch.empty()) {
+        PrintError("warning: " + DisplayName(ops::ShownEntryName(E)) + ": " + DisplayName(Mismatch));
+        return ExitSomeFailed;
+    }
     return ExitOk;
 }
 
