@@ -11,7 +11,7 @@ TORVA_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
-  libisal-dev
+  libisal-dev libdeflate-dev
   dpkg-dev fakeroot file scdoc
 )
 # Everything: the build, the tests with their peers, the GUI under Xvfb and the package checks.
