@@ -664,7 +664,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
         UndoAppend(OldCount, Old);
     }
     CommitTail(Tail);
-    RequireUntouched(Tail.End);
+    RequireUntouched(Tail.End, Tail.Bytes);
     if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with
     return Dead;
 }
@@ -754,8 +754,9 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         FArchive.FLocalHeaderOffsets = NewOffsets;
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
-        CopyBack(Out, Out.Position(), Fallback, Old);
-        RequireUntouched(Out.Position());
+        const int64_t NewSize = Out.Position();
+        CopyBack(Out, NewSize, Fallback, Old);
+        RequireUntouched(NewSize, EndOf(Out, NewSize));
         for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
     } catch (...) {
         if (!FReparsed) {

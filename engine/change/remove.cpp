@@ -730,7 +730,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     }
     SetOffsets(true);
     CommitTail(Tail);
-    RequireUntouched(Tail.End);
+    RequireUntouched(Tail.End, Tail.Bytes);
 }
 
 void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
@@ -762,7 +762,7 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
 
     CopyBack(Out, NewSize, Fallback, Old);
     Removed.clear();  // gone from the file now
-    RequireUntouched(NewSize);
+    RequireUntouched(NewSize, EndOf(Out, NewSize));
 
     // Read the new file: every entry object is new, with its new offsets.
     FEntries.ParseZip(Zip());

@@ -67,6 +67,24 @@ bool IsNonAsciiUtf8(std::string_view Text) {
 
 namespace {
 
+// Whether the file ends at Size in the bytes Ending, compared piece by piece (a directory
+// can be large); false when it cannot be read.
+bool EndsIn(TStream& File, int64_t Size, std::string_view Ending) {
+    char Now[16 << 10];
+    const int64_t Start = Size - static_cast<int64_t>(Ending.size());
+    for (size_t Done = 0; Done < Ending.size();) {
+        const auto Piece = static_cast<int64_t>(std::min(sizeof Now, Ending.size() - Done));
+        try {
+            if (torva::ReadAtMost(File, Start + static_cast<int64_t>(Done), Now, Piece) != Piece) return false;
+        } catch (const EReadError&) {
+            return false;
+        }
+        if (std::memcmp(Now, Ending.data() + Done, static_cast<size_t>(Piece)) != 0) return false;
+        Done += static_cast<size_t>(Piece);
+    }
+    return true;
+}
+
 std::string Shortened(const std::string& Name) { return Name.size() <= 80 ? Name : Name.substr(0, 77) + "..."; }
 
 }  // namespace
@@ -343,14 +361,21 @@ void TArchiveWriter::RequireFresh() {
                           "\" was changed by another program; it has been read again and the change was not made");
 }
 
-void TArchiveWriter::RequireUntouched(int64_t Size) {
+void TArchiveWriter::RequireUntouched(int64_t Size, std::string_view Ending) {
     auto* File = dynamic_cast<TFileStream*>(&Zip());
     if (!File) return;
     struct stat St {};
-    if (::fstat(File->Handle(), &St) != 0 || St.st_size == Size) return;
+    if (::fstat(File->Handle(), &St) != 0) return;
+    if (St.st_size == Size && EndsIn(*File, Size, Ending)) return;
     ReadAgain();
     throw EArchiveChanged("The archive \"" + File->FileName() +
                           "\" was changed by another program while this change was made; it has been read again");
+}
+
+std::string TArchiveWriter::EndOf(TStream& Built, int64_t Size) {
+    std::string Bytes(static_cast<size_t>(std::min<int64_t>(Size, 64 << 10)), '\0');
+    ReadExactAt(Built, Size - static_cast<int64_t>(Bytes.size()), Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    return Bytes;
 }
 
 void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exception& Second) {
@@ -640,7 +665,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
         }
         std::rethrow_exception(Original);
     }
-    RequireUntouched(NewSize);
+    RequireUntouched(NewSize, Bytes);
 }
 
 }  // namespace torva

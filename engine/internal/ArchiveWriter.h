@@ -398,10 +398,15 @@ private:
     // that cannot be taken back: the file must still be the one the collection describes;
     // else the collection is read again and EArchiveChanged raised, nothing written. Later
     // calls in the same change pass. RequireUntouched, after the change: the file must have
-    // the size the change left it; else another program wrote during the change, and the
-    // collection is read again and EArchiveChanged raised.
+    // the size the change left it and end in Ending, the last bytes the change wrote (its end
+    // records and what of the directory it has at hand); else another program wrote during
+    // the change, and the collection is read again and EArchiveChanged raised, the file left
+    // as that program left it.
     void RequireFresh();
-    void RequireUntouched(int64_t Size);
+    void RequireUntouched(int64_t Size, std::string_view Ending = {});
+    // The last bytes (up to 64 KiB) before Size of a rebuilt archive: what RequireUntouched
+    // compares after its copy-back.
+    static std::string EndOf(TStream& Built, int64_t Size);
     void ReadAgain();
 
     bool FReparsed = false;  // the collection was read again from the file (a failed undo, another writer)
