@@ -603,7 +603,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
                             : BuildTail(At, Delta, Old.Comment);
         TailBuilt = true;
     };
-    try {
+    const auto Writes = [&]() -> std::optional<TSettle> {
         for (bool More = true; More;) {
             // A group of records whose sizes are known before any of it is written.
             Group.clear();
@@ -650,19 +650,21 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
             Records.Finish();
             Write += Bytes;
         }
-        if (Count == 0) return {};
+        if (Count == 0) return std::nullopt;
         if (!TailBuilt) {
             MakeTail(Write);
             if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         }
         WriteTail(Tail);
-        Conclude(Bridged, Tail.End);
-    } catch (...) {
+        return TSettle{Bridged, Tail.End};
+    };
+    const auto Undo = [&] {
         for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
-        if (FReparsed) throw;  // another program changed the file first: nothing was written
+        if (FReparsed) return;  // another program changed the file first: nothing was written
         PutBack(Dead);
         UndoAppend(OldCount, Old);
-    }
+    };
+    if (!CarryOut(Writes, Undo)) return {};
     CommitTail(Tail);
     RequireUntouched(Tail.End, Tail.Bytes);
     if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with

@@ -431,19 +431,13 @@ void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
-    try {
-        Zip().SetPosition(0);
-        CopyRange(Temp, 0, NewSize, Zip());
-        Conclude(Bridge.Placed, NewSize);
-    } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        try {
-            WriteFallback(Temp, Fallback, Old);
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
-    }
+    CarryOut(
+        [&] {
+            Zip().SetPosition(0);
+            CopyRange(Temp, 0, NewSize, Zip());
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+        },
+        [&] { WriteFallback(Temp, Fallback, Old); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -470,6 +464,24 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
     }
     if (FinalSize < Zip().Size()) Zip().SetSize(FinalSize);
     SyncPoint();
+}
+
+bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Writes,
+                              const std::function<void()>& Undo) {
+    try {
+        const std::optional<TSettle> Settled = Writes();
+        if (!Settled) return false;
+        Conclude(Settled->Bridged, Settled->FinalSize);
+        return true;
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        try {
+            Undo();
+        } catch (const std::exception& Second) {
+            FailUnrestored(Original, Second);
+        }
+        std::rethrow_exception(Original);
+    }
 }
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
@@ -644,27 +656,17 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     // short leaves the old archive found, not a comment of old and new bytes.
     const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesOnDisk, Old);
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
-    try {
-        Zip().SetPosition(At);
-        WriteBytes(Zip(), Bytes);
-        Conclude(Bridge.Placed, NewSize);
-    } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        try {
+    CarryOut(
+        [&] {
+            Zip().SetPosition(At);
+            WriteBytes(Zip(), Bytes);
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+        },
+        [&] {
             Zip().SetPosition(At);
             WriteBytes(Zip(), Previous);
             Zip().SetSize(Old.Size);
-        } catch (const std::exception& Second) {
-            std::string Message = "Unknown error";
-            try {
-                std::rethrow_exception(Original);
-            } catch (const std::exception& First) {
-                Message = First.what();
-            } catch (...) {}
-            throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
-        }
-        std::rethrow_exception(Original);
-    }
+        });
     RequireUntouched(NewSize, Bytes);
 }
 
