@@ -19,12 +19,12 @@ ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Ow
     auto All = std::make_shared<std::optional<ops::TExisting>>();
     return [&Interaction, Owner, All](const ops::TEntryTarget& Target) {
         if (*All) return **All;
-        const QString Text =
-            QStringLiteral("\"%1\" exists. Overwrite it?").arg(QString::fromStdString(Target.Joined()));
+        const QString Text = QCoreApplication::translate("TExtractReport", "\"%1\" exists. Overwrite it?")
+                                 .arg(QString::fromStdString(Target.Joined()));
         QMessageBox::StandardButton Answer = QMessageBox::No;
         const auto Ask = [&] {
             Answer = Interaction.MessageBox(
-                Owner, Text, QStringLiteral("Confirm"), QMessageBox::Question,
+                Owner, Text, QCoreApplication::translate("TExtractReport", "Confirm"), QMessageBox::Question,
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
         };
         // Extraction runs on a worker thread; the question belongs to the window's.

@@ -1,6 +1,7 @@
 #include "QtInteraction.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -99,10 +100,10 @@ QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QSt
     QMessageBox Box(Icon, Caption, Text, Buttons, Owner);
     // The overwrite question names its answers.
     if (Buttons == (QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll)) {
-        Box.button(QMessageBox::Yes)->setText(QStringLiteral("Overwrite"));
-        Box.button(QMessageBox::No)->setText(QStringLiteral("Skip"));
-        Box.button(QMessageBox::YesToAll)->setText(QStringLiteral("Overwrite all"));
-        Box.button(QMessageBox::NoToAll)->setText(QStringLiteral("Skip all"));
+        Box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("TQtInteraction", "&Overwrite"));
+        Box.button(QMessageBox::No)->setText(QCoreApplication::translate("TQtInteraction", "&Skip"));
+        Box.button(QMessageBox::YesToAll)->setText(QCoreApplication::translate("TQtInteraction", "Overwrite &all"));
+        Box.button(QMessageBox::NoToAll)->setText(QCoreApplication::translate("TQtInteraction", "S&kip all"));
     }
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
@@ -143,8 +144,8 @@ bool TQtInteraction::EditText(QWidget* Owner, const QString& Title, QString& Tex
 
 std::optional<QString> TQtInteraction::AskPassword(QWidget* Owner, const QString& Text) {
     bool Confirmed = false;
-    const QString Password =
-        QInputDialog::getText(Owner, QStringLiteral("Password"), Text, QLineEdit::Password, QString(), &Confirmed);
+    const QString Password = QInputDialog::getText(Owner, QCoreApplication::translate("TQtInteraction", "Password"),
+                                                   Text, QLineEdit::Password, QString(), &Confirmed);
     if (!Confirmed) return std::nullopt;
     return Password;
 }

@@ -2,6 +2,7 @@
 
 #include "NameCodec.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ QWidget* ShowTextViewer(QWidget* Owner, const QString& Path) {
     auto* Window = new QDialog(Owner, Qt::Window);
     Window->setObjectName(QStringLiteral("TextViewer"));
     Window->setAttribute(Qt::WA_DeleteOnClose);
-    Window->setWindowTitle(QFileInfo(Path).fileName() + QStringLiteral(" - Torva"));
+    Window->setWindowTitle(QCoreApplication::translate("TextViewer", "%1 - Torva").arg(QFileInfo(Path).fileName()));
     auto* Text = new QPlainTextEdit(Window);
     Text->setObjectName(QStringLiteral("TextViewerText"));
     Text->setReadOnly(true);

@@ -60,7 +60,7 @@ void TForm1::ArchiveComment1Click() {
     for (const std::string& Line : Torva1.Comment()) Lines << DecodeName(Line);
     const QString Old = Lines.join(u'\n');
     QString Text = Old;
-    if (!Interaction().EditText(this, QStringLiteral("Archive Comment"), Text) || Text == Old) return;
+    if (!Interaction().EditText(this, tr("Archive Comment"), Text) || Text == Old) return;
     TStringList Value;
     if (!Text.isEmpty())
         for (const QString& Line : Text.split(u'\n')) Value.push_back(Line.toUtf8().toStdString());
@@ -103,9 +103,8 @@ void TForm1::UpdateStatusSummary() {
         Size += Entries.Items(i).UnpackedSize();
         Packed += Entries.Items(i).PackedSize();
     }
-    QString Text =
-        Entries.Count() == 1 ? QStringLiteral(" 1 entry") : QStringLiteral(" %1 entries").arg(Entries.Count());
-    Text += QStringLiteral(", %1 (%2 packed)").arg(SizeText(Size), SizeText(Packed));
+    QString Text = Entries.Count() == 1 ? tr(" 1 entry") : tr(" %1 entries").arg(Entries.Count());
+    Text += tr(", %1 (%2 packed)").arg(SizeText(Size), SizeText(Packed));
     int Selected = 0;
     quint64 SelectedSize = 0;
     for (int Item : TorvaListView1->SelectedItems()) {
@@ -113,12 +112,12 @@ void TForm1::UpdateStatusSummary() {
         const qint32 Index = TorvaListView1->Value(Item);
         if (Index >= 0 && Index < Entries.Count()) SelectedSize += Entries.Items(Index).UnpackedSize();
     }
-    if (Selected > 0) Text += QStringLiteral("; %1 selected, %2").arg(Selected).arg(SizeText(SelectedSize));
+    if (Selected > 0) Text += tr("; %1 selected, %2").arg(Selected).arg(SizeText(SelectedSize));
     StatusSummary->setText(Text);
 }
 
 void TForm1::TellNoMatch(const QString& Mask) {
-    StatusPanel1->setText(QStringLiteral(" No entry matches \"%1\".").arg(Mask));
+    StatusPanel1->setText(tr(" No entry matches \"%1\".").arg(Mask));
     QApplication::beep();
 }
 

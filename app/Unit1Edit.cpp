@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString QuestionCaption = QStringLiteral("Question");
+const char* const QuestionCaption = QT_TRANSLATE_NOOP("TForm1", "Question");
 
 // File-system paths reach the engine in the local 8-bit encoding; entry names the window
 // makes itself are UTF-8, which is how the views decode them again.
@@ -136,9 +136,8 @@ int CountNotAdded(TTorva& Archive, const TStringList& Paths, bool AllProcessed) 
 // Shown in the status bar's second panel, where it stays until the list's focus moves.
 void TellNotAdded(TForm1& Form, int NotAdded) {
     if (NotAdded <= 0) return;
-    Form.StatusPanel1->setText(NotAdded == 1
-                                   ? QStringLiteral(" 1 file was not added to the archive.")
-                                   : QStringLiteral(" %1 files were not added to the archive.").arg(NotAdded));
+    Form.StatusPanel1->setText(NotAdded == 1 ? TForm1::tr(" 1 file was not added to the archive.")
+                                             : TForm1::tr(" %1 files were not added to the archive.").arg(NotAdded));
 }
 
 // The refresh after a change clears the tree, which takes the list back to the top folder;
@@ -190,7 +189,7 @@ void TForm1::AddFiletoZip1Click() {
     if (!Torva1.IsZipFile()) return;
     const TResetProgress Reset{ProgressBar};
 
-    OpenDialog2.Title = QStringLiteral("Add Files to Zip");
+    OpenDialog2.Title = tr("Add Files to Zip");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2)) return;
 
     // A chosen folder stands for the files inside it, recursively.
@@ -202,7 +201,7 @@ void TForm1::AddFiletoZip1Click() {
     TKeepShownFolder Shown(*this);
     int NotAdded = 0;
     const bool Added = AddProtected([&] {
-        RunLong(QStringLiteral("Adding files"), true, [&] {
+        RunLong(tr("Adding files"), true, [&] {
             if (Paths.size() == 1) {
                 NotAdded = Torva1.Entries().AddFile(Paths.front()) ? 0 : 1;
             } else {
@@ -224,12 +223,12 @@ void TForm1::Insertfileinselectedfolder1Click() {
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
-    OpenDialog2.Title = QStringLiteral("Insert File in Selected Folder");
+    OpenDialog2.Title = tr("Insert File in Selected Folder");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2)) return;
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
     if (File.isEmpty()) return;
     const bool Added = AddProtected([&] {
-        RunLong(QStringLiteral("Adding a file"), true,
+        RunLong(tr("Adding a file"), true,
                 [&] { Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName())); });
     });
     if (!Added) return;
@@ -241,23 +240,23 @@ void TForm1::Insertfileinselectedfolder1Click() {
 
 void TForm1::DeleteSelectedFilesfrpmZip1Click() {
     if (!Torva1.IsZipFile()) return;
-    if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected files from archive?"),
-                                 QuestionCaption, QMessageBox::Question,
+    if (Interaction().MessageBox(this, tr("Are you sure to delete selected files from archive?"), tr(QuestionCaption),
+                                 QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     if (TorvaListView1->SelCount() == 0) return;
 
     std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
     TKeepShownFolder Shown(*this);
-    if (!IndexList.empty()) RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+    if (!IndexList.empty()) RunLong(tr("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     Shown.Restore();
 }
 
 // ---- Delete folder -----------------------------------------------------------------------
 
 void TForm1::Deletefolder1Click() {
-    if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected folder from archive?"),
-                                 QuestionCaption, QMessageBox::Question,
+    if (Interaction().MessageBox(this, tr("Are you sure to delete selected folder from archive?"), tr(QuestionCaption),
+                                 QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
@@ -282,7 +281,7 @@ void TForm1::Deletefolder1Click() {
         TorvaListView1->SetFiltered(false);
 
         std::vector<int> IndexList = ops::IndexesOf(ops::EntriesInFolder(Torva1.Entries(), Folder));
-        if (!IndexList.empty()) RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+        if (!IndexList.empty()) RunLong(tr("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     }
 
     QTreeWidgetItem* Now = TorvaTreeView1->Selected();
@@ -294,7 +293,7 @@ void TForm1::Deletefolder1Click() {
 // ---- Save Zip Archive as -----------------------------------------------------------------
 
 void TForm1::Saveas1Click() {
-    SaveDialog1.Title = QStringLiteral("Save Zip Archive as");
+    SaveDialog1.Title = tr("Save Zip Archive as");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const QString Target = SaveDialog1.FileName;
     const std::string Path = FilePathBytes(Target);
@@ -304,7 +303,7 @@ void TForm1::Saveas1Click() {
                             "\". It is the archive that is open now; choose another name.");
     // Written beside the target and renamed over it once complete: cancelled or failed, the
     // target stays as it was and the archive stays open.
-    RunLong(QStringLiteral("Saving the archive"), true, [&] {
+    RunLong(tr("Saving the archive"), true, [&] {
         ops::WriteFileAtomically(Path, true, [&](TStream& Out) {
             if (Torva1.IsZipFile())
                 Torva1.SaveToStream(Out);
@@ -312,8 +311,8 @@ void TForm1::Saveas1Click() {
                 TTorva::WriteEmptyArchive(Out);
         });
     });
-    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Path); });
-    setWindowTitle(QStringLiteral("Torva Demo   ") + Target);
+    RunLong(tr("Opening"), false, [&] { Torva1.Open(Path); });
+    setWindowTitle(tr("Torva Demo   ") + Target);
 }
 
 // ---- Test Zip Archive Integrity ----------------------------------------------------------

@@ -14,8 +14,8 @@ bool TForm1::EnsurePassword(TTorvaEntriesEntry& Entry) {
     for (;;) {
         const bool Remembered = Torva1.Password().has_value();
         if (PasswordOpens(Entry)) return true;
-        const QString Text = Remembered ? QStringLiteral("wrong password for %1\nPassword:").arg(Name)
-                                        : QStringLiteral("%1 is encrypted.\nPassword:").arg(Name);
+        const QString Text =
+            Remembered ? tr("wrong password for %1\nPassword:").arg(Name) : tr("%1 is encrypted.\nPassword:").arg(Name);
         const std::optional<QString> Answer = Interaction().AskPassword(this, Text);
         if (!Answer) return false;
         Torva1.SetPassword(PasswordBytes(*Answer));
@@ -35,8 +35,7 @@ bool TForm1::AddProtected(const std::function<void()>& Add) {
         return true;
     }
     if (!Torva1.Password()) {
-        const std::optional<QString> Answer =
-            Interaction().AskPassword(this, QStringLiteral("Password for the added files:"));
+        const std::optional<QString> Answer = Interaction().AskPassword(this, tr("Password for the added files:"));
         if (!Answer) return false;
         Torva1.SetPassword(PasswordBytes(*Answer));
     }

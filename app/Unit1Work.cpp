@@ -39,7 +39,8 @@ public:
         Bar = new QProgressBar(this);
         Bar->setObjectName(QStringLiteral("WorkProgress"));
         Bar->setRange(0, 0);  // moving until the first progress report
-        Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        Bar->setAccessibleName(TForm1::tr("Progress"));
+        Cancel = new QPushButton(TForm1::tr("Cancel"), this);
         Cancel->setObjectName(QStringLiteral("WorkCancel"));
         Cancel->setEnabled(Cancellable);
         Layout->addWidget(Text);

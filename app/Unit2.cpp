@@ -2,9 +2,11 @@
 
 #include "ui_Unit2.h"
 
+#include "AccessibleNames.h"
 #include "Cancelled.h"
 #include "NameCodec.h"
 #include "TestReport.h"
+#include "ThemeColours.h"
 #include "Torva.h"
 
 #include <QCloseEvent>
@@ -68,6 +70,7 @@ TForm2::TForm2(QWidget* Owner) : QDialog(Owner), FUi(std::make_unique<Ui::TForm2
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     Button1->setFocus();
+    NameTestWindow(*this);
 }
 
 TForm2::~TForm2() = default;
@@ -146,7 +149,7 @@ void TForm2::FormActivate() {
         if (Pending.empty()) return;
         StringGrid1->setRowCount(std::max(1, FDoneCount + static_cast<int>(Pending.size())));
         for (const TResult& Result : Pending) {
-            QString Status = QString::fromLatin1(ops::VerdictLabel(Result.Check.Verdict));
+            QString Status = VerdictText(Result.Check.Verdict);
             if (Result.Check.Verdict != cvPassed)
                 Status += QStringLiteral(" (%1)").arg(DecodeName(Result.Check.Reason));
             FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
@@ -203,12 +206,39 @@ void TForm2::FormActivate() {
     Counts.Failed = FErrorCount;
     Counts.Skipped = FSkippedCount;
     const bool Stopped = FDoneCount < Total;
-    StaticText1->setText(
-        QString::fromStdString(Stopped ? ops::StoppedTestSummary(Counts, Total) : ops::TestSummary(Counts)));
+    StaticText1->setText(SummaryText(Counts, Stopped ? FDoneCount : Total, Total));
     const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
-    Colours.setColor(QPalette::WindowText, Clean ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
+    const QColor Background = palette().color(QPalette::Window);
+    Colours.setColor(QPalette::WindowText, Clean ? SuccessColour(Background) : FailureColour(Background));
     StaticText1->setPalette(Colours);
     StaticText1->show();
+}
+
+QString TForm2::VerdictText(TCheckVerdict Verdict) {
+    switch (Verdict) {
+        case cvPassed:
+            return tr("OK");
+        case cvSkipped:
+            return tr("SKIPPED");
+        default:
+            return tr("ERROR");
+    }
+}
+
+QString TForm2::SummaryText(const ops::TTestCounts& Counts, int Done, int Total) {
+    const QString Numbers =
+        tr("(%1 checked, %2 failed, %3 skipped).").arg(Counts.Checked).arg(Counts.Failed).arg(Counts.Skipped);
+    const bool Clean = Counts.Failed == 0 && Counts.Skipped == 0;
+    if (Done >= Total) {
+        if (Clean) return tr("No errors detected on this zip file.");
+        if (Counts.Failed > 0)
+            return tr("%n errors detected on this zip file", nullptr, Counts.Failed) + u' ' + Numbers;
+        return tr("Not every entry could be checked") + u' ' + Numbers;
+    }
+    const QString Start = tr("Stopped after %1 of %2 entries:").arg(Done).arg(Total) + u' ';
+    if (Clean) return Start + tr("no errors detected.");
+    if (Counts.Failed > 0) return Start + tr("%n errors detected", nullptr, Counts.Failed) + u' ' + Numbers;
+    return Start + tr("not every entry could be checked") + u' ' + Numbers;
 }
 
 void TForm2::Button1Click() {

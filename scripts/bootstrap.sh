@@ -8,9 +8,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Packages needed to build, test and run Torva (all from Debian's archive).
 TORVA_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip p7zip-full libarchive-tools python3
-  xvfb xauth x11-apps fonts-dejavu-core xdotool
+  xvfb xauth x11-apps fonts-dejavu-core xdotool adwaita-qt6
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
   libisal-dev
   dpkg-dev fakeroot lintian desktop-file-utils scdoc man-db groff-base bash-completion
