@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -172,6 +174,33 @@ TEST_F(Accessibility, TheToolbarButtonsTakeTheKeyboardFocus) {
     QTest::keyClick(Form->ToolButton2, Qt::Key_Space);
     ASSERT_EQ(Script->Dialogs.size(), Before + 1);
     EXPECT_EQ(Script->Dialogs.back().Dialog.Title, QStringLiteral("Open Zip Archive"));
+}
+
+}  // namespace
+
+namespace {
+
+// The commands found only in the views' own menus (the view styles, Insert file, Delete
+// folder) are reached from the keyboard too: the Menu key (or Shift+F10) opens the menu of
+// the view that has the focus.
+TEST_F(Accessibility, TheMenuKeyOpensTheViewsMenus) {
+    WriteFile(QStringLiteral("src/docs/a.txt"), "a");
+    Open(ZipTree(QStringLiteral("src"), QStringLiteral("a.zip")));
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const struct {
+        QWidget* View;
+        QMenu* Menu;
+    } Cases[] = {{List().ActiveView(), Form->PopupMenu2}, {Form->TorvaTreeView1, Form->PopupMenu3}};
+    for (const auto& Case : Cases) {
+        Case.View->setFocus();
+        // What the desktop sends for the Menu key or Shift+F10.
+        QContextMenuEvent Key(QContextMenuEvent::Keyboard, QPoint(5, 5), Case.View->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(Case.View, &Key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Case.Menu->isVisible(); }, 2000))
+            << Case.Menu->objectName().toStdString();
+        Case.Menu->hide();
+    }
 }
 
 }  // namespace
