@@ -129,6 +129,8 @@ bool TQtInteraction::EditText(QWidget* Owner, const QString& Title, QString& Tex
     Box.setWindowTitle(Title);
     auto* Edit = new QPlainTextEdit(Text, &Box);
     Edit->setObjectName(QStringLiteral("CommentEdit"));
+    Edit->setAccessibleName(Title);
+    Edit->setAccessibleDescription(QCoreApplication::translate("TQtInteraction", "The text to edit"));
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Box);
     QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
     QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);

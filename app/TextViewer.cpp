@@ -21,6 +21,8 @@ QWidget* ShowTextViewer(QWidget* Owner, const QString& Path) {
     Text->setObjectName(QStringLiteral("TextViewerText"));
     Text->setReadOnly(true);
     Text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Text->setAccessibleName(QFileInfo(Path).fileName());
+    Text->setAccessibleDescription(QCoreApplication::translate("TextViewer", "The file's text, read only"));
     QFile File(Path);
     if (File.open(QIODevice::ReadOnly)) {
         const QByteArray Bytes = File.read(MaxBytes);

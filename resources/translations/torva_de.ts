@@ -913,6 +913,10 @@ Passwort:</translation>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
+    <message>
+        <source>The text to edit</source>
+        <translation>Der zu bearbeitende Text</translation>
+    </message>
 </context>
 <context>
     <name>TTorvaListView</name>
@@ -969,6 +973,10 @@ Passwort:</translation>
     <message>
         <source>%1 - Torva</source>
         <translation>%1 – Torva</translation>
+    </message>
+    <message>
+        <source>The file&apos;s text, read only</source>
+        <translation>Der Text der Datei, schreibgeschützt</translation>
     </message>
 </context>
 <context>

@@ -913,6 +913,10 @@ Contraseña:</translation>
         <source>Password</source>
         <translation>Contraseña</translation>
     </message>
+    <message>
+        <source>The text to edit</source>
+        <translation>El texto que se edita</translation>
+    </message>
 </context>
 <context>
     <name>TTorvaListView</name>
@@ -969,6 +973,10 @@ Contraseña:</translation>
     <message>
         <source>%1 - Torva</source>
         <translation>%1 – Torva</translation>
+    </message>
+    <message>
+        <source>The file&apos;s text, read only</source>
+        <translation>El texto del archivo, de solo lectura</translation>
     </message>
 </context>
 <context>

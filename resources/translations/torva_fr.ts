@@ -913,6 +913,10 @@ Mot de passe&#xa0;:</translation>
         <source>Password</source>
         <translation>Mot de passe</translation>
     </message>
+    <message>
+        <source>The text to edit</source>
+        <translation>Le texte à modifier</translation>
+    </message>
 </context>
 <context>
     <name>TTorvaListView</name>
@@ -969,6 +973,10 @@ Mot de passe&#xa0;:</translation>
     <message>
         <source>%1 - Torva</source>
         <translation>%1 – Torva</translation>
+    </message>
+    <message>
+        <source>The file&apos;s text, read only</source>
+        <translation>Le texte du fichier, en lecture seule</translation>
     </message>
 </context>
 <context>

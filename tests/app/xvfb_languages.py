@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real torva program under Xvfb in a given language and theme: the main window and every
 dialog it opens (find, archive comment, the file dialogs, the folder browser, the test window,
-the question before deleting, the warning about a file that is no archive) are opened with
+the question before deleting, the password dialog, the warning about a file that is no archive) are opened with
 their keys as a user would, photographed and closed. The language comes from LANGUAGE, as on
 a desktop; "dark" runs the program with the Adwaita-Dark style, whose palette is dark. Each
 window is found by its title in that language, read from the translation file, and must show
@@ -112,6 +112,32 @@ def main():
         s.keys(main_window, "ctrl+q")
         program.wait(10)
 
+        # An archive with an encrypted entry: the test asks for its password first.
+        secret = os.path.join(work, "secret.txt")
+        with open(secret, "w") as f:
+            f.write("secret\n" * 10)
+        locked = os.path.join(work, "locked.zip")
+        subprocess.run(["zip", "-q", "-P", "pw", "-j", locked, secret], check=True)
+        program = subprocess.Popen([torva, locked], cwd=work, env=s.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + locked) + "$", timeout=45.0)
+        time.sleep(0.8)
+        s.keys(main_window, "ctrl+t")
+        pattern = "^" + re.escape(tr("TQtInteraction", "Password")) + "$"
+        window = s.window(pattern)
+        time.sleep(0.8)
+        photograph(s, window, os.path.join(out, "xvfb-%s-password.png" % tag), least_colours=5)
+        s.keys(window, "Escape")
+        s.gone(pattern)
+        pattern = "^" + re.escape(tr("TForm2", "Testing ...")) + "$"
+        window = s.window(pattern)
+        time.sleep(0.8)
+        photograph(s, window, os.path.join(out, "xvfb-%s-test-skipped.png" % tag), least_colours=5)
+        s.keys(window, "Return")
+        s.gone(pattern)
+        s.keys(main_window, "ctrl+q")
+        program.wait(10)
+
         program = subprocess.Popen([torva, broken], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         pattern = "^" + re.escape(tr("TForm1", "Warning")) + "$"
@@ -120,7 +146,7 @@ def main():
         photograph(s, warning, os.path.join(out, "xvfb-%s-not-an-archive.png" % tag), least_colours=5)
         s.keys(warning, "Return")
         s.gone(pattern)
-        print("%s: main window and %d dialogs photographed" % (tag, len(windows) + 1))
+        print("%s: main window and %d dialogs photographed" % (tag, len(windows) + 3))
         return 0
     finally:
         stop_session(program, xvfb, work)
