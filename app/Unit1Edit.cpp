@@ -299,8 +299,10 @@ void TForm1::Saveas1Click() {
     const std::string Path = FilePathBytes(Target);
     // Saving over the open archive would copy it onto itself.
     if (IsOpenArchiveFile(Torva1, Path))
-        throw EFCreateError("Cannot create file \"" + Path +
-                            "\". It is the archive that is open now; choose another name.");
+        throw EFCreateError(tr("Cannot create file \"%1\". It is the archive that is open now; choose another name.")
+                                .arg(Target)
+                                .toUtf8()
+                                .toStdString());
     // Written beside the target and renamed over it once complete: cancelled or failed, the
     // target stays as it was and the archive stays open.
     RunLong(tr("Saving the archive"), true, [&] {

@@ -746,6 +746,10 @@ Passwort:</translation>
         <source>Drag it to share the width between the folders and the files</source>
         <translation>Ziehen, um die Breite zwischen Ordnern und Dateien aufzuteilen</translation>
     </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden: Es ist das gerade geöffnete Archiv. Wählen Sie einen anderen Namen.</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>

@@ -746,6 +746,10 @@ Contraseña:</translation>
         <source>Drag it to share the width between the folders and the files</source>
         <translation>Arrástrelo para repartir el ancho entre las carpetas y los archivos</translation>
     </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
+        <translation>No se puede crear el archivo «%1»: es el archivo comprimido abierto ahora. Elija otro nombre.</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>

@@ -746,6 +746,10 @@ Mot de passe&#xa0;:</translation>
         <source>Drag it to share the width between the folders and the files</source>
         <translation>Faites-le glisser pour partager la largeur entre les dossiers et les fichiers</translation>
     </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
+        <translation>Impossible de créer le fichier «&#xa0;%1&#xa0;»&#xa0;: c’est l’archive ouverte en ce moment. Choisissez un autre nom.</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
