@@ -604,6 +604,7 @@ TForm1::TViewRows TForm1::MakeViewRows() {
     Times.reserve(size_t(Count));
     TDateFormatter Dates;
     const QChar Tab = u'\t';
+    const QString EncryptedText = tr("Encrypted");
     char Crc[9];
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
@@ -634,7 +635,7 @@ TForm1::TViewRows TForm1::MakeViewRows() {
         Row += Tab;
         Row += QLatin1String(Crc, 8);
         Row += Tab;
-        if (Entry.Encrypted()) Row += tr("Encrypted");
+        if (Entry.Encrypted()) Row += EncryptedText;
         Row += Tab;
         // Entries made on Unix show their mode as ls does; the others the attribute value.
         if (Entry.UnixMode() != 0)
