@@ -6,6 +6,7 @@
 #include "AccessibleNames.h"
 #include "AtomicFile.h"
 #include "ColumnFit.h"
+#include "EngineTexts.h"
 #include "ExtractAll.h"
 #include "ExtractReport.h"
 #include "ExtractionFolder.h"
@@ -436,7 +437,7 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
     } catch (const ECancelled&) {
         StatusPanel1->setText(tr(" Cancelled."));
     } catch (const std::exception& e) {
-        Error = DecodeName(e.what());
+        Error = EngineText(e.what());
         if (Error.isEmpty()) Error = tr("Unknown error");
     } catch (...) {
         Error = tr("Unknown error");
@@ -534,7 +535,7 @@ void TForm1::OpenArchive(const QString& Path) {
         // is told why nothing is shown.
         Interaction().MessageBox(this,
                                  tr("\"%1\" cannot be shown as an archive: %2.")
-                                     .arg(QFileInfo(Path).fileName(), DecodeName(Torva1.LastParseError())),
+                                     .arg(QFileInfo(Path).fileName(), EngineText(Torva1.LastParseError())),
                                  tr("Warning"), QMessageBox::Warning, QMessageBox::Ok);
     }
 }
@@ -576,7 +577,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         UpdateStatusSummary();
         // A file that is no archive leaves the views empty; the status bar says why.
         if (ChangeType == zcOpened && !Torva1.LastParseError().empty())
-            StatusPanel1->setText(u' ' + DecodeName(Torva1.LastParseError()));
+            StatusPanel1->setText(u' ' + EngineText(Torva1.LastParseError()));
         else
             StatusPanel1->clear();
         return;

@@ -4,6 +4,7 @@
 
 #include "AccessibleNames.h"
 #include "Cancelled.h"
+#include "EngineTexts.h"
 #include "NameCodec.h"
 #include "TestReport.h"
 #include "ThemeColours.h"
@@ -151,7 +152,7 @@ void TForm2::FormActivate() {
         for (const TResult& Result : Pending) {
             QString Status = VerdictText(Result.Check.Verdict);
             if (Result.Check.Verdict != cvPassed)
-                Status += QStringLiteral(" (%1)").arg(DecodeName(Result.Check.Reason));
+                Status += QStringLiteral(" (%1)").arg(EngineText(Result.Check.Reason));
             FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
             FSkippedCount += Result.Check.Verdict == cvSkipped ? 1 : 0;
             SetCell(*StringGrid1, FDoneCount, 0, DecodeName(Entries.Items(Result.Index).FileName()));

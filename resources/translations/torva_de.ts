@@ -2,6 +2,77 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Engine</name>
+    <message>
+        <source>Not a ZIP archive</source>
+        <translation>Kein ZIP-Archiv</translation>
+    </message>
+    <message>
+        <source>The central directory is damaged</source>
+        <translation>Das zentrale Verzeichnis ist beschädigt</translation>
+    </message>
+    <message>
+        <source>CRC-32 or size mismatch</source>
+        <translation>CRC-32 oder Größe stimmt nicht</translation>
+    </message>
+    <message>
+        <source>the data is damaged (CRC-32 or size mismatch)</source>
+        <translation>die Daten sind beschädigt (CRC-32 oder Größe stimmt nicht)</translation>
+    </message>
+    <message>
+        <source>encrypted, no password</source>
+        <translation>verschlüsselt, kein Passwort</translation>
+    </message>
+    <message>
+        <source>strong encryption not supported</source>
+        <translation>starke Verschlüsselung wird nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>the target lies outside the extraction folder</source>
+        <translation>das Ziel liegt außerhalb des Zielordners</translation>
+    </message>
+    <message>
+        <source>the name names no file</source>
+        <translation>der Name bezeichnet keine Datei</translation>
+    </message>
+    <message>
+        <source>the name is an absolute path</source>
+        <translation>der Name ist ein absoluter Pfad</translation>
+    </message>
+    <message>
+        <source>the name holds a NUL byte</source>
+        <translation>der Name enthält ein NUL-Byte</translation>
+    </message>
+    <message>
+        <source>Stream read error</source>
+        <translation>Fehler beim Lesen</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Fehler beim Schreiben</translation>
+    </message>
+    <message>
+        <source>No archive is open</source>
+        <translation>Kein Archiv geöffnet</translation>
+    </message>
+    <message>
+        <source>No password to encrypt the added entries with</source>
+        <translation>Kein Passwort zum Verschlüsseln der hinzugefügten Einträge</translation>
+    </message>
+    <message>
+        <source>The archive comment is longer than 65535 bytes</source>
+        <translation>Der Archivkommentar ist länger als 65535 Bytes</translation>
+    </message>
+    <message>
+        <source>An archive cannot be rewritten into itself</source>
+        <translation>Ein Archiv kann nicht in sich selbst neu geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Unable to create directory</source>
+        <translation>Ordner kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
     <name>TExtractReport</name>
     <message>
         <source>&quot;%1&quot; exists. Overwrite it?</source>

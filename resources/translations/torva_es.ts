@@ -2,6 +2,77 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es" sourcelanguage="en">
 <context>
+    <name>Engine</name>
+    <message>
+        <source>Not a ZIP archive</source>
+        <translation>No es un archivo ZIP</translation>
+    </message>
+    <message>
+        <source>The central directory is damaged</source>
+        <translation>El directorio central está dañado</translation>
+    </message>
+    <message>
+        <source>CRC-32 or size mismatch</source>
+        <translation>el CRC-32 o el tamaño no coinciden</translation>
+    </message>
+    <message>
+        <source>the data is damaged (CRC-32 or size mismatch)</source>
+        <translation>los datos están dañados (el CRC-32 o el tamaño no coinciden)</translation>
+    </message>
+    <message>
+        <source>encrypted, no password</source>
+        <translation>cifrado, sin contraseña</translation>
+    </message>
+    <message>
+        <source>strong encryption not supported</source>
+        <translation>cifrado fuerte no admitido</translation>
+    </message>
+    <message>
+        <source>the target lies outside the extraction folder</source>
+        <translation>el destino está fuera de la carpeta de extracción</translation>
+    </message>
+    <message>
+        <source>the name names no file</source>
+        <translation>el nombre no designa ningún archivo</translation>
+    </message>
+    <message>
+        <source>the name is an absolute path</source>
+        <translation>el nombre es una ruta absoluta</translation>
+    </message>
+    <message>
+        <source>the name holds a NUL byte</source>
+        <translation>el nombre contiene un byte NUL</translation>
+    </message>
+    <message>
+        <source>Stream read error</source>
+        <translation>Error de lectura</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Error de escritura</translation>
+    </message>
+    <message>
+        <source>No archive is open</source>
+        <translation>No hay ningún archivo comprimido abierto</translation>
+    </message>
+    <message>
+        <source>No password to encrypt the added entries with</source>
+        <translation>No hay contraseña para cifrar las entradas añadidas</translation>
+    </message>
+    <message>
+        <source>The archive comment is longer than 65535 bytes</source>
+        <translation>El comentario del archivo comprimido supera los 65535 bytes</translation>
+    </message>
+    <message>
+        <source>An archive cannot be rewritten into itself</source>
+        <translation>Un archivo comprimido no puede reescribirse sobre sí mismo</translation>
+    </message>
+    <message>
+        <source>Unable to create directory</source>
+        <translation>No se puede crear la carpeta</translation>
+    </message>
+</context>
+<context>
     <name>TExtractReport</name>
     <message>
         <source>&quot;%1&quot; exists. Overwrite it?</source>

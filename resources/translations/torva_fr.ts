@@ -2,6 +2,77 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr" sourcelanguage="en">
 <context>
+    <name>Engine</name>
+    <message>
+        <source>Not a ZIP archive</source>
+        <translation>Pas une archive ZIP</translation>
+    </message>
+    <message>
+        <source>The central directory is damaged</source>
+        <translation>Le répertoire central est endommagé</translation>
+    </message>
+    <message>
+        <source>CRC-32 or size mismatch</source>
+        <translation>CRC-32 ou taille incorrects</translation>
+    </message>
+    <message>
+        <source>the data is damaged (CRC-32 or size mismatch)</source>
+        <translation>les données sont endommagées (CRC-32 ou taille incorrects)</translation>
+    </message>
+    <message>
+        <source>encrypted, no password</source>
+        <translation>chiffré, sans mot de passe</translation>
+    </message>
+    <message>
+        <source>strong encryption not supported</source>
+        <translation>chiffrement fort non pris en charge</translation>
+    </message>
+    <message>
+        <source>the target lies outside the extraction folder</source>
+        <translation>la cible se trouve hors du dossier d’extraction</translation>
+    </message>
+    <message>
+        <source>the name names no file</source>
+        <translation>le nom ne désigne aucun fichier</translation>
+    </message>
+    <message>
+        <source>the name is an absolute path</source>
+        <translation>le nom est un chemin absolu</translation>
+    </message>
+    <message>
+        <source>the name holds a NUL byte</source>
+        <translation>le nom contient un octet NUL</translation>
+    </message>
+    <message>
+        <source>Stream read error</source>
+        <translation>Erreur de lecture</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Erreur d’écriture</translation>
+    </message>
+    <message>
+        <source>No archive is open</source>
+        <translation>Aucune archive n’est ouverte</translation>
+    </message>
+    <message>
+        <source>No password to encrypt the added entries with</source>
+        <translation>Aucun mot de passe pour chiffrer les entrées ajoutées</translation>
+    </message>
+    <message>
+        <source>The archive comment is longer than 65535 bytes</source>
+        <translation>Le commentaire de l’archive dépasse 65535 octets</translation>
+    </message>
+    <message>
+        <source>An archive cannot be rewritten into itself</source>
+        <translation>Une archive ne peut pas être réécrite dans elle-même</translation>
+    </message>
+    <message>
+        <source>Unable to create directory</source>
+        <translation>Impossible de créer le dossier</translation>
+    </message>
+</context>
+<context>
     <name>TExtractReport</name>
     <message>
         <source>&quot;%1&quot; exists. Overwrite it?</source>

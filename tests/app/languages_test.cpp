@@ -3,6 +3,7 @@
 // no caption is cut.
 #include "AppTestSupport.h"
 
+#include "EngineTexts.h"
 #include "TorvaHeaderView.h"
 #include "Translations.h"
 #include "Unit2.h"
@@ -110,6 +111,9 @@ TEST_F(Languages_, TheLocaleChoosesTheTranslationAndEnglishNeedsNone) {
         // Qt's own texts (standard buttons, file dialogs) come along when they are installed.
         if (German.QtTranslated())
             EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        // The engine's fixed messages are translated; one with a name in it stays as it is.
+        EXPECT_EQ(EngineText("Not a ZIP archive"), QStringLiteral("Kein ZIP-Archiv"));
+        EXPECT_EQ(EngineText("Cannot process this file: a.txt "), QStringLiteral("Cannot process this file: a.txt "));
         EXPECT_EQ(TForm2::SummaryText({1, 1, 0}, 1, 1), QStringLiteral("1 Fehler in dieser ZIP-Datei gefunden "
                                                                        "(1 geprüft, 1 fehlerhaft, 0 übersprungen)."));
     }
