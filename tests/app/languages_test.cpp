@@ -108,6 +108,11 @@ TEST_F(Languages_, TheLocaleChoosesTheTranslationAndEnglishNeedsNone) {
         EXPECT_EQ(Form->TorvaListView1->Header()->model()->headerData(0, Qt::Horizontal).toString(),
                   QStringLiteral("Dateiname"));
         EXPECT_EQ(Form->ToolButton1->accessibleName(), QStringLiteral("Neu"));
+        // The shortcuts stay the same keys, whatever Qt calls them in German ("Strg+N", "Entf").
+        EXPECT_EQ(Form->NewZipArchive1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        EXPECT_EQ(Form->ExtractAllFiles1->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+        EXPECT_EQ(Form->DeleteSelectedFilesfrpmZip1->shortcut(), QKeySequence(Qt::Key_Delete));
+        EXPECT_EQ(Form->UpOneFolder1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Up));
         // Qt's own texts (standard buttons, file dialogs) come along when they are installed.
         if (German.QtTranslated())
             EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
