@@ -207,7 +207,7 @@ void TForm2::FormActivate() {
     Counts.Failed = FErrorCount;
     Counts.Skipped = FSkippedCount;
     const bool Stopped = FDoneCount < Total;
-    StaticText1->setText(SummaryText(Counts, Stopped ? FDoneCount : Total, Total));
+    StaticText1->setText(SummaryText(Counts, Total, Stopped));
     const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
     const QColor Background = palette().color(QPalette::Window);
     Colours.setColor(QPalette::WindowText, Clean ? SuccessColour(Background) : FailureColour(Background));
@@ -226,17 +226,17 @@ QString TForm2::VerdictText(TCheckVerdict Verdict) {
     }
 }
 
-QString TForm2::SummaryText(const ops::TTestCounts& Counts, int Done, int Total) {
+QString TForm2::SummaryText(const ops::TTestCounts& Counts, int Total, bool Stopped) {
     const QString Numbers =
         tr("(%1 checked, %2 failed, %3 skipped).").arg(Counts.Checked).arg(Counts.Failed).arg(Counts.Skipped);
     const bool Clean = Counts.Failed == 0 && Counts.Skipped == 0;
-    if (Done >= Total) {
+    if (!Stopped) {
         if (Clean) return tr("No errors detected on this zip file.");
         if (Counts.Failed > 0)
             return tr("%n errors detected on this zip file", nullptr, Counts.Failed) + u' ' + Numbers;
         return tr("Not every entry could be checked") + u' ' + Numbers;
     }
-    const QString Start = tr("Stopped after %1 of %2 entries:").arg(Done).arg(Total) + u' ';
+    const QString Start = tr("Stopped after %1 of %2 entries:").arg(Counts.Checked + Counts.Skipped).arg(Total) + u' ';
     if (Clean) return Start + tr("no errors detected.");
     if (Counts.Failed > 0) return Start + tr("%n errors detected", nullptr, Counts.Failed) + u' ' + Numbers;
     return Start + tr("not every entry could be checked") + u' ' + Numbers;

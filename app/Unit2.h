@@ -59,10 +59,11 @@ public:
     // its error box); a plain message box when unset.
     std::function<void(const std::exception&)> OnError;
 
-    // The label of a verdict and the summary line after Done of Total entries (fewer when
-    // the test was stopped), in the window's language; in English the texts torva-cli prints.
+    // The label of a verdict and the summary line of a test of Total entries, finished or
+    // Stopped after the entries Counts holds, in the window's language; in English the texts
+    // of ops::VerdictLabel, ops::TestSummary and ops::StoppedTestSummary.
     static QString VerdictText(TCheckVerdict Verdict);
-    static QString SummaryText(const ops::TTestCounts& Counts, int Done, int Total);
+    static QString SummaryText(const ops::TTestCounts& Counts, int Total, bool Stopped);
 
     // Called on the testing thread before each entry (Index in archive order); tests use it
     // to hold the test at a known place.

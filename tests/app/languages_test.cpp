@@ -119,8 +119,9 @@ TEST_F(Languages_, TheLocaleChoosesTheTranslationAndEnglishNeedsNone) {
         // The engine's fixed messages are translated; one with a name in it stays as it is.
         EXPECT_EQ(EngineText("Not a ZIP archive"), QStringLiteral("Kein ZIP-Archiv"));
         EXPECT_EQ(EngineText("Cannot process this file: a.txt "), QStringLiteral("Cannot process this file: a.txt "));
-        EXPECT_EQ(TForm2::SummaryText({1, 1, 0}, 1, 1), QStringLiteral("1 Fehler in dieser ZIP-Datei gefunden "
-                                                                       "(1 geprüft, 1 fehlerhaft, 0 übersprungen)."));
+        EXPECT_EQ(TForm2::SummaryText({1, 1, 0}, 1, false),
+                  QStringLiteral("1 Fehler in dieser ZIP-Datei gefunden "
+                                 "(1 geprüft, 1 fehlerhaft, 0 übersprungen)."));
     }
     MakeForm();  // the translation removed: English again
     EXPECT_EQ(Form->File1->title(), QStringLiteral("&File"));
@@ -132,8 +133,8 @@ TEST_F(Languages_, TheEnglishSummariesAreTheCommandLineOnes) {
     const ops::TTestCounts Cases[] = {{3, 0, 0}, {3, 1, 0}, {2, 1, 1}, {1, 0, 1}, {0, 0, 0}};
     for (const ops::TTestCounts& Counts : Cases) {
         const int Done = Counts.Checked + Counts.Skipped;
-        EXPECT_EQ(TForm2::SummaryText(Counts, Done, Done).toStdString(), ops::TestSummary(Counts));
-        EXPECT_EQ(TForm2::SummaryText(Counts, Done, Done + 2).toStdString(), ops::StoppedTestSummary(Counts, Done + 2));
+        EXPECT_EQ(TForm2::SummaryText(Counts, Done, false).toStdString(), ops::TestSummary(Counts));
+        EXPECT_EQ(TForm2::SummaryText(Counts, Done + 2, true).toStdString(), ops::StoppedTestSummary(Counts, Done + 2));
     }
     for (const TCheckVerdict Verdict : {cvPassed, cvFailed, cvSkipped})
         EXPECT_EQ(TForm2::VerdictText(Verdict).toStdString(), ops::VerdictLabel(Verdict));
