@@ -58,7 +58,7 @@ void ExtractShown(ops::TFolderExtraction& Extraction, TTorvaEntriesEntry& Entry,
         Report.AddOutside();
         return;
     }
-    const QString Name = DecodeName(Entry.FileName());
+    const QString Name = ShownEntryText(Entry);
     if (Entry.IsDirectory() && !File.empty()) {
         Folders->push_back(File);
         File.clear();
@@ -75,13 +75,13 @@ void ExtractShown(ops::TFolderExtraction& Extraction, TTorvaEntriesEntry& Entry,
 
 void FinishExtraction(ops::TFolderExtraction& Extraction, TExtractReport& Report) {
     Extraction.Finish([&](TTorvaEntriesEntry& Entry, const ops::TExtractResult& Result, std::exception_ptr Error) {
-        if (!Error) return Report.Add(Result, DecodeName(Entry.FileName()));
+        if (!Error) return Report.Add(Result, ShownEntryText(Entry));
         try {
             std::rethrow_exception(Error);
         } catch (const ECancelled&) {
             throw;
         } catch (const std::exception& Raised) {
-            Report.AddFailed(DecodeName(Entry.FileName()), EngineText(Raised.what()));
+            Report.AddFailed(ShownEntryText(Entry), EngineText(Raised.what()));
         }
     });
 }

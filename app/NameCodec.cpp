@@ -17,3 +17,5 @@ QString DecodeName(std::string_view Bytes) {
     if (ops::IsValidUtf8(Bytes)) return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
     return QString::fromStdString(ops::Cp437ToUtf8(Bytes));
 }
+
+QString ShownEntryText(const TTorvaEntriesEntry& Entry) { return QString::fromStdString(ops::ShownEntryName(Entry)); }

@@ -609,7 +609,7 @@ TForm1::TViewRows TForm1::MakeViewRows() {
     char Crc[9];
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
-        const ops::TShownName Shown = ops::ShownName(Entry.FileName());
+        const ops::TShownName Shown = ops::ShownName(Entry);
         const QString Folder = QString::fromStdString(Shown.Folder);
         const QString File = QString::fromStdString(Shown.File);
         const QString n = Folder + File;
@@ -722,7 +722,7 @@ void TForm1::TorvaListView1Change(int Item) {
         } else {
             const qint32 Index = TorvaListView1->Value(Item);
             if (Index >= 0 && Index < Torva1.Entries().Count())
-                Text = u' ' + DecodeName(Torva1.Entries().Items(Index).FileName());
+                Text = u' ' + ShownEntryText(Torva1.Entries().Items(Index));
         }
     }
     StatusSimpleText = Text;
@@ -762,7 +762,7 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtra
     });
     ProgressBar->setValue(0);
     if (Result.Outcome == ops::TOutcome::Outside) throw EZipError("Cannot process this file: " + Name + " ");
-    Report.Add(Result, DecodeName(Entry.FileName()));
+    Report.Add(Result, ShownEntryText(Entry));
     return Result.Ok() ? QFile::decodeName(Folder.PathOf(Target).c_str()) : QString();
 }
 
@@ -857,7 +857,7 @@ void TForm1::SaveSelectedFileas1Click() {
             try {
                 RunLong(tr("Extracting"), true, [&] {
                     Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)),
-                               DecodeName(Entry.FileName()));
+                               ShownEntryText(Entry));
                 });
             } catch (const ECancelled&) {
                 QFile::remove(SaveDialog1.FileName);  // a cancelled file is not left half written

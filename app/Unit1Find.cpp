@@ -156,7 +156,7 @@ void TForm1::FindNext(QLineEdit& MaskField) {
     const int Count = Torva1.IsZipFile() ? Torva1.Entries().Count() : 0;
     auto SelectFolderOfFirstMatch = [&](int From) {
         for (int i = std::max(From, 0); i < Count; ++i) {
-            const ops::TShownName Shown = ops::ShownName(Torva1.Entries().Items(i).FileName());
+            const ops::TShownName Shown = ops::ShownName(Torva1.Entries().Items(i));
             if (NameMatches(QString::fromStdString(Shown.File), Mask)) {
                 TorvaTreeView1->SelectFolder(QString::fromStdString(Shown.Folder));
                 return true;

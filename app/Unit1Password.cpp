@@ -10,7 +10,7 @@ std::string PasswordBytes(const QString& Password) { return Password.toUtf8().to
 }  // namespace
 
 bool TForm1::EnsurePassword(TTorvaEntriesEntry& Entry) {
-    const QString Name = DecodeName(Entry.FileName());
+    const QString Name = ShownEntryText(Entry);
     for (;;) {
         const bool Remembered = Torva1.Password().has_value();
         if (PasswordOpens(Entry)) return true;

@@ -155,7 +155,7 @@ void TForm2::FormActivate() {
                 Status += QStringLiteral(" (%1)").arg(EngineText(Result.Check.Reason));
             FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
             FSkippedCount += Result.Check.Verdict == cvSkipped ? 1 : 0;
-            SetCell(*StringGrid1, FDoneCount, 0, DecodeName(Entries.Items(Result.Index).FileName()));
+            SetCell(*StringGrid1, FDoneCount, 0, ShownEntryText(Entries.Items(Result.Index)));
             SetCell(*StringGrid1, FDoneCount, 1, Status);
             ++FDoneCount;
         }

@@ -172,12 +172,26 @@ TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TN
     return Archive;
 }
 
-TStringList TReadOnlyArchive::Comment() const {
+std::string TReadOnlyArchive::CommentBytes() const {
     const uint16_t Length = Zip->EndOfCentralDir().CommentLength;
     if (Length == 0) return {};
     std::string Bytes(Length, '\0');
     Bytes.resize(static_cast<size_t>(Stream->ReadAt(Zip->ZipCommentOffset(), Bytes.data(), Length)));
-    return SplitStringListText(Bytes);
+    return Bytes;
+}
+
+TStringList TReadOnlyArchive::Comment() const { return CommentLines(CommentBytes()); }
+
+TStringList CommentLines(std::string_view Comment) {
+    TStringList Lines;
+    for (size_t Pos = 0; Pos < Comment.size();) {
+        size_t End = Comment.find_first_of("\r\n", Pos);
+        if (End == std::string_view::npos) End = Comment.size();
+        Lines.emplace_back(Comment.substr(Pos, End - Pos));
+        Pos = End + 1;
+        if (End + 1 < Comment.size() && Comment[End] == '\r' && Comment[End + 1] == '\n') ++Pos;
+    }
+    return Lines;
 }
 
 namespace {

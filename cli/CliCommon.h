@@ -96,9 +96,12 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool
 struct TReadOnlyArchive {
     std::unique_ptr<TTorva> Zip;
     std::unique_ptr<TFileStream> Stream;
-    // The archive comment's lines, read as TTorva::Comment reads them.
+    // The archive comment's bytes, and its lines (CommentLines).
+    std::string CommentBytes() const;
     TStringList Comment() const;
 };
+// The lines of a comment: CR LF, CR or LF end a line; a NUL byte is a character like any other.
+TStringList CommentLines(std::string_view Comment);
 // The same checks and errors as OpenArchive(Path, false). With Keep, the collection holds
 // only the entries whose stored name it accepts (see TTorvaEntries::ParseCentralDirectory).
 TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TNameFilter& Keep = {});

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "FdStream.h"
 #include "Format.h"
+#include "ShownNames.h"
 #include "Torva.h"
 
 #include <cerrno>
@@ -18,9 +19,9 @@
 namespace cli {
 namespace {
 
-// The comment text of a file: at most what a comment can hold is read, so a huge file or
-// an endless one (/dev/zero, a pipe that never ends) costs no more. A NUL byte ends the
-// text as it ends a comment; a text that reaches the limit without one is refused.
+// The comment bytes of a file: at most what a comment can hold is read, so a huge file or
+// an endless one (/dev/zero, a pipe that never ends) costs no more; a longer text is
+// refused. The bytes are the comment as they are, NUL bytes and line ends included.
 std::string ReadCommentFile(const std::string& Path) {
     constexpr size_t Limit = 0xFFFF;
     int Fd = STDIN_FILENO;
@@ -39,11 +40,6 @@ std::string ReadCommentFile(const std::string& Path) {
         if (N < 0 && errno == EINTR) continue;
         if (N < 0) Error = errno;
         if (N <= 0) break;
-        const void* Nul = std::memchr(Text.data() + Got, '\0', static_cast<size_t>(N));
-        if (Nul) {
-            Got = static_cast<size_t>(static_cast<const char*>(Nul) - Text.data());
-            break;
-        }
         Got += static_cast<size_t>(N);
     }
     if (Fd != STDIN_FILENO) ::close(Fd);
@@ -77,7 +73,7 @@ int CmdDelete(const TArgs& Args) {
     Indexes.reserve(static_cast<size_t>(Entries.Count()));
     for (int I = 0; I < Entries.Count(); ++I) {
         // Each index once: a repeated one would remove the entry that moved into its place.
-        const std::string& Name = Entries.Items(I).FileName();
+        const std::string Name = ops::ShownEntryName(Entries.Items(I));
         if (Matcher.Match(Name, PatternUsed)) {
             Indexes.push_back(I);
             Report += "deleted: ";
@@ -108,23 +104,27 @@ int CmdComment(const TArgs& Args) {
     const std::string& Path = Parsed.Positional[0];
 
     if (Choices == 0) {
+        // The whole comment, line by line (CR LF, CR or LF end a line); a NUL or another
+        // control character is shown as DisplayName shows it, never cuts the text.
         auto Zip = OpenArchive(Path, false);
-        for (const auto& Line : Zip->Comment()) std::printf("%s\n", DisplayName(Line).c_str());
+        std::string Shown;
+        for (const std::string& Line : CommentLines(Zip->CommentBytes())) {
+            AppendName(Shown, Line);
+            Shown += '\n';
+        }
+        WriteOut(Shown);
         return ExitOk;
     }
-    TStringList Lines;
-    if (auto Text = Parsed.Value("--set")) Lines = SplitStringListText(*Text);
-    if (auto File = Parsed.Value("--file")) Lines = SplitStringListText(ReadCommentFile(*File));
-    // The comment is stored as its lines, each followed by CR LF.
-    const size_t Length = StringListText(Lines).size();
-    if (Length > 0xFFFF)
-        throw CliError("the comment would take " + std::to_string(Length) +
+    // What is given is the comment, byte for byte.
+    std::string Comment;
+    if (auto Text = Parsed.Value("--set")) Comment = *Text;
+    if (auto File = Parsed.Value("--file")) Comment = ReadCommentFile(*File);
+    if (Comment.size() > 0xFFFF)
+        throw CliError("the comment would take " + std::to_string(Comment.size()) +
                        " bytes; an archive comment holds at most 65535");
 
     auto Zip = OpenArchive(Path, true);
-    // Reading first makes the engine compare with what the archive holds now.
-    Zip->Comment();
-    Zip->SetComment(Lines);
+    Zip->SetCommentBytes(Comment);
     return ExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include "EntryFacts.h"
 #include "ExtractionFolder.h"
 #include "Password.h"
+#include "ShownNames.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ struct TItem {
     bool Kept = false;     // an existing file was kept
     bool Outside = false;  // refused: it would lie or lead outside the folder
     std::string Failure;   // why the entry was skipped
+    std::string Warning;   // extracted, but the archive disagrees with itself about it
 };
 
 // What happens to a file that is already there.
@@ -104,7 +106,7 @@ bool Plan(TItem& Item) {
     Item.Kind = ops::KindOf(*Item.Entry);
     const std::string Name = ops::ExtractName(*Item.Entry);
     if (Item.Kind == ops::TEntryKind::Folder) {
-        auto Parts = ops::ResolveInside(Name, Reason);
+        auto Parts = ops::ResolveInside(Name, Reason, ops::NameSeparators(*Item.Entry));
         if (!Parts) {
             Item.Failure = Reason;
             Item.Outside = true;
@@ -117,7 +119,7 @@ bool Plan(TItem& Item) {
         Item.Planned = true;
         return true;
     }
-    if (!ops::ResolveEntryTarget(Name, Item.Target, Reason)) {
+    if (!ops::ResolveEntryTarget(Name, Item.Target, Reason, ops::NameSeparators(*Item.Entry))) {
         Item.Failure = Reason;
         Item.Outside = true;
         return false;
@@ -167,7 +169,7 @@ void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCac
             case ops::TEntryKind::Folder: {
                 std::vector<std::string> Parts = Item.Target.Folders;
                 Parts.push_back(Item.Target.File);
-                Result = Folder.MakeFolder(Parts, E, Options);
+                Result = Folder.MakeFolder(Parts, E, Write, Options);
                 break;
             }
             case ops::TEntryKind::Link:
@@ -191,6 +193,13 @@ void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCac
     else
         Item.Failure = Result.Reason;
     Item.Ok = Result.Ok();
+    if (Item.Ok) {
+        try {
+            Item.Warning = LocalNameMismatch(Source, E);
+        } catch (const std::exception& Error) {
+            Item.Warning = Error.what();
+        }
+    }
 }
 
 // What one entry came to, for the person: true when nothing went wrong.
@@ -198,6 +207,10 @@ bool ReportItem(TItem& Item, TOverwrite Mode) {
     bool Good = true;
     if (Item.Ok) {
         WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
+        if (!Item.Warning.empty()) {
+            PrintError("warning: " + DisplayName(Item.Target.Joined()) + ": " + DisplayName(Item.Warning));
+            Good = false;
+        }
     } else if (Item.Kept && Mode == TOverwrite::Skip) {
         PrintError("skipped " + DisplayName(Item.Target.Joined()) + ": it exists (-o overwrites, -n keeps quietly)");
         Good = false;
@@ -205,11 +218,12 @@ bool ReportItem(TItem& Item, TOverwrite Mode) {
         WriteOut("kept: " + DisplayName(Item.Target.Joined()) + " (it exists)\n");
     } else if (Item.Planned || !Item.Failure.empty()) {
         // The reason may quote a link's target, which is the archive's text too.
-        PrintError("skipped " + DisplayName(Item.Entry->FileName()) + ": " + DisplayName(Item.Failure));
+        PrintError("skipped " + DisplayName(ops::ShownEntryName(*Item.Entry)) + ": " + DisplayName(Item.Failure));
         Good = false;
     }
     Item.Target = ops::TEntryTarget();
     Item.Failure.clear();
+    Item.Warning.clear();
     return Good;
 }
 
@@ -241,7 +255,7 @@ int CmdExtract(const TArgs& Args) {
     // With patterns, only the entries they select are built.
     const TPatternSet Matcher(Patterns);
     const auto Selects = [&Matcher, Used = std::vector<bool>(Patterns.size())](std::string_view Stored) mutable {
-        return Matcher.Match(std::string(Stored), Used);
+        return Matcher.Match(ops::ShownText(Stored), Used);
     };
     const TReadOnlyArchive Archive =
         OpenForReading(Path, Patterns.empty() ? TTorvaEntries::TNameFilter() : TTorvaEntries::TNameFilter(Selects));
@@ -260,7 +274,7 @@ int CmdExtract(const TArgs& Args) {
     int64_t TotalBytes = 0;
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);
-        if (!Patterns.empty() && !Matcher.Match(E.FileName(), PatternUsed)) continue;
+        if (!Patterns.empty() && !Matcher.Match(ops::ShownEntryName(E), PatternUsed)) continue;
         TItem& Item = Items.emplace_back();
         Item.Entry = &E;
         if (Plan(Item) && Item.Kind == ops::TEntryKind::File) TotalBytes += E.UnpackedSize();

@@ -2,18 +2,25 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace cli {
 
-std::string FormatDateTime(TDateTime Value, char Separator) {
-    if (Value == 0) return "";
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
+std::string FormatLocalTime(std::time_t Time, char Separator, bool WithOffset) {
+    struct tm Local {};
+    if (!::localtime_r(&Time, &Local)) return std::to_string(static_cast<long long>(Time));
     char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d%c%02d:%02d:%02d", Year, Month, Day, Separator, Hour, Minute,
-                  Second);
-    return Buffer;
+    std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d%c%02d:%02d:%02d", Local.tm_year + 1900, Local.tm_mon + 1,
+                  Local.tm_mday, Separator, Local.tm_hour, Local.tm_min, Local.tm_sec);
+    std::string Text = Buffer;
+    if (WithOffset) {
+        const long Offset = Local.tm_gmtoff;
+        const long Minutes = (Offset < 0 ? -Offset : Offset) / 60;
+        std::snprintf(Buffer, sizeof Buffer, "%c%02ld:%02ld", Offset < 0 ? '-' : '+', Minutes / 60, Minutes % 60);
+        Text += Buffer;
+    }
+    return Text;
 }
 
 std::string FormatCrc(uint32_t Crc) {
@@ -29,15 +36,52 @@ int CompressionRatio(uint64_t Size, uint64_t Packed) {
 }
 
 std::string MethodName(const TTorvaEntriesEntry& Entry) {
-    const uint16_t Method = Entry.CentralRecord().Method;
-    if (Method == 0) return "Stored";
-    if (Method == 8) {
-        static const char* const Levels[] = {"Defl:N", "Defl:X", "Defl:F", "Defl:S"};
-        return Levels[(Entry.CentralRecord().Flags >> 1) & 3];
+    const uint16_t Method = EntryDataMethod(Entry);
+    std::string Name;
+    switch (Method) {
+        case 0:
+            Name = "Stored";
+            break;
+        case 8: {
+            static const char* const Levels[] = {"Defl:N", "Defl:X", "Defl:F", "Defl:S"};
+            Name = Levels[(Entry.CentralRecord().Flags >> 1) & 3];
+            break;
+        }
+        case 9:
+            Name = "Defl64";
+            break;
+        case 12:
+            Name = "BZip2";
+            break;
+        case 14:
+            Name = "LZMA";
+            break;
+        case 93:
+            Name = "Zstd";
+            break;
+        case 95:
+            Name = "XZ";
+            break;
+        case 96:
+            Name = "JPEG";
+            break;
+        case 97:
+            Name = "WavPk";
+            break;
+        case 98:
+            Name = "PPMd";
+            break;
+        case 99:
+            Name = "AES";
+            break;  // its field is missing or damaged
+        default: {
+            char Buffer[16];
+            std::snprintf(Buffer, sizeof Buffer, "Unk:%03u", static_cast<unsigned>(Method));
+            Name = Buffer;
+        }
     }
-    char Buffer[16];
-    std::snprintf(Buffer, sizeof Buffer, "Unk:%03u", static_cast<unsigned>(Method));
-    return Buffer;
+    if (Entry.Encrypted() || Entry.CentralRecord().Method == 99) Name += '*';
+    return Name;
 }
 
 std::string ModeText(const TTorvaEntriesEntry& Entry) {

@@ -4,21 +4,23 @@
 #include "Torva.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
-// "YYYY-MM-DD HH:MM:SS" with Separator between date and time; "" for 0 (an impossible
-// stored date).
-std::string FormatDateTime(TDateTime Value, char Separator = ' ');
+// A moment as the local clock shows it: "YYYY-MM-DD HH:MM:SS" with Separator between date
+// and time, and with WithOffset the offset from UTC after it ("+01:00"), as ISO 8601 has it.
+std::string FormatLocalTime(std::time_t Time, char Separator, bool WithOffset);
 // Eight upper-case hex digits.
 std::string FormatCrc(uint32_t Crc);
 // Space saved by compression, in whole percent (negative when the data grew), as unzip -v
 // shows it; 0 for empty data.
 int CompressionRatio(uint64_t Size, uint64_t Packed);
 // "Stored", "Defl:N" (normal), "Defl:X" (maximum), "Defl:F" (fast), "Defl:S" (super fast),
-// or "Unk:NNN" for any other method.
+// "Defl64", "BZip2", "LZMA", "Zstd", "XZ", "PPMd", ... (for a WinZip AES entry the method of
+// its data), or "Unk:NNN" for any other method; followed by "*" when the entry is encrypted.
 std::string MethodName(const TTorvaEntriesEntry& Entry);
 // The entry's attributes as a person reads them: ls's form of the mode ("-rwxr-xr-x") for an
 // entry made on Unix, else the DOS attributes as five letters, D R H S A, "." for each

@@ -1,5 +1,6 @@
 // The commands that only read an archive: list, info, test, cat.
 #include "CliCommon.h"
+#include "EntryFacts.h"
 #include "Commands.h"
 #include "FdStream.h"
 #include "TestReport.h"
@@ -12,6 +13,7 @@
 #include "Torva.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -28,28 +30,22 @@ std::string SingleArchive(const ParsedArgs& Parsed) {
     return Parsed.Positional[0];
 }
 
-std::string JoinLines(const TStringList& Lines, const char* Separator) {
-    std::string Text;
-    for (size_t I = 0; I < Lines.size(); ++I) {
-        if (I > 0) Text += Separator;
-        Text += Lines[I];
-    }
-    return Text;
-}
-
 // The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
 // whatever the count of entries.
 void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
     constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{" + JsonTextMember("archive", Path) + ", " +
-                      JsonTextMember("comment", JoinLines(Archive.Comment(), "\n")) + ", \"entries\": [";
+    std::string Out = "{" + JsonTextMember("archive", Path) + ", " + JsonTextMember("comment", Archive.CommentBytes()) +
+                      ", \"entries\": [";
     TTorvaEntries& Entries = Archive.Zip->Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
-        const std::string Modified = FormatDateTime(E.LastModified(), 'T');
+        const std::optional<std::time_t> OnDisk = ops::EntryTime(E);
+        const std::string Modified = OnDisk ? FormatLocalTime(*OnDisk, 'T', true) : std::string();
         Out += I == 0 ? "\n" : ",\n";
         Out += "  {\"index\": " + std::to_string(I);
-        Out += ", " + JsonTextMember("name", E.FileName());
+        const std::string Shown = ops::ShownEntryName(E);
+        Out += ", \"name\": " + JsonString(Shown);
+        if (Shown != E.FileName()) Out += ", \"name_bytes\": \"" + HexBytes(E.FileName()) + "\"";
         Out += ", \"size\": " + std::to_string(E.UnpackedSize());
         Out += ", \"packed\": " + std::to_string(E.PackedSize());
         Out += ", \"method\": " + std::to_string(E.CentralRecord().Method);
@@ -57,8 +53,7 @@ void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
         Out += ", \"modified\": " + (Modified.empty() ? std::string("null") : "\"" + Modified + "\"");
         Out += ", \"attributes\": " + std::to_string(E.ExternalAttributes());
         Out += ", \"mode\": " + (E.UnixMode() != 0 ? std::to_string(E.UnixMode()) : std::string("null"));
-        const auto UnixTime = E.UnixTime();
-        Out += ", \"unix_time\": " + (UnixTime ? std::to_string(*UnixTime) : std::string("null"));
+        Out += ", \"unix_time\": " + (OnDisk ? std::to_string(*OnDisk) : std::string("null"));
         Out += std::string(", \"encrypted\": ") + (E.Encrypted() ? "true" : "false");
         Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
         Out += ", " + JsonTextMember("comment", E.Comment());
@@ -94,41 +89,6 @@ void AppendPadded(std::string& Out, std::string_view Text, size_t Width) {
     if (Text.size() < Width) Out.append(Width - Text.size(), ' ');
 }
 
-void AppendTwoDigits(std::string& Out, int Value) {
-    if (Value < 0 || Value > 99) {
-        AppendNumber(Out, Value, 2);
-        return;
-    }
-    Out += static_cast<char>('0' + Value / 10);
-    Out += static_cast<char>('0' + Value % 10);
-}
-
-// FormatDateTime's text without its allocations: "YYYY-MM-DD HH:MM:SS", or Invalid for 0.
-void AppendDateTime(std::string& Out, TDateTime Value, std::string_view Invalid) {
-    if (Value == 0) {
-        Out.append(Invalid);
-        return;
-    }
-    int Year, Month, Day, Hour, Minute, Second, Millisecond;
-    DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
-    if (Year < 0 || Year > 9999) {
-        Out += FormatDateTime(Value);
-        return;
-    }
-    AppendTwoDigits(Out, Year / 100);
-    AppendTwoDigits(Out, Year % 100);
-    Out += '-';
-    AppendTwoDigits(Out, Month);
-    Out += '-';
-    AppendTwoDigits(Out, Day);
-    Out += ' ';
-    AppendTwoDigits(Out, Hour);
-    Out += ':';
-    AppendTwoDigits(Out, Minute);
-    Out += ':';
-    AppendTwoDigits(Out, Second);
-}
-
 void AppendCrc(std::string& Out, uint32_t Crc) {
     static const char Hex[] = "0123456789ABCDEF";
     for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
@@ -157,15 +117,18 @@ void ListText(TTorva& Zip, const std::string& Path) {
         Out += ' ';
         AppendNumber(Out, CompressionRatio(E.UnpackedSize(), E.PackedSize()), 4);
         Out += "%  ";
-        AppendPadded(Out, MethodName(E), 6);
-        Out += "  ";
+        AppendPadded(Out, MethodName(E), 7);
+        Out += " ";
         const size_t DateStart = Out.size();
-        AppendDateTime(Out, E.LastModified(), "(invalid date)");
+        if (const std::optional<std::time_t> OnDisk = ops::EntryTime(E))
+            Out += FormatLocalTime(*OnDisk, ' ', false);
+        else
+            Out += "(invalid date)";
         if (Out.size() - DateStart < 19) Out.append(19 - (Out.size() - DateStart), ' ');
         Out += "  ";
         AppendCrc(Out, E.Crc());
         Out += "  ";
-        AppendName(Out, E.FileName());
+        AppendName(Out, ops::ShownEntryName(E));
         Out += '\n';
         TotalSize += E.UnpackedSize();
         TotalPacked += E.PackedSize();
@@ -291,7 +254,7 @@ int CmdTest(const TArgs& Args) {
         TEntryCheck& R = Results[I];
         Progress.Clear();
         Counts.Add(R);
-        const std::string Shown = DisplayName(E.FileName());
+        const std::string Shown = DisplayName(ops::ShownEntryName(E));
         if (R.Verdict == cvFailed) PrintError(Shown + ": " + R.Reason);
         WriteOut(std::string(ops::VerdictLabel(R.Verdict)) + "\t" + Shown +
                  (R.Verdict == cvSkipped ? " (" + R.Reason + ")\n" : std::string("\n")));
@@ -309,19 +272,30 @@ int CmdCat(const TArgs& Args) {
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
-    // The first entry of the stored name exactly, else the engine's lookup (either separator,
-    // case ignored). Only the entries of that name are built, not every entry of the archive.
-    TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name; });
-    if (Archive.Zip->Entries().Count() == 0) {
+    // The first entry of that shown name exactly, else by the engine's rule of lookup
+    // (either separator, case ignored). Only the entries of that name are built, not every
+    // entry of the archive (the filter sees the Unicode Path names too).
+    const auto Exact = [&](std::string_view Shown) { return Shown == Name; };
+    TReadOnlyArchive Archive =
+        OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name || Exact(ops::ShownText(Stored)); });
+    const auto Find = [&](const std::function<bool(std::string_view)>& Same) -> TTorvaEntriesEntry* {
+        TTorvaEntries& Entries = Archive.Zip->Entries();
+        for (int I = 0; I < Entries.Count(); ++I)
+            if (Same(ops::ShownEntryName(Entries.Items(I)))) return &Entries.Items(I);
+        return nullptr;
+    };
+    TTorvaEntriesEntry* Found = Find(Exact);
+    if (!Found) {
         const std::string Wanted = FoldCase(ToZipName(Name));
-        Archive = OpenForReading(
-            Path, [&](std::string_view Stored) { return FoldCase(ToZipName(std::string(Stored))) == Wanted; });
+        const auto Folded = [&](std::string_view Shown) { return FoldCase(ToZipName(std::string(Shown))) == Wanted; };
+        Archive = OpenForReading(Path, [&](std::string_view Stored) { return Folded(ops::ShownText(Stored)); });
+        Found = Find(Folded);
     }
-    TTorvaEntries& Entries = Archive.Zip->Entries();
-    if (Entries.Count() == 0) throw CliError(Name + ": no such entry in " + Path);
-    TTorvaEntriesEntry& E = Entries.Items(0);
+    if (!Found) throw CliError(Name + ": no such entry in " + Path);
+    TTorvaEntriesEntry& E = *Found;
     if (E.IsDirectory()) throw CliError(E.FileName() + ": is a folder", ExitSomeFailed);
-    if (E.Encrypted()) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
+    // WinZip AES entries need the password whatever their flags say.
+    if (E.Encrypted() || E.CentralRecord().Method == 99) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 
     TWorkProgress Progress("extracting", E.UnpackedSize());
     TEntryDataHook Hook;
@@ -337,6 +311,12 @@ int CmdCat(const TArgs& Args) {
     Progress.Clear();
     if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
         throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
+    // What the test fails and extraction warns of, cat warns of too.
+    const std::string Mismatch = LocalNameMismatch(*Archive.Stream, E);
+    if (!Mismatch.empty()) {
+        PrintError("warning: " + DisplayName(ops::ShownEntryName(E)) + ": " + DisplayName(Mismatch));
+        return ExitSomeFailed;
+    }
     return ExitOk;
 }
 

@@ -251,11 +251,13 @@ public:
     uint32_t UnixMode() const;
     // A Unix-made entry of type symbolic link (its data is the link's target).
     bool IsSymbolicLink() const;
-    // The modification time of the extended timestamp extra field (0x5455), in seconds since
-    // 1970-01-01 UTC; none when neither record carries one.
+    // The exact modification time the extra fields give, in seconds since 1970-01-01 UTC: the
+    // extended timestamp (0x5455), else the NTFS times (0x000A), else Info-ZIP's old Unix
+    // field (0x5855); none when neither record carries one.
     std::optional<int64_t> UnixTime() const;
-    // The name of Info-ZIP's Unicode Path extra field (0x7075, UTF-8) when the CRC-32 it
-    // carries matches the stored name; "" when there is none or it does not match.
+    // The name of Info-ZIP's Unicode Path extra field (0x7075, UTF-8) in the central record
+    // when the CRC-32 it carries matches the stored name; "" when there is none or it does
+    // not match.
     std::string UnicodePath() const;
 
     // Writes the zlib-framed compressed data (a two-byte zlib header for method 8, then the
@@ -342,6 +344,7 @@ public:
     // The same reading of the directory, with the same checks of every record and the same
     // outcome, but the collection receives only the entries whose stored name Keep accepts
     // (in directory order): a reader of a few named entries need not build every entry.
+    // Keep is asked about the name of a matching Unicode Path field too.
     // Overlapping() is judged over every record of the directory all the same.
     using TNameFilter = std::function<bool(std::string_view StoredName)>;
     bool ParseCentralDirectory(TStream& Stream, const TNameFilter& Keep);
@@ -482,6 +485,15 @@ uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
 // inside a WinZip AES field), "strong encryption not supported".
 std::string UnreadableReason(const TTorvaEntriesEntry& Item);
 
+// The compression method of Item's data: the method of its WinZip AES field for an AES
+// entry (99 itself when that field is missing or damaged), else the record's method.
+uint16_t EntryDataMethod(const TTorvaEntriesEntry& Item);
+
+// What is wrong when Item's local header, read from Source, names it otherwise than its
+// central directory record: extraction goes by the central name; the test and extraction
+// report the difference. "" when the names agree or there is no local header to compare.
+std::string LocalNameMismatch(TStream& Source, const TTorvaEntriesEntry& Item);
+
 // Whether Crc, computed over Item's extracted data, is right: equal to the stored CRC-32, or
 // any value for an AE-2 entry, whose data the AES authentication code covers instead (its
 // stored CRC-32 is 0).
@@ -530,6 +542,11 @@ public:
     const TStringList& Comment();
     // Rewrites the comment in the archive, unless its text equals the cached one.
     void SetComment(const TStringList& Value);
+    // The archive comment as the bytes it is, NUL bytes and line ends included.
+    std::string CommentBytes();
+    // Stores Bytes as the comment exactly (no line end added), unless it is the comment
+    // already. The same errors as SetComment (longer than 65535 bytes, the end signature).
+    void SetCommentBytes(const std::string& Bytes);
     const TStringList& FileNames();  // DOS-form names of all entries
     bool Active() const { return FIsZipFile; }
     void SetActive(bool Value);
@@ -666,6 +683,9 @@ private:
     friend void torva::AdoptEnd(TTorva& Archive, const torva::TDirectoryEnd& End, const torva::TWrittenEnd& Written);
     friend class torva::TChangeGuard;
 
+    // Writes Text as the comment (the caller holds the change guard); false when no archive
+    // is open, which clears the cached comment.
+    bool WriteComment(const std::string& Text);
     // Remembers what ChangedOnDisk compares with, from the archive file as it is now. The
     // tail's bytes are taken from a TakeKnownTail since the last call when they are what the
     // file now holds there, and read from the file otherwise.

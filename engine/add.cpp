@@ -253,8 +253,10 @@ TTorvaEntriesEntry& TArchiveWriter::AppendEntry(const std::string& StoredName, c
     Local.Method = Method;
     Local.DosDateTime = DosDateTime;
     Local.Crc = Crc;
-    Local.PackedSize = Field32OrAllOnes(Data.PackedSize);
-    Local.UnpackedSize = Field32OrAllOnes(Data.UnpackedSize);
+    // With a Zip64 field (either size 4 GiB or more) both fields say so, as the field holds both.
+    const bool LocalZip64 = Data.UnpackedSize >= 0xFFFFFFFF || Data.PackedSize >= 0xFFFFFFFF;
+    Local.PackedSize = LocalZip64 ? 0xFFFFFFFF : Field32OrAllOnes(Data.PackedSize);
+    Local.UnpackedSize = LocalZip64 ? 0xFFFFFFFF : Field32OrAllOnes(Data.UnpackedSize);
     Local.NameLength = NameLength;
     Local.Extra = Extra.Local + Data.Extra;
     Local.ExtraLength = static_cast<uint16_t>(Local.Extra.size());

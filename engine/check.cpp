@@ -27,6 +27,10 @@ TEntryCheck Check(const TTorvaEntriesEntry& Item, const torva::TEntryReading& Ho
     try {
         Result.Verdict = torva::EntryMatchesCrc(Item, How) ? cvPassed : cvFailed;
         if (Result.Verdict == cvFailed) Result.Reason = "CRC-32 or size mismatch";
+        if (Result.Verdict == cvPassed) {
+            Result.Reason = LocalNameMismatch(*How.Archive, Item);
+            if (!Result.Reason.empty()) Result.Verdict = cvFailed;
+        }
     } catch (const std::exception& Error) {
         Result.Verdict = cvFailed;
         Result.Reason = Error.what();
@@ -45,6 +49,13 @@ std::string UnreadableReason(const TTorvaEntriesEntry& Item) {
     if (Encrypted && (C.Flags & 0x40)) return "strong encryption not supported";
     if (Encrypted && !Item.Collection().Archive().Password()) return "encrypted, no password";
     return "";
+}
+
+std::string LocalNameMismatch(TStream& Source, const TTorvaEntriesEntry& Item) {
+    TLocalFile Local;
+    torva::ReadEntryLocalRecord(Source, Item, Local, true);
+    if (Local.Signature != LocalFileSignature || Local.Name == Item.CentralRecord().Name) return "";
+    return "the local header names it " + Local.Name + " (the central directory's name is used)";
 }
 
 bool EntryCrcMatches(const TTorvaEntriesEntry& Item, uint32_t Crc) {

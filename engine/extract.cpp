@@ -31,6 +31,10 @@ constexpr uint64_t DeflateSlack = 1024;
 
 using Sink = std::function<void(const char* Data, size_t Size)>;
 
+std::string LongerMessage(const TTorvaEntriesEntry& Item) {
+    return "The data of " + Item.FileName() + " is longer than its stated size";
+}
+
 // Refuses a method the engine cannot decode, before anything is read.
 void CheckMethod(const TTorvaEntriesEntry& Item, const TStream* Zip) {
     if (!Zip) throw EZipError("No archive is open");
@@ -103,6 +107,9 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         if (Got < Want) return false;
         Left -= Got;
     }
+    // The data must end where its stated size says: more output is damage too.
+    char Probe = 0;
+    if (Decoder->Read(&Probe, 1) > 0) throw EDecompressionError(LongerMessage(Item));
     return Finish();
 }
 
@@ -191,9 +198,9 @@ bool EntryMatchesCrc(const TTorvaEntriesEntry& Item, const TEntryReading& How) {
     uint32_t Crc = 0;
     const bool Complete = ExtractData(
         Item, [&Crc](const char* Data, size_t Size) { Crc = UpdateCrc32(Crc, Data, Size); }, How);
-    // Nothing counts as extracted then, and an empty extraction has the CRC-32 0; but an
-    // AE-2 entry's stored 0 is no CRC-32 at all.
-    if (!Complete) return Item.Crc() == 0 && !AuthenticatedOnly(Item);
+    // Data that ends before its stated size is damage whatever the stored CRC-32 says (an
+    // empty extraction would have the CRC-32 0).
+    if (!Complete) return false;
     return EntryCrcMatches(Item, Crc);
 }
 
@@ -219,6 +226,8 @@ uint16_t DataMethod(const TTorvaEntriesEntry& Item) {
 }
 
 }  // namespace torva
+
+uint16_t EntryDataMethod(const TTorvaEntriesEntry& Item) { return torva::DataMethod(Item); }
 
 int64_t TTorvaEntriesEntry::GetCompressedData(TStream& Stream) {
     TTorva& Archive = FCollection->Archive();

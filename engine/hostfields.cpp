@@ -21,12 +21,22 @@ std::optional<std::string_view> FindExtraField(std::string_view Extra, uint16_t 
     return std::nullopt;
 }
 
+// The name of a Unicode Path field's data: version 1, the CRC-32 of the stored name, the name.
+std::string UnicodePathName(std::string_view Extra, std::string_view StoredName) {
+    const std::optional<std::string_view> Data = FindExtraField(Extra, UnicodePathTag);
+    if (!Data || Data->size() < 5 || (*Data)[0] != 1) return {};
+    ByteReader R(Data->substr(1, 4));
+    if (R.U32() != TTorvaEntries::CalculateCRCFromString(StoredName)) return {};
+    return std::string(Data->substr(5));
+}
+
 }  // namespace torva
 
 namespace {
 
 constexpr uint8_t HostUnix = 3, HostMacOs = 19;
 constexpr uint32_t TypeMask = 0170000, TypeLink = 0120000;
+constexpr uint16_t NtfsTag = 0x000A, OldUnixTag = 0x5855;
 
 // The modification time of an extended timestamp field's data: flag bit 0 says it is there,
 // right after the flags. Signed 32 bits as Info-ZIP writes it.
@@ -36,12 +46,32 @@ std::optional<int64_t> TimestampOf(std::optional<std::string_view> Data) {
     return static_cast<int32_t>(R.U32());
 }
 
-// The name of a Unicode Path field's data: version 1, the CRC-32 of the stored name, the name.
-std::string UnicodeNameOf(std::optional<std::string_view> Data, const std::string& StoredName) {
-    if (!Data || Data->size() < 5 || (*Data)[0] != 1) return {};
-    torva::ByteReader R(Data->substr(1, 4));
-    if (R.U32() != TTorvaEntries::CalculateCRCFromString(StoredName)) return {};
-    return std::string(Data->substr(5));
+// The modification time of an NTFS extra field's data (0x000A): four reserved bytes, then
+// attributes of tag, size and data; attribute 1 holds the modification, access and creation
+// times in 100-nanosecond steps since 1601-01-01 UTC.
+std::optional<int64_t> NtfsTimeOf(std::optional<std::string_view> Data) {
+    if (!Data || Data->size() < 4) return std::nullopt;
+    torva::ByteReader R(Data->substr(4));
+    while (R.Remaining() >= 4) {
+        const uint16_t Tag = R.U16();
+        const uint16_t Size = R.U16();
+        const std::string_view Attribute = R.Bytes(Size);
+        if (!R.Ok()) break;
+        if (Tag != 1 || Size < 8) continue;
+        torva::ByteReader Times(Attribute);
+        const uint64_t Ticks = Times.U64();
+        constexpr uint64_t TicksPerSecond = 10000000, SecondsTo1970 = 11644473600;
+        return static_cast<int64_t>(Ticks / TicksPerSecond) - static_cast<int64_t>(SecondsTo1970);
+    }
+    return std::nullopt;
+}
+
+// The modification time of Info-ZIP's old Unix field (0x5855): access time, then
+// modification time, each 32 bits, then the owner in the local record only.
+std::optional<int64_t> OldUnixTimeOf(std::optional<std::string_view> Data) {
+    if (!Data || Data->size() < 8) return std::nullopt;
+    torva::ByteReader R(Data->substr(4, 4));
+    return static_cast<int32_t>(R.U32());
 }
 
 }  // namespace
@@ -53,16 +83,23 @@ uint32_t TTorvaEntriesEntry::UnixMode() const { return UnixMade() ? FCentralReco
 bool TTorvaEntriesEntry::IsSymbolicLink() const { return (UnixMode() & TypeMask) == TypeLink; }
 
 std::optional<int64_t> TTorvaEntriesEntry::UnixTime() const {
-    // The central field carries the modification time only; the local one may carry more.
-    if (auto Time = TimestampOf(torva::FindExtraField(FCentralRecord.Extra, torva::ExtendedTimestampTag))) return Time;
-    return TimestampOf(torva::FindExtraField(LocalRecord().Extra, torva::ExtendedTimestampTag));
+    // The exact times in the order the writers that set several of them mean them: the
+    // extended timestamp, then the NTFS times, then the old Unix field; each from the central
+    // record first (which carries the modification time only), then the local one.
+    using TReader = std::optional<int64_t> (*)(std::optional<std::string_view>);
+    constexpr std::pair<uint16_t, TReader> Fields[] = {
+        {torva::ExtendedTimestampTag, TimestampOf}, {NtfsTag, NtfsTimeOf}, {OldUnixTag, OldUnixTimeOf}};
+    for (const auto& [Tag, Read] : Fields) {
+        if (auto Time = Read(torva::FindExtraField(FCentralRecord.Extra, Tag))) return Time;
+        if (auto Time = Read(torva::FindExtraField(LocalRecord().Extra, Tag))) return Time;
+    }
+    return std::nullopt;
 }
 
 std::string TTorvaEntriesEntry::UnicodePath() const {
-    std::string Name = UnicodeNameOf(torva::FindExtraField(FCentralRecord.Extra, torva::UnicodePathTag), FileName());
-    if (Name.empty())
-        Name = UnicodeNameOf(torva::FindExtraField(LocalRecord().Extra, torva::UnicodePathTag), FileName());
-    return Name;
+    // The central record's field, as unzip and Python read it: a listing then needs no local
+    // header, and every reader of the directory sees the same name.
+    return torva::UnicodePathName(FCentralRecord.Extra, FileName());
 }
 
 std::string UnixModeText(uint32_t Mode) {

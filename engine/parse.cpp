@@ -6,6 +6,7 @@
 #include "Torva.h"
 #include "internal/ByteCursor.h"
 #include "internal/DirectoryPlace.h"
+#include "internal/ExtraFields.h"
 #include "internal/EngineInternal.h"
 #include "internal/Zip64.h"
 #include "internal/RecordEncoding.h"
@@ -221,6 +222,12 @@ int64_t SearchWindows(const std::string& Tail, int64_t Lowest, int64_t S) {
     return -1;
 }
 
+// Whether a filter on names keeps a record by the name of its Unicode Path field.
+bool KeepsUnicodeName(const TTorvaEntries::TNameFilter& Keep, std::string_view Name, std::string_view Extra) {
+    const std::string Unicode = torva::UnicodePathName(Extra, Name);
+    return !Unicode.empty() && Keep(Unicode);
+}
+
 }  // namespace
 
 namespace torva {
@@ -373,7 +380,7 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
             }
             if (Keep) {
                 Spans.push_back({Values.Offset + static_cast<uint64_t>(Shift), Values.Packed});
-                if (!Keep(Name)) continue;
+                if (!Keep(Name) && !KeepsUnicodeName(Keep, Name, Extra)) continue;
             }
             ByteReader R(Parts, Variable);
             Record.Name = R.Bytes(Record.NameLength);

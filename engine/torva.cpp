@@ -80,10 +80,25 @@ const TStringList& TTorva::Comment() {
     return FZipComment;
 }
 
+std::string TTorva::CommentBytes() {
+    if (!FIsZipFile || FEndOfCentralDir.CommentLength == 0) return {};
+    return torva::StoredCommentBytes(*this);
+}
+
 void TTorva::SetComment(const TStringList& Value) {
     const torva::TChangeGuard Guard(*this);
     const std::string Text = StringListText(Value);
     if (StringListText(FZipComment) == Text) return;
+    if (WriteComment(Text)) FZipComment = Value;
+}
+
+void TTorva::SetCommentBytes(const std::string& Bytes) {
+    const torva::TChangeGuard Guard(*this);
+    if (FIsZipFile && CommentBytes() == Bytes) return;
+    if (WriteComment(Bytes)) FZipComment = SplitStringListText(Bytes);
+}
+
+bool TTorva::WriteComment(const std::string& Text) {
     if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
     if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
         throw EZipError(
@@ -91,7 +106,7 @@ void TTorva::SetComment(const TStringList& Value) {
             "the archive could not be read again");
     if (!FIsZipFile) {
         FZipComment.clear();
-        return;
+        return false;
     }
 
     // Only the end record changes (a Zip64 end record before it stays as it is).
@@ -102,7 +117,7 @@ void TTorva::SetComment(const TStringList& Value) {
     torva::TArchiveWriter(FEntries).ReplaceEndRecord(Bytes);
     FEndOfCentralDir = End;
     FZipCommentOffset = FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
-    FZipComment = Value;
+    return true;
 }
 
 const TStringList& TTorva::FileNames() {

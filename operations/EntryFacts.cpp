@@ -1,5 +1,7 @@
 #include "EntryFacts.h"
 
+#include "ShownNames.h"
+
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -32,10 +34,9 @@ std::optional<std::time_t> FromLocalTime(TDateTime Value) {
 
 }  // namespace
 
-std::string ExtractName(const TTorvaEntriesEntry& Entry) {
-    std::string Unicode = Entry.UnicodePath();
-    return Unicode.empty() ? Entry.FileName() : Unicode;
-}
+std::string ExtractName(const TTorvaEntriesEntry& Entry) { return ShownEntryName(Entry); }
+
+const char* NameSeparators(const TTorvaEntriesEntry& Entry) { return Entry.UnixMade() ? "/" : "/\\"; }
 
 TEntryKind KindOf(const TTorvaEntriesEntry& Entry) {
     const std::string& Name = Entry.FileName();
@@ -45,8 +46,15 @@ TEntryKind KindOf(const TTorvaEntriesEntry& Entry) {
 }
 
 std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry) {
-    if (Entry.UnixMode() == 0) return std::nullopt;
-    return static_cast<mode_t>(Entry.UnixMode() & 0777 & ~ProcessUmask());
+    if (Entry.UnixMode() != 0) return static_cast<mode_t>(Entry.UnixMode() & 0777 & ~ProcessUmask());
+    // The systems with DOS attributes: MS-DOS and Windows FAT, OS/2 HPFS, NTFS, VFAT. Their
+    // read-only attribute is a file's only permission; a folder keeps the defaults.
+    constexpr uint32_t ReadOnly = 0x01;
+    const uint8_t Host = Entry.HostSystem();
+    const bool DosHost = Host == 0 || Host == 6 || Host == 10 || Host == 14;
+    if (DosHost && (Entry.ExternalAttributes() & ReadOnly) && KindOf(Entry) == TEntryKind::File)
+        return static_cast<mode_t>(0444 & ~ProcessUmask());
+    return std::nullopt;
 }
 
 std::optional<std::time_t> EntryTime(const TTorvaEntriesEntry& Entry) {

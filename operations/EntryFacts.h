@@ -12,9 +12,11 @@
 
 namespace ops {
 
-// The name an entry is extracted under: the UTF-8 name of its Unicode Path extra field when
-// that field matches the stored name, else the stored name.
+// The name an entry is extracted under: its shown name (ShownEntryName), in UTF-8.
 std::string ExtractName(const TTorvaEntriesEntry& Entry);
+// What separates folders in the entry's name: "/" alone for a name made on Unix, where "\"
+// is a character of the name as for every Unix program; "/" and "\" for the others.
+const char* NameSeparators(const TTorvaEntriesEntry& Entry);
 
 enum class TEntryKind { File, Folder, Link };
 // Folder: a folder record or a name ending in a separator. Link: a Unix-made entry of type
@@ -22,8 +24,9 @@ enum class TEntryKind { File, Folder, Link };
 TEntryKind KindOf(const TTorvaEntriesEntry& Entry);
 
 // The permission bits a Unix-made entry's file or folder gets: its rwx bits less the process
-// umask, never setuid, setgid or sticky. None for entries from other hosts or without a
-// mode, which keep the defaults of creation.
+// umask, never setuid, setgid or sticky. A file made on a system of DOS attributes with its
+// read-only attribute set gets 0444 less the umask. None for the others, which keep the
+// defaults of creation.
 std::optional<mode_t> EntryPermissions(const TTorvaEntriesEntry& Entry);
 
 // The entry's modification time: the UTC time of its extended timestamp when it has one,

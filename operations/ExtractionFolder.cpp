@@ -61,6 +61,31 @@ bool Matches(const TFdStream& Out, const TTorvaEntriesEntry& Entry) {
            EntryCrcMatches(Entry, Out.WrittenCrc());
 }
 
+// Takes an entry's data only to count it and to compute its CRC-32: a folder entry's data is
+// checked as a file's would be, so that extraction and the integrity test agree on it.
+class TCheckingSink : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        FCrc = torva::UpdateCrc32(FCrc, Buffer, static_cast<size_t>(Count));
+        FSize += Count;
+        return Count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+    void SetSize(int64_t NewSize) override {
+        if (NewSize != 0) throw EStreamError("Invalid stream operation");
+        FSize = 0;
+        FCrc = 0;
+    }
+    bool Matches(const TTorvaEntriesEntry& Entry) const {
+        return static_cast<uint64_t>(FSize) == Entry.UnpackedSize() && EntryCrcMatches(Entry, FCrc);
+    }
+
+private:
+    int64_t FSize = 0;
+    uint32_t FCrc = 0;
+};
+
 }  // namespace
 
 std::string TEntryTarget::Joined() const {
@@ -69,23 +94,24 @@ std::string TEntryTarget::Joined() const {
     return Result + File;
 }
 
-std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, std::string& Reason) {
+std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, std::string& Reason,
+                                                      const char* Separators) {
     if (Name.find('\0') != std::string::npos) {
         Reason = "the name holds a NUL byte";
         return std::nullopt;
     }
-    if (!Name.empty() && (Name[0] == '/' || Name[0] == '\\')) {
+    if (!Name.empty() && std::strchr(Separators, Name[0])) {
         Reason = "the name is an absolute path";
         return std::nullopt;
     }
-    auto Parts = ResolveLexically(Name, "/\\", TClimbAbove::Refuse);
+    auto Parts = ResolveLexically(Name, Separators, TClimbAbove::Refuse);
     if (!Parts) Reason = "the target lies outside the extraction folder";
     return Parts;
 }
 
-bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::string& Reason) {
+bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::string& Reason, const char* Separators) {
     Target = TEntryTarget();
-    auto Parts = ResolveInside(Name, Reason);
+    auto Parts = ResolveInside(Name, Reason, Separators);
     if (!Parts) return false;
     if (Parts->empty()) {
         Reason = "the name names no file";
@@ -240,7 +266,8 @@ TExtractResult TExtractionFolder::MakeLink(const TEntryTarget& Target, const TTo
     TMemoryStream Data;
     Write(Data);
     const std::string& LinkText = Data.Bytes();
-    if (LinkText.size() != Entry.UnpackedSize() || TTorvaEntries::CalculateCRCFromString(LinkText) != Entry.Crc())
+    if (LinkText.size() != Entry.UnpackedSize() ||
+        !EntryCrcMatches(Entry, TTorvaEntries::CalculateCRCFromString(LinkText)))
         return {TOutcome::Damaged, DamagedReason};
     if (LinkText.find('\0') != std::string::npos || !LeadsInside(Target.Folders, LinkText))
         return {TOutcome::Outside, "the link " + Target.Joined() + " -> " + LinkText + " leads outside the folder"};
@@ -272,7 +299,12 @@ TExtractResult TExtractionFolder::MakeLink(const TEntryTarget& Target, const TTo
 }
 
 TExtractResult TExtractionFolder::MakeFolder(const std::vector<std::string>& Folders, const TTorvaEntriesEntry& Entry,
-                                             const TExtractOptions& Options) {
+                                             const TDataWriter& Write, const TExtractOptions& Options) {
+    const std::string Unreadable = UnreadableReason(Entry);
+    if (!Unreadable.empty()) return {TOutcome::Damaged, Unreadable};
+    TCheckingSink Data;
+    Write(Data);
+    if (!Data.Matches(Entry)) return {TOutcome::Damaged, DamagedReason};
     TExtractResult Result = MakeFolders(Folders);
     if (Result.Ok() && !Folders.empty() && (Options.SetModes || Options.SetTimes)) {
         TPendingFolder Pending{Folders, std::nullopt, std::nullopt};

@@ -28,12 +28,15 @@ struct TEntryTarget {
     std::string Joined() const;        // "a/b/c" for messages
 };
 
-// The components of Name below the folder ("/" and "\" both separate; DOS-form names use
-// "\"), possibly none; nullopt with Reason set when the name is absolute, climbs out of the
-// folder or holds a NUL byte.
-std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, std::string& Reason);
+// The components of Name below the folder (each of Separators separates: "/" and "\" by
+// default, as DOS-form names use "\"; "/" alone for a name made on Unix, see
+// NameSeparators), possibly none; nullopt with Reason set when the name is absolute, climbs
+// out of the folder or holds a NUL byte.
+std::optional<std::vector<std::string>> ResolveInside(const std::string& Name, std::string& Reason,
+                                                      const char* Separators = "/\\");
 // The same for a name that must name a file: false with Reason set also when nothing is left.
-bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::string& Reason);
+bool ResolveEntryTarget(const std::string& Name, TEntryTarget& Target, std::string& Reason,
+                        const char* Separators = "/\\");
 
 // The target would lie outside the extraction folder (through a symbolic link).
 class EOutsideFolder : public EInOutError {
@@ -102,10 +105,12 @@ public:
     // no entry is written through a link that the archive itself made.
     TExtractResult MakeLink(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry, const TDataWriter& Write,
                             const TExtractOptions& Options = {});
-    // A folder entry's folder, created with its missing parents (MakeFolders). Its mode and
-    // time, as Options ask, wait for FinishFolders.
+    // A folder entry's folder, created with its missing parents (MakeFolders). The entry's
+    // data (normally none) is read through Write and checked first, as a file's would be:
+    // Damaged when it fails, or when the entry cannot be read at all (UnreadableReason), and
+    // nothing is made then. Its mode and time, as Options ask, wait for FinishFolders.
     TExtractResult MakeFolder(const std::vector<std::string>& Folders, const TTorvaEntriesEntry& Entry,
-                              const TExtractOptions& Options = {});
+                              const TDataWriter& Write, const TExtractOptions& Options = {});
     // Gives the folders of MakeFolder their modes and times, the deepest first. Call once
     // their contents are written: writing into a folder changes its time, and a folder
     // without write permission takes no more files.

@@ -7,7 +7,7 @@ TExtractResult TFolderExtraction::Add(TTorvaEntriesEntry& Entry, const TEntryTar
     if (Kind == TEntryKind::Folder || Target.File.empty()) {
         std::vector<std::string> Parts = Target.Folders;
         if (!Target.File.empty()) Parts.push_back(Target.File);
-        return FFolder.MakeFolder(Parts, Entry, FOptions);
+        return FFolder.MakeFolder(Parts, Entry, ComponentWriter(Entry), FOptions);
     }
     if (Kind == TEntryKind::Link) {
         FLinks.push_back({&Entry, Target});

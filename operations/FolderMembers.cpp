@@ -32,7 +32,7 @@ std::vector<TFolderMember> EntriesInFolder(const TTorvaEntries& Entries, std::st
     const size_t Depth = CountSeparators(Folder);
     std::vector<TFolderMember> Members;
     for (int I = 0; I < Entries.Count(); ++I) {
-        const TShownName Name = ShownName(Entries.Items(I).FileName());
+        const TShownName Name = ShownName(Entries.Items(I));
         if (!FoldCase(Name.Folder).starts_with(Prefix)) continue;
         Members.push_back({I, DropComponents(Name.Folder, Depth) + Name.File});
     }

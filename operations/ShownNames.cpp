@@ -88,4 +88,12 @@ TShownName ShownName(const std::string& StoredName) {
     return {Cp437ToUtf8(Folder), Cp437ToUtf8(File)};
 }
 
+std::string ShownEntryName(const TTorvaEntriesEntry& Entry) {
+    std::string Unicode = Entry.UnicodePath();
+    if (!Unicode.empty() && IsValidUtf8(Unicode)) return Unicode;
+    return ShownText(Entry.FileName());
+}
+
+TShownName ShownName(const TTorvaEntriesEntry& Entry) { return ShownName(ShownEntryName(Entry)); }
+
 }  // namespace ops

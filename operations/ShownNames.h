@@ -4,6 +4,8 @@
 // folder membership see the same names.
 #pragma once
 
+#include "Torva.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,12 @@ struct TShownName {
     std::string File;    // "b.txt"; "" for a folder entry
 };
 TShownName ShownName(const std::string& StoredName);
+
+// The one name an entry is shown, matched and extracted under, in UTF-8: the name of its
+// Unicode Path extra field when that field's CRC-32 matches the stored name and it is valid
+// UTF-8, otherwise the stored name as ShownText reads it.
+std::string ShownEntryName(const TTorvaEntriesEntry& Entry);
+// The same name split as ShownName splits a stored one.
+TShownName ShownName(const TTorvaEntriesEntry& Entry);
 
 }  // namespace ops

@@ -40,15 +40,18 @@ TEST(CliOutput, DotAsTheNameOfAnEntryIsRefused) {
     }
 }
 
-// A comment file is read only as far as a comment can reach: an endless one ends at its
-// first NUL byte, one longer than 65535 bytes is refused without being read whole.
+// A comment file is read only as far as a comment can reach: one longer than 65535 bytes,
+// an endless one too (NUL bytes are bytes like the others), is refused without being read
+// whole, and the comment stays as it was.
 TEST(CliBounds, CommentFilesAreReadWithinTheLimit) {
     TTempDir Dir;
     const std::string Archive = Dir / "a.zip";
     ASSERT_EQ(RunCli({"new", Archive}).ExitCode, 0);
     ASSERT_EQ(RunCli({"comment", Archive, "--set", "old"}).ExitCode, 0);
-    EXPECT_EQ(RunCli({"comment", Archive, "--file", "/dev/zero"}).ExitCode, 0);
-    EXPECT_EQ(RunCli({"comment", Archive}).Out, "");
+    TRunResult Zeros = RunCli({"comment", Archive, "--file", "/dev/zero"});
+    EXPECT_EQ(Zeros.ExitCode, 2);
+    EXPECT_TRUE(Contains(Zeros.Err, "longer than 65535 bytes")) << Zeros.Err;
+    EXPECT_EQ(RunCli({"comment", Archive}).Out, "old\n");
     ASSERT_EQ(RunCli({"comment", Archive, "--set", "old"}).ExitCode, 0);
     WriteFile(Dir / "long.txt", std::string(70000, 'x'));
     TRunResult Long = RunCli({"comment", Archive, "--file", Dir / "long.txt"});

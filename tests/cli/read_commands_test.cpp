@@ -35,11 +35,11 @@ TEST(CliList, JsonAgreesWithPythonZipfile) {
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     WriteFile(Dir / "out.json", R.Out);
     EXPECT_EQ(Python(R"(
-import json, sys, zipfile
+import datetime, json, sys, zipfile
 doc = json.load(open(sys.argv[1], encoding="utf-8"))
 z = zipfile.ZipFile(sys.argv[2])
 assert doc["archive"] == sys.argv[2], doc["archive"]
-assert doc["comment"] == "first line\nsecond line", doc["comment"]
+assert doc["comment"] == z.comment.decode(), doc["comment"]
 assert len(doc["entries"]) == len(z.infolist())
 for i, (e, info) in enumerate(zip(doc["entries"], z.infolist())):
     assert e["index"] == i
@@ -47,7 +47,8 @@ for i, (e, info) in enumerate(zip(doc["entries"], z.infolist())):
     assert e["size"] == info.file_size and e["packed"] == info.compress_size, e
     assert e["method"] == info.compress_type, e
     assert e["crc"] == "%08X" % info.CRC, e
-    assert e["modified"] == "%04d-%02d-%02dT%02d:%02d:%02d" % info.date_time, e
+    assert e["modified"][:19] == "%04d-%02d-%02dT%02d:%02d:%02d" % info.date_time, e
+    assert e["modified"] == datetime.datetime.fromtimestamp(e["unix_time"]).astimezone().isoformat(), e
     assert e["attributes"] == info.external_attr, e
     assert e["encrypted"] is False
     assert e["directory"] == info.is_dir(), e
@@ -85,13 +86,14 @@ TEST(CliList, JsonEscapesNamesAndKeepsBytesThatAreNoUtf8) {
     TTempDir Dir;
     TRunResult R = RunCli({"list", "--json", Fixture(Dir, "oddnames")});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
-    EXPECT_TRUE(Contains(R.Out, R"("name": "caf\u00e9.txt")")) << R.Out;  // byte E9 as U+00E9
+    // No UTF-8 flag and no valid UTF-8: code page 437 (byte E9 is U+0398), the bytes beside it.
+    EXPECT_TRUE(Contains(R.Out, "\"name\": \"caf\xCE\x98.txt\", \"name_bytes\": \"636166e92e747874\"")) << R.Out;
     EXPECT_TRUE(Contains(R.Out, "\"name\": \"\xC3\xBC.txt\"")) << R.Out;  // valid UTF-8 unchanged
     EXPECT_TRUE(Contains(R.Out, R"("name": "say \"hi\"\t.txt")")) << R.Out;
     WriteFile(Dir / "out.json", R.Out);
     EXPECT_EQ(
         Python("import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
-               "print([e['name'] for e in d['entries']] == ['caf\\u00e9.txt', '\\u00fc.txt', 'say \"hi\"\\t.txt'])",
+               "print([e['name'] for e in d['entries']] == ['caf\\u0398.txt', '\\u00fc.txt', 'say \"hi\"\\t.txt'])",
                {Dir / "out.json"}),
         "True\n");
 }

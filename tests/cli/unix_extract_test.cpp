@@ -206,11 +206,12 @@ TEST(CliUnixExtract, DosTimesAreLocalAndJsonTellsModeTimeAndBytes) {
     const TRunResult Json = RunCli({"list", "--json", Dir / "ut.zip"});
     EXPECT_TRUE(Contains(Json.Out, "\"unix_time\": 1614834367")) << Json.Out;
     EXPECT_TRUE(Contains(Json.Out, "\"mode\": " + std::to_string(ModeOf(Dir / "a.txt")))) << Json.Out;
+    // Without an exact time the DOS time, read as local time, is the time on disk.
     const TRunResult Dos = RunCli({"list", "--json", Dir / "dos.zip"});
-    EXPECT_TRUE(Contains(Dos.Out, "\"unix_time\": null")) << Dos.Out;
+    EXPECT_TRUE(Contains(Dos.Out, "\"unix_time\": 1614834368")) << Dos.Out;
 
-    // The byte 0x81 stands for U+0081 in "name", as the UTF-8 name of U+0081 does: only the
-    // byte comes with name_bytes.
+    // The byte 0x81 of a name that is no UTF-8 is code page 437's u-umlaut, and the bytes come
+    // with name_bytes; the UTF-8 name of U+0081 is that character.
     Python(R"(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
@@ -222,5 +223,5 @@ open(sys.argv[1], "wb").write(data)
            {Dir / "names.zip"});
     const TRunResult Names = RunCli({"list", "--json", Dir / "names.zip"});
     EXPECT_TRUE(Contains(Names.Out, "\"name\": \"\xc2\x81.txt\", \"size\"")) << Names.Out;
-    EXPECT_TRUE(Contains(Names.Out, "\"name\": \"\\u0081.txt\", \"name_bytes\": \"812e747874\"")) << Names.Out;
+    EXPECT_TRUE(Contains(Names.Out, "\"name\": \"\xC3\xBC.txt\", \"name_bytes\": \"812e747874\"")) << Names.Out;
 }

@@ -197,7 +197,7 @@ TEST_F(CliWrite, CommentIsPrintedSetAndCleared) {
 
     ASSERT_EQ(RunCli({"comment", Archive, "--set", "one\ntwo"}).ExitCode, 0);
     EXPECT_EQ(Python("import zipfile,sys; print(repr(zipfile.ZipFile(sys.argv[1]).comment))", {Archive}),
-              "b'one\\r\\ntwo\\r\\n'\n");
+              "b'one\\ntwo'\n");  // what was given, no line end added
     EXPECT_EQ(RunCli({"comment", Archive}).Out, "one\ntwo\n");
 
     WriteFile(Dir / "c.txt", "from a file\r\n");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using zipbuilder::Build;
@@ -36,19 +38,36 @@ TEST(MethodsHostile, HugeClaimedSizeWritesNothingAndFailsTheCheck) {
     }
 }
 
-TEST(MethodsHostile, BombStopsAtTheClaimedSize) {
-    // 32 MiB of zeros in a few kilobytes, claiming 1 MiB: exactly 1 MiB comes out.
-    const std::string Zeros(32u << 20, '\0');
-    const std::string Claimed(1u << 20, '\0');
-    for (const uint16_t Method : {uint16_t{12}, uint16_t{93}, uint16_t{95}}) {
-        SCOPED_TRACE(Method);
-        Entry E("bomb.bin", Claimed);
-        E.method = Method;
-        E.packed = methodtest::Compress(Method, Zeros);
+// Data that goes on past its stated size is damage for every method, even when the stated
+// CRC-32 is that of the bytes up to the stated size (what a writer that lied, or an edited
+// size, gives): extraction raises and writes nothing, the check fails. A bomb of 32 MiB of
+// zeros claiming 1 MiB stops one byte past the claim, in bounded memory.
+TEST(MethodsHostile, DataLongerThanItsSizeIsDamage) {
+    const std::string Text = enginetest::RandomBytes(3000, 7) + std::string(5000, 'z');
+    struct TCase {
+        uint16_t Method;
+        std::string Data;
+        size_t Claimed;
+    };
+    std::vector<TCase> Cases;
+    for (const uint16_t Method : {uint16_t{8}, uint16_t{9}, uint16_t{12}, uint16_t{14}, uint16_t{93}, uint16_t{95}})
+        Cases.push_back({Method, Text, 1000});
+    for (const uint16_t Method : {uint16_t{12}, uint16_t{93}, uint16_t{95}})
+        Cases.push_back({Method, std::string(32u << 20, '\0'), 1u << 20});
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "method " << C.Method << ", " << C.Data.size() << " bytes");
+        const std::string Claimed = C.Data.substr(0, C.Claimed);
+        Entry E("long.bin", Claimed);
+        E.method = C.Method;
+        E.packed = C.Method == 8 ? zipbuilder::RawDeflate(C.Data) : methodtest::Compress(C.Method, C.Data);
         TTorva Zip;
         enginetest::OpenMemory(Zip, Build({E}).bytes);
-        EXPECT_EQ(enginetest::Extract(Zip.Entries().Items(0)).size(), Claimed.size());
-        EXPECT_EQ(CheckEntry(Zip.Entries().Items(0)).Verdict, cvPassed);
+        TMemoryStream Out;
+        EXPECT_THROW(Zip.Entries().Items(0).ExtractToStream(Out), EDecompressionError);
+        EXPECT_EQ(Out.Size(), 0);
+        const TEntryCheck Checked = CheckEntry(Zip.Entries().Items(0));
+        EXPECT_EQ(Checked.Verdict, cvFailed);
+        EXPECT_EQ(Checked.Reason, "The data of long.bin is longer than its stated size");
     }
 }
 

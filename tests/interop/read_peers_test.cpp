@@ -367,12 +367,13 @@ TEST(Differential, EntriesZipfileReadsGiveTheSameBytesAndVerdict) {
                 EXPECT_TRUE(E.Test()) << E.FileName();
                 EXPECT_TRUE(enginetest::Extract(E) == FromHex(Data)) << E.FileName();
             } else {
-                // A CRC-32 mismatch there: a failed test here, or the entry refused outright.
+                // A CRC-32 mismatch there: a failed test here, or the entry refused outright
+                // (data that goes on past its stated size among them).
                 ++Bad;
                 bool Passed = false;
                 try {
                     Passed = E.Test();
-                } catch (const EZipError&) {}
+                } catch (const Exception&) {}
                 EXPECT_FALSE(Passed) << E.FileName();
             }
         } catch (const Exception& Error) {

@@ -67,7 +67,9 @@ protected:
 };
 
 // Archives of zip -ry and 7z -snl come out with the modes (less the umask), links and times
-// that unzip gives, under umask 022 and 077 and in another time zone.
+// that unzip gives, under umask 022 and 077 and in another time zone; 7z's archive with the
+// exact times of its NTFS field, which unzip passes over for the DOS time (off by the time
+// zone's offset outside UTC): its extraction is the source tree itself.
 TEST_F(UnixRoundTrip, PeerArchivesExtractAsUnzipExtractsThem) {
     ASSERT_EQ(Shell(In("zip -qry zip.zip t")), 0);
     ASSERT_EQ(Shell(In("7z a -tzip -snl -bd -bso0 7z.zip t")), 0);
@@ -83,14 +85,13 @@ TEST_F(UnixRoundTrip, PeerArchivesExtractAsUnzipExtractsThem) {
                 ASSERT_EQ(Shell(In(Env + "unzip -q " + Archive + " -d unzip-" + Name), &Out), 0) << Out;
                 ASSERT_EQ(Shell(In(Env + Cli + " extract " + Archive + " -d torva-" + Name), &Out), 0) << Out;
                 // unzip restores the stored modes as they are; here the umask takes its share.
-                EXPECT_EQ(Listing(Path("torva-" + Name)), Listing(Path("unzip-" + Name), Umask));
+                const std::string Right = Archive == "7z.zip" ? Dir.Path().string() : Path("unzip-" + Name);
+                EXPECT_EQ(Listing(Path("torva-" + Name)), Listing(Right, Umask));
             }
         }
-        // zip keeps the odd seconds (UTC timestamp); 7z only the DOS time.
+        // Both keep the odd seconds: zip in its UTC timestamp, 7z in its NTFS times.
         const std::string Mine = Listing(Path("torva-" + Archive + "18UTC"));
-        EXPECT_NE(Mine.find("t/run.sh f 755 " + std::string(Archive == "zip.zip" ? "1614834367" : "1614834368")),
-                  std::string::npos)
-            << Mine;
+        EXPECT_NE(Mine.find("t/run.sh f 755 1614834367"), std::string::npos) << Mine;
         EXPECT_NE(Mine.find("t/link -> sub/a.txt"), std::string::npos) << Mine;
         EXPECT_NE(Mine.find("t/empty d 755"), std::string::npos) << Mine;
     }

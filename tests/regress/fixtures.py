@@ -15,9 +15,11 @@ import zipfile
 DATE = (2021, 3, 4, 5, 6, 8)
 
 
-def entry(z, name, data, method=zipfile.ZIP_DEFLATED, date=DATE, attr=None, comment=b""):
+def entry(z, name, data, method=zipfile.ZIP_DEFLATED, date=DATE, attr=None, comment=b"", system=None):
     info = zipfile.ZipInfo(name, date_time=date)
     info.compress_type = method
+    if system is not None:
+        info.create_system = system
     info.comment = comment
     if attr is not None:
         info.external_attr = attr
@@ -87,7 +89,8 @@ def slip():
     def fill(z):
         for name in ("../evil.txt", "/abs/path.txt", "a/../../x.txt", "a\\..\\..\\dos.txt",
                      "ok/good.txt", "a/../fine.txt", "link/through.txt"):
-            entry(z, name, ("data of " + name).encode())
+            # Made on DOS, where "\\" separates folders (on Unix it is a character of the name).
+            entry(z, name, ("data of " + name).encode(), system=0 if "\\" in name else None)
     return build(fill)
 
 

@@ -145,8 +145,9 @@ void ExpectPeersAccept(const std::string& Archive) {
     SCOPED_TRACE(Archive);
     const auto Unzip = clitest::Run("unzip", {"-tqq", Archive});
     EXPECT_EQ(Unzip.ExitCode, 0) << Unzip.Out << Unzip.Err;
-    const auto SevenZip = clitest::Run("7z", {"t", "-bd", "-bso0", Archive});
+    const auto SevenZip = clitest::Run("7z", {"t", "-bd", Archive});
     EXPECT_EQ(SevenZip.ExitCode, 0) << SevenZip.Out << SevenZip.Err;
+    EXPECT_EQ(SevenZip.Out.find("Headers Error"), std::string::npos) << SevenZip.Out;
     const auto Bsdtar = clitest::Run("bsdtar", {"-tf", Archive});
     EXPECT_EQ(Bsdtar.ExitCode, 0) << Bsdtar.Err;
     EXPECT_EQ(clitest::Python("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).testzip())\n", {Archive}),
@@ -240,6 +241,16 @@ TEST(TorvaWritesZip64, EntriesOverFourGiB) {
         ASSERT_NE(Zip.Entries().AddFile(Source, "zeros.bin"), nullptr);
         AddText(Zip, "after.txt", "after\n");
         EXPECT_EQ(Zip.Entries().Items(1).UnpackedSize(), (4ull << 30) + (1 << 20));
+    }
+    {
+        // Deflated below 4 GiB, the local header still says all ones for both sizes, which
+        // its Zip64 field both holds, as Info-ZIP writes it.
+        TTorva Zip;
+        Zip.Open(Added);
+        const TLocalFile& Local = Zip.Entries().Items(1).LocalRecord();
+        EXPECT_LT(Zip.Entries().Items(1).PackedSize(), 0xFFFFFFFFu);
+        EXPECT_EQ(Local.PackedSize, 0xFFFFFFFFu);
+        EXPECT_EQ(Local.UnpackedSize, 0xFFFFFFFFu);
     }
     ExpectPeersAccept(Added);
     const std::string Saved = Dir / "saved.zip";
