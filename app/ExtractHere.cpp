@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "NameCodec.h"
 #include "Torva.h"
+#include "TorvaJoined.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,13 @@ QString CreateFreeFolder(const QString& Parent, const QString& BaseName) {
 TExtractHereResult ExtractHere(const QString& Archive) {
     const QFileInfo Info(Archive);
     TTorva Zip;
-    Zip.OpenStream(std::make_unique<TFileStream>(QFile::encodeName(Info.absoluteFilePath()).toStdString(), fmOpenRead));
+    const std::string Path = QFile::encodeName(Info.absoluteFilePath()).toStdString();
+    // A part of a split archive extracts the joined parts.
+    const torva::TSplitParts Split = torva::FindSplitParts(Path);
+    if (Split.Scheme != torva::TSplitScheme::None)
+        Zip.OpenStream(torva::OpenSplitArchive(Split));
+    else
+        Zip.OpenStream(std::make_unique<TFileStream>(Path, fmOpenRead));
     if (!Zip.IsZipFile()) {
         const std::string Why = Zip.LastParseError().empty() ? "Not a ZIP archive" : Zip.LastParseError();
         throw EZipError("\"" + Archive.toStdString() + "\" cannot be extracted: " + Why + ".");

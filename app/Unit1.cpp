@@ -276,6 +276,8 @@ void TForm1::ConnectCommands() {
         {Quit1, &TForm1::Quit1Click},
         {UpOneFolder1, &TForm1::UpOneFolder1Click},
         {ArchiveComment1, &TForm1::ArchiveComment1Click},
+        {Properties1, &TForm1::Properties1Click},
+        {RepairArchive1, &TForm1::RepairArchive1Click},
     };
     for (const TItem& Item : Items) OnCommand(Item.Action, &QAction::triggered, Item.Handler);
 

@@ -169,6 +169,16 @@ public:
     // The folder path one level up ("" stays "").
     static QString ParentFolderOf(QString Folder);
 
+    // ---- Properties, repair, split archives (Unit1Repair.cpp) ---------------------------
+    // Shows the open archive's properties in a window of their own (TPropertiesDialog).
+    void Properties1Click();
+    // Asks for a damaged archive and a new name, salvages the damaged archive into a new
+    // archive there (ops::RepairArchive) and shows what came back (TRepairReportDialog).
+    void RepairArchive1Click();
+    // True, having told the user, when the open archive is a split archive, which is read
+    // as one and never changed; the user may save it as one joined archive (Save As) then.
+    bool RefusedOnSplitArchive();
+
     // ---- Passwords (Unit1Password.cpp) --------------------------------------------------
     // Makes Torva1's password open Entry when it is encrypted, asking in the password dialog
     // as long as none is remembered or the one remembered is wrong ("wrong password for

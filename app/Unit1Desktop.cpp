@@ -61,6 +61,7 @@ void TForm1::ArchiveComment1Click() {
     const QString Old = Lines.join(u'\n');
     QString Text = Old;
     if (!Interaction().EditText(this, tr("Archive Comment"), Text) || Text == Old) return;
+    if (RefusedOnSplitArchive()) return;
     TStringList Value;
     if (!Text.isEmpty())
         for (const QString& Line : Text.split(u'\n')) Value.push_back(Line.toUtf8().toStdString());
@@ -136,6 +137,7 @@ void TForm1::UpdateActions() {
                                     Deletefolder1,       UpOneFolder1,
                                     ArchiveComment1};
     for (QAction* Action : NeedArchive) Action->setEnabled(Open);
+    Properties1->setEnabled(Open);
     QWidget* const Buttons[] = {ToolButton3, ToolButton4, ToolButton5, ToolButton6, ToolButton7, ToolButton8};
     for (QWidget* Button : Buttons) Button->setEnabled(Open);
 }

@@ -3,6 +3,7 @@
 // whole folder, saving the archive under another name, and the integrity test. Dragging
 // list items out onto a file manager extracts them there.
 #include "Unit1.h"
+#include "TorvaJoined.h"
 
 #include "AtomicFile.h"
 #include "ExtractReport.h"
@@ -65,6 +66,12 @@ bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path) {
     auto* Stream = dynamic_cast<TFileStream*>(Archive.ZipStream());
     struct stat Target {};
     struct stat Open {};
+    // Any part of an open split archive.
+    if (const TJoinedStream* Joined = torva::SplitArchiveOf(Archive))
+        for (const std::string& Part : Joined->PartNames)
+            if (::stat(Path.c_str(), &Target) == 0 && ::stat(Part.c_str(), &Open) == 0 &&
+                Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino)
+                return true;
     if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0) return false;
     return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
 }
@@ -186,7 +193,7 @@ private:
 // ---- Add Files ---------------------------------------------------------------------------
 
 void TForm1::AddFiletoZip1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     OpenDialog2.Title = tr("Add Files to Zip");
@@ -219,7 +226,7 @@ void TForm1::AddFiletoZip1Click() {
 
 void TForm1::Insertfileinselectedfolder1Click() {
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
-    if (!Node) return;
+    if (!Node || RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
@@ -239,7 +246,7 @@ void TForm1::Insertfileinselectedfolder1Click() {
 // ---- Delete Selected Files ---------------------------------------------------------------
 
 void TForm1::DeleteSelectedFilesfrpmZip1Click() {
-    if (!Torva1.IsZipFile()) return;
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
     if (Interaction().MessageBox(this, tr("Are you sure to delete selected files from archive?"), tr(QuestionCaption),
                                  QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -255,6 +262,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click() {
 // ---- Delete folder -----------------------------------------------------------------------
 
 void TForm1::Deletefolder1Click() {
+    if (RefusedOnSplitArchive()) return;
     if (Interaction().MessageBox(this, tr("Are you sure to delete selected folder from archive?"), tr(QuestionCaption),
                                  QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
@@ -357,6 +365,7 @@ void TForm1::DropFiles(const QStringList& Paths) {
         if (Paths.size() == 1 && QFileInfo(Paths.first()).isFile()) OpenArchive(Paths.first());
         return;
     }
+    if (RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
 
     TKeepShownFolder Shown(*this);

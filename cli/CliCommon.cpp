@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "MatchesMask.h"
 #include "Torva.h"
+#include "TorvaJoined.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -145,8 +146,26 @@ void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Pat
     }
 }
 
+// The joined parts when Path is a part of a split archive, else none; a split archive is
+// refused for a change.
+std::unique_ptr<TStream> OpenSplitParts(const std::string& Path, bool Writable) {
+    const torva::TSplitParts Split = torva::FindSplitParts(Path);
+    if (Split.Scheme == torva::TSplitScheme::None) return nullptr;
+    if (!Split.Missing.empty()) throw CliError(Path + ": " + Split.Missing);
+    if (Writable)
+        throw CliError(Path + ": a split archive of " + std::to_string(Split.Parts.size()) +
+                       " parts cannot be changed; write one joined archive with '" + ProgramName + " copy " + Path +
+                       " JOINED.zip' and change that one");
+    try {
+        return torva::OpenSplitArchive(Split);
+    } catch (const Exception& E) {
+        throw CliError(Path + ": " + E.what());
+    }
+}
+
 std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool DeferLocalHeaders) {
-    std::unique_ptr<TFileStream> Stream = OpenArchiveFile(Path, Writable);
+    std::unique_ptr<TStream> Stream = OpenSplitParts(Path, Writable);
+    if (!Stream) Stream = OpenArchiveFile(Path, Writable);
     auto Zip = std::make_unique<TTorva>();
     Zip->SetDeferLocalHeaders(DeferLocalHeaders);
     Zip->OpenStream(std::move(Stream));
@@ -157,7 +176,8 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool
 
 TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TNameFilter& Keep) {
     TReadOnlyArchive Archive;
-    Archive.Stream = OpenArchiveFile(Path, false);
+    Archive.Stream = OpenSplitParts(Path, false);
+    if (!Archive.Stream) Archive.Stream = OpenArchiveFile(Path, false);
     Archive.Zip = std::make_unique<TTorva>();
     Archive.Zip->SetFileName(Path);
     // The two steps of parsing that reading needs; the collection stays empty unless both
@@ -176,7 +196,11 @@ std::string TReadOnlyArchive::CommentBytes() const {
     const uint16_t Length = Zip->EndOfCentralDir().CommentLength;
     if (Length == 0) return {};
     std::string Bytes(Length, '\0');
-    Bytes.resize(static_cast<size_t>(Stream->ReadAt(Zip->ZipCommentOffset(), Bytes.data(), Length)));
+    Stream->SetPosition(Zip->ZipCommentOffset());
+    int64_t Done = 0;
+    for (int64_t Got = 1; Done < Length && Got > 0; Done += Got)
+        Got = Stream->Read(Bytes.data() + Done, static_cast<int64_t>(Length) - Done);
+    Bytes.resize(static_cast<size_t>(Done));
     return Bytes;
 }
 

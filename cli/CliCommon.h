@@ -84,7 +84,9 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
 // The archive is locked (shared, or exclusive when Writable) before it is read, and its
 // name is checked to still name the file locked (it may have been replaced meanwhile).
 // A missing, unreadable or non-regular file, or one that is no ZIP archive, raises
-// CliError with exit code 2 and the reason (for a non-archive, the engine's).
+// CliError with exit code 2 and the reason (for a non-archive, the engine's). A part of a
+// split archive opens the joined parts read-only; opened Writable it raises CliError (a
+// split archive is never changed: copy writes one joined archive).
 std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool DeferLocalHeaders = false);
 
 // An archive opened read-only for the commands that only read entries (list, info, test,
@@ -95,7 +97,8 @@ std::unique_ptr<TTorva> OpenArchive(const std::string& Path, bool Writable, bool
 // stream: entries are read through Stream, never through the component.
 struct TReadOnlyArchive {
     std::unique_ptr<TTorva> Zip;
-    std::unique_ptr<TFileStream> Stream;
+    // The archive file, or the joined parts of a split archive (a TJoinedStream).
+    std::unique_ptr<TStream> Stream;
     // The archive comment's bytes, and its lines (CommentLines).
     std::string CommentBytes() const;
     TStringList Comment() const;

@@ -19,6 +19,7 @@ int CmdDelete(const TArgs& Args);
 int CmdComment(const TArgs& Args);
 int CmdNew(const TArgs& Args);
 int CmdCopy(const TArgs& Args);
+int CmdRepair(const TArgs& Args);
 
 // Writes a new, empty archive at Path (see WriteFileAtomically); false when Path exists
 // and Replace is false.

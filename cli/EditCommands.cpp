@@ -5,6 +5,7 @@
 #include "Format.h"
 #include "ShownNames.h"
 #include "Torva.h"
+#include "TorvaJoined.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -165,6 +166,11 @@ int CmdCopy(const TArgs& Args) {
         // for; the two files are locked in one order, the lower file number first.
         TargetFirst = std::pair(Existing.st_dev, Existing.st_ino) < std::pair(Source.st_dev, Source.st_ino);
     }
+    // Nor any other part of a split archive.
+    for (const std::string& Part : torva::FindSplitParts(Path).Parts)
+        if (struct stat P{};
+            ::stat(Part.c_str(), &P) == 0 && P.st_dev == Existing.st_dev && P.st_ino == Existing.st_ino)
+            throw CliError(Target + ": is a part of the split archive itself; a copy needs another file");
     std::unique_ptr<TTorva> Zip;
     if (!TargetFirst) Zip = OpenArchive(Path, false);
 

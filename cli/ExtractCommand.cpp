@@ -159,7 +159,7 @@ bool TargetsCollide(const std::vector<TItem>& Items) {
 // Writes the entry into the folder: a file's data into a new file (a damaged one is removed
 // again), a folder entry's folder, or a link (see CmdExtract: links come last). Runs on a
 // worker thread for files and folders: the result goes into Item, nothing is printed.
-void ExtractItem(ops::TExtractionFolder& Folder, TFileStream& Source, TWorkerCache& Cache, TItem& Item,
+void ExtractItem(ops::TExtractionFolder& Folder, TStream& Source, TWorkerCache& Cache, TItem& Item,
                  const TEntryDataHook& Hook, const ops::TExtractOptions& Options) {
     const TTorvaEntriesEntry& E = *Item.Entry;
     ops::TExtractResult Result;

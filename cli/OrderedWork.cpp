@@ -2,6 +2,7 @@
 
 #include "CliCommon.h"
 #include "TorvaClasses.h"
+#include "TorvaJoined.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,9 +53,16 @@ unsigned JobCount(const std::string* Value) {
     return std::min(Jobs, DescriptorBudget());
 }
 
-std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, unsigned Count) {
-    std::vector<std::unique_ptr<TFileStream>> Sources;
+std::vector<std::shared_ptr<TStream>> OpenSources(const std::string& Path, unsigned Count) {
+    std::vector<std::shared_ptr<TStream>> Sources;
     try {
+        // The joined parts of a split archive serve every worker (positioned reads).
+        const torva::TSplitParts Split = torva::FindSplitParts(Path);
+        if (Split.Scheme != torva::TSplitScheme::None) {
+            const std::shared_ptr<TStream> Joined = torva::OpenSplitArchive(Split);
+            Sources.assign(Count, Joined);
+            return Sources;
+        }
         for (unsigned I = 0; I < Count; ++I) Sources.push_back(std::make_unique<TFileStream>(Path, fmOpenRead));
     } catch (const Exception& E) {
         throw CliError(E.what());

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class TFileStream;
+class TStream;
 
 namespace cli {
 
@@ -20,8 +20,9 @@ namespace cli {
 unsigned JobCount(const std::string* Value);
 
 // Opens Count read-only streams on the archive at Path, one for each worker thread, so that
-// every worker reads with its own descriptor. Raises CliError (exit code 2) when one fails.
-std::vector<std::unique_ptr<TFileStream>> OpenSources(const std::string& Path, unsigned Count);
+// every worker reads with its own descriptor (the parts of a split archive are joined once,
+// for all of them). Raises CliError (exit code 2) when one fails.
+std::vector<std::shared_ptr<TStream>> OpenSources(const std::string& Path, unsigned Count);
 
 struct TOrderedWork {
     size_t Count = 0;   // items 0 .. Count-1

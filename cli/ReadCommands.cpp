@@ -11,6 +11,7 @@
 #include "Progress.h"
 #include "ShownNames.h"
 #include "Torva.h"
+#include "TorvaJoined.h"
 
 #include <algorithm>
 #include <ctime>
@@ -181,6 +182,10 @@ int CmdInfo(const TArgs& Args) {
     const TEndOfCentralDir& End = Zip->EndOfCentralDir();
     std::printf("Archive: %s\n", DisplayName(Path).c_str());
     std::printf("Archive size: %lld bytes\n", static_cast<long long>(Archive.Stream->Size()));
+    if (const auto* Joined = dynamic_cast<const TJoinedStream*>(Archive.Stream.get());
+        Joined && !Joined->PartNames.empty())
+        std::printf("Split archive: %zu parts, read as one (%s ... %s)\n", Joined->PartNames.size(),
+                    DisplayName(Joined->PartNames.front()).c_str(), DisplayName(Joined->PartNames.back()).c_str());
     const int Files = Entries.Count() - Folders;
     std::printf("Entries: %d (%d %s, %d %s", Entries.Count(), Files, Files == 1 ? "file" : "files", Folders,
                 Folders == 1 ? "folder" : "folders");

@@ -93,6 +93,19 @@ const TCommand Commands[] = {
     {"new", CmdNew, "new ARCHIVE [--force]", "create an empty archive", "  --force  replace an existing file\n"},
     {"copy", CmdCopy, "copy ARCHIVE TARGET", "write a compact copy of the archive to TARGET",
      "TARGET is replaced when it exists; it may not be the archive itself.\n"},
+    {"repair", CmdRepair, "repair DAMAGED NEW [--password-file FILE]", "salvage a damaged archive into a new one",
+     "Reads what the central directory still gives and scans for local headers and data\n"
+     "descriptors where it gives nothing; every entry found is checked against its CRC-32,\n"
+     "and those that pass are written to NEW (replaced when it exists; DAMAGED is never\n"
+     "changed). Prints recovered, not checked (encrypted, no password), damaged or lost,\n"
+     "a tab and the name for each entry, then a summary. Exits with 0 when every entry was\n"
+     "recovered, 1 when some were not, 2 when nothing could be (NEW is not written then).\n"
+     "Encrypted entries are checked with the password from:\n"
+     "  --password-file FILE  the first line of FILE (an empty file: the empty password)\n"
+     "  TORVA_PASSWORD        the environment variable, when no file is given\n"
+     "  -P PW                 the password itself (other users can see it: avoid)\n"
+     "Without one they are written unchecked (never asked for: the scan cannot know\n"
+     "beforehand whether an entry is encrypted).\n"},
 };
 
 void PrintMainHelp() {

@@ -461,15 +461,14 @@ using TEntryDataHook = std::function<void(int64_t Bytes)>;
 // Item.ExtractToStream(Stream) and Item.Test(), reading the archive through Source instead
 // of the component's ZipStream: the same bytes, refusals, messages and results (deflate data
 // that ends early writes nothing; the same CRC-32 verdict). Source is the archive file opened
-// by the caller (read-only is enough); it is read only with positioned reads (ReadAt), so its
-// position does not matter. Neither touches the component: CurrentDataSize stays as it is
-// and no event fires. Several threads may call them at once for entries of one archive, each
-// with its own Source and Stream, while nobody adds, removes, parses or closes meanwhile.
-// Memory is bounded: data moves through fixed 65536-byte buffers (a Stream that does not end
-// at its position receives the data once complete, through an in-memory spool).
-void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, TStream& Stream,
+// by the caller (read-only is enough) or a TJoinedStream (TorvaJoined.h); it is read only with positioned reads
+// (ReadAt), so its position does not matter. Neither touches the component: CurrentDataSize stays as it is and no event
+// fires. Several threads may call them at once for entries of one archive, each with its own Source and Stream, while
+// nobody adds, removes, parses or closes meanwhile. Memory is bounded: data moves through fixed 65536-byte buffers (a
+// Stream that does not end at its position receives the data once complete, through an in-memory spool).
+void ExtractEntryToStream(TStream& Source, const TTorvaEntriesEntry& Item, TStream& Stream,
                           const TEntryDataHook& OnData = {});
-bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
+bool TestEntry(TStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
 
 // Running CRC-32 of the ZIP format (start with 0), for callers that check data they write.
 namespace torva {
@@ -508,7 +507,7 @@ struct TEntryCheck {
 // component's Password) and one that cannot be read is skipped with its reason. Raises
 // nothing an entry can cause. The first form reads through Source like TestEntry; the
 // second through the component's ZipStream with its progress events.
-TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
+TEntryCheck CheckEntry(TStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData = {});
 TEntryCheck CheckEntry(TTorvaEntriesEntry& Item);
 
 // Whether the component's Password opens the encrypted entry Item, by its encryption header

@@ -62,7 +62,7 @@ bool EntryCrcMatches(const TTorvaEntriesEntry& Item, uint32_t Crc) {
     return Crc == Item.Crc() || torva::AuthenticatedOnly(Item);
 }
 
-TEntryCheck CheckEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData) {
+TEntryCheck CheckEntry(TStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData) {
     torva::TEntryReading How;
     How.Archive = &Source;
     How.OnData = OnData;

@@ -8,7 +8,7 @@
 
 namespace {
 
-torva::TEntryReading ReadingFrom(TFileStream& Source, const TEntryDataHook& OnData) {
+torva::TEntryReading ReadingFrom(TStream& Source, const TEntryDataHook& OnData) {
     torva::TEntryReading How;
     How.Archive = &Source;
     How.OnData = OnData;
@@ -17,12 +17,12 @@ torva::TEntryReading ReadingFrom(TFileStream& Source, const TEntryDataHook& OnDa
 
 }  // namespace
 
-void ExtractEntryToStream(TFileStream& Source, const TTorvaEntriesEntry& Item, TStream& Stream,
+void ExtractEntryToStream(TStream& Source, const TTorvaEntriesEntry& Item, TStream& Stream,
                           const TEntryDataHook& OnData) {
     torva::WriteEntryData(Item, Stream, ReadingFrom(Source, OnData));
 }
 
-bool TestEntry(TFileStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData) {
+bool TestEntry(TStream& Source, const TTorvaEntriesEntry& Item, const TEntryDataHook& OnData) {
     if (Item.Encrypted()) return true;  // Test's answer for an encrypted entry
     return torva::EntryMatchesCrc(Item, ReadingFrom(Source, OnData));
 }

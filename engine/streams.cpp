@@ -1,5 +1,6 @@
 // Streams: the abstract TStream, files through POSIX descriptors, and memory buffers.
 #include "TorvaClasses.h"
+#include "TorvaJoined.h"
 #include "internal/EngineInternal.h"
 
 #include <cerrno>
@@ -255,6 +256,7 @@ namespace torva {
 int64_t ReadAtMost(TStream& Stream, int64_t Offset, void* Buffer, int64_t Count) {
     if (Count <= 0) return 0;
     if (auto* File = dynamic_cast<TFileStream*>(&Stream)) return File->ReadAt(Offset, Buffer, Count);
+    if (auto* Joined = dynamic_cast<TJoinedStream*>(&Stream)) return Joined->ReadAt(Offset, Buffer, Count);
     // Other streams: seek, read, and put the position back, so that a positioned read
     // leaves the stream where it stood, as pread does.
     const int64_t Saved = Stream.Position();

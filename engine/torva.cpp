@@ -1,6 +1,7 @@
 // TTorva: the archive component. Properties, opening and closing, the archive comment, the
 // list of names, change events and progress hooks.
 #include "Torva.h"
+#include "TorvaJoined.h"
 #include "TorvaZlib.h"
 #include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
@@ -32,7 +33,12 @@ void TTorva::Open(const std::string& FileName) {
 }
 
 void TTorva::OpenFile(const std::string& FileName) {
-    OpenStream(std::make_unique<TFileStream>(FileName, fmOpenReadWrite));
+    // A part of a split archive opens the joined parts, read-only.
+    const torva::TSplitParts Split = torva::FindSplitParts(FileName);
+    if (Split.Scheme == torva::TSplitScheme::None)
+        OpenStream(std::make_unique<TFileStream>(FileName, fmOpenReadWrite));
+    else
+        OpenStream(torva::OpenSplitArchive(Split));
 }
 
 void TTorva::OpenStream(std::unique_ptr<TStream> Stream) {

@@ -70,9 +70,10 @@ protected:
     }
 
     // Opens Archive and checks it against Python's listing and the source files.
-    void CheckArchive(const std::string& Archive, bool ExpectEncrypted = false) {
+    // Listed, when given, is the archive Python lists instead (the joined copy of a split one).
+    void CheckArchive(const std::string& Archive, bool ExpectEncrypted = false, const std::string& Listed = "") {
         SCOPED_TRACE(Archive);
-        const auto Expected = PythonListing(Archive);
+        const auto Expected = PythonListing(Listed.empty() ? Archive : Listed);
         ASSERT_FALSE(Expected.empty());
         TTorva Zip;
         Zip.Open(Archive);
@@ -224,20 +225,51 @@ TEST_F(PeerArchives, StubInFrontWithOffsetsNotFixed) {
     EXPECT_EQ(Zip.OffsetShift(), 4000 + 26);
 }
 
-// Each part of a split archive is named as such instead of being listed as a whole.
-TEST_F(PeerArchives, PartsOfASplitArchive) {
-    const std::string Out = Path("split.zip");
-    ASSERT_EQ(Shell(InSrc("zip -q -r -X -s 64k " + Quote(Out) + " .")), 0);
+// Split archives read as one from any of their parts: zip -s parts and 7-Zip's volumes list,
+// test and extract as their joined copy does; the joined zip -s parts are byte for byte what
+// zip itself joins; a missing part is named, and a change is refused with the parts unchanged.
+TEST_F(PeerArchives, SplitArchivesReadAsOne) {
+    ASSERT_EQ(Shell(InSrc("zip -q -r -X -s 100k " + Quote(Path("split.zip")) + " .")), 0);
+    ASSERT_EQ(Shell(InSrc("7z a -tzip -bd -bso0 -v100k " + Quote(Path("vol.zip")) + " .")), 0);
+    ASSERT_EQ(Shell("zip -q -s 0 " + Quote(Path("split.zip")) + " --out " + Quote(Path("split-joined.zip"))), 0);
+    ASSERT_EQ(Shell("cat " + Quote(Path("vol.zip")) + ".0* > " + Quote(Path("vol-joined.zip"))), 0);
+    ASSERT_TRUE(std::filesystem::exists(Path("split.z03")));
+    ASSERT_TRUE(std::filesystem::exists(Path("vol.zip.003")));
+    for (const char* Part : {"split.z01", "split.z02", "split.zip", "vol.zip.001", "vol.zip.002", "vol.zip.003"}) {
+        const bool Volume = std::string(Part).rfind("vol", 0) == 0;
+        CheckArchive(Path(Part), false, Path(Volume ? "vol-joined.zip" : "split-joined.zip"));
+    }
+    TTorva Zip;
+    Zip.Open(Path("split.z02"));
+    ASSERT_TRUE(Zip.IsZipFile());
+    std::string Joined(static_cast<size_t>(Zip.ZipStream()->Size()), '\0');
+    Zip.ZipStream()->SetPosition(0);
+    Zip.ZipStream()->ReadBuffer(Joined.data(), static_cast<int64_t>(Joined.size()));
+    EXPECT_TRUE(Joined == enginetest::ReadFile(Path("split-joined.zip")));
+
+    const std::string Before = enginetest::ReadFile(Path("split.zip"));
+    enginetest::WriteFile(Path("new.txt"), "new");
+    try {
+        Zip.Entries().AddFile(Path("new.txt"), "new.txt");
+        ADD_FAILURE() << "a split archive was changed";
+    } catch (const EZipError& E) {
+        EXPECT_NE(std::string(E.what()).find("is a split archive of"), std::string::npos) << E.what();
+    }
+    EXPECT_TRUE(enginetest::ReadFile(Path("split.zip")) == Before);
+    Zip.Close();
+
+    std::filesystem::rename(Path("split.z02"), Path("away"));
+    std::filesystem::rename(Path("vol.zip.003"), Path("away3"));
     for (const auto& [Part, Message] :
-         {std::pair{"split.z01", "part 1 of a split archive; join the parts first"}, std::pair{"split.zip", ""}}) {
-        TTorva Zip;
-        Zip.Open(Path(Part));
-        EXPECT_FALSE(Zip.IsZipFile()) << Part;
-        if (*Message)
-            EXPECT_EQ(Zip.LastParseError(), Message);
-        else
-            EXPECT_NE(Zip.LastParseError().find(" of a split archive; join the parts first"), std::string::npos)
-                << Zip.LastParseError();
+         {std::pair{"split.zip", "part 2 of the split archive is missing: split.z02"},
+          std::pair{"split.z01", "part 2 of the split archive is missing: split.z02"},
+          std::pair{"vol.zip.001", "part 3 of the split archive is missing: vol.zip.003"}}) {
+        try {
+            Zip.Open(Path(Part));
+            ADD_FAILURE() << Part << " opened with a part missing";
+        } catch (const EZipError& E) {
+            EXPECT_EQ(std::string(E.what()), Message);
+        }
     }
 }
 
