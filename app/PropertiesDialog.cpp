@@ -84,6 +84,8 @@ TPropertiesDialog::TPropertiesDialog(QWidget* Owner, const ops::TArchiveFacts& F
         auto* Comment = new QPlainTextEdit(DecodeName(F.Comment), this);
         Comment->setObjectName(QStringLiteral("CommentValue"));
         Comment->setReadOnly(true);
+        Comment->setAccessibleName(tr("Comment"));
+        Comment->setAccessibleDescription(tr("The archive's comment"));
         Comment->setMaximumHeight(90);
         FForm->addRow(tr("Comment:"), Comment);
     }
@@ -101,6 +103,8 @@ void TPropertiesDialog::AddRow(const QString& Name, const QString& Caption, cons
     Label->setObjectName(Name + QStringLiteral("Value"));
     Label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Label->setWordWrap(true);
+    // A screen reader says the value with what it is ("Size").
+    Label->setAccessibleDescription(QString(Caption).remove(u':').trimmed());
     FForm->addRow(Caption, Label);
 }
 

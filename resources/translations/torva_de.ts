@@ -821,6 +821,46 @@ Passwort:</translation>
         <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
         <translation>Die Datei „%1“ kann nicht angelegt werden: Es ist das gerade geöffnete Archiv. Wählen Sie einen anderen Namen.</translation>
     </message>
+    <message>
+        <source>P&amp;roperties...</source>
+        <translation>&amp;Eigenschaften...</translation>
+    </message>
+    <message>
+        <source>Alt+Return</source>
+        <translation>Alt+Return</translation>
+    </message>
+    <message>
+        <source>&amp;Repair Archive...</source>
+        <translation>Archiv &amp;reparieren...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a split archive of %2 parts, read as one: it cannot be changed.
+
+Save it as one joined archive now? That archive can be changed.</source>
+        <translation>„%1“ ist ein geteiltes Archiv aus %2 Teilen, als eines gelesen: Es kann nicht geändert werden.
+
+Jetzt als ein zusammengefügtes Archiv speichern? Dieses Archiv kann geändert werden.</translation>
+    </message>
+    <message>
+        <source>Split Archive</source>
+        <translation>Geteiltes Archiv</translation>
+    </message>
+    <message>
+        <source>Repair Archive: the damaged archive</source>
+        <translation>Archiv reparieren: das beschädigte Archiv</translation>
+    </message>
+    <message>
+        <source>Repair Archive: save the repaired archive as</source>
+        <translation>Archiv reparieren: das reparierte Archiv speichern unter</translation>
+    </message>
+    <message>
+        <source>-repaired</source>
+        <translation>-repariert</translation>
+    </message>
+    <message>
+        <source>Repairing</source>
+        <translation>Reparieren</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -967,6 +1007,149 @@ Passwort:</translation>
     </message>
 </context>
 <context>
+    <name>TPropertiesDialog</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 (1 entry)</source>
+        <translation>%1 (1 Eintrag)</translation>
+    </message>
+    <message>
+        <source>%1 (%2 entries)</source>
+        <translation>%1 (%2 Einträge)</translation>
+    </message>
+    <message>
+        <source>Properties of %1</source>
+        <translation>Eigenschaften von %1</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Datei:</translation>
+    </message>
+    <message>
+        <source>, in %1 parts (a split archive, read as one)</source>
+        <translation>, in %1 Teilen (ein geteiltes Archiv, als eines gelesen)</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>1 folder</source>
+        <translation>1 Ordner</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>%1 Ordner</translation>
+    </message>
+    <message>
+        <source>Entries:</source>
+        <translation>Einträge:</translation>
+    </message>
+    <message>
+        <source>%1 (%2, %3)</source>
+        <translation>%1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>Unpacked:</source>
+        <translation>Entpackt:</translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation>Gepackt:</translation>
+    </message>
+    <message>
+        <source>Ratio:</source>
+        <translation>Verhältnis:</translation>
+    </message>
+    <message>
+        <source>%1% saved</source>
+        <translation>%1 % eingespart</translation>
+    </message>
+    <message>
+        <source>Methods:</source>
+        <translation>Methoden:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Encryption:</source>
+        <translation>Verschlüsselung:</translation>
+    </message>
+    <message>
+        <source>1 entry encrypted</source>
+        <translation>1 Eintrag verschlüsselt</translation>
+    </message>
+    <message>
+        <source>%1 entries encrypted</source>
+        <translation>%1 Einträge verschlüsselt</translation>
+    </message>
+    <message>
+        <source>Zip64:</source>
+        <translation>Zip64:</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message>
+        <source>; the stored offsets do not count %1 of them</source>
+        <translation>; die gespeicherten Positionen zählen %1 davon nicht mit</translation>
+    </message>
+    <message>
+        <source>Data in front:</source>
+        <translation>Daten davor:</translation>
+    </message>
+    <message>
+        <source>Written by:</source>
+        <translation>Geschrieben von:</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>Oldest entry:</source>
+        <translation>Ältester Eintrag:</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Newest entry:</source>
+        <translation>Neuester Eintrag:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s comment</source>
+        <translation>Der Kommentar des Archivs</translation>
+    </message>
+</context>
+<context>
     <name>TQtInteraction</name>
     <message>
         <source>&amp;Overwrite</source>
@@ -991,6 +1174,73 @@ Passwort:</translation>
     <message>
         <source>The text to edit</source>
         <translation>Der zu bearbeitende Text</translation>
+    </message>
+</context>
+<context>
+    <name>TRepairReportDialog</name>
+    <message>
+        <source>recovered</source>
+        <translation>wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>not checked</source>
+        <translation>nicht geprüft</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>beschädigt</translation>
+    </message>
+    <message>
+        <source>lost</source>
+        <translation>verloren</translation>
+    </message>
+    <message>
+        <source>Repair Archive</source>
+        <translation>Archiv reparieren</translation>
+    </message>
+    <message>
+        <source>%1 recovered, %2 not checked, %3 damaged, %4 lost.</source>
+        <translation>%1 wiederhergestellt, %2 nicht geprüft, %3 beschädigt, %4 verloren.</translation>
+    </message>
+    <message>
+        <source>No central directory was found: the entries were found by scanning the file.</source>
+        <translation>Es wurde kein zentrales Verzeichnis gefunden: Die Einträge wurden durch Durchsuchen der Datei gefunden.</translation>
+    </message>
+    <message>
+        <source>The repaired archive was written to &quot;%1&quot;; &quot;%2&quot; was left as it was.</source>
+        <translation>Das reparierte Archiv wurde nach „%1“ geschrieben; „%2“ blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>Nothing could be recovered from &quot;%1&quot;: no archive was written.</source>
+        <translation>Aus „%1“ konnte nichts wiederhergestellt werden: Es wurde kein Archiv geschrieben.</translation>
+    </message>
+    <message>
+        <source>Entries not checked were copied as they were found.</source>
+        <translation>Nicht geprüfte Einträge wurden so kopiert, wie sie gefunden wurden.</translation>
+    </message>
+    <message>
+        <source>Entry</source>
+        <translation>Eintrag</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <source>&amp;Open Repaired Archive</source>
+        <translation>Repariertes Archiv ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Repaired entries</source>
+        <translation>Reparierte Einträge</translation>
+    </message>
+    <message>
+        <source>Each entry found with what became of it</source>
+        <translation>Jeder gefundene Eintrag und was aus ihm wurde</translation>
     </message>
 </context>
 <context>

@@ -821,6 +821,46 @@ Contraseña:</translation>
         <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
         <translation>No se puede crear el archivo «%1»: es el archivo comprimido abierto ahora. Elija otro nombre.</translation>
     </message>
+    <message>
+        <source>P&amp;roperties...</source>
+        <translation>Propi&amp;edades...</translation>
+    </message>
+    <message>
+        <source>Alt+Return</source>
+        <translation>Alt+Return</translation>
+    </message>
+    <message>
+        <source>&amp;Repair Archive...</source>
+        <translation>&amp;Reparar el archivo comprimido...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a split archive of %2 parts, read as one: it cannot be changed.
+
+Save it as one joined archive now? That archive can be changed.</source>
+        <translation>«%1» es un archivo comprimido dividido en %2 partes, leído como uno solo: no se puede modificar.
+
+¿Guardarlo ahora como un único archivo? Ese archivo sí se puede modificar.</translation>
+    </message>
+    <message>
+        <source>Split Archive</source>
+        <translation>Archivo comprimido dividido</translation>
+    </message>
+    <message>
+        <source>Repair Archive: the damaged archive</source>
+        <translation>Reparar el archivo comprimido: el archivo dañado</translation>
+    </message>
+    <message>
+        <source>Repair Archive: save the repaired archive as</source>
+        <translation>Reparar el archivo comprimido: guardar el archivo reparado como</translation>
+    </message>
+    <message>
+        <source>-repaired</source>
+        <translation>-reparado</translation>
+    </message>
+    <message>
+        <source>Repairing</source>
+        <translation>Reparación</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -967,6 +1007,149 @@ Contraseña:</translation>
     </message>
 </context>
 <context>
+    <name>TPropertiesDialog</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 (1 entry)</source>
+        <translation>%1 (1 entrada)</translation>
+    </message>
+    <message>
+        <source>%1 (%2 entries)</source>
+        <translation>%1 (%2 entradas)</translation>
+    </message>
+    <message>
+        <source>Properties of %1</source>
+        <translation>Propiedades de %1</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Archivo:</translation>
+    </message>
+    <message>
+        <source>, in %1 parts (a split archive, read as one)</source>
+        <translation>, en %1 partes (un archivo dividido, leído como uno solo)</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Tamaño:</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 archivo</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 archivos</translation>
+    </message>
+    <message>
+        <source>1 folder</source>
+        <translation>1 carpeta</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>%1 carpetas</translation>
+    </message>
+    <message>
+        <source>Entries:</source>
+        <translation>Entradas:</translation>
+    </message>
+    <message>
+        <source>%1 (%2, %3)</source>
+        <translation>%1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>Unpacked:</source>
+        <translation>Descomprimido:</translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation>Comprimido:</translation>
+    </message>
+    <message>
+        <source>Ratio:</source>
+        <translation>Compresión:</translation>
+    </message>
+    <message>
+        <source>%1% saved</source>
+        <translation>%1 % ahorrado</translation>
+    </message>
+    <message>
+        <source>Methods:</source>
+        <translation>Métodos:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>ninguno</translation>
+    </message>
+    <message>
+        <source>Encryption:</source>
+        <translation>Cifrado:</translation>
+    </message>
+    <message>
+        <source>1 entry encrypted</source>
+        <translation>1 entrada cifrada</translation>
+    </message>
+    <message>
+        <source>%1 entries encrypted</source>
+        <translation>%1 entradas cifradas</translation>
+    </message>
+    <message>
+        <source>Zip64:</source>
+        <translation>Zip64:</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>sí</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>; the stored offsets do not count %1 of them</source>
+        <translation>; las posiciones guardadas no cuentan %1 de ellos</translation>
+    </message>
+    <message>
+        <source>Data in front:</source>
+        <translation>Datos delante:</translation>
+    </message>
+    <message>
+        <source>Written by:</source>
+        <translation>Escrito por:</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>desconocido</translation>
+    </message>
+    <message>
+        <source>Oldest entry:</source>
+        <translation>Entrada más antigua:</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Newest entry:</source>
+        <translation>Entrada más reciente:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Comentario:</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Comentario</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s comment</source>
+        <translation>El comentario del archivo comprimido</translation>
+    </message>
+</context>
+<context>
     <name>TQtInteraction</name>
     <message>
         <source>&amp;Overwrite</source>
@@ -991,6 +1174,73 @@ Contraseña:</translation>
     <message>
         <source>The text to edit</source>
         <translation>El texto que se edita</translation>
+    </message>
+</context>
+<context>
+    <name>TRepairReportDialog</name>
+    <message>
+        <source>recovered</source>
+        <translation>recuperada</translation>
+    </message>
+    <message>
+        <source>not checked</source>
+        <translation>sin comprobar</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>dañada</translation>
+    </message>
+    <message>
+        <source>lost</source>
+        <translation>perdida</translation>
+    </message>
+    <message>
+        <source>Repair Archive</source>
+        <translation>Reparar el archivo comprimido</translation>
+    </message>
+    <message>
+        <source>%1 recovered, %2 not checked, %3 damaged, %4 lost.</source>
+        <translation>%1 recuperadas, %2 sin comprobar, %3 dañadas, %4 perdidas.</translation>
+    </message>
+    <message>
+        <source>No central directory was found: the entries were found by scanning the file.</source>
+        <translation>No se encontró ningún directorio central: las entradas se encontraron recorriendo el archivo.</translation>
+    </message>
+    <message>
+        <source>The repaired archive was written to &quot;%1&quot;; &quot;%2&quot; was left as it was.</source>
+        <translation>El archivo reparado se escribió en «%1»; «%2» quedó como estaba.</translation>
+    </message>
+    <message>
+        <source>Nothing could be recovered from &quot;%1&quot;: no archive was written.</source>
+        <translation>No se pudo recuperar nada de «%1»: no se escribió ningún archivo.</translation>
+    </message>
+    <message>
+        <source>Entries not checked were copied as they were found.</source>
+        <translation>Las entradas sin comprobar se copiaron tal como se encontraron.</translation>
+    </message>
+    <message>
+        <source>Entry</source>
+        <translation>Entrada</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Resultado</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Motivo</translation>
+    </message>
+    <message>
+        <source>&amp;Open Repaired Archive</source>
+        <translation>A&amp;brir el archivo reparado</translation>
+    </message>
+    <message>
+        <source>Repaired entries</source>
+        <translation>Entradas reparadas</translation>
+    </message>
+    <message>
+        <source>Each entry found with what became of it</source>
+        <translation>Cada entrada encontrada y lo que fue de ella</translation>
     </message>
 </context>
 <context>

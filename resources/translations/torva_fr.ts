@@ -821,6 +821,46 @@ Mot de passe&#xa0;:</translation>
         <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
         <translation>Impossible de créer le fichier «&#xa0;%1&#xa0;»&#xa0;: c’est l’archive ouverte en ce moment. Choisissez un autre nom.</translation>
     </message>
+    <message>
+        <source>P&amp;roperties...</source>
+        <translation>Pro&amp;priétés...</translation>
+    </message>
+    <message>
+        <source>Alt+Return</source>
+        <translation>Alt+Return</translation>
+    </message>
+    <message>
+        <source>&amp;Repair Archive...</source>
+        <translation>Ré&amp;parer l’archive...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a split archive of %2 parts, read as one: it cannot be changed.
+
+Save it as one joined archive now? That archive can be changed.</source>
+        <translation>«&#xa0;%1&#xa0;» est une archive fractionnée en %2 parties, lue comme une seule&#xa0;: elle ne peut pas être modifiée.
+
+L’enregistrer maintenant en une seule archive&#xa0;? Cette archive pourra être modifiée.</translation>
+    </message>
+    <message>
+        <source>Split Archive</source>
+        <translation>Archive fractionnée</translation>
+    </message>
+    <message>
+        <source>Repair Archive: the damaged archive</source>
+        <translation>Réparer l’archive&#xa0;: l’archive endommagée</translation>
+    </message>
+    <message>
+        <source>Repair Archive: save the repaired archive as</source>
+        <translation>Réparer l’archive&#xa0;: enregistrer l’archive réparée sous</translation>
+    </message>
+    <message>
+        <source>-repaired</source>
+        <translation>-reparée</translation>
+    </message>
+    <message>
+        <source>Repairing</source>
+        <translation>Réparation</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -967,6 +1007,149 @@ Mot de passe&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>TPropertiesDialog</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 octets</translation>
+    </message>
+    <message>
+        <source>%1 (1 entry)</source>
+        <translation>%1 (1 entrée)</translation>
+    </message>
+    <message>
+        <source>%1 (%2 entries)</source>
+        <translation>%1 (%2 entrées)</translation>
+    </message>
+    <message>
+        <source>Properties of %1</source>
+        <translation>Propriétés de %1</translation>
+    </message>
+    <message>
+        <source>File:</source>
+        <translation>Fichier&#xa0;:</translation>
+    </message>
+    <message>
+        <source>, in %1 parts (a split archive, read as one)</source>
+        <translation>, en %1 parties (une archive fractionnée, lue comme une seule)</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Taille&#xa0;:</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 fichier</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message>
+        <source>1 folder</source>
+        <translation>1 dossier</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>%1 dossiers</translation>
+    </message>
+    <message>
+        <source>Entries:</source>
+        <translation>Entrées&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 (%2, %3)</source>
+        <translation>%1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>Unpacked:</source>
+        <translation>Décompressé&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Packed:</source>
+        <translation>Compressé&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Ratio:</source>
+        <translation>Taux&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1% saved</source>
+        <translation>%1 % d’économie</translation>
+    </message>
+    <message>
+        <source>Methods:</source>
+        <translation>Méthodes&#xa0;:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>Encryption:</source>
+        <translation>Chiffrement&#xa0;:</translation>
+    </message>
+    <message>
+        <source>1 entry encrypted</source>
+        <translation>1 entrée chiffrée</translation>
+    </message>
+    <message>
+        <source>%1 entries encrypted</source>
+        <translation>%1 entrées chiffrées</translation>
+    </message>
+    <message>
+        <source>Zip64:</source>
+        <translation>Zip64&#xa0;:</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>oui</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>non</translation>
+    </message>
+    <message>
+        <source>; the stored offsets do not count %1 of them</source>
+        <translation>; les positions enregistrées n’en comptent pas %1</translation>
+    </message>
+    <message>
+        <source>Data in front:</source>
+        <translation>Données en tête&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Written by:</source>
+        <translation>Écrit par&#xa0;:</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>Oldest entry:</source>
+        <translation>Entrée la plus ancienne&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Newest entry:</source>
+        <translation>Entrée la plus récente&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Commentaire&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Commentaire</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s comment</source>
+        <translation>Le commentaire de l’archive</translation>
+    </message>
+</context>
+<context>
     <name>TQtInteraction</name>
     <message>
         <source>&amp;Overwrite</source>
@@ -991,6 +1174,73 @@ Mot de passe&#xa0;:</translation>
     <message>
         <source>The text to edit</source>
         <translation>Le texte à modifier</translation>
+    </message>
+</context>
+<context>
+    <name>TRepairReportDialog</name>
+    <message>
+        <source>recovered</source>
+        <translation>récupérée</translation>
+    </message>
+    <message>
+        <source>not checked</source>
+        <translation>non vérifiée</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>endommagée</translation>
+    </message>
+    <message>
+        <source>lost</source>
+        <translation>perdue</translation>
+    </message>
+    <message>
+        <source>Repair Archive</source>
+        <translation>Réparer l’archive</translation>
+    </message>
+    <message>
+        <source>%1 recovered, %2 not checked, %3 damaged, %4 lost.</source>
+        <translation>%1 récupérées, %2 non vérifiées, %3 endommagées, %4 perdues.</translation>
+    </message>
+    <message>
+        <source>No central directory was found: the entries were found by scanning the file.</source>
+        <translation>Aucun répertoire central n’a été trouvé&#xa0;: les entrées ont été trouvées en parcourant le fichier.</translation>
+    </message>
+    <message>
+        <source>The repaired archive was written to &quot;%1&quot;; &quot;%2&quot; was left as it was.</source>
+        <translation>L’archive réparée a été écrite dans «&#xa0;%1&#xa0;»&#xa0;; «&#xa0;%2&#xa0;» n’a pas été modifiée.</translation>
+    </message>
+    <message>
+        <source>Nothing could be recovered from &quot;%1&quot;: no archive was written.</source>
+        <translation>Rien n’a pu être récupéré de «&#xa0;%1&#xa0;»&#xa0;: aucune archive n’a été écrite.</translation>
+    </message>
+    <message>
+        <source>Entries not checked were copied as they were found.</source>
+        <translation>Les entrées non vérifiées ont été copiées telles qu’elles ont été trouvées.</translation>
+    </message>
+    <message>
+        <source>Entry</source>
+        <translation>Entrée</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Résultat</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Raison</translation>
+    </message>
+    <message>
+        <source>&amp;Open Repaired Archive</source>
+        <translation>&amp;Ouvrir l’archive réparée</translation>
+    </message>
+    <message>
+        <source>Repaired entries</source>
+        <translation>Entrées réparées</translation>
+    </message>
+    <message>
+        <source>Each entry found with what became of it</source>
+        <translation>Chaque entrée trouvée et ce qu’elle est devenue</translation>
     </message>
 </context>
 <context>

@@ -204,3 +204,36 @@ TEST_F(Accessibility, TheMenuKeyOpensTheViewsMenus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Properties window and the repair report name every control too.
+TEST_F(Accessibility, ThePropertiesAndRepairWindowsNameEveryControl) {
+    WriteFile(QStringLiteral("src/one.txt"), QByteArray(5000, '1'));
+    WriteFile(QStringLiteral("src/two.txt"), QByteArray(5000, '2'));
+    const QString Whole = ZipTree(QStringLiteral("src"), QStringLiteral("whole.zip"));
+    Open(Whole);
+    Form->Properties1->trigger();
+    auto* Properties = Form->findChild<QDialog*>(QStringLiteral("PropertiesDialog"));
+    ASSERT_NE(Properties, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Properties));
+    EXPECT_EQ(Nameless(Properties).join(u'\n').toStdString(), "");
+    Properties->close();
+
+    QFile File(Whole);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    QByteArray Bytes = File.readAll();
+    Bytes.truncate(Bytes.indexOf("PK\x01\x02"));  // the directory is gone
+    WriteFile(QStringLiteral("cut.zip"), Bytes);
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("cut.zip"))});
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("fixed.zip"))});
+    Form->RepairArchive1->trigger();
+    auto* Report = Form->findChild<QDialog*>(QStringLiteral("RepairReportDialog"));
+    ASSERT_NE(Report, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Report));
+    EXPECT_EQ(Nameless(Report).join(u'\n').toStdString(), "");
+    EXPECT_EQ(Undescribed(Report, {QStringLiteral("RepairEntries")}).join(u'\n').toStdString(), "");
+    Report->close();
+}
+
+}  // namespace
