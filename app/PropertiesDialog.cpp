@@ -45,6 +45,9 @@ TPropertiesDialog::TPropertiesDialog(QWidget* Owner, const ops::TArchiveFacts& F
     auto* Layout = new QVBoxLayout(this);
     FForm = new QFormLayout;
     FForm->setLabelAlignment(Qt::AlignRight);
+    // The values take the room beside their captions, in every style (some keep fields at
+    // their size hint) and language (longer captions).
+    FForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     Layout->addLayout(FForm);
 
     const QLocale Locale;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real torva program under Xvfb in a given language and theme: the main window and every
 dialog it opens (find, archive comment, the file dialogs, the folder browser, the test window,
-the question before deleting, the password dialog, the warning about a file that is no archive) are opened with
+the question before deleting, the properties, the password dialog, the warning about a file that is no archive) are opened with
 their keys as a user would, photographed and closed. The language comes from LANGUAGE, as on
 a desktop; "dark" runs the program with the Adwaita-Dark style, whose palette is dark. Each
 window is found by its title in that language, read from the translation file, and must show
@@ -89,6 +89,7 @@ def main():
         ("extract-all", ["ctrl+alt+a"], ("TForm1", "Select Folder to extract files"), "Escape"),
         ("test", ["ctrl+t"], ("TForm2", "Testing ..."), "Return"),
         ("delete", ["Delete"], ("TForm1", "Question"), "Escape"),
+        ("properties", ["alt+Return"], ("TPropertiesDialog", "Properties of %1"), "Escape"),
     ]
     program = None
     try:
@@ -102,7 +103,7 @@ def main():
             for key in keys[1:]:
                 time.sleep(0.4)
                 s.xdotool("key", "--clearmodifiers", key)
-            pattern = "^" + re.escape(tr(*title)) + "$"
+            pattern = "^" + re.escape(tr(*title).replace("%1", os.path.basename(archive))) + "$"
             window = s.window(pattern)
             time.sleep(0.8)
             photograph(s, window, os.path.join(out, "xvfb-%s-%s.png" % (tag, name)), least_colours=5)
