@@ -8,6 +8,7 @@
 #include "OrderedWork.h"
 #include "Password.h"
 #include "Progress.h"
+#include "StreamWriter.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -168,10 +169,11 @@ private:
     }
 
     void Report(const TTorvaEntriesEntry& Entry) {
+        ++FAdded;
+        if (Verbosity() < 0) return;
         std::printf("added: %s (%llu -> %llu bytes, %s)\n", DisplayName(Entry.FileName()).c_str(),
                     static_cast<unsigned long long>(Entry.UnpackedSize()),
                     static_cast<unsigned long long>(Entry.PackedSize()), MethodName(Entry).c_str());
-        ++FAdded;
     }
 
     void AddOne(const TSource& Source) {
@@ -227,6 +229,161 @@ private:
     TProgressLine FProgress;
 };
 
+// The time of an entry in seconds since 1970: its extended timestamp, else its DOS time read
+// as local time.
+std::optional<int64_t> EntryUnixTime(const TTorvaEntriesEntry& Entry) {
+    if (const auto Unix = Entry.UnixTime()) return *Unix;
+    return LocalDateTimeToUnixTime(Entry.LastModified());
+}
+
+// -u keeps the files that have no entry yet or are newer than theirs; -f (Freshen) only the
+// latter. A DOS time counts in steps of two seconds, so a file's time is compared as zip
+// compares it then: rounded up to the next even second.
+void KeepChanged(TTorva& Zip, std::vector<TSource>& Sources, bool Freshen, bool Links) {
+    std::erase_if(Sources, [&](const TSource& S) {
+        const std::string Name = S.Name + (S.Kind == ops::TTreeFile::Folder ? "/" : "");
+        const int Index = Zip.Entries().IndexOf(Name);
+        if (Index < 0) return Freshen;
+        const TTorvaEntriesEntry& Entry = Zip.Entries().Items(Index);
+        struct stat St {};
+        if ((Links ? ::lstat(S.Path.c_str(), &St) : ::stat(S.Path.c_str(), &St)) != 0)
+            return false;  // the add reports it
+        const std::optional<int64_t> Stored = EntryUnixTime(Entry);
+        if (!Stored) return false;
+        int64_t FileTime = St.st_mtime;
+        if (!Entry.UnixTime() && FileTime % 2 != 0) ++FileTime;
+        return FileTime <= *Stored;
+    });
+}
+
+int LevelOf(TZipCompressionType Level) {
+    switch (Level) {
+        case ctNormal:
+            return 6;
+        case ctFast:
+        case ctSuperFast:
+            return 1;
+        case ctNone:
+            return 0;
+        default:
+            return 9;
+    }
+}
+
+// add -: a new archive written to standard output as it is made (see
+// TArchiveStreamWriter), from the files as a new archive on disk would take them.
+int AddToOutput(const ParsedArgs& Parsed, const std::vector<std::string>& Files, const TPatternSet& Excluded) {
+    for (const char* Refused : {"-u", "-f", "--rebuild", "--encrypt", "--no-sync"})
+        if (Parsed.Has(Refused))
+            throw UsageError(std::string(Refused) + " does not go with a new archive on standard output");
+    const std::string MethodText = Parsed.Value("-m").value_or("deflate");
+    if (MethodText != "deflate" && MethodText != "store")
+        throw UsageError("an archive on standard output is written with deflate or store, not " + MethodText);
+    if (::isatty(STDOUT_FILENO) == 1)
+        throw UsageError("standard output is a terminal; send the archive to a file or a pipe");
+    const int Level = MethodText == "store" ? 0 : LevelOf(ParseLevel(Parsed.Value("-l").value_or("maximum")));
+    const bool Junk = Parsed.Has("-j"), Links = Parsed.Has("-y");
+    const std::optional<std::string> As = Parsed.Value("--as");
+    if (As) {
+        if (Files.size() != 1) throw UsageError("--as needs exactly one file");
+        CheckExplicitName(*As);
+    }
+    const auto NameFor = [&](const std::string& File) {
+        std::string Name = StoredNameOf(File);
+        const size_t Slash = Name.rfind('/');
+        if (Junk && Slash != std::string::npos) Name = Name.substr(Slash + 1);
+        return Name;
+    };
+    // The files and folders in the order given, folders expanded with -r.
+    std::vector<TSource> Sources;
+    bool Failed = false;
+    const auto Fail = [&](const std::string& Message) {
+        PrintError(Message);
+        Failed = true;
+    };
+    for (const auto& File : Files) {
+        struct stat St {};
+        if ((Links ? ::lstat(File.c_str(), &St) : ::stat(File.c_str(), &St)) != 0) {
+            Fail(File + ": " + SystemError(errno));
+            continue;
+        }
+        if (S_ISDIR(St.st_mode)) {
+            if (As) throw UsageError(File + ": --as takes a file, not a folder");
+            if (!Parsed.Has("-r")) {
+                Fail(File + ": is a folder (use -r to add the files inside it)");
+                continue;
+            }
+            const ops::TTreeListing Listing = ops::FilesBelow(File, {.Folders = !Junk, .Links = Links});
+            if (!Listing.Error.empty()) Fail(File + ": " + Listing.Error);
+            for (const auto& F : Listing.Files) {
+                std::string Name = NameFor(F.Path);
+                if (F.Kind == ops::TTreeFile::Folder && Name.empty()) continue;
+                Sources.push_back({F.Path, std::move(Name), F.Kind});
+            }
+        } else if (S_ISLNK(St.st_mode)) {
+            Sources.push_back({File, As ? *As : NameFor(File), ops::TTreeFile::Link});
+        } else if (S_ISREG(St.st_mode)) {
+            Sources.push_back({File, As ? *As : NameFor(File), ops::TTreeFile::File});
+        } else {
+            Fail(File + ": not a regular file");
+        }
+    }
+    if (!Excluded.Empty())
+        std::erase_if(Sources, [&](const TSource& S) { return Excluded.Match(S.Path) || Excluded.Match(S.Name); });
+
+    std::fflush(stdout);
+    ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
+    TArchiveStreamWriter Writer(Out);
+    for (const TSource& S : Sources) {
+        if (S.Name.empty()) {
+            Fail(S.Path + ": no name is left to store it under");
+            continue;
+        }
+        struct stat St {};
+        if ((S.Kind == ops::TTreeFile::File ? ::stat(S.Path.c_str(), &St) : ::lstat(S.Path.c_str(), &St)) != 0) {
+            Fail(S.Path + ": " + SystemError(errno));
+            continue;
+        }
+        TArchiveStreamWriter::TItem Item;
+        Item.Name = S.Name;
+        Item.Mode = St.st_mode;
+        Item.ModifiedTime = St.st_mtime;
+        Item.SizeHint = static_cast<uint64_t>(St.st_size);
+        uint64_t Packed = 0;
+        if (S.Kind == ops::TTreeFile::Folder) {
+            Item.Name += '/';
+            Packed = Writer.Add(Item, nullptr, 0);
+        } else if (S.Kind == ops::TTreeFile::Link) {
+            // A link's data is its target.
+            std::string Target(static_cast<size_t>(St.st_size) + 1, '\0');
+            const ssize_t Length = ::readlink(S.Path.c_str(), Target.data(), Target.size());
+            if (Length < 0) {
+                Fail(S.Path + ": " + SystemError(errno));
+                continue;
+            }
+            Target.resize(static_cast<size_t>(Length));
+            TMemoryStream Data;
+            Data.WriteBuffer(Target.data(), static_cast<int64_t>(Target.size()));
+            Data.SetPosition(0);
+            Packed = Writer.Add(Item, &Data, 0);
+        } else {
+            const int Fd = ::open(S.Path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (Fd < 0) {
+                Fail(S.Path + ": " + SystemError(errno));
+                continue;
+            }
+            ops::TFdStream Data(Fd, S.Path, true);
+            Packed = Writer.Add(Item, &Data, Level);
+        }
+        // The archive is standard output: what was added is told on standard error.
+        if (Verbosity() > 0)
+            std::fprintf(stderr, "added: %s (%llu -> %llu bytes)\n", DisplayName(Item.Name).c_str(),
+                         static_cast<unsigned long long>(St.st_size), static_cast<unsigned long long>(Packed));
+    }
+    Writer.Finish();
+    return Failed ? ExitSomeFailed : ExitOk;
+}
+
 }  // namespace
 
 // Shared with `new`.
@@ -240,24 +397,34 @@ int CmdAdd(const TArgs& Args) {
                                          {"-j", "--junk-paths", false},
                                          {"-r", "--recursive", false},
                                          {"--as", "", true},
-                                         {"--jobs", "", true},
                                          {"--no-sync", "", false},
                                          {"-y", "--symlinks", false},
-
+                                         {"-u", "--update", false},
+                                         {"-f", "--freshen", false},
+                                         {"-x", "--exclude", true},
+                                         {"-@", "--names-stdin", false},
                                          {"-m", "--method", true},
                                          {"--encrypt", "", false},
                                          {"-P", "", true},
                                          {"--password-file", "", true}});
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
-    if (Parsed.Positional.size() < 2) throw UsageError("no file to add given");
     const std::string Path = Parsed.Positional[0];
-    const std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
+    std::vector<std::string> Files(Parsed.Positional.begin() + 1, Parsed.Positional.end());
+    if (Parsed.Has("-@"))
+        for (auto& Name : NamesFromStdin()) Files.push_back(std::move(Name));
+    if (Files.empty()) throw UsageError("no file to add given");
+    if (Parsed.Has("-u") && Parsed.Has("-f")) throw UsageError("-u and -f exclude each other");
+    std::vector<std::string> Excludes;
+    for (const auto& [Name, Value] : Parsed.Options)
+        if (Name == "-x") Excludes.push_back(Value);
+    const TPatternSet Excluded(Excludes, false);
+    if (Path == "-") return WritingStandardOutput([&] { return AddToOutput(Parsed, Files, Excluded); });
     const TZipCompressionType Level = ParseLevel(Parsed.Value("-l").value_or("maximum"));
     const uint16_t Method = ParseMethod(Parsed.Value("-m").value_or("deflate"));
     if (!Parsed.Has("--encrypt") && (Parsed.Has("-P") || Parsed.Has("--password-file")))
         throw UsageError("a password is only used with --encrypt");
     const std::optional<std::string> As = Parsed.Value("--as");
-    const std::optional<std::string> JobsValue = Parsed.Value("--jobs");
+    const std::optional<std::string> JobsValue = Parsed.Value("-J");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     if (As) {
         if (Files.size() != 1) throw UsageError("--as needs exactly one file");
@@ -309,6 +476,10 @@ int CmdAdd(const TArgs& Args) {
     TAdder Adder(*Zip, St, Parsed.Has("-j"));
     std::vector<TSource> Sources;
     for (const auto& F : Files) Adder.Collect(F, Parsed.Has("-r"), As, Sources);
+    // -x: by the path as given or found below a folder, or by the name it would be stored under.
+    if (!Excluded.Empty())
+        std::erase_if(Sources, [&](const TSource& S) { return Excluded.Match(S.Path) || Excluded.Match(S.Name); });
+    if (Parsed.Has("-u") || Parsed.Has("-f")) KeepChanged(*Zip, Sources, Parsed.Has("-f"), Parsed.Has("-y"));
     Adder.Add(Sources);
     // An archive this command created and nothing went into is not left behind; it goes
     // while this command still holds its lock, and only when it still is empty.

@@ -1,7 +1,6 @@
 #include "CliCommon.h"
 
 #include "AtomicFile.h"
-#include "MatchesMask.h"
 #include "Torva.h"
 #include "TorvaJoined.h"
 
@@ -39,11 +38,34 @@ std::optional<std::string> ParsedArgs::Value(const std::string& Name) const {
     return Result;
 }
 
+namespace {
+
+int CurrentVerbosity = 0;
+
+// The options every command takes.
+const std::vector<OptionSpec> CommonOptions = {
+    {"-q", "--quiet", false}, {"-v", "--verbose", false}, {"--no-wait", "", false}, {"-J", "--jobs", true}};
+
+bool IsShort(const std::string& Spelling) { return Spelling.size() == 2 && Spelling[0] == '-' && Spelling[1] != '-'; }
+
+const OptionSpec* FindOption(const std::vector<OptionSpec>& Specs, const std::string& Spelling) {
+    for (const auto& S : Specs)
+        if (S.Name == Spelling || (!S.Alias.empty() && S.Alias == Spelling)) return &S;
+    for (const auto& S : CommonOptions)
+        if (S.Name == Spelling || S.Alias == Spelling) return &S;
+    return nullptr;
+}
+
+}  // namespace
+
+int Verbosity() { return CurrentVerbosity; }
+
 ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs) {
     ParsedArgs Result;
     bool OptionsEnded = false;
     for (size_t I = 0; I < Args.size(); ++I) {
         const std::string& Arg = Args[I];
+        // "-" alone is standard input or output, an argument like any other.
         if (OptionsEnded || Arg.size() < 2 || Arg[0] != '-') {
             Result.Positional.push_back(Arg);
             continue;
@@ -52,29 +74,46 @@ ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<Opt
             OptionsEnded = true;
             continue;
         }
-        // "--name=value" for long options.
-        std::string Name = Arg;
-        std::optional<std::string> Inline;
-        if (Arg.rfind("--", 0) == 0) {
-            size_t Eq = Arg.find('=');
-            if (Eq != std::string::npos) {
-                Name = Arg.substr(0, Eq);
-                Inline = Arg.substr(Eq + 1);
+        if (Arg[1] == '-') {
+            // "--name", "--name=value" or "--name value".
+            const size_t Eq = Arg.find('=');
+            const std::string Name = Arg.substr(0, Eq);
+            const OptionSpec* Option = FindOption(Specs, Name);
+            if (!Option || IsShort(Name)) throw UsageError("unknown option '" + Name + "'");
+            if (!Option->TakesValue) {
+                if (Eq != std::string::npos) throw UsageError("option '" + Name + "' takes no value");
+                Result.Options.emplace_back(Option->Name, "");
+            } else if (Eq != std::string::npos) {
+                Result.Options.emplace_back(Option->Name, Arg.substr(Eq + 1));
+            } else {
+                if (I + 1 >= Args.size()) throw UsageError("option '" + Name + "' needs a value");
+                Result.Options.emplace_back(Option->Name, Args[++I]);
             }
+            continue;
         }
-        const OptionSpec* Option = nullptr;
-        for (const auto& S : Specs)
-            if (S.Name == Name || (!S.Alias.empty() && S.Alias == Name)) Option = &S;
-        if (!Option) throw UsageError("unknown option '" + Arg + "'");
-        if (!Option->TakesValue) {
-            if (Inline) throw UsageError("option '" + Name + "' takes no value");
-            Result.Options.emplace_back(Option->Name, "");
-        } else if (Inline) {
-            Result.Options.emplace_back(Option->Name, *Inline);
-        } else {
-            if (I + 1 >= Args.size()) throw UsageError("option '" + Name + "' needs a value");
-            Result.Options.emplace_back(Option->Name, Args[++I]);
+        // Short options, bundled ("-on") or with their value attached ("-dDIR") or apart.
+        for (size_t C = 1; C < Arg.size(); ++C) {
+            const std::string Spelling = std::string("-") + Arg[C];
+            const OptionSpec* Option = FindOption(Specs, Spelling);
+            if (!Option || !IsShort(Spelling))
+                throw UsageError("unknown option '" + Spelling + "'" + (Arg.size() > 2 ? " in '" + Arg + "'" : ""));
+            if (!Option->TakesValue) {
+                Result.Options.emplace_back(Option->Name, "");
+                continue;
+            }
+            if (C + 1 < Arg.size()) {
+                Result.Options.emplace_back(Option->Name, Arg.substr(C + 1));
+            } else {
+                if (I + 1 >= Args.size()) throw UsageError("option '" + Spelling + "' needs a value");
+                Result.Options.emplace_back(Option->Name, Args[++I]);
+            }
+            break;
         }
+    }
+    for (const auto& [Name, Value] : Result.Options) {
+        if (Name == "-q") CurrentVerbosity = -1;
+        if (Name == "-v") CurrentVerbosity = 1;
+        if (Name == "--no-wait") SetWaitForLocks(false);
     }
     return Result;
 }
@@ -96,7 +135,8 @@ std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writa
         try {
             Stream = std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
         } catch (const Exception& E) {
-            throw CliError(E.what());
+            // The path as the user gave it, and the reason.
+            throw CliError(E.SysError() != 0 ? Path + ": " + SystemError(E.SysError()) : std::string(E.what()));
         }
         LockArchiveFile(*Stream, Writable, Path);
         // Replaced or removed while this command waited: the lock is on a file nobody
@@ -218,51 +258,39 @@ TStringList CommentLines(std::string_view Comment) {
     return Lines;
 }
 
-namespace {
+const std::vector<OptionSpec> SelectionOptions = {
+    {"-x", "--exclude", true}, {"-C", "--ignore-case", false}, {"-@", "--names-stdin", false}};
 
-std::string UpperAsciiOf(const std::string& Text) {
-    std::string Upper = Text;
-    for (char& C : Upper)
-        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    return Upper;
-}
-
-}  // namespace
-
-TPatternSet::TPatternSet(const std::vector<std::string>& Patterns) {
-    for (size_t P = 0; P < Patterns.size(); ++P) {
-        const std::string& Pattern = Patterns[P];
-        if (Pattern == "*.*")
-            FAll.push_back(P);
-        else if (Pattern.find_first_of("*?[") == std::string::npos)
-            // A mask of literals matches the name whose bytes equal its own, A-Z folded.
-            FLiterals.emplace(UpperAsciiOf(Pattern), P);
-        else
-            FMasks.emplace_back(TMask(Pattern), P);
-    }
-}
-
-bool TPatternSet::Match(const std::string& Name, std::vector<bool>& Used) const {
-    bool Selected = false;
-    for (size_t P : FAll) Used[P] = Selected = true;
-    if (!FLiterals.empty()) {
-        const auto [First, Last] = FLiterals.equal_range(UpperAsciiOf(Name));
-        for (auto It = First; It != Last; ++It) Used[It->second] = Selected = true;
-    }
-    for (const auto& [Mask, P] : FMasks)
-        if (Mask.Matches(Name)) Used[P] = Selected = true;
-    return Selected;
-}
-
-void CheckPatterns(const std::vector<std::string>& Patterns) {
-    for (const auto& P : Patterns) {
-        if (P == "*.*") continue;
-        try {
-            TMask Compiled(P);
-        } catch (const EMaskError& E) {
-            throw UsageError(E.what());
+std::vector<std::string> NamesFromStdin() {
+    std::vector<std::string> Names;
+    std::string Line;
+    int C;
+    while ((C = std::getchar()) != EOF) {
+        if (C != '\n') {
+            Line += static_cast<char>(C);
+            continue;
         }
+        if (!Line.empty()) Names.push_back(std::move(Line));
+        Line.clear();
     }
+    if (std::ferror(stdin)) throw CliError(std::string("standard input: ") + SystemError(errno));
+    if (!Line.empty()) Names.push_back(std::move(Line));
+    return Names;
+}
+
+TSelection SelectionOf(const ParsedArgs& Parsed, std::vector<std::string> Include) {
+    if (Parsed.Has("-@"))
+        for (const auto& Name : NamesFromStdin()) Include.push_back(EscapePattern(Name));
+    std::vector<std::string> Exclude;
+    for (const auto& [Name, Value] : Parsed.Options)
+        if (Name == "-x") Exclude.push_back(Value);
+    return TSelection(Include, Exclude, Parsed.Has("-C"));
+}
+
+bool ReportUnusedPatterns(const TSelection& Selection) {
+    const std::vector<std::string> Unused = Selection.Unused();
+    for (const auto& P : Unused) PrintError("no entry matches '" + P + "'");
+    return Unused.empty();
 }
 
 }  // namespace cli

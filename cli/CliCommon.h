@@ -2,6 +2,7 @@
 // archives and matching entry names against patterns.
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "MatchesMask.h"
+#include "NamePattern.h"
 #include "Torva.h"
 
 namespace cli {
@@ -59,8 +60,15 @@ struct ParsedArgs {
     std::optional<std::string> Value(const std::string& Name) const;
 };
 
-// Options may stand anywhere; "--" ends them. Unknown options raise UsageError.
+// Options may stand anywhere; "--" ends them, and "-" alone is an argument (standard input
+// or output). Short options bundle ("-on") and take their value attached or apart ("-dDIR",
+// "-d DIR"); long ones take it as "--dir=DIR" or "--dir DIR". Every command also takes the
+// common options -q/--quiet, -v/--verbose, --no-wait and -J/--jobs N (recorded under "-q",
+// "-v", "--no-wait" and "-J"). Unknown options raise UsageError.
 ParsedArgs ParseArgs(const std::vector<std::string>& Args, const std::vector<OptionSpec>& Specs);
+
+// -1 after -q (only errors), 1 after -v, else 0; the last of them given counts.
+int Verbosity();
 
 // Whether commands wait for another program's lock on an archive (true unless --no-wait).
 void SetWaitForLocks(bool Wait);
@@ -109,26 +117,32 @@ TStringList CommentLines(std::string_view Comment);
 // only the entries whose stored name it accepts (see TTorvaEntries::ParseCentralDirectory).
 TReadOnlyArchive OpenForReading(const std::string& Path, const TTorvaEntries::TNameFilter& Keep = {});
 
-// The patterns of one command, matched against many names: "*.*" matches every name, as
-// everywhere in Torva; a pattern without "*", "?" or "[" matches only the name equal to it
-// (A-Z with case ignored), which a hash lookup finds; the others go through the wildcard
-// matcher, compiled once. Thousands of names given one by one cost one lookup per entry
-// rather than one match per name and entry.
-class TPatternSet {
-public:
-    explicit TPatternSet(const std::vector<std::string>& Patterns);
-    // True when Name matches any of the patterns; each pattern that matches is marked in Used.
-    bool Match(const std::string& Name, std::vector<bool>& Used) const;
-
-private:
-    std::unordered_multimap<std::string, size_t> FLiterals;  // upper-cased text -> pattern
-    std::vector<std::pair<TMask, size_t>> FMasks;
-    std::vector<size_t> FAll;  // the "*.*" patterns
-};
-// Raises UsageError for a pattern that the wildcard matcher rejects, before any work.
-void CheckPatterns(const std::vector<std::string>& Patterns);
+// -x PATTERN (exclude, repeatable) and -C (--ignore-case) for the commands that select
+// entries by patterns, and -@ (names from standard input).
+extern const std::vector<OptionSpec> SelectionOptions;
+// The lines of standard input, one name each (a final line break may be missing; empty
+// lines are skipped).
+std::vector<std::string> NamesFromStdin();
+// The selection of the include patterns, the names read with -@ when given (each selects
+// its entry only: it is escaped), and Parsed's -x and -C.
+TSelection SelectionOf(const ParsedArgs& Parsed, std::vector<std::string> Include);
+// Writes "no entry matches 'P'" for each include pattern that selected nothing; true when
+// there is none.
+bool ReportUnusedPatterns(const TSelection& Selection);
 
 // The text of errno as the C library words it.
 std::string SystemError(int Errno);
+
+// Runs Write, which writes to standard output: a failed write ends the command with
+// "standard output: REASON" (exit status 1), in the one style of the other messages.
+template <class F>
+decltype(auto) WritingStandardOutput(F&& Write) {
+    try {
+        return Write();
+    } catch (const EWriteError& Error) {
+        throw CliError("standard output: " + SystemError(Error.SysError() != 0 ? Error.SysError() : EIO),
+                       ExitSomeFailed);
+    }
+}
 
 }  // namespace cli

@@ -55,12 +55,16 @@ std::string ReadCommentFile(const std::string& Path) {
 }  // namespace
 
 int CmdDelete(const TArgs& Args) {
-    ParsedArgs Parsed = ParseArgs(Args, {{"--rebuild", "", false}, {"--no-sync", "", false}});
+    std::vector<OptionSpec> Specs = SelectionOptions;
+    Specs.insert(Specs.end(), {{"--rebuild", "", false}, {"--no-sync", "", false}});
+    ParsedArgs Parsed = ParseArgs(Args, Specs);
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
-    if (Parsed.Positional.size() < 2) throw UsageError("no pattern given");
+    if (Parsed.Positional.size() < 2 && !Parsed.Has("-@")) throw UsageError("no pattern given");
     const std::string Path = Parsed.Positional[0];
-    const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
-    CheckPatterns(Patterns);
+    TSelection Selection =
+        SelectionOf(Parsed, std::vector<std::string>(Parsed.Positional.begin() + 1, Parsed.Positional.end()));
+    // -@ with nothing on standard input names no entry: nothing is removed.
+    if (Selection.Everything()) return ExitOk;
 
     // The local headers are read by the removal, in one pass, where it needs them.
     auto Zip = OpenArchive(Path, true, true);
@@ -69,29 +73,23 @@ int CmdDelete(const TArgs& Args) {
     TTorvaEntries& Entries = Zip->Entries();
     std::vector<int> Indexes;
     std::string Report;  // the "deleted:" lines, written once the entries are gone
-    std::vector<bool> PatternUsed(Patterns.size(), false);
-    const TPatternSet Matcher(Patterns);
     Indexes.reserve(static_cast<size_t>(Entries.Count()));
     for (int I = 0; I < Entries.Count(); ++I) {
         // Each index once: a repeated one would remove the entry that moved into its place.
         const std::string Name = ops::ShownEntryName(Entries.Items(I));
-        if (Matcher.Match(Name, PatternUsed)) {
+        if (Selection.Selects(Name)) {
             Indexes.push_back(I);
             Report += "deleted: ";
             AppendName(Report, Name);
             Report += '\n';
         }
     }
-    bool AllOk = true;
-    for (size_t P = 0; P < Patterns.size(); ++P) {
-        if (!PatternUsed[P]) {
-            PrintError("no entry matches '" + Patterns[P] + "'");
-            AllOk = false;
-        }
-    }
+    const bool AllOk = ReportUnusedPatterns(Selection);
     if (!Indexes.empty()) {
         Zip->Remove(Indexes);
-        WriteOut(Report);
+        if (Verbosity() >= 0) WriteOut(Report);
+        if (Verbosity() > 0)
+            WriteOut(std::to_string(Indexes.size()) + (Indexes.size() == 1 ? " entry" : " entries") + " deleted\n");
     }
     return AllOk ? ExitOk : ExitSomeFailed;
 }

@@ -3,6 +3,9 @@
 #include "Commands.h"
 #include "OrderedWork.h"
 #include "Format.h"
+#include "Damage.h"
+#include "PipeArchive.h"
+#include "FdStream.h"
 #include "Progress.h"
 #include "EntryFacts.h"
 #include "ExtractionFolder.h"
@@ -101,10 +104,12 @@ private:
 
 // Resolves the target and checks the entry before any work; false with Failure set when the
 // entry is skipped.
-bool Plan(TItem& Item) {
+bool Plan(TItem& Item, bool JunkPaths) {
     std::string Reason;
     Item.Kind = ops::KindOf(*Item.Entry);
     const std::string Name = ops::ExtractName(*Item.Entry);
+    // -j: folder entries make nothing; the rest lands in the folder itself.
+    if (JunkPaths && Item.Kind == ops::TEntryKind::Folder) return false;
     if (Item.Kind == ops::TEntryKind::Folder) {
         auto Parts = ops::ResolveInside(Name, Reason, ops::NameSeparators(*Item.Entry));
         if (!Parts) {
@@ -124,6 +129,7 @@ bool Plan(TItem& Item) {
         Item.Outside = true;
         return false;
     }
+    if (JunkPaths) Item.Target.Folders.clear();
     Reason = UnreadableReason(*Item.Entry);
     if (!Reason.empty()) {
         Item.Failure = Reason;
@@ -183,13 +189,16 @@ void ExtractItem(ops::TExtractionFolder& Folder, TStream& Source, TWorkerCache& 
     } catch (const ops::EOutsideFolder& Error) {
         Result = {ops::TOutcome::Outside, Error.what()};
     } catch (const std::exception& Error) {
-        Item.Failure = Error.what();
+        Item.Failure = ReadErrorText(Error.what());
         return;
     }
     Item.Outside = Result.Outcome == ops::TOutcome::Outside;
     Item.Kept = Result.Outcome == ops::TOutcome::Kept;
     if (Item.Outside)
         Item.Failure = "the target lies outside the extraction folder (" + Result.Reason + ")";
+    else if (Result.Outcome == ops::TOutcome::Damaged)
+        // Read again to tell the stored and the computed CRC-32 (or sizes).
+        Item.Failure = DamageReason(Source, E, "CRC-32 or size mismatch");
     else
         Item.Failure = Result.Reason;
     Item.Ok = Result.Ok();
@@ -206,7 +215,7 @@ void ExtractItem(ops::TExtractionFolder& Folder, TStream& Source, TWorkerCache& 
 bool ReportItem(TItem& Item, TOverwrite Mode) {
     bool Good = true;
     if (Item.Ok) {
-        WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
+        if (Verbosity() >= 0) WriteOut("extracted: " + DisplayName(Item.Target.Joined()) + "\n");
         if (!Item.Warning.empty()) {
             PrintError("warning: " + DisplayName(Item.Target.Joined()) + ": " + DisplayName(Item.Warning));
             Good = false;
@@ -215,7 +224,7 @@ bool ReportItem(TItem& Item, TOverwrite Mode) {
         PrintError("skipped " + DisplayName(Item.Target.Joined()) + ": it exists (-o overwrites, -n keeps quietly)");
         Good = false;
     } else if (Item.Kept) {
-        WriteOut("kept: " + DisplayName(Item.Target.Joined()) + " (it exists)\n");
+        if (Verbosity() >= 0) WriteOut("kept: " + DisplayName(Item.Target.Joined()) + " (it exists)\n");
     } else if (Item.Planned || !Item.Failure.empty()) {
         // The reason may quote a link's target, which is the archive's text too.
         PrintError("skipped " + DisplayName(ops::ShownEntryName(*Item.Entry)) + ": " + DisplayName(Item.Failure));
@@ -227,39 +236,96 @@ bool ReportItem(TItem& Item, TOverwrite Mode) {
     return Good;
 }
 
+// -p: the data of the selected files, one after the other, to standard output, as unzip -p
+// writes it; nothing else goes there. A damaged entry is named on standard error.
+int ExtractToOutput(const TReadOnlyArchive& Archive) {
+    bool AllOk = true;
+    std::fflush(stdout);
+    ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
+    TTorvaEntries& Entries = Archive.Zip->Entries();
+    for (int I = 0; I < Entries.Count(); ++I) {
+        const TTorvaEntriesEntry& E = Entries.Items(I);
+        if (E.IsDirectory()) continue;
+        const std::string Unreadable = UnreadableReason(E);
+        if (!Unreadable.empty()) {
+            PrintError("skipped " + DisplayName(E.FileName()) + ": " + Unreadable);
+            AllOk = false;
+            continue;
+        }
+        TCrcCount Checked(&Out);
+        try {
+            ExtractEntryToStream(*Archive.Stream, E, Checked);
+        } catch (const EWriteError&) {
+            throw;
+        } catch (const std::exception& Error) {
+            PrintError(DisplayName(E.FileName()) + ": " + ReadErrorText(Error.what()));
+            AllOk = false;
+            continue;
+        }
+        const uint64_t Size = static_cast<uint64_t>(Checked.Size);
+        if (Size != E.UnpackedSize() || !EntryCrcMatches(E, Checked.Crc)) {
+            PrintError(DisplayName(E.FileName()) + ": " + MismatchText(E, Checked.Crc, Size));
+            AllOk = false;
+        }
+    }
+    return AllOk ? ExitOk : ExitSomeFailed;
+}
+
 }  // namespace
 
 int CmdExtract(const TArgs& Args) {
-    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-d", "--dir", true},
-                                                             {"-j", "--jobs", true},
-                                                             {"-o", "--overwrite", false},
-                                                             {"-n", "--never-overwrite", false}}));
+    std::vector<OptionSpec> Specs = WithPasswordOptions(SelectionOptions);
+    Specs.insert(Specs.end(), {{"-d", "--dir", true},
+                               {"-o", "--overwrite", false},
+                               {"-n", "--never-overwrite", false},
+                               {"-j", "--junk-paths", false},
+                               {"-p", "--pipe", false}});
+    ParsedArgs Parsed = ParseArgs(Args, Specs);
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     const std::string Path = Parsed.Positional[0];
-    const std::vector<std::string> Patterns(Parsed.Positional.begin() + 1, Parsed.Positional.end());
-    CheckPatterns(Patterns);
+    TSelection Selection =
+        SelectionOf(Parsed, std::vector<std::string>(Parsed.Positional.begin() + 1, Parsed.Positional.end()));
     const std::string Dir = Parsed.Value("-d").value_or(".");
     if (Dir.empty()) throw UsageError("the folder given with -d is empty");
-    const std::optional<std::string> JobsValue = Parsed.Value("-j");
+    const bool JunkPaths = Parsed.Has("-j");
+    const std::optional<std::string> JobsValue = Parsed.Value("-J");
     unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
     if (Parsed.Has("-o") && Parsed.Has("-n")) throw UsageError("-o and -n exclude each other");
-    TOverwritePolicy Policy(Parsed.Has("-o")              ? TOverwrite::Always
-                            : Parsed.Has("-n")            ? TOverwrite::Never
-                            : ::isatty(STDIN_FILENO) == 1 ? TOverwrite::Ask
-                                                          : TOverwrite::Skip);
+    if (Parsed.Has("-p") && Parsed.Has("-d")) throw UsageError("-p and -d exclude each other");
+    TOverwritePolicy Policy(Parsed.Has("-o")   ? TOverwrite::Always
+                            : Parsed.Has("-n") ? TOverwrite::Never
+                            // Standard input that holds the archive or names answers no question.
+                            : ::isatty(STDIN_FILENO) == 1 && Path != "-" && !Parsed.Has("-@") ? TOverwrite::Ask
+                                                                                              : TOverwrite::Skip);
     // The questions come one at a time, between the files.
     if (Policy.Mode() == TOverwrite::Ask) Jobs = 1;
     const ops::TExtractOptions Options{
         .SetTimes = true, .SetModes = true, .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); }};
 
+    if (IsPipeArchive(Path)) {
+        if (Parsed.Has("-P") || Parsed.Has("--password-file"))
+            throw UsageError("encrypted entries are not read from a pipe");
+        if (Parsed.Has("-p")) return WritingStandardOutput([&] { return ExtractPipeToOutput(Path, Selection); });
+        return ExtractPipe(Path, Selection,
+                           {.Dir = Dir,
+                            .JunkPaths = JunkPaths,
+                            .OnExisting = [&Policy](const ops::TEntryTarget& T) { return Policy(T); },
+                            .QuietKept = Policy.Mode() == TOverwrite::Never,
+                            .AskedOrForced = Policy.Mode() != TOverwrite::Skip});
+    }
     // With patterns, only the entries they select are built.
-    const TPatternSet Matcher(Patterns);
-    const auto Selects = [&Matcher, Used = std::vector<bool>(Patterns.size())](std::string_view Stored) mutable {
-        return Matcher.Match(ops::ShownText(Stored), Used);
-    };
+    // Patterns select by the names as they are shown (see ops::ShownText).
     const TReadOnlyArchive Archive =
-        OpenForReading(Path, Patterns.empty() ? TTorvaEntries::TNameFilter() : TTorvaEntries::TNameFilter(Selects));
+        OpenForReading(Path, Selection.Everything() && !Selection.Excludes()
+                                 ? TTorvaEntries::TNameFilter()
+                                 : TTorvaEntries::TNameFilter([&Selection](std::string_view Stored) {
+                                       return Selection.Selects(ops::ShownText(Stored));
+                                   }));
     ApplyPassword(Parsed, *Archive.Zip);
+    if (Parsed.Has("-p")) {
+        const int Code = WritingStandardOutput([&] { return ExtractToOutput(Archive); });
+        return ReportUnusedPatterns(Selection) ? Code : ExitSomeFailed;
+    }
     std::optional<ops::TExtractionFolder> Opened;
     try {
         Opened.emplace(Dir, true);
@@ -268,16 +334,14 @@ int CmdExtract(const TArgs& Args) {
     }
     ops::TExtractionFolder& Folder = *Opened;
 
-    std::vector<bool> PatternUsed(Patterns.size(), false);
     std::vector<TItem> Items;
     TTorvaEntries& Entries = Archive.Zip->Entries();
     int64_t TotalBytes = 0;
     for (int I = 0; I < Entries.Count(); ++I) {
         TTorvaEntriesEntry& E = Entries.Items(I);
-        if (!Patterns.empty() && !Matcher.Match(ops::ShownEntryName(E), PatternUsed)) continue;
         TItem& Item = Items.emplace_back();
         Item.Entry = &E;
-        if (Plan(Item) && Item.Kind == ops::TEntryKind::File) TotalBytes += E.UnpackedSize();
+        if (Plan(Item, JunkPaths) && Item.Kind == ops::TEntryKind::File) TotalBytes += E.UnpackedSize();
     }
     if (TargetsCollide(Items)) Jobs = 1;
 
@@ -324,11 +388,11 @@ int CmdExtract(const TArgs& Args) {
         PrintError(std::to_string(Outside) + (Outside == 1 ? " entry was" : " entries were") +
                    " not extracted: the name or the link leads outside " + DisplayName(Dir));
 
-    for (size_t P = 0; P < Patterns.size(); ++P) {
-        if (!PatternUsed[P]) {
-            PrintError("no entry matches '" + Patterns[P] + "'");
-            AllOk = false;
-        }
+    AllOk = ReportUnusedPatterns(Selection) && AllOk;
+    if (Verbosity() > 0) {
+        size_t Done = 0;
+        for (const TItem& Item : Items) Done += Item.Ok ? 1 : 0;
+        WriteOut(std::to_string(Done) + (Done == 1 ? " entry" : " entries") + " extracted\n");
     }
     return AllOk ? ExitOk : ExitSomeFailed;
 }

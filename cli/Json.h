@@ -6,6 +6,10 @@
 
 namespace cli {
 
+// The "version" member that every JSON document of torva-cli begins with; it grows when a
+// member changes its meaning or goes away (new members may come without it).
+constexpr int JsonSchemaVersion = 1;
+
 // Bytes as a quoted JSON string. Valid UTF-8 sequences pass through; every byte that is not
 // part of a valid UTF-8 sequence stands for the code point of the same value (0x80-0xFF),
 // written as a \u escape. Quotes, backslashes and control characters are escaped.

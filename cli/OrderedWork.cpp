@@ -65,7 +65,8 @@ std::vector<std::shared_ptr<TStream>> OpenSources(const std::string& Path, unsig
         }
         for (unsigned I = 0; I < Count; ++I) Sources.push_back(std::make_unique<TFileStream>(Path, fmOpenRead));
     } catch (const Exception& E) {
-        throw CliError(E.what());
+        // The path as the user gave it, and the reason.
+        throw CliError(E.SysError() != 0 ? Path + ": " + SystemError(E.SysError()) : std::string(E.what()));
     }
     return Sources;
 }

@@ -7,6 +7,8 @@
 #include "Format.h"
 #include "Password.h"
 #include "Json.h"
+#include "Damage.h"
+#include "PipeArchive.h"
 #include "OrderedWork.h"
 #include "Progress.h"
 #include "ShownNames.h"
@@ -24,6 +26,19 @@
 namespace cli {
 namespace {
 
+// The archive, then the patterns of the entries to take (with -x, -C and -@: see SelectionOf).
+TSelection PatternsAfterArchive(const ParsedArgs& Parsed) {
+    if (Parsed.Positional.empty()) throw UsageError("no archive given");
+    return SelectionOf(Parsed, std::vector<std::string>(Parsed.Positional.begin() + 1, Parsed.Positional.end()));
+}
+
+// The collection's filter for a selection: none when it takes every entry.
+TTorvaEntries::TNameFilter FilterOf(TSelection& Selection) {
+    if (Selection.Everything() && !Selection.Excludes()) return {};
+    // By the names as they are shown (see ops::ShownText).
+    return [&Selection](std::string_view Stored) { return Selection.Selects(ops::ShownText(Stored)); };
+}
+
 // Exactly one positional argument, the archive.
 std::string SingleArchive(const ParsedArgs& Parsed) {
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
@@ -35,8 +50,8 @@ std::string SingleArchive(const ParsedArgs& Parsed) {
 // whatever the count of entries.
 void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
     constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{" + JsonTextMember("archive", Path) + ", " + JsonTextMember("comment", Archive.CommentBytes()) +
-                      ", \"entries\": [";
+    std::string Out = "{\"version\": " + std::to_string(JsonSchemaVersion) + ", " + JsonTextMember("archive", Path) +
+                      ", " + JsonTextMember("comment", Archive.CommentBytes()) + ", \"entries\": [";
     TTorvaEntries& Entries = Archive.Zip->Entries();
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
@@ -66,6 +81,30 @@ void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
     }
     Out += Entries.Count() > 0 ? "\n]}\n" : "]}\n";
     std::fwrite(Out.data(), 1, Out.size(), stdout);
+}
+
+// info's facts as one JSON object.
+void InfoJson(const TReadOnlyArchive& Archive, const std::string& Path, uint64_t TotalSize, uint64_t TotalPacked,
+              int Folders, int Encrypted) {
+    TTorva& Zip = *Archive.Zip;
+    const int Count = Zip.Entries().Count();
+    const auto Number = [](std::string_view Key, int64_t Value) {
+        return ", \"" + std::string(Key) + "\": " + std::to_string(Value);
+    };
+    std::string Out = "{\"version\": " + std::to_string(JsonSchemaVersion) + ", " + JsonTextMember("archive", Path);
+    Out += Number("size", Archive.Stream->Size());
+    Out += Number("entries", Count) + Number("files", Count - Folders) + Number("folders", Folders);
+    Out += Number("encrypted", Encrypted);
+    Out += ", \"total_size\": " + std::to_string(TotalSize) + ", \"total_packed\": " + std::to_string(TotalPacked);
+    Out += Number("central_directory_offset", Zip.CentralDirOffset());
+    Out += Number("central_directory_size", Zip.CentralDirSize());
+    Out += ", \"zip64_end_offset\": " +
+           (Zip.HasZip64End() ? std::to_string(Zip.Zip64EndOfCentralDirOffset()) : std::string("null"));
+    Out += Number("end_offset", Zip.EndOfCentralDirOffset());
+    Out += Number("offset_shift", Zip.OffsetShift());
+    Out += std::string(", \"entry_count_disagrees\": ") + (Zip.EntryCountDisagrees() ? "true" : "false");
+    Out += ", " + JsonTextMember("comment", Archive.CommentBytes()) + "}\n";
+    WriteOut(Out);
 }
 
 // Appends Value right-aligned in Width columns, as printf's %*d / %*u do.
@@ -151,23 +190,46 @@ void ListText(TTorva& Zip, const std::string& Path) {
     WriteOut(Out);
 }
 
+// -0: the names as patterns select them (shown names: the stored bytes when they are UTF-8),
+// each followed by a NUL byte and nothing escaped, for programs (the shell's completion
+// among them) that need every byte of a name.
+void ListNames(TTorva& Zip) {
+    std::string Out;
+    TTorvaEntries& Entries = Zip.Entries();
+    for (int I = 0; I < Entries.Count(); ++I) {
+        Out += ops::ShownEntryName(Entries.Items(I));
+        Out += '\0';
+        if (Out.size() >= (1 << 18)) {
+            WriteOut(Out);
+            Out.clear();
+        }
+    }
+    WriteOut(Out);
+}
+
 }  // namespace
 
 int CmdList(const TArgs& Args) {
-    ParsedArgs Parsed = ParseArgs(Args, {{"--json", "", false}});
-    const std::string Path = SingleArchive(Parsed);
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    std::vector<OptionSpec> Specs = SelectionOptions;
+    Specs.insert(Specs.end(), {{"--json", "", false}, {"-0", "--null", false}});
+    ParsedArgs Parsed = ParseArgs(Args, Specs);
+    TSelection Selection = PatternsAfterArchive(Parsed);
+    const std::string& Path = Parsed.Positional[0];
+    const TReadOnlyArchive Archive =
+        IsPipeArchive(Path) ? OpenPipeForReading(Path, FilterOf(Selection)) : OpenForReading(Path, FilterOf(Selection));
     if (Parsed.Has("--json"))
         ListJson(Archive, Path);
+    else if (Parsed.Has("-0"))
+        ListNames(*Archive.Zip);
     else
         ListText(*Archive.Zip, Path);
-    return ExitOk;
+    return ReportUnusedPatterns(Selection) ? ExitOk : ExitSomeFailed;
 }
 
 int CmdInfo(const TArgs& Args) {
-    ParsedArgs Parsed = ParseArgs(Args, {});
+    ParsedArgs Parsed = ParseArgs(Args, {{"--json", "", false}});
     const std::string Path = SingleArchive(Parsed);
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    const TReadOnlyArchive Archive = IsPipeArchive(Path) ? OpenPipeForReading(Path) : OpenForReading(Path);
     TTorva* Zip = Archive.Zip.get();
     TTorvaEntries& Entries = Zip->Entries();
     uint64_t TotalSize = 0, TotalPacked = 0;
@@ -178,6 +240,10 @@ int CmdInfo(const TArgs& Args) {
         TotalPacked += E.PackedSize();
         Folders += E.IsDirectory() ? 1 : 0;
         Encrypted += E.Encrypted() ? 1 : 0;
+    }
+    if (Parsed.Has("--json")) {
+        InfoJson(Archive, Path, TotalSize, TotalPacked, Folders, Encrypted);
+        return ExitOk;
     }
     const TEndOfCentralDir& End = Zip->EndOfCentralDir();
     std::printf("Archive: %s\n", DisplayName(Path).c_str());
@@ -221,11 +287,17 @@ int CmdInfo(const TArgs& Args) {
 }
 
 int CmdTest(const TArgs& Args) {
-    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions({{"-j", "--jobs", true}}));
-    const std::string Path = SingleArchive(Parsed);
-    const std::optional<std::string> JobsValue = Parsed.Value("-j");
+    ParsedArgs Parsed = ParseArgs(Args, WithPasswordOptions(SelectionOptions));
+    TSelection Selection = PatternsAfterArchive(Parsed);
+    const std::string& Path = Parsed.Positional[0];
+    const std::optional<std::string> JobsValue = Parsed.Value("-J");
     const unsigned Jobs = JobCount(JobsValue ? &*JobsValue : nullptr);
-    const TReadOnlyArchive Archive = OpenForReading(Path);
+    if (IsPipeArchive(Path)) {
+        if (Parsed.Has("-P") || Parsed.Has("--password-file"))
+            throw UsageError("encrypted entries are not read from a pipe");
+        return TestPipe(Path, Selection);
+    }
+    const TReadOnlyArchive Archive = OpenForReading(Path, FilterOf(Selection));
     ApplyPassword(Parsed, *Archive.Zip);
     TTorvaEntries& Entries = Archive.Zip->Entries();
     const size_t Count = static_cast<size_t>(Entries.Count());
@@ -251,6 +323,7 @@ int CmdTest(const TArgs& Args) {
             };
         }
         Results[I] = CheckEntry(*Sources[Worker], E, Hook);
+        if (Results[I].Verdict == cvFailed) Results[I].Reason = DamageReason(*Sources[Worker], E, Results[I].Reason);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
     ops::TTestCounts Counts;
@@ -261,13 +334,16 @@ int CmdTest(const TArgs& Args) {
         Counts.Add(R);
         const std::string Shown = DisplayName(ops::ShownEntryName(E));
         if (R.Verdict == cvFailed) PrintError(Shown + ": " + R.Reason);
-        WriteOut(std::string(ops::VerdictLabel(R.Verdict)) + "\t" + Shown +
-                 (R.Verdict == cvSkipped ? " (" + R.Reason + ")\n" : std::string("\n")));
+        // Quiet: only what went wrong.
+        if (Verbosity() >= 0 || R.Verdict != cvPassed)
+            WriteOut(std::string(ops::VerdictLabel(R.Verdict)) + "\t" + Shown +
+                     (R.Verdict == cvSkipped ? " (" + R.Reason + ")\n" : std::string("\n")));
         R = TEntryCheck();
     };
     RunOrdered(Work);
-    WriteOut(ops::TestSummary(Counts) + "\n");
-    return Counts.Failed == 0 && Counts.Skipped == 0 ? ExitOk : ExitSomeFailed;
+    if (Verbosity() >= 0) WriteOut(ops::TestSummary(Counts) + "\n");
+    const bool AllMatched = ReportUnusedPatterns(Selection);
+    return Counts.Failed == 0 && Counts.Skipped == 0 && AllMatched ? ExitOk : ExitSomeFailed;
 }
 
 int CmdCat(const TArgs& Args) {
@@ -277,6 +353,7 @@ int CmdCat(const TArgs& Args) {
     if (Parsed.Positional.size() > 2) throw UsageError("unexpected argument '" + Parsed.Positional[2] + "'");
     const std::string& Path = Parsed.Positional[0];
     const std::string& Name = Parsed.Positional[1];
+    if (IsPipeArchive(Path)) return WritingStandardOutput([&] { return CatPipe(Path, Name); });
     // The first entry of that shown name exactly, else by the engine's rule of lookup
     // (either separator, case ignored). Only the entries of that name are built, not every
     // entry of the archive (the filter sees the Unicode Path names too).
@@ -312,10 +389,19 @@ int CmdCat(const TArgs& Args) {
     }
     std::fflush(stdout);
     ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
-    ExtractEntryToStream(*Archive.Stream, E, Out, Hook);
+    try {
+        WritingStandardOutput([&] { ExtractEntryToStream(*Archive.Stream, E, Out, Hook); });
+    } catch (const CliError&) {
+        throw;
+    } catch (const std::exception& Error) {
+        Progress.Clear();
+        throw CliError(DisplayName(E.FileName()) + ": " + ReadErrorText(Error.what()), ExitSomeFailed);
+    }
     Progress.Clear();
     if (static_cast<uint64_t>(Out.BytesWritten()) != E.UnpackedSize() || !EntryCrcMatches(E, Out.WrittenCrc()))
-        throw CliError(E.FileName() + ": the data is damaged (CRC-32 or size mismatch)", ExitSomeFailed);
+        throw CliError(DisplayName(E.FileName()) + ": " +
+                           MismatchText(E, Out.WrittenCrc(), static_cast<uint64_t>(Out.BytesWritten())),
+                       ExitSomeFailed);
     // What the test fails and extraction warns of, cat warns of too.
     const std::string Mismatch = LocalNameMismatch(*Archive.Stream, E);
     if (!Mismatch.empty()) {

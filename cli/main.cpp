@@ -5,6 +5,7 @@
 #include "Format.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -31,38 +32,61 @@ struct TCommand {
     "  otherwise a prompt without echo when standard input is a terminal\n"                \
     "  -P PW                 the password itself (other users can see it: avoid)\n"
 
+// The pattern and selection options of the commands that pick entries.
+#define PATTERN_HELP                                                                          \
+    "PATTERNs are read as unzip and bsdtar read them: * is any run of characters and ? any\n" \
+    "one, both crossing '/'; [abc], [a-z], [!abc] and [^abc] are sets; a backslash makes\n"   \
+    "the next character literal; case counts unless -C is given.\n"                           \
+    "  -x PATTERN        leave out the entries matching PATTERN (repeatable)\n"               \
+    "  -C, --ignore-case  patterns ignore letter case\n"
+
 const TCommand Commands[] = {
-    {"list", CmdList, "list [--json] ARCHIVE", "list the entries",
+    {"list", CmdList, "list [--json | -0] [-x PATTERN] [-C] ARCHIVE [PATTERN...]", "list the entries",
      "One line per entry in central directory order: mode (-rwxr-xr-x for entries made on\n"
      "Unix, the DOS attributes DRHSA otherwise), size, packed size, ratio, method,\n"
-     "modification time, CRC-32 and stored name. In JSON, mode and unix_time are null when\n"
-     "the entry has none, and a name that is no UTF-8 comes with name_bytes in hex.\n"
-     "  --json   one JSON object with the archive comment and every entry's fields\n"},
-    {"info", CmdInfo, "info ARCHIVE", "show entry count, sizes, comment and layout", ""},
-    {"test", CmdTest, "test ARCHIVE [-j N] [--password-file FILE]", "check every entry against its CRC-32",
+     "modification time, CRC-32 and stored name; only the entries matching a PATTERN when\n"
+     "any is given. In JSON (see torva-cli(1) for its members), mode and unix_time are null\n"
+     "when the entry has none, and a name that is no UTF-8 comes with name_bytes in hex.\n"
+     "  --json   one JSON object with the archive comment and every entry's fields\n"
+     "  -0, --null  only the stored names, each followed by a NUL byte, as they are\n" PATTERN_HELP},
+    {"info", CmdInfo, "info [--json] ARCHIVE", "show entry count, sizes, comment and layout",
+     "  --json   the same facts as one JSON object\n"},
+    {"test", CmdTest, "test [-q] [-x PATTERN] [-C] [-J N] [--password-file FILE] ARCHIVE [PATTERN...]",
+     "check every entry against its CRC-32",
      "Prints OK or ERROR, a tab and the stored name for each entry, or SKIPPED, a tab, the\n"
      "name and the reason for an entry that cannot be checked (encrypted, no password;\n"
      "method N not supported), then a summary with the entries checked, failed and skipped.\n"
-     "Exits with 1 when any entry failed or was skipped.\n"
-     "  -j N, --jobs N  test N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n" PASSWORD_HELP},
-    {"extract", CmdExtract, "extract ARCHIVE [-d DIR] [-j N] [-o | -n] [--password-file FILE] [PATTERN...]",
+     "A failed entry is named on standard error with its reason (for a CRC mismatch the\n"
+     "stored and the computed CRC-32). Exits with 1 when any entry failed or was skipped.\n"
+     "  -q              print only the entries that failed or were skipped\n"
+     "  -J N, --jobs N  test N entries at once (default: one per hardware thread;\n"
+     "                  the output is the same in every case)\n" PATTERN_HELP PASSWORD_HELP},
+    {"extract", CmdExtract,
+     "extract [-d DIR] [-o | -n] [-j] [-p] [-x PATTERN] [-C] [-@] [-J N] [--password-file FILE] ARCHIVE "
+     "[PATTERN...]",
      "extract entries with their folders",
-     "Extracts every entry, or those whose stored name matches a PATTERN (* ? [set]),\n"
-     "below DIR (default: the current folder), folder entries and symbolic links included,\n"
-     "with the permissions (less the umask, never setuid, setgid or sticky) and times the\n"
-     "entries record. Entries whose target would lie outside DIR, and links that would lead\n"
-     "outside it, are skipped. An existing file is asked for on a terminal, else kept.\n"
+     "Extracts every entry, or those whose stored name matches a PATTERN, below DIR\n"
+     "(default: the current folder), folder entries and symbolic links included, with the\n"
+     "permissions (less the umask, never setuid, setgid or sticky) and times the entries\n"
+     "record. Entries whose target would lie outside DIR, and links that would lead outside\n"
+     "it, are skipped. An existing file is asked for on a terminal, else kept.\n"
      "  -d DIR          the folder to extract into (created when missing)\n"
      "  -o, --overwrite  replace existing files without asking\n"
      "  -n, --never-overwrite  keep existing files without asking\n"
-     "  -j N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
-     "                  the output is the same in every case)\n" PASSWORD_HELP},
-    {"cat", CmdCat, "cat ARCHIVE NAME [--password-file FILE]", "write one entry's data to standard output",
-     PASSWORD_HELP},
+     "  -j, --junk-paths  put every file in DIR itself, without its folders\n"
+     "  -p, --pipe      write the data of the files to standard output, nothing else\n"
+     "  -@              read more entry names from standard input, one a line (each\n"
+     "                  selects the entry of exactly that name)\n"
+     "  -q, -v          print only errors; or a count at the end too\n"
+     "  -J N, --jobs N  extract N entries at once (default: one per hardware thread;\n"
+     "                  the output is the same in every case)\n" PATTERN_HELP PASSWORD_HELP},
+    {"cat", CmdCat, "cat [--password-file FILE] ARCHIVE NAME", "write one entry's data to standard output",
+     "NAME is the stored name as it stands (no pattern); else the name with either\n"
+     "separator and letter case ignored. A damaged entry is named with the stored and the\n"
+     "computed CRC-32.\n" PASSWORD_HELP},
     {"add", CmdAdd,
-     "add ARCHIVE FILE... [-l LEVEL] [-m METHOD] [--encrypt] [--rebuild] [-j] [-r] [-y] [--as NAME] [--jobs N] "
-     "[--no-sync]",
+     "add [-l LEVEL] [-m METHOD] [--encrypt] [--rebuild] [-j] [-r] [-y] [-u | -f] [-x PATTERN] [-@] [--as NAME] "
+     "[-J N] [--no-sync] ARCHIVE FILE...",
      "add files (creates the archive)",
      "Adds each FILE under its relative path; an entry of the same name (ignoring case)\n"
      "is replaced. The archive is created when it does not exist.\n"
@@ -72,25 +96,33 @@ const TCommand Commands[] = {
      "             others open them); the password as for test: --password-file FILE,\n"
      "             TORVA_PASSWORD, a prompt on a terminal, or -P PW (avoid)\n"
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
-     "  -j         store bare file names, without their folders\n"
+     "  -j, --junk-paths  store bare file names, without their folders\n"
      "  -r         add folders with the files inside them, recursively\n"
      "  -y, --symlinks  store symbolic links as links, not the files they point to\n"
+     "  -u, --update   add only files that have no entry yet or are newer than it\n"
+     "  -f, --freshen  replace only entries whose file is newer; add no new ones\n"
+     "  -x PATTERN  leave out the files whose path or stored name matches (repeatable)\n"
+     "  -@         read more file names from standard input, one a line\n"
      "  --as NAME  store the single FILE under NAME\n"
-     "  --jobs N   compress each file of over 128 KiB on N threads (default: one per\n"
+     "  -q         print only errors\n"
+     "  -J N, --jobs N  compress each file of over 128 KiB on N threads (default: one per\n"
      "             hardware thread); the entries stay normal deflated entries\n"
      "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
      "             process still leaves a readable archive, a power loss may not)\n"},
-    {"delete", CmdDelete, "delete ARCHIVE PATTERN... [--rebuild] [--no-sync]",
+    {"delete", CmdDelete, "delete [-x PATTERN] [-C] [-@] [--rebuild] [--no-sync] ARCHIVE PATTERN...",
      "remove the entries whose stored name matches",
+     "  -@         read more entry names from standard input, one a line (each selects\n"
+     "             the entry of exactly that name)\n"
+     "  -q, -v     print only errors; or a count at the end too\n"
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
-     "             process still leaves a readable archive, a power loss may not)\n"},
-    {"comment", CmdComment, "comment ARCHIVE [--set TEXT | --file PATH | --clear]", "show or set the archive comment",
+     "             process still leaves a readable archive, a power loss may not)\n" PATTERN_HELP},
+    {"comment", CmdComment, "comment [--set TEXT | --file PATH | --clear] ARCHIVE", "show or set the archive comment",
      "Without an option the comment is printed.\n"
      "  --set TEXT   set the comment; line breaks in TEXT separate its lines\n"
-     "  --file PATH  set the comment to the text of a file\n"
+     "  --file PATH  set the comment to the text of a file ('-': standard input)\n"
      "  --clear      remove the comment\n"},
-    {"new", CmdNew, "new ARCHIVE [--force]", "create an empty archive", "  --force  replace an existing file\n"},
+    {"new", CmdNew, "new [--force] ARCHIVE", "create an empty archive", "  --force  replace an existing file\n"},
     {"copy", CmdCopy, "copy ARCHIVE TARGET", "write a compact copy of the archive to TARGET",
      "TARGET is replaced when it exists; it may not be the archive itself.\n"},
     {"repair", CmdRepair, "repair DAMAGED NEW [--password-file FILE]", "salvage a damaged archive into a new one",
@@ -113,11 +145,18 @@ void PrintMainHelp() {
                 ProgramName);
     for (const auto& C : Commands) std::printf("  %-9s %s\n", C.Name, C.Summary);
     std::printf(
-        "\nRun '%s COMMAND --help' for the options of a command.\n"
-        "  --help     show this help\n  --version  show the version\n"
-        "  --no-wait  with any command: fail at once when another program holds the\n"
-        "             archive, instead of waiting for it\n",
-        ProgramName);
+        "\nRun '%s help COMMAND' or '%s COMMAND --help' for the options of a command.\n"
+        "  --help         show this help\n  -V, --version  show the version\n"
+        "With any command:\n"
+        "  --no-wait      fail at once when another program holds the archive, instead of\n"
+        "                 waiting for it\n"
+        "  -q, --quiet    print only errors\n"
+        "  -v, --verbose  print a little more\n"
+        "  -J N, --jobs N  use N threads where the command can\n"
+        "Short options bundle (-on) and take values attached (-dDIR) or apart; '--' ends\n"
+        "the options. An ARCHIVE of '-' (or a pipe) is read from standard input by list,\n"
+        "info, test, extract and cat; 'add -' writes a new archive to standard output.\n",
+        ProgramName, ProgramName);
 }
 
 void PrintCommandHelp(const TCommand& C) {
@@ -125,6 +164,15 @@ void PrintCommandHelp(const TCommand& C) {
     Summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Summary[0])));
     std::printf("Usage: %s %s\n\n%s.\n", ProgramName, C.Usage, Summary.c_str());
     if (*C.Details) std::printf("\n%s", C.Details);
+}
+
+// What is still in stdout's buffer goes out; a write that failed, now or before (a full
+// disk, a closed pipe), fails the command: its output is incomplete.
+int FinishOutput(int Code) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return Code;
+    PrintError(std::string("standard output: ") + (errno != 0 ? SystemError(errno) : "write error"));
+    return Code == ExitOk ? ExitSomeFailed : Code;
 }
 
 bool AsksForHelp(const TArgs& Args) {
@@ -156,12 +204,23 @@ int main(int argc, char** argv) {
     }
     const std::string Name = Args.front();
     if (Name == "--help" || Name == "-h" || Name == "help") {
+        // "help COMMAND": that command's help.
+        if (Args.size() > 1 && Name == "help") {
+            for (const auto& C : Commands)
+                if (Args[1] == C.Name) {
+                    PrintCommandHelp(C);
+                    return FinishOutput(ExitOk);
+                }
+            PrintError("unknown command '" + Args[1] + "'");
+            std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
+            return ExitUsage;
+        }
         PrintMainHelp();
-        return ExitOk;
+        return FinishOutput(ExitOk);
     }
-    if (Name == "--version") {
+    if (Name == "--version" || Name == "-V" || (Name == "-v" && Args.size() == 1)) {
         std::printf("%s %s\n", ProgramName, TORVA_VERSION);
-        return ExitOk;
+        return FinishOutput(ExitOk);
     }
     const TCommand* Command = nullptr;
     for (const auto& C : Commands)
@@ -174,10 +233,10 @@ int main(int argc, char** argv) {
     Args.erase(Args.begin());
     if (AsksForHelp(Args)) {
         PrintCommandHelp(*Command);
-        return ExitOk;
+        return FinishOutput(ExitOk);
     }
     try {
-        return Command->Run(Args);
+        return FinishOutput(Command->Run(Args));
     } catch (const UsageError& E) {
         PrintError(E.what());
         std::fprintf(stderr, "Usage: %s %s\nTry '%s %s --help'.\n", ProgramName, Command->Usage, ProgramName,

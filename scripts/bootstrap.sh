@@ -6,27 +6,37 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages needed to build, test and run Torva (all from Debian's archive).
-TORVA_PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip p7zip-full libarchive-tools python3
-  xvfb xauth x11-apps fonts-dejavu-core xdotool adwaita-qt6
+# What building (and packaging) needs.
+TORVA_BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev zlib1g-dev
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
   libisal-dev
-  dpkg-dev fakeroot lintian desktop-file-utils scdoc man-db groff-base bash-completion
+  dpkg-dev fakeroot file scdoc
+)
+# Everything: the build, the tests with their peers, the GUI under Xvfb and the package checks.
+TORVA_PACKAGES=(
+  "${TORVA_BUILD_PACKAGES[@]}"
+  clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  zip unzip p7zip-full libarchive-tools python3
+  xvfb xauth x11-apps fonts-dejavu-core xdotool adwaita-qt6 qt6-translations-l10n
+  lintian desktop-file-utils man-db groff-base bash-completion appstream
 )
 
+# The packages of the list named $1 (default TORVA_PACKAGES) that are not installed.
 torva_missing_packages() {
+  local -n wanted="${1:-TORVA_PACKAGES}"
   local missing=() p
-  for p in "${TORVA_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]:-}"
 }
 
+# Installs what is missing of the list named $1 (default TORVA_PACKAGES).
 torva_install_packages() {
   local missing
-  missing="$(torva_missing_packages)"
+  missing="$(torva_missing_packages "${1:-TORVA_PACKAGES}")"
   [ -z "$missing" ] && return 0
   echo "torva: installing missing packages: $missing"
   local sudo=()

@@ -84,7 +84,9 @@ TEST(CliExtract, OnATerminalExistingFilesAreAskedFor) {
 TEST(CliExtract, PatternsSelectByStoredName) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
-    TRunResult R = RunCli({"extract", Archive, "-d", Dir / "out", "docs/*.TXT"});
+    // Case counts, unless -C.
+    EXPECT_EQ(RunCli({"extract", Archive, "-d", Dir / "none", "docs/*.TXT"}).ExitCode, 1);
+    TRunResult R = RunCli({"extract", Archive, "-C", "-d", Dir / "out", "docs/*.TXT"});
     ASSERT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(Tree(Dir / "out"), (std::vector<std::string>{"docs/", "docs/a.txt"}));
 
@@ -162,7 +164,8 @@ TEST(CliExtract, RefusedAndDamagedEntriesAreReportedAndTheRestGoesOn) {
 
     TRunResult Damaged = RunCli({"extract", Fixture(Dir, "damaged"), "-d", Dir / "d"});
     EXPECT_EQ(Damaged.ExitCode, 1);
-    EXPECT_TRUE(Contains(Damaged.Err, "skipped two.txt: the data is damaged")) << Damaged.Err;
+    EXPECT_TRUE(Contains(Damaged.Err, "skipped two.txt: CRC-32 mismatch: stored D15E6ECD, computed F85315DD"))
+        << Damaged.Err;
     EXPECT_EQ(Tree(Dir / "d"), (std::vector<std::string>{"one.txt", "three.txt"}));
 }
 

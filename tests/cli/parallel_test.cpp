@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads) {
-    const TRunResult One = RunCli({"test", Archive, "-j", "1"});
+    const TRunResult One = RunCli({"test", Archive, "-J", "1"});
     EXPECT_EQ(One.ExitCode, 1);
     // The archive holds what it should: every damaged entry fails, the refused one too.
     for (const char* Failing :
@@ -107,7 +107,7 @@ TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads) {
     EXPECT_TRUE(Contains(One.Out, "SKIPPED\tsecret.txt (encrypted, no password)\nERROR\tbzip.txt\n")) << One.Out;
     EXPECT_TRUE(Contains(One.Out, "\n5 errors detected on this zip file (")) << One.Out;
 
-    for (const std::vector<std::string>& Jobs : {std::vector<std::string>{}, {"-j", "3"}, {"--jobs=16"}}) {
+    for (const std::vector<std::string>& Jobs : {std::vector<std::string>{}, {"-J", "3"}, {"--jobs=16"}}) {
         std::vector<std::string> Args = {"test", Archive};
         Args.insert(Args.end(), Jobs.begin(), Jobs.end());
         const TRunResult Many = RunCli(Args);
@@ -118,12 +118,12 @@ TEST_F(CliParallel, TestGivesTheSameOutputOnAnyNumberOfThreads) {
 }
 
 TEST_F(CliParallel, ExtractGivesTheSameOutputAndFilesOnAnyNumberOfThreads) {
-    const TRunResult One = RunCli({"extract", Archive, "-d", Dir / "one", "-j", "1"});
+    const TRunResult One = RunCli({"extract", Archive, "-d", Dir / "one", "-J", "1"});
     EXPECT_EQ(One.ExitCode, 1);
     const std::vector<std::string> Expected = Snapshot(Dir / "one");
     ASSERT_GT(Expected.size(), 240u);
-    EXPECT_TRUE(Contains(One.Err, "skipped corrupt.txt: Error\n")) << One.Err;
-    EXPECT_TRUE(Contains(One.Err, "skipped short.txt: the data is damaged")) << One.Err;
+    EXPECT_TRUE(Contains(One.Err, "skipped corrupt.txt: the compressed data is damaged\n")) << One.Err;
+    EXPECT_TRUE(Contains(One.Err, "skipped short.txt: size mismatch: stored 16010 bytes, read 16000")) << One.Err;
 
     for (const char* Jobs : {"2", "8", "64"}) {
         const std::string Out = Dir / (std::string("many") + Jobs);
@@ -134,7 +134,7 @@ TEST_F(CliParallel, ExtractGivesTheSameOutputAndFilesOnAnyNumberOfThreads) {
         EXPECT_EQ(Snapshot(Out), Expected) << Jobs;
     }
     // The default (one thread per hardware thread) with patterns.
-    const TRunResult Some1 = RunCli({"extract", Archive, "-d", Dir / "s1", "-j", "1", "top/f2/*", "*.txt"});
+    const TRunResult Some1 = RunCli({"extract", Archive, "-d", Dir / "s1", "-J", "1", "top/f2/*", "*.txt"});
     const TRunResult Some = RunCli({"extract", Archive, "-d", Dir / "s", "top/f2/*", "*.txt"});
     EXPECT_EQ(Some.ExitCode, Some1.ExitCode);
     EXPECT_EQ(Some.Out, Some1.Out);
@@ -160,8 +160,8 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 )",
            {Dir / "dup.zip"});
     // -o: the later of two equal names replaces the earlier.
-    const TRunResult One = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "one", "-j", "1", "-o"});
-    const TRunResult Many = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "many", "-j", "8", "-o"});
+    const TRunResult One = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "one", "-J", "1", "-o"});
+    const TRunResult Many = RunCli({"extract", Dir / "dup.zip", "-d", Dir / "many", "-J", "8", "-o"});
     EXPECT_EQ(One.ExitCode, 1);
     EXPECT_TRUE(Contains(One.Err, "skipped x/y.txt: ")) << One.Err;
     EXPECT_EQ(ReadFile(Dir / "one/dup.txt"), "second");
@@ -176,13 +176,13 @@ TEST(CliJobs, BadCountsAreUsageErrors) {
     TTempDir Dir;
     const std::string Archive = Fixture(Dir, "basic");
     for (const char* Bad : {"0", "-3", "abc", "2x", "", "100000"}) {
-        const TRunResult R = RunCli({"test", Archive, "-j", Bad});
+        const TRunResult R = RunCli({"test", Archive, "-J", Bad});
         EXPECT_EQ(R.ExitCode, 2) << Bad;
         EXPECT_TRUE(Contains(R.Err, "the number of jobs must be a whole number from 1 to 1024")) << R.Err;
         EXPECT_EQ(R.Out, "");
     }
     const TRunResult Help = RunCli({"extract", "--help"});
-    EXPECT_TRUE(Contains(Help.Out, "-j N, --jobs N")) << Help.Out;
+    EXPECT_TRUE(Contains(Help.Out, "-J N, --jobs N")) << Help.Out;
 }
 
 }  // namespace

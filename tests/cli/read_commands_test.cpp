@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace clitest;
 
@@ -260,11 +262,12 @@ TEST(CliCat, DamagedOrRefusedEntryFails) {
     TTempDir Dir;
     TRunResult Damaged = RunCli({"cat", Fixture(Dir, "damaged"), "two.txt"});
     EXPECT_EQ(Damaged.ExitCode, 1);
-    EXPECT_TRUE(Contains(Damaged.Err, "damaged")) << Damaged.Err;
+    EXPECT_TRUE(Contains(Damaged.Err, "torva-cli: two.txt: CRC-32 mismatch: stored D15E6ECD, computed "))
+        << Damaged.Err;
     TRunResult Secret = RunCli({"cat", Fixture(Dir, "refused"), "secret.txt"});
     EXPECT_EQ(Secret.ExitCode, 1);
     EXPECT_EQ(Secret.Out, "");
-    EXPECT_TRUE(Contains(Secret.Err, "torva-cli: Cannot process this file: secret.txt ")) << Secret.Err;
+    EXPECT_TRUE(Contains(Secret.Err, "torva-cli: secret.txt: Cannot process this file: secret.txt ")) << Secret.Err;
 }
 
 // cat and extract of named entries read only those entries' records, but the archive is
@@ -319,7 +322,8 @@ TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2) {
         {"a folder", {"test", Dir.Path()}, "Is a directory"},
         {"not a zip", {"list", NotZip}, "notzip.zip: Not a ZIP archive"},
         {"not a zip, writing", {"delete", NotZip, "*"}, "notzip.zip: Not a ZIP archive"},
-        {"invalid mask", {"extract", Basic, "-d", Dir / "out", "[a"}, "'[a' is an invalid mask at (3)"},
+        {"unknown bundled option", {"extract", "-oZ", Basic, "-d", Dir / "out"}, "unknown option '-Z' in '-oZ'"},
+        {"exclusive options", {"extract", "-on", Basic, "-d", Dir / "out"}, "-o and -n exclude each other"},
         {"unknown level", {"add", Basic, Basic, "-l", "ultra"}, "unknown level 'ultra'"},
     };
     for (const auto& C : Cases) {
@@ -328,7 +332,7 @@ TEST(CliConventions, UsageErrorsMissingFilesAndNonArchivesExitWith2) {
         EXPECT_TRUE(Contains(R.Err, C.ErrPart)) << C.Title << "\n" << R.Err;
         EXPECT_EQ(R.Out, "") << C.Title;
     }
-    EXPECT_FALSE(Exists(Dir / "out")) << "nothing is done after an invalid mask";
+    EXPECT_FALSE(Exists(Dir / "out")) << "nothing is done after a usage error";
 }
 
 TEST(CliConventions, HelpAndVersion) {
@@ -338,10 +342,13 @@ TEST(CliConventions, HelpAndVersion) {
         EXPECT_TRUE(Contains(Help.Out, std::string("  ") + Command + " ")) << Command;
     TRunResult AddHelp = RunCli({"add", "--help"});
     EXPECT_EQ(AddHelp.ExitCode, 0);
-    EXPECT_TRUE(Contains(AddHelp.Out, "Usage: torva-cli add ARCHIVE FILE...")) << AddHelp.Out;
+    EXPECT_TRUE(Contains(AddHelp.Out, "Usage: torva-cli add [")) << AddHelp.Out;
+    EXPECT_EQ(RunCli({"help", "add"}).Out, AddHelp.Out);
+    EXPECT_EQ(RunCli({"help", "nope"}).ExitCode, 2);
     TRunResult Version = RunCli({"--version"});
     EXPECT_EQ(Version.ExitCode, 0);
     EXPECT_EQ(Version.Out.rfind("torva-cli ", 0), 0u) << Version.Out;
+    EXPECT_EQ(RunCli({"-V"}).Out, Version.Out);
 }
 
 // Truncated archives and random bytes: a clear message, never a crash.
@@ -381,6 +388,45 @@ TEST(CliProgress, ShownOnlyWhenStderrIsATerminal) {
     EXPECT_TRUE(Contains(Terminal.Out, "\rtesting big.bin") || Contains(Terminal.Out, "\r\x1b[Ktesting big.bin"))
         << Terminal.Out;
     EXPECT_TRUE(Contains(Terminal.Out, "OK\tbig.bin")) << Terminal.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// Output that cannot be written (a full disk: /dev/full) fails every command that writes
+// to standard output, with one message; the permission error of an archive names it as given.
+TEST(CliConventions, FailedWritesOnStandardOutputAndOpenErrorsInOneStyle) {
+    TTempDir Dir;
+    const std::string Basic = Fixture(Dir, "basic");
+    WriteFile(Dir / "f.txt", "file");
+    const std::vector<std::vector<std::string>> Commands = {{"list", Basic},
+                                                            {"list", "--json", Basic},
+                                                            {"list", "-0", Basic},
+                                                            {"info", Basic},
+                                                            {"info", "--json", Basic},
+                                                            {"test", Basic},
+                                                            {"cat", Basic, "b.txt"},
+                                                            {"extract", "-p", Basic},
+                                                            {"add", "-", Dir / "f.txt"},
+                                                            {"comment", Basic},
+                                                            {"--help"},
+                                                            {"help", "list"},
+                                                            {"-V"}};
+    for (const auto& Args : Commands) {
+        std::string Line = "\"$0\"";
+        for (const auto& A : Args) Line += " '" + A + "'";
+        const TRunResult R = clitest::Run("sh", {"-c", Line + " > /dev/full", TORVA_CLI});
+        EXPECT_EQ(R.ExitCode, 1) << Args[0] << " " << R.Err;
+        EXPECT_TRUE(Contains(R.Err, "torva-cli: standard output: No space left on device")) << Args[0] << R.Err;
+    }
+    if (::geteuid() != 0) {
+        WriteFile(Dir / "locked.zip", ReadFile(Basic));
+        ::chmod((Dir / "locked.zip").c_str(), 0);
+        const TRunResult R = RunCli({"list", Dir / "locked.zip"});
+        EXPECT_EQ(R.ExitCode, 2);
+        EXPECT_EQ(R.Err, "torva-cli: " + (Dir / "locked.zip") + ": Permission denied\n");
+    }
 }
 
 }  // namespace

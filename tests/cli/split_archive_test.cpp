@@ -43,7 +43,7 @@ TEST(CliSplit, PartsReadAsTheirJoinedCopy) {
           std::pair{"vol.zip.003", "vol-joined.zip"}}) {
         SCOPED_TRACE(Part);
         EXPECT_EQ(Listing(Dir / Part), Listing(Dir / Joined));
-        const TRunResult Test = RunCli({"test", Dir / Part, "-j", "4"});
+        const TRunResult Test = RunCli({"test", Dir / Part, "-J", "4"});
         EXPECT_EQ(Test.ExitCode, 0) << Test.Out << Test.Err;
         EXPECT_EQ(Test.Out, RunCli({"test", Dir / Joined}).Out);
         const std::string Out = Dir / ("out-" + std::string(Part));

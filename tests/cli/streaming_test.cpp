@@ -37,7 +37,8 @@ open(sys.argv[1], "wb").write(b)
 
     TRunResult Short = clitest::Run("sh", {"-c", "\"$0\" cat a.zip short.bin >> out", Cli}, Dir.Path());
     EXPECT_EQ(Short.ExitCode, 1);
-    EXPECT_NE(Short.Err.find("short.bin: the data is damaged"), std::string::npos) << Short.Err;
+    EXPECT_NE(Short.Err.find("short.bin: size mismatch: stored 102401 bytes, read 102400"), std::string::npos)
+        << Short.Err;
     EXPECT_EQ(ReadFile(Dir / "out"), "head\n" + Data);
 }
 

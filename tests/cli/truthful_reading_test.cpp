@@ -105,7 +105,8 @@ open(sys.argv[1], "wb").write(data)
     EXPECT_TRUE(Exists(Dir / "out/sound"));
     EXPECT_FALSE(Exists(Dir / "out/badcrc"));
     EXPECT_FALSE(Exists(Dir / "out/badsize"));
-    EXPECT_TRUE(Contains(Extract.Err, "skipped badcrc/: the data is damaged")) << Extract.Err;
+    EXPECT_TRUE(Contains(Extract.Err, "skipped badcrc/: CRC-32 mismatch: stored 12345678, computed 00000000"))
+        << Extract.Err;
 }
 
 // The comment is the bytes given: no line end added, a NUL kept, shown whole by comment and

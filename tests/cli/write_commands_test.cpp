@@ -166,19 +166,20 @@ TEST_F(CliWrite, DeleteRemovesMatchingEntriesAsOneBatch) {
     }
 }
 
-// Names without wildcards are looked up, not matched one by one: A-Z compare with case
-// ignored, other characters exactly, a repeated name removes its entry once.
+// Names without wildcards are looked up, not matched one by one: they compare exactly
+// (case counts), a repeated name removes its entry once.
 TEST_F(CliWrite, DeleteByNamesGivenOneByOneAndWithWildcards) {
     WriteFile(Dir / "src/\xc3\x89t\xc3\xa9.txt", "summer");
     WriteFile(Dir / "src/sub/d.txt", "delta");
     ASSERT_EQ(RunCli({"add", "n.zip", "-r", "src"}, Dir.Path()).ExitCode, 0);
-    TRunResult R = RunCli({"delete", Dir / "n.zip", "SRC/A.TXT", "src/sub/deeper/c.txt", "src/sub/deeper/c.txt",
-                           "src/\xc3\xa9t\xc3\xa9.txt", "src/none.txt", "src/s[u]b/?.txt"});
+    TRunResult R = RunCli({"delete", Dir / "n.zip", "SRC/A.TXT", "src/a.txt", "src/sub/deeper/c.txt",
+                           "src/sub/deeper/c.txt", "src/\xc3\xa9t\xc3\xa9.txt", "src/none.txt", "src/s[u]b/?.txt"});
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_EQ(R.Out,
               "deleted: src/a.txt\ndeleted: src/sub/b.txt\ndeleted: src/sub/d.txt\ndeleted: src/sub/deeper/c.txt\n");
     EXPECT_TRUE(Contains(R.Err, "no entry matches 'src/\xc3\xa9t\xc3\xa9.txt'")) << R.Err;
     EXPECT_TRUE(Contains(R.Err, "no entry matches 'src/none.txt'")) << R.Err;
+    EXPECT_TRUE(Contains(R.Err, "no entry matches 'SRC/A.TXT'")) << R.Err;
     EXPECT_EQ(Contents(Dir / "n.zip"), "src/=|src/sub/=|src/sub/deeper/=|src/\xc3\x89t\xc3\xa9.txt=summer");
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Release build tree, unpacks it into a fresh root and
-# checks what a user gets: the files, the dependencies, lintian, the desktop entry, the
-# manual pages, the versions, the completion, "Extract here", and a clean install and
-# removal by dpkg into an empty root.
+# Builds the Debian packages (torva-cli without Qt, torva with the window) from a Release
+# build tree, unpacks them into a fresh root and checks what a user gets: the files of each,
+# the dependencies (derived, torva-cli without Qt, resolvable by apt), the hardening,
+# lintian, AppStream data, the desktop entry, the manual pages, the versions, the
+# completion, "Extract here", and a clean install and removal by dpkg into an empty root.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -14,26 +15,73 @@ fail() {
     exit 1
 }
 
-echo "== building the package"
+echo "== building the packages"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 debs=("$work"/out/torva_"$version"_*.deb)
 deb=${debs[0]}
 [[ -f $deb ]] || fail "no torva_${version}_*.deb in $(ls "$work/out")"
+clis=("$work"/out/torva-cli_"$version"_*.deb)
+cli_deb=${clis[0]}
+[[ -f $cli_deb ]] || fail "no torva-cli_${version}_*.deb in $(ls "$work/out")"
 
-echo "== dependencies from the shared libraries"
+echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
-# libssl3 and the compression libraries are opened at run time, where the scan does not see them.
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 zlib1g libssl3 libbz2-1.0 liblzma5 libzstd1; do
-    [[ ", $depends," =~ ", $lib"[\ ,] ]] || fail "Depends lacks $lib: $depends"
+cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
+has_dep() { [[ ", $1," =~ ", $2"[\ ,] ]]; }
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6core6 torva-cli; do
+    has_dep "$depends" "$lib" || fail "torva's Depends lacks $lib: $depends"
 done
-apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get cannot install the package"; }
+[[ $depends == *"torva-cli (= $version)"* ]] || fail "torva does not depend on torva-cli $version: $depends"
+# The libraries opened at run time, each from the package that ships the soname the build found.
+for lib in libc6 zlib1g libssl3 libbz2-1.0 liblzma5 libzstd1; do
+    has_dep "$cli_depends" "$lib" || fail "torva-cli's Depends lacks $lib: $cli_depends"
+done
+[[ $cli_depends != *qt* && $cli_depends != *Qt* ]] || fail "torva-cli depends on Qt: $cli_depends"
+recommends=$(dpkg-deb -f "$cli_deb" Recommends || true)
+if grep -q TORVA_ISAL_SONAME "$build/CMakeCache.txt" 2>/dev/null || [[ -n $recommends ]]; then
+    [[ $recommends == libisal2* ]] || fail "torva-cli does not recommend libisal2: '$recommends'"
+fi
+# torva-cli alone, without any Qt package, and both together (apt resolves from the system's lists).
+apt-get install --simulate "$cli_deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get cannot install torva-cli"; }
+# What a fresh root would have to install for torva-cli: the whole closure of its
+# dependencies, which must hold no Qt package.
+cli_names=$(sed -E 's/ *\([^)]*\)//g; s/ *\|[^,]*//g; s/,/ /g' <<<"$cli_depends")
+# shellcheck disable=SC2086
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
+    $cli_names >"$work/closure.log" 2>&1 || { cat "$work/closure.log"; fail "apt-cache depends"; }
+if grep -Eiq '^(libqt|qt6)' "$work/closure.log"; then fail "torva-cli's dependencies pull in Qt: $(grep -Ei '^(libqt|qt6)' "$work/closure.log" | sort -u | head)"; fi
+grep -q '^libc6' "$work/closure.log" || fail "the dependency closure of torva-cli looks empty"
+apt-get install --simulate "$cli_deb" "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get cannot install both"; }
+
+echo "== hardening"
+for program in torva torva-cli; do
+    root_x=$work/x-$program
+    dpkg -x "$([[ $program == torva ]] && echo "$deb" || echo "$cli_deb")" "$root_x"
+    elf=$root_x/usr/bin/$program
+    # Read whole first: grep -q would end the pipe early, and pipefail count that.
+    header=$(readelf -W -h -l -d "$elf")
+    symbols=$(readelf -W --dyn-syms "$elf")
+    [[ $header =~ Type:\ +DYN ]] || fail "$program is no PIE"
+    [[ $header == *GNU_RELRO* ]] || fail "$program has no relro"
+    [[ $header =~ BIND_NOW|FLAGS_1.*NOW ]] || fail "$program is not bound at start (bindnow)"
+    [[ $symbols =~ __[a-z_]+_chk@ ]] || fail "$program uses no fortified functions"
+    [[ $symbols == *__stack_chk_fail* ]] || fail "$program has no stack protector"
+done
 
 echo "== lintian"
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
-grep -v "running with root privileges" "$work/lintian.log" || true
+for d in "$cli_deb" "$deb"; do
+    lintian --fail-on error "$d" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors for $d"; }
+    grep -v "running with root privileges" "$work/lintian.log" || true
+done
 
 echo "== the files"
 root=$work/root
+dpkg -x "$cli_deb" "$root"
+cli_files=$(dpkg-deb -c "$cli_deb" | awk '{print $6}' | grep -v '/$')
+for f in $cli_files; do
+    [[ $f == ./usr/bin/torva-cli || $f == ./usr/share/man/man1/torva-cli.1.gz || $f == ./usr/share/bash-completion/completions/torva-cli ||
+        $f == ./usr/share/doc/torva-cli/* ]] || fail "torva-cli holds $f"
+done
 dpkg -x "$deb" "$root"
 files=(
     usr/bin/torva usr/bin/torva-cli
@@ -41,6 +89,9 @@ files=(
     usr/share/man/man1/torva.1.gz usr/share/man/man1/torva-cli.1.gz
     usr/share/bash-completion/completions/torva usr/share/bash-completion/completions/torva-cli
     usr/share/doc/torva/copyright usr/share/doc/torva/changelog.gz
+    usr/share/doc/torva-cli/copyright usr/share/doc/torva-cli/changelog.gz
+    usr/share/icons/hicolor/scalable/apps/torva.svg
+    usr/share/metainfo/org.example.torva.metainfo.xml
 )
 for size in 16 22 24 32 48 64 128 256; do files+=("usr/share/icons/hicolor/${size}x${size}/apps/torva.png"); done
 for f in "${files[@]}"; do [[ -f $root/$f ]] || fail "missing $f"; done
@@ -54,6 +105,11 @@ echo "== versions"
 # --version needs no display.
 gui_version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/torva" --version)
 [[ $gui_version == "torva $version" ]] || fail "torva --version: $gui_version"
+
+echo "== AppStream metadata and the scalable icon"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.torva.metainfo.xml" || fail "appstreamcli validate"
+python3 -c "import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == 'svg'" \
+    "$root/usr/share/icons/hicolor/scalable/apps/torva.svg" || fail "torva.svg is no SVG document"
 
 echo "== desktop entry"
 desktop=$root/usr/share/applications/torva.desktop
@@ -116,23 +172,28 @@ expect_completion() {
     [[ $got == "$3" ]] || fail "completing '$2': got '$got', expected '$3'"
 }
 expect_completion torva-cli "torva-cli ex" "extract"
-expect_completion torva-cli "torva-cli " "add cat comment copy delete extract info list new repair test"
+expect_completion torva-cli "torva-cli " "add cat comment copy delete extract help info list new repair test"
 expect_completion torva-cli "torva-cli add x.zip -l s" "superfast"
 expect_completion torva-cli "torva-cli test x.zip --j" "--jobs"
+expect_completion torva-cli "torva-cli add x.zip -m b" "bzip2"
 expect_completion torva-cli "torva-cli cat photos.zip " "one.txt sub/ sub/two.txt"
 expect_completion torva-cli "torva-cli extract names.zip -d out sub/" 'sub/\$\(touch\ PWNED\) sub/with\ space'
 [[ ! -e $work/here/PWNED ]] || fail "completing a member name ran a command inside it"
 expect_completion torva "torva --ex" "--extract-here"
 
 echo "== install and remove with dpkg in an empty root"
+# torva-cli alone first (its dependencies are checked, all but the C library and the
+# libraries it opens, which an empty root lacks), then torva beside it.
 db=$work/dpkgroot
 mkdir -p "$db/var/lib/dpkg/info" "$db/var/lib/dpkg/updates" "$db/var/lib/dpkg/triggers"
 touch "$db/var/lib/dpkg/status" "$db/var/lib/dpkg/available"
 dpkg_root() { dpkg --root="$db" --log=/dev/null --force-not-root --force-depends --force-script-chrootless "$@"; }
-dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
-[[ $(dpkg_root -s torva 2>/dev/null | grep '^Status:') == "Status: install ok installed" ]] || fail "not installed"
-[[ -x $db/usr/bin/torva-cli ]] || fail "dpkg -i did not install torva-cli"
-dpkg_root --purge torva >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge"; }
+dpkg_root -i "$cli_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i torva-cli"; }
+[[ $(dpkg_root -s torva-cli 2>/dev/null | grep '^Status:') == "Status: install ok installed" ]] || fail "torva-cli not installed"
+[[ -x $db/usr/bin/torva-cli && ! -e $db/usr/bin/torva ]] || fail "torva-cli's package holds more or less than torva-cli"
+dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i torva"; }
+[[ $(dpkg_root -s torva 2>/dev/null | grep '^Status:') == "Status: install ok installed" ]] || fail "torva not installed"
+dpkg_root --purge torva torva-cli >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge"; }
 left=$(find "$db" -path "$db/var" -prune -o ! -type d -print)
 [[ -z $left ]] || fail "left after removal: $left"
 echo "package test passed"
