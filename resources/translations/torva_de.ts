@@ -861,6 +861,122 @@ Jetzt als ein zusammengefügtes Archiv speichern? Dieses Archiv kann geändert w
         <source>Repairing</source>
         <translation>Reparieren</translation>
     </message>
+    <message>
+        <source>Add Folde&amp;r</source>
+        <translation type="vanished">&amp;Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Test &amp;Zip</source>
+        <translation type="vanished">&amp;Prüfen</translation>
+    </message>
+    <message>
+        <source>*.*</source>
+        <translation type="vanished">*.*</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="vanished">E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect All</source>
+        <translation type="vanished">Auswahl aufhe&amp;ben</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder...</source>
+        <translation type="vanished">&amp;Ordner hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+F</source>
+        <translation type="vanished">Ctrl+Shift+F</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Selected File as ...</source>
+        <translation type="vanished">Ausgewählte Datei &amp;speichern unter ...</translation>
+    </message>
+    <message>
+        <source>View with &amp;Notepad</source>
+        <translation type="vanished">Im Edi&amp;tor anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Protect with a password</source>
+        <translation type="vanished">Mit Passwort schü&amp;tzen</translation>
+    </message>
+    <message>
+        <source>&amp;Properties...</source>
+        <translation type="vanished">&amp;Eigenschaften...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; exists. Overwrite it?</source>
+        <translation type="vanished">„%1“ ist schon vorhanden. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="vanished">Bestätigen</translation>
+    </message>
+    <message>
+        <source>An operation is still running. Stop it and close the window?</source>
+        <translation type="vanished">Ein Vorgang läuft noch. Abbrechen und das Fenster schließen?</translation>
+    </message>
+    <message>
+        <source>No program could open &quot;%1&quot;: the desktop has no program for files of its type.
+
+View with Notepad shows it as text; Extract saves it.</source>
+        <translation type="vanished">Kein Programm konnte „%1“ öffnen: Für Dateien dieses Typs ist auf dem Desktop kein Programm eingerichtet.
+
+„Im Editor anzeigen“ zeigt sie als Text, „Entpacken“ speichert sie.</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation type="vanished">Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the files to extract in the list, or use Extract All Files to extract the whole archive.</source>
+        <translation type="vanished">Keine Datei ausgewählt. Wählen Sie die zu entpackenden Dateien in der Liste aus, oder entpacken Sie mit „Alle Dateien entpacken“ das ganze Archiv.</translation>
+    </message>
+    <message>
+        <source>Extract</source>
+        <translation type="vanished">Entpacken</translation>
+    </message>
+    <message>
+        <source>1 file extracted to %1.</source>
+        <translation type="vanished">1 Datei nach %1 entpackt.</translation>
+    </message>
+    <message>
+        <source>%1 files extracted to %2.</source>
+        <translation type="vanished">%1 Dateien nach %2 entpackt.</translation>
+    </message>
+    <message>
+        <source>; %1 selected (%2 entries), %3</source>
+        <translation type="vanished">; %1 ausgewählt (%2 Einträge), %3</translation>
+    </message>
+    <message>
+        <source>; filter %1</source>
+        <translation type="vanished">; Filter %1</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the files&apos; folders</source>
+        <translation type="vanished">Ordner der Dateien &amp;beibehalten</translation>
+    </message>
+    <message>
+        <source>Add Folder to Zip</source>
+        <translation type="vanished">Ordner zum Archiv hinzufügen</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the files and folders to delete in the list.</source>
+        <translation type="vanished">Keine Datei ausgewählt. Wählen Sie die zu löschenden Dateien und Ordner in der Liste aus.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="vanished">Löschen</translation>
+    </message>
+    <message>
+        <source>Delete &quot;%1&quot; from the archive?</source>
+        <translation type="vanished">„%1“ aus dem Archiv löschen?</translation>
+    </message>
+    <message>
+        <source>Delete these %1 entries from the archive?</source>
+        <translation type="vanished">Diese %1 Einträge aus dem Archiv löschen?</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -965,6 +1081,22 @@ Jetzt als ein zusammengefügtes Archiv speichern? Dieses Archiv kann geändert w
     <message>
         <source>not every entry could be checked</source>
         <translation>nicht jeder Eintrag konnte geprüft werden</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation type="vanished">%1 %</translation>
+    </message>
+    <message>
+        <source>testing... %1%</source>
+        <translation type="vanished">wird geprüft ... %1 %</translation>
+    </message>
+    <message>
+        <source>Test stopped - %1</source>
+        <translation type="vanished">Prüfung angehalten – %1</translation>
+    </message>
+    <message>
+        <source>Test finished - %1</source>
+        <translation type="vanished">Prüfung beendet – %1</translation>
     </message>
 </context>
 <context>
@@ -1175,6 +1307,10 @@ Jetzt als ein zusammengefügtes Archiv speichern? Dieses Archiv kann geändert w
         <source>The text to edit</source>
         <translation>Der zu bearbeitende Text</translation>
     </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation type="vanished">Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
 </context>
 <context>
     <name>TRepairReportDialog</name>
@@ -1291,6 +1427,17 @@ Jetzt als ein zusammengefügtes Archiv speichern? Dieses Archiv kann geändert w
     <message>
         <source>Archive</source>
         <translation>Archiv</translation>
+    </message>
+</context>
+<context>
+    <name>TWorkRunner</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation type="vanished">Wird abgebrochen ...</translation>
     </message>
 </context>
 <context>

@@ -861,6 +861,122 @@ Save it as one joined archive now? That archive can be changed.</source>
         <source>Repairing</source>
         <translation>Reparación</translation>
     </message>
+    <message>
+        <source>Add Folde&amp;r</source>
+        <translation type="vanished">Añadir ca&amp;rpeta</translation>
+    </message>
+    <message>
+        <source>Test &amp;Zip</source>
+        <translation type="vanished">&amp;Probar</translation>
+    </message>
+    <message>
+        <source>*.*</source>
+        <translation type="vanished">*.*</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="vanished">&amp;Herramientas</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect All</source>
+        <translation type="vanished">&amp;Deseleccionar todo</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder...</source>
+        <translation type="vanished">Añadir una &amp;carpeta...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+F</source>
+        <translation type="vanished">Ctrl+Shift+F</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Selected File as ...</source>
+        <translation type="vanished">&amp;Guardar el archivo seleccionado como ...</translation>
+    </message>
+    <message>
+        <source>View with &amp;Notepad</source>
+        <translation type="vanished">Ver en el edi&amp;tor de texto</translation>
+    </message>
+    <message>
+        <source>&amp;Protect with a password</source>
+        <translation type="vanished">&amp;Proteger con una contraseña</translation>
+    </message>
+    <message>
+        <source>&amp;Properties...</source>
+        <translation type="vanished">Propi&amp;edades...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; exists. Overwrite it?</source>
+        <translation type="vanished">«%1» ya existe. ¿Sobrescribirlo?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="vanished">Confirmar</translation>
+    </message>
+    <message>
+        <source>An operation is still running. Stop it and close the window?</source>
+        <translation type="vanished">Todavía hay una operación en curso. ¿Detenerla y cerrar la ventana?</translation>
+    </message>
+    <message>
+        <source>No program could open &quot;%1&quot;: the desktop has no program for files of its type.
+
+View with Notepad shows it as text; Extract saves it.</source>
+        <translation type="vanished">Ningún programa pudo abrir «%1»: el escritorio no tiene ningún programa para los archivos de ese tipo.
+
+«Ver en el editor de texto» lo muestra como texto; «Extraer» lo guarda.</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation type="vanished">No se puede abrir el archivo</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the files to extract in the list, or use Extract All Files to extract the whole archive.</source>
+        <translation type="vanished">No hay ningún archivo seleccionado. Seleccione en la lista los archivos que desea extraer, o use «Extraer todos los archivos» para extraer todo el archivo comprimido.</translation>
+    </message>
+    <message>
+        <source>Extract</source>
+        <translation type="vanished">Extraer</translation>
+    </message>
+    <message>
+        <source>1 file extracted to %1.</source>
+        <translation type="vanished">1 archivo extraído en %1.</translation>
+    </message>
+    <message>
+        <source>%1 files extracted to %2.</source>
+        <translation type="vanished">%1 archivos extraídos en %2.</translation>
+    </message>
+    <message>
+        <source>; %1 selected (%2 entries), %3</source>
+        <translation type="vanished">; %1 seleccionados (%2 entradas), %3</translation>
+    </message>
+    <message>
+        <source>; filter %1</source>
+        <translation type="vanished">; filtro %1</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the files&apos; folders</source>
+        <translation type="vanished">&amp;Conservar las carpetas de los archivos</translation>
+    </message>
+    <message>
+        <source>Add Folder to Zip</source>
+        <translation type="vanished">Añadir una carpeta al ZIP</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the files and folders to delete in the list.</source>
+        <translation type="vanished">No hay ningún archivo seleccionado. Seleccione en la lista los archivos y carpetas que desea eliminar.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="vanished">Eliminar</translation>
+    </message>
+    <message>
+        <source>Delete &quot;%1&quot; from the archive?</source>
+        <translation type="vanished">¿Eliminar «%1» del archivo comprimido?</translation>
+    </message>
+    <message>
+        <source>Delete these %1 entries from the archive?</source>
+        <translation type="vanished">¿Eliminar estas %1 entradas del archivo comprimido?</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -965,6 +1081,22 @@ Save it as one joined archive now? That archive can be changed.</source>
     <message>
         <source>not every entry could be checked</source>
         <translation>no se pudieron comprobar todas las entradas</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation type="vanished">%1 %</translation>
+    </message>
+    <message>
+        <source>testing... %1%</source>
+        <translation type="vanished">probando... %1 %</translation>
+    </message>
+    <message>
+        <source>Test stopped - %1</source>
+        <translation type="vanished">Prueba detenida – %1</translation>
+    </message>
+    <message>
+        <source>Test finished - %1</source>
+        <translation type="vanished">Prueba terminada – %1</translation>
     </message>
 </context>
 <context>
@@ -1175,6 +1307,10 @@ Save it as one joined archive now? That archive can be changed.</source>
         <source>The text to edit</source>
         <translation>El texto que se edita</translation>
     </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation type="vanished">No se puede crear la carpeta «%1».</translation>
+    </message>
 </context>
 <context>
     <name>TRepairReportDialog</name>
@@ -1291,6 +1427,17 @@ Save it as one joined archive now? That archive can be changed.</source>
     <message>
         <source>Archive</source>
         <translation>Archivo comprimido</translation>
+    </message>
+</context>
+<context>
+    <name>TWorkRunner</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Cancelar</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation type="vanished">Cancelando...</translation>
     </message>
 </context>
 <context>

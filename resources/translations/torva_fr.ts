@@ -861,6 +861,122 @@ L’enregistrer maintenant en une seule archive&#xa0;? Cette archive pourra êtr
         <source>Repairing</source>
         <translation>Réparation</translation>
     </message>
+    <message>
+        <source>Add Folde&amp;r</source>
+        <translation type="vanished">Ajouter un doss&amp;ier</translation>
+    </message>
+    <message>
+        <source>Test &amp;Zip</source>
+        <translation type="vanished">&amp;Tester</translation>
+    </message>
+    <message>
+        <source>*.*</source>
+        <translation type="vanished">*.*</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="vanished">O&amp;utils</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect All</source>
+        <translation type="vanished">Tout &amp;désélectionner</translation>
+    </message>
+    <message>
+        <source>Add &amp;Folder...</source>
+        <translation type="vanished">Ajouter un d&amp;ossier...</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+F</source>
+        <translation type="vanished">Ctrl+Shift+F</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Selected File as ...</source>
+        <translation type="vanished">En&amp;registrer le fichier sélectionné sous ...</translation>
+    </message>
+    <message>
+        <source>View with &amp;Notepad</source>
+        <translation type="vanished">Affic&amp;her dans l’éditeur de texte</translation>
+    </message>
+    <message>
+        <source>&amp;Protect with a password</source>
+        <translation type="vanished">&amp;Protéger par un mot de passe</translation>
+    </message>
+    <message>
+        <source>&amp;Properties...</source>
+        <translation type="vanished">Pro&amp;priétés...</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; exists. Overwrite it?</source>
+        <translation type="vanished">«&#xa0;%1&#xa0;» existe déjà. Le remplacer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation type="vanished">Confirmation</translation>
+    </message>
+    <message>
+        <source>An operation is still running. Stop it and close the window?</source>
+        <translation type="vanished">Une opération est encore en cours. L’arrêter et fermer la fenêtre&#xa0;?</translation>
+    </message>
+    <message>
+        <source>No program could open &quot;%1&quot;: the desktop has no program for files of its type.
+
+View with Notepad shows it as text; Extract saves it.</source>
+        <translation type="vanished">Aucun programme n’a pu ouvrir «&#xa0;%1&#xa0;»&#xa0;: le bureau n’a aucun programme pour les fichiers de ce type.
+
+«&#xa0;Afficher dans l’éditeur de texte&#xa0;» l’affiche comme du texte&#xa0;; «&#xa0;Extraire&#xa0;» l’enregistre.</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation type="vanished">Impossible d’ouvrir le fichier</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the files to extract in the list, or use Extract All Files to extract the whole archive.</source>
+        <translation type="vanished">Aucun fichier n’est sélectionné. Sélectionnez dans la liste les fichiers à extraire, ou utilisez «&#xa0;Extraire tous les fichiers&#xa0;» pour extraire toute l’archive.</translation>
+    </message>
+    <message>
+        <source>Extract</source>
+        <translation type="vanished">Extraction</translation>
+    </message>
+    <message>
+        <source>1 file extracted to %1.</source>
+        <translation type="vanished">1 fichier extrait dans %1.</translation>
+    </message>
+    <message>
+        <source>%1 files extracted to %2.</source>
+        <translation type="vanished">%1 fichiers extraits dans %2.</translation>
+    </message>
+    <message>
+        <source>; %1 selected (%2 entries), %3</source>
+        <translation type="vanished">; %1 sélectionnés (%2 entrées), %3</translation>
+    </message>
+    <message>
+        <source>; filter %1</source>
+        <translation type="vanished">; filtre %1</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the files&apos; folders</source>
+        <translation type="vanished">&amp;Conserver les dossiers des fichiers</translation>
+    </message>
+    <message>
+        <source>Add Folder to Zip</source>
+        <translation type="vanished">Ajouter un dossier à l’archive</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the files and folders to delete in the list.</source>
+        <translation type="vanished">Aucun fichier n’est sélectionné. Sélectionnez dans la liste les fichiers et dossiers à supprimer.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="vanished">Suppression</translation>
+    </message>
+    <message>
+        <source>Delete &quot;%1&quot; from the archive?</source>
+        <translation type="vanished">Supprimer «&#xa0;%1&#xa0;» de l’archive&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Delete these %1 entries from the archive?</source>
+        <translation type="vanished">Supprimer ces %1 entrées de l’archive&#xa0;?</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -965,6 +1081,22 @@ L’enregistrer maintenant en une seule archive&#xa0;? Cette archive pourra êtr
     <message>
         <source>not every entry could be checked</source>
         <translation>toutes les entrées n’ont pas pu être testées</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation type="vanished">%1 %</translation>
+    </message>
+    <message>
+        <source>testing... %1%</source>
+        <translation type="vanished">test en cours... %1 %</translation>
+    </message>
+    <message>
+        <source>Test stopped - %1</source>
+        <translation type="vanished">Test arrêté – %1</translation>
+    </message>
+    <message>
+        <source>Test finished - %1</source>
+        <translation type="vanished">Test terminé – %1</translation>
     </message>
 </context>
 <context>
@@ -1175,6 +1307,10 @@ L’enregistrer maintenant en une seule archive&#xa0;? Cette archive pourra êtr
         <source>The text to edit</source>
         <translation>Le texte à modifier</translation>
     </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be created.</source>
+        <translation type="vanished">Impossible de créer le dossier «&#xa0;%1&#xa0;».</translation>
+    </message>
 </context>
 <context>
     <name>TRepairReportDialog</name>
@@ -1291,6 +1427,17 @@ L’enregistrer maintenant en une seule archive&#xa0;? Cette archive pourra êtr
     <message>
         <source>Archive</source>
         <translation>Archive</translation>
+    </message>
+</context>
+<context>
+    <name>TWorkRunner</name>
+    <message>
+        <source>Cancel</source>
+        <translation type="vanished">Annuler</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation type="vanished">Annulation...</translation>
     </message>
 </context>
 <context>
