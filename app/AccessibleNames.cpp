@@ -49,6 +49,7 @@ void NameMainWindow(TForm1& F) {
     SetAccessible(F.ToolButton2, QString(), TForm1::tr("Opens an archive"));
     SetAccessible(F.ToolButton10, QString(), TForm1::tr("Saves the archive under another name"));
     SetAccessible(F.ToolButton3, QString(), TForm1::tr("Adds files to the archive"));
+    SetAccessible(F.ToolButton12, QString(), TForm1::tr("Adds a folder with everything in it to the archive"));
     SetAccessible(F.ToolButton4, QString(), TForm1::tr("Extracts the selected entries"));
     SetAccessible(F.ToolButton5, QString(), TForm1::tr("Opens the selected entry with its program"));
     SetAccessible(F.ToolButton6, QString(), TForm1::tr("Shows the selected entry in a text editor"));
@@ -107,6 +108,7 @@ void NameTestWindow(TForm2& F) {
     SetAccessible(F.StringGrid1, TForm2::tr("Test results"), TForm2::tr("Each entry with the result of its test"));
     SetAccessible(F.Button1, QString(), TForm2::tr("Closes the window once the test is over"));
     SetAccessible(F.Button2, QString(), TForm2::tr("Stops the test"));
+    SetAccessible(F.ProgressBar1, TForm2::tr("Progress of the entry"), TForm2::tr("How far the test of the entry is"));
     SetAccessible(F.StaticText1, TForm2::tr("Summary"), TForm2::tr("How many entries passed, failed or were skipped"));
 }
 

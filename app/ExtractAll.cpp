@@ -6,8 +6,9 @@
 #include "NameCodec.h"
 #include "ShownNames.h"
 #include "Torva.h"
+#include "WorkRunner.h"
 
-#include <QThread>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <memory>
@@ -16,23 +17,19 @@ ops::TExtractOptions WindowExtractOptions(ops::TExistingPolicy OnExisting) {
     return {.SetTimes = true, .SetModes = true, .OnExisting = std::move(OnExisting)};
 }
 
-ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Owner) {
+ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, TWorkRunner& Runner) {
     auto All = std::make_shared<std::optional<ops::TExisting>>();
-    return [&Interaction, Owner, All](const ops::TEntryTarget& Target) {
+    return [&Interaction, &Runner, All](const ops::TEntryTarget& Target) {
         if (*All) return **All;
-        const QString Text = QCoreApplication::translate("TExtractReport", "\"%1\" exists. Overwrite it?")
+        const QString Text = QCoreApplication::translate("TForm1", "\"%1\" exists. Overwrite it?")
                                  .arg(QString::fromStdString(Target.Joined()));
-        QMessageBox::StandardButton Answer = QMessageBox::No;
-        const auto Ask = [&] {
-            Answer = Interaction.MessageBox(
-                Owner, Text, QCoreApplication::translate("TExtractReport", "Confirm"), QMessageBox::Question,
-                QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
-        };
-        // Extraction runs on a worker thread; the question belongs to the window's.
-        if (QThread::currentThread() == Owner->thread())
-            Ask();
-        else
-            QMetaObject::invokeMethod(Owner, Ask, Qt::BlockingQueuedConnection);
+        QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+        // Extraction runs on the runner's worker thread; the question is asked on the
+        // window's, over the progress dialog when that shows.
+        Runner.Ask([&](QWidget* Over) {
+            Answer = Interaction.MessageBox(Over, Text, QCoreApplication::translate("TForm1", "Confirm"),
+                                            QMessageBox::Question, OverwriteButtons);
+        });
         switch (Answer) {
             case QMessageBox::Yes:
                 return ops::TExisting::Replace;
@@ -42,14 +39,18 @@ ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Ow
             case QMessageBox::NoToAll:
                 *All = ops::TExisting::Keep;
                 return ops::TExisting::Keep;
-            default:
+            case QMessageBox::No:
                 return ops::TExisting::Keep;
+            default:  // Cancel, Esc, the box closed: the whole extraction ends here
+                Runner.Cancel();
+                throw ECancelled();
         }
     };
 }
 
 void ExtractShown(ops::TFolderExtraction& Extraction, TTorvaEntriesEntry& Entry, const std::string& ShownPath,
                   TExtractReport& Report) {
+    WorkCancelPoint();  // Cancel ends the work before the next entry
     // Qt writes file names in UTF-8, so the shown name is the file-system name as it stands.
     std::string File = TTorva::EntryFileName(ShownPath);
     std::string Reason;
@@ -87,13 +88,15 @@ void FinishExtraction(ops::TFolderExtraction& Extraction, TExtractReport& Report
 }
 
 void ExtractAllEntries(TTorvaEntries& Entries, const std::string& Target, TExtractReport& Report,
-                       ops::TExistingPolicy OnExisting) {
+                       ops::TExistingPolicy OnExisting, const std::function<void(TTorvaEntriesEntry&)>& BeforeEach) {
     ops::TExtractionFolder Folder(Target, false);
     ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(std::move(OnExisting)));
     for (int i = 0; i < Entries.Count(); ++i) {
         TTorvaEntriesEntry& Entry = Entries.Items(i);
         // The name of the Unicode Path field where it matches, shown as the views show names.
         const ops::TShownName Shown = ops::ShownName(ops::ExtractName(Entry));
+        WorkCancelPoint();
+        if (BeforeEach) BeforeEach(Entry);
         ExtractShown(Extraction, Entry, Shown.Folder + Shown.File, Report);
     }
     FinishExtraction(Extraction, Report);

@@ -5,20 +5,29 @@
 #include "ExtractReport.h"
 #include "FolderExtraction.h"
 
+#include <QMessageBox>
+
+#include <functional>
 #include <string>
 
 class QWidget;
 class TInteraction;
 class TTorvaEntries;
 class TTorvaEntriesEntry;
+class TWorkRunner;
 
 // How the window extracts: modes and times as the entries record them, and OnExisting
 // for files that are already there (unset: they are replaced).
 ops::TExtractOptions WindowExtractOptions(ops::TExistingPolicy OnExisting = {});
 
+// The buttons of the overwrite question: Overwrite, Skip, Overwrite all, Skip all, Cancel.
+constexpr QMessageBox::StandardButtons OverwriteButtons =
+    QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll | QMessageBox::Cancel;
+
 // Asks once for each file that exists: Overwrite, Skip, Overwrite all or Skip all (the
-// last two answer every later question of the same command).
-ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, QWidget* Owner);
+// last two answer every later question of the same command); Cancel ends the extraction
+// (ECancelled). Asked through Runner, from the work's thread or the window's.
+ops::TExistingPolicy AskBeforeOverwriting(TInteraction& Interaction, TWorkRunner& Runner);
 
 // Extracts Entry below the extraction's folder under its shown name ShownPath ("docs\a.txt",
 // UTF-8), the name's folders created; a folder entry creates its folder, a link is made at
@@ -31,5 +40,8 @@ void FinishExtraction(ops::TFolderExtraction& Extraction, TExtractReport& Report
 
 // Extracts the entries of Entries below Target (a folder that must exist), folder entries
 // and links included. Raises what opening Target raises.
+// BeforeEach, when set, is called with each entry before it is extracted (the window asks
+// for its password there).
 void ExtractAllEntries(TTorvaEntries& Entries, const std::string& Target, TExtractReport& Report,
-                       ops::TExistingPolicy OnExisting = {});
+                       ops::TExistingPolicy OnExisting = {},
+                       const std::function<void(TTorvaEntriesEntry&)>& BeforeEach = {});

@@ -3,6 +3,7 @@
 #include "ExtractAll.h"
 #include "Interaction.h"
 #include "NameCodec.h"
+#include "ShownNames.h"
 #include "Torva.h"
 #include "TorvaJoined.h"
 
@@ -32,6 +33,32 @@ QString CreateFreeFolder(const QString& Parent, const QString& BaseName) {
     }
 }
 
+namespace {
+
+// The one name every entry lies at or below, as extracting would name them on disk: a
+// folder (Folder true) or the single file. "" when the entries have several top names,
+// none, or one that would lead outside the folder.
+std::string SingleTopName(TTorvaEntries& Entries, bool& Folder) {
+    std::string Top;
+    Folder = false;
+    for (int i = 0; i < Entries.Count(); ++i) {
+        TTorvaEntriesEntry& Entry = Entries.Items(i);
+        const ops::TShownName Shown = ops::ShownName(ops::ExtractName(Entry));
+        const std::string Full = Shown.Folder + Shown.File;
+        const std::string File = TTorva::EntryFileName(Full);
+        std::string Reason;
+        const auto Folders = ops::ResolveInside(TTorva::EntryFilePath(Full), Reason);
+        if (!Folders || File == "." || File == "..") return {};
+        const std::string Name = Folders->empty() ? File : Folders->front();
+        if (Name.empty() || (!Top.empty() && Name != Top)) return {};
+        Top = Name;
+        Folder = Folder || !Folders->empty() || Entry.IsDirectory();
+    }
+    return Top;
+}
+
+}  // namespace
+
 TExtractHereResult ExtractHere(const QString& Archive) {
     const QFileInfo Info(Archive);
     TTorva Zip;
@@ -47,6 +74,22 @@ TExtractHereResult ExtractHere(const QString& Archive) {
         throw EZipError("\"" + Archive.toStdString() + "\" cannot be extracted: " + Why + ".");
     }
     TExtractHereResult Result;
+    // One folder or one file at the top goes directly beside the archive, unless that name
+    // is taken; nothing that exists is ever replaced.
+    bool Folder = false;
+    const std::string Top = SingleTopName(Zip.Entries(), Folder);
+    if (!Top.empty()) {
+        const QString Target = QDir(Info.absolutePath()).filePath(QFile::decodeName(Top.c_str()));
+        const QFileInfo Taken(Target);
+        const bool Free =
+            Folder ? ::mkdir(QFile::encodeName(Target).constData(), 0777) == 0 : !Taken.exists() && !Taken.isSymLink();
+        if (Free) {
+            Result.Folder = Target;
+            ExtractAllEntries(Zip.Entries(), QFile::encodeName(Info.absolutePath()).toStdString(), Result.Report,
+                              [](const ops::TEntryTarget&) { return ops::TExisting::Keep; });
+            return Result;
+        }
+    }
     Result.Folder = CreateFreeFolder(Info.absolutePath(), ExtractHereBaseName(Archive));
     ExtractAllEntries(Zip.Entries(), QFile::encodeName(Result.Folder).toStdString(), Result.Report);
     return Result;

@@ -1,6 +1,7 @@
-// "Extract here": an archive is extracted next to itself into a new folder named after it.
-// An existing file or folder is never written into: when the name is taken, the next free
-// one of "name (2)", "name (3)", ... is used.
+// "Extract here": an archive whose entries all lie in one folder (or that holds one file) is
+// extracted next to itself, that folder or file directly beside it; any other archive into a
+// new folder named after it. An existing file or folder is never written into: when the name
+// is taken, the next free one of "name (2)", "name (3)", ... is used.
 #pragma once
 
 #include "ExtractReport.h"
@@ -20,11 +21,12 @@ QString ExtractHereBaseName(const QString& Archive);
 QString CreateFreeFolder(const QString& Parent, const QString& BaseName);
 
 struct TExtractHereResult {
-    QString Folder;         // the folder that was created
+    QString Folder;         // the folder that was created (the single file, for one)
     TExtractReport Report;  // entries left out: names leading outside the folder, damaged data
 };
 
-// Extracts Archive (opened read-only) into a new free folder beside it. Raises EZipError
+// Extracts Archive (opened read-only) beside it: its single top folder or file directly, or
+// into a new free folder. Raises EZipError
 // when Archive is no ZIP archive (nothing is created then), and what opening, creating the
 // folder or extracting raises.
 TExtractHereResult ExtractHere(const QString& Archive);

@@ -5,6 +5,8 @@
 void TExtractReport::Add(const ops::TExtractResult& Result, const QString& Name) {
     switch (Result.Outcome) {
         case ops::TOutcome::Extracted:
+            ++FExtracted;
+            return;
         case ops::TOutcome::Kept:
             return;
         case ops::TOutcome::Outside:

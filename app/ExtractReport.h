@@ -15,7 +15,8 @@ class TExtractReport {
     Q_DECLARE_TR_FUNCTIONS(TExtractReport)
 
 public:
-    // Counts Result under Name (the entry's name as shown) unless it is a success.
+    // Counts Result under Name (the entry's name as shown): a success as extracted, anything
+    // else as left out.
     void Add(const ops::TExtractResult& Result, const QString& Name);
     // An entry refused before anything was written (its name leads outside the folder).
     void AddOutside() { ++FOutside; }
@@ -24,6 +25,8 @@ public:
     bool Empty() const { return FOutside == 0 && FDamaged.isEmpty() && FFailed.isEmpty(); }
 
     int Outside() const { return FOutside; }
+    // The files and folders written.
+    int Extracted() const { return FExtracted; }
     // The entries left out for their data or an error, named, with the reason; "" for none.
     QString FailureText() const;
 
@@ -32,6 +35,7 @@ public:
 
 private:
     int FOutside = 0;
+    int FExtracted = 0;
     QStringList FDamaged;
     QStringList FFailed;
 };

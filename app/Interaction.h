@@ -34,6 +34,10 @@ struct TFileDialog {
     QString Title;         // "" for the dialog's own title
     QString FileName;      // preset before a run; the (first) chosen path after it
     QStringList Files;     // every chosen path after a confirmed run
+    // A check box under the dialog's fields when OptionText is not empty; Option is its
+    // state, shown and read back (also when the dialog is cancelled).
+    QString OptionText;
+    bool Option = false;
 };
 
 // The "|"-separated filter in Qt's form ("Zip Files (*.zip);;All Files (*)"); the pattern

@@ -1,7 +1,11 @@
 #include "QtInteraction.h"
 
+#include "ExtractAll.h"
+
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -65,9 +69,23 @@ bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
         if (Preset.isAbsolute()) Box.setDirectory(Preset.absolutePath());
         Box.selectFile(Preset.fileName());
     }
+    QCheckBox* Option = nullptr;
+    if (!Dialog.OptionText.isEmpty()) {
+        // The desktop's own dialog takes no extra controls.
+        Box.setOption(QFileDialog::DontUseNativeDialog, true);
+        Option = new QCheckBox(Dialog.OptionText, &Box);
+        Option->setObjectName(QStringLiteral("DialogOption"));
+        Option->setChecked(Dialog.Option);
+        if (auto* Grid = qobject_cast<QGridLayout*>(Box.layout()))
+            Grid->addWidget(Option, Grid->rowCount(), 0, 1, Grid->columnCount());
+        else if (Box.layout())
+            Box.layout()->addWidget(Option);
+    }
     Box.resize(Box.sizeHint().expandedTo(FileDialogSize));
     FitDetailColumns(Box);
-    if (Box.exec() != QDialog::Accepted) return false;
+    const bool Confirmed = Box.exec() == QDialog::Accepted;
+    if (Option) Dialog.Option = Option->isChecked();
+    if (!Confirmed) return false;
     QStringList Files = Box.selectedFiles();
     if (Files.isEmpty()) return false;
     for (QString& f : Files) f = WithDefaultExt(f, Dialog.DefaultExt);
@@ -76,8 +94,34 @@ bool TQtInteraction::ExecuteFileDialog(QWidget* Owner, TFileDialog& Dialog) {
     return true;
 }
 
+namespace {
+
+// The folder browser: a folder typed that does not exist yet is created (with its missing
+// parents) and chosen, where Qt's own dialog would say "Directory not found".
+class TFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override {
+        const QStringList Chosen = selectedFiles();
+        if (!Chosen.isEmpty()) {
+            const QString Folder = QDir::cleanPath(Chosen.first());
+            const QFileInfo Info(Folder);
+            if (!Info.exists() && !Info.isSymLink() && !QDir().mkpath(Folder)) {
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    QCoreApplication::translate("TQtInteraction", "The folder \"%1\" cannot be created.")
+                        .arg(QDir::toNativeSeparators(Folder)));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 QString TQtInteraction::BrowseForFolder(QWidget* Owner, const QString& Title, const QString& StartFolder) {
-    QFileDialog Box(Owner, Title);
+    TFolderDialog Box(Owner, Title);
     Box.setFileMode(QFileDialog::Directory);
     Box.setOption(QFileDialog::ShowDirsOnly, true);
     if (!StartFolder.isEmpty()) Box.setDirectory(StartFolder);
@@ -99,11 +143,12 @@ QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QSt
                                                        QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) {
     QMessageBox Box(Icon, Caption, Text, Buttons, Owner);
     // The overwrite question names its answers.
-    if (Buttons == (QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll)) {
+    if (Buttons == OverwriteButtons) {
         Box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("TQtInteraction", "&Overwrite"));
         Box.button(QMessageBox::No)->setText(QCoreApplication::translate("TQtInteraction", "&Skip"));
         Box.button(QMessageBox::YesToAll)->setText(QCoreApplication::translate("TQtInteraction", "Overwrite &all"));
         Box.button(QMessageBox::NoToAll)->setText(QCoreApplication::translate("TQtInteraction", "S&kip all"));
+        Box.setEscapeButton(QMessageBox::Cancel);
     }
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }

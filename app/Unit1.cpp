@@ -9,6 +9,7 @@
 #include "EngineTexts.h"
 #include "ExtractAll.h"
 #include "ExtractReport.h"
+#include "EntryFacts.h"
 #include "ExtractionFolder.h"
 #include "FolderMembers.h"
 #include "NameCodec.h"
@@ -17,6 +18,7 @@
 #include "ShownNames.h"
 #include "TextViewer.h"
 #include "TorvaHeaderView.h"
+#include "WorkRunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +39,9 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -52,7 +57,7 @@ namespace {
 
 const char* const Filter1 = QT_TRANSLATE_NOOP("TForm1", "Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
 const char* const Filter2 = QT_TRANSLATE_NOOP("TForm1", "All Files (*.*)|*.*");
-const char* const ExtractTitle = QT_TRANSLATE_NOOP("TForm1", "Select Folder to extract files");
+QString ExtractTitle() { return TForm1::tr("Select Folder to extract files"); }
 
 std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
@@ -138,6 +143,7 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     Form1 = this;
     InitAppResources();
     setupUi(this);
+    FRunner = new TWorkRunner(this);
     // The form lists separators as actions without text.
     for (QAction* Action : findChildren<QAction*>())
         if (Action->text().isEmpty() && !Action->menu()) Action->setSeparator(true);
@@ -214,6 +220,8 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     }
     FormCreate();
     NameMainWindow(*this);
+    // The keyboard starts in the file list (the toolbar's buttons take the focus by Tab).
+    if (QAbstractItemView* View = TorvaListView1->ActiveView()) View->setFocus();
 }
 
 TForm1::~TForm1() {
@@ -251,6 +259,8 @@ void TForm1::ConnectCommands() {
         {DelesectAll1, &TForm1::DelesectAll1Click},
         {InvertSelection1, &TForm1::InvertSelection1Click},
         {AddFiletoZip1, &TForm1::AddFiletoZip1Click},
+        {AddFolder1, &TForm1::AddFolder1Click},
+        {MenuItem23, &TForm1::AddFolder1Click},
         {SaveSelectedFileas1, &TForm1::SaveSelectedFileas1Click},
         {ExtractSelectedFiles1, &TForm1::ExtractSelectedFiles1Click},
         {ExtractAllFiles1, &TForm1::ExtractAllFiles1Click},
@@ -264,8 +274,9 @@ void TForm1::ConnectCommands() {
         {MenuItem15, &TForm1::AddFiletoZip1Click},
         {MenuItem17, &TForm1::SaveSelectedFileas1Click},
         {MenuItem19, &TForm1::ExtractSelectedFiles1Click},
-        // The list's own "Extract All Files" extracts the selected files.
-        {MenuItem20, &TForm1::ExtractSelectedFiles1Click},
+        // The list's own "Extract All Files" extracts all files too: Ctrl+Alt+A does the same
+        // wherever the keyboard focus is.
+        {MenuItem20, &TForm1::ExtractAllFiles1Click},
         {MenuItem22, &TForm1::DeleteSelectedFilesfrpmZip1Click},
         {LargeIcons1, &TForm1::LargeIcons1Click},
         {SmallIcons1, &TForm1::SmallIcons1Click},
@@ -290,6 +301,7 @@ void TForm1::ConnectCommands() {
         {ToolButton2, &TForm1::OpenZipArchive1Click},
         {ToolButton10, &TForm1::Saveas1Click},
         {ToolButton3, &TForm1::AddFiletoZip1Click},
+        {ToolButton12, &TForm1::AddFolder1Click},
         {ToolButton4, &TForm1::ExtractSelectedFiles1Click},
         {ToolButton5, &TForm1::TorvaListView1DblClick},
         {ToolButton6, &TForm1::ViewwithNotepad1Click},
@@ -340,7 +352,7 @@ void TForm1::SetUpIcons() {
     const std::pair<int, TPicture> Toolbar[] = {
         {0, {"document-new", "new"}},    {1, {"document-open", "open"}},       {7, {"archive-extract", "extract"}},
         {8, {"edit-delete", "delete"}},  {9, {"document-preview", "view"}},    {11, {"emblem-default", "test"}},
-        {12, {"archive-insert", "add"}}, {13, {"document-save-as", "saveas"}},
+        {12, {"archive-insert", "add"}}, {13, {"document-save-as", "saveas"}}, {14, {"folder-new", "folder"}},
     };
     const TPicture Archive{"package-x-generic", "archive"}, File{"text-x-generic", "file"};
     // One set of pictures: the desktop theme's when it has every one of them, else the
@@ -354,11 +366,11 @@ void TForm1::SetUpIcons() {
         return FromTheme ? QIcon::fromTheme(QLatin1String(Picture.Theme))
                          : QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(Picture.Bundled)));
     };
-    ImageList3 = QList<QIcon>(14);
+    ImageList3 = QList<QIcon>(15);
     for (const auto& [Index, Picture] : Toolbar) ImageList3[Index] = IconOf(Picture);
     const std::pair<QToolButton*, int> Buttons[] = {
-        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton4, 7},
-        {ToolButton5, 9}, {ToolButton6, 9}, {ToolButton7, 11},  {ToolButton8, 8},
+        {ToolButton1, 0}, {ToolButton2, 1}, {ToolButton10, 13}, {ToolButton3, 12}, {ToolButton12, 14},
+        {ToolButton4, 7}, {ToolButton5, 9}, {ToolButton6, 9},   {ToolButton7, 11}, {ToolButton8, 8},
     };
     for (const auto& [Button, Index] : Buttons) Button->setIcon(ImageList3[Index]);
 
@@ -445,6 +457,7 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
         Error = tr("Unknown error");
     }
     const QString Kept = FCommands.takeLast().Error;
+    if (FCommands.isEmpty()) CloseIfAsked();
     if (Error.isEmpty()) Error = Kept;
     if (Error.isEmpty()) return;
     if (Inner) {
@@ -473,8 +486,26 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
-    if (FWorking) {  // the window closes once the work is over or cancelled
+    if (Working()) {
+        // Asked first; the window closes once the cancelled work has ended (within an entry).
         Event->ignore();
+        if (FCloseWhenIdle) return;
+        bool Stop = false;
+        Ask([&](QWidget* Over) {
+            Stop = Interaction().MessageBox(Over, tr("An operation is still running. Stop it and close the window?"),
+                                            tr("Question"), QMessageBox::Question,
+                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        });
+        if (!Stop) return;
+        FCloseWhenIdle = true;
+        if (Working())
+            CancelWork();
+        else if (FCommands.isEmpty())
+            CloseIfAsked();
+        return;
+    }
+    if (!FCommands.isEmpty() && FCloseWhenIdle) {
+        Event->ignore();  // the command that ran the work ends first
         return;
     }
     SaveSettings();
@@ -499,8 +530,12 @@ void TForm1::FormCreate() {
     StatusBar1->addWidget(Panel0);
     StatusPanel1 = new QLabel(StatusBar1);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setFixedWidth(400);
-    StatusBar1->addWidget(StatusPanel1);
+    // 400 wide when there is room; narrower on a small screen, where the window must fit
+    // 800 pixels.
+    StatusPanel1->setMinimumWidth(120);
+    StatusPanel1->setMaximumWidth(400);
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(StatusPanel1, 1);
     ProgressBar->setGeometry(2, 4, 400, std::max(1, StatusBar1->contentsRect().height() - 6));
     // The summary of the archive shows in the first panel while the progress bar is idle;
     // the bar shows over it while it moves. It lies on the status bar itself, as high as
@@ -654,7 +689,14 @@ void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
     QString Path;
     for (QTreeWidgetItem* p = Node; p && p->parent(); p = p->parent())
         if (TTorvaTreeView::NodeValue(p) < 0) Path = p->text(0) + u'\\' + Path;
+    const bool Moved = Path != TorvaListView1->FilterFolder();
     TorvaListView1->SetFilterFolder(Path);
+    // Another folder: the text of an item of the folder left goes.
+    if (Moved && StatusPanel1) {
+        StatusSimpleText.clear();
+        StatusPanel1->clear();
+        UpdateStatusSummary();
+    }
 }
 
 int TForm1::TorvaTreeView1GetImageIndex(QTreeWidgetItem* Node) const {
@@ -774,8 +816,11 @@ bool TForm1::OpenEntryWithShell(int EntryIndex, const QString& Caption) {
     Report.Tell(Interaction(), this);
     if (Target.isEmpty()) return false;
     if (!Interaction().OpenWithShell(Target)) {
-        Interaction().MessageBox(this, tr("Cannot run the selected file!"), tr("Stop"), QMessageBox::Warning,
-                                 QMessageBox::Ok);
+        Interaction().MessageBox(this,
+                                 tr("No program could open \"%1\": the desktop has no program for files of its "
+                                    "type.\n\nView with Notepad shows it as text; Extract saves it.")
+                                     .arg(QFileInfo(Target).fileName()),
+                                 tr("Cannot Open File"), QMessageBox::Warning, QMessageBox::Ok);
         QFile::remove(Target);
         return false;
     }
@@ -844,7 +889,11 @@ void TForm1::TorvaTreeView1DblClick() {
 // ---------------------------------------------------------------------------------------
 
 void TForm1::SaveSelectedFileas1Click() {
-    if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
+    if (!Torva1.IsZipFile()) return;
+    if (TorvaListView1->SelCount() == 0) {
+        TellNothingSelected();
+        return;
+    }
     const int Item = TorvaListView1->Selected();
     SaveDialog1.FileName = FileNamePart(TorvaListView1->Caption(Item));
     SaveDialog1.Title = tr("Save Selected File as");
@@ -858,8 +907,15 @@ void TForm1::SaveSelectedFileas1Click() {
             TExtractReport Report;
             try {
                 RunLong(tr("Extracting"), true, [&] {
-                    Report.Add(ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry)),
-                               ShownEntryText(Entry));
+                    const ops::TExtractResult Result =
+                        ops::ExtractToChosenFile(Path, Entry, ops::ComponentWriter(Entry));
+                    Report.Add(Result, ShownEntryText(Entry));
+                    // The file keeps the entry's time, as the extracting commands give it.
+                    if (Result.Ok())
+                        if (const auto Time = ops::EntryTime(Entry)) {
+                            const timespec Times[2] = {{*Time, 0}, {*Time, 0}};
+                            ::utimensat(AT_FDCWD, Path.c_str(), Times, 0);
+                        }
                 });
             } catch (const ECancelled&) {
                 QFile::remove(SaveDialog1.FileName);  // a cancelled file is not left half written
@@ -867,46 +923,71 @@ void TForm1::SaveSelectedFileas1Click() {
             }
             ProgressBar->setValue(0);
             Report.Tell(Interaction(), this);
+            TellExtracted(Report, QFileInfo(SaveDialog1.FileName).absolutePath());
         }
     }
     ProgressBar->setValue(0);
 }
 
+void TForm1::TellNothingSelected() {
+    Interaction().MessageBox(this,
+                             tr("No file is selected. Select the files to extract in the list, or use Extract All "
+                                "Files to extract the whole archive."),
+                             tr("Extract"), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TForm1::TellExtracted(const TExtractReport& Report, const QString& Folder) {
+    const int Count = Report.Extracted();
+    StatusPanel1->setText(u' ' + (Count == 1 ? tr("1 file extracted to %1.").arg(Folder)
+                                             : tr("%1 files extracted to %2.").arg(Count).arg(Folder)));
+}
+
 void TForm1::ExtractSelectedFiles1Click() {
-    if (!Torva1.IsZipFile() || TorvaListView1->SelCount() == 0) return;
+    if (!Torva1.IsZipFile()) return;
+    if (TorvaListView1->SelCount() == 0) {
+        TellNothingSelected();
+        return;
+    }
     if (TorvaListView1->SelCount() == 1) {
         SaveSelectedFileas1Click();
         return;
     }
-    const QString Target = BrowseForFolder(tr(ExtractTitle), BIF_RETURNONLYFSDIRS);
+    const QString Target = BrowseForFolder(ExtractTitle(), BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
         ops::TExtractionFolder Folder(Native(Target), false);
-        ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(AskBeforeOverwriting(Interaction(), this)));
+        ops::TFolderExtraction Extraction(Folder, WindowExtractOptions(AskBeforeOverwriting(Interaction(), Runner())));
         TExtractReport Report;
         TTorvaEntries& Entries = Torva1.Entries();
         const auto Chosen = SelectedEntries();  // read here, extracted on the worker thread
+        const auto Password = PasswordForEach();
         RunLong(tr("Extracting"), true, [&] {
-            for (const ops::TSelectedEntry& Selected : Chosen)
+            for (const ops::TSelectedEntry& Selected : Chosen) {
+                WorkCancelPoint();
+                Password(Entries.Items(Selected.Index));
                 ExtractShown(Extraction, Entries.Items(Selected.Index), Selected.Target, Report);
+            }
             FinishExtraction(Extraction, Report);
         });
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
+        TellExtracted(Report, Target);
     }
     ProgressBar->setValue(0);
 }
 
 void TForm1::ExtractAllFiles1Click() {
-    const QString Target = BrowseForFolder(tr(ExtractTitle), BIF_RETURNONLYFSDIRS);
+    const QString Target = BrowseForFolder(ExtractTitle(), BIF_RETURNONLYFSDIRS);
     if (!Target.isEmpty()) {
         EnsureArchivePassword();
         TExtractReport Report;
         RunLong(tr("Extracting"), true, [&] {
-            ExtractAllEntries(Torva1.Entries(), Native(Target), Report, AskBeforeOverwriting(Interaction(), this));
+            ExtractAllEntries(Torva1.Entries(), Native(Target), Report, AskBeforeOverwriting(Interaction(), Runner()),
+                              PasswordForEach());
         });
         ProgressBar->setValue(0);
         Report.Tell(Interaction(), this);
+        TellExtracted(Report, Target);
     }
     ProgressBar->setValue(0);
 }

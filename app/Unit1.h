@@ -38,6 +38,7 @@ class QLineEdit;
 class QMimeData;
 class QTreeWidgetItem;
 class TExtractReport;
+class TWorkRunner;
 
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
 constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
@@ -75,14 +76,19 @@ public:
     // exception crosses Qt's event loop or its signal dispatch.
     void RunCommand(const std::function<void()>& Command);
 
-    // Runs Work (engine calls only, no widgets) on a worker thread while the window keeps
-    // repainting; after some time a dialog titled What shows the progress, with a Cancel
-    // button when Cancellable (the work then fails with ECancelled at its next progress
-    // report). The engine's change notifications of the work are delivered afterwards, in
-    // their order; an error of the work is raised here. Work inside work runs in place.
+    // Runs Work (engine calls only, no widgets) on the window's work runner, a worker thread
+    // while the window keeps repainting; after some time a dialog titled What shows the
+    // progress, with a Cancel button when Cancellable (the work then fails with ECancelled
+    // at its next progress report or entry). The engine's change notifications of the work
+    // are delivered afterwards, in their order; an error of the work is raised here. Work
+    // inside work runs in place.
     void RunLong(const QString& What, bool Cancellable, const std::function<void()>& Work);
     void CancelWork();  // what the Cancel button does
-    bool Working() const { return FWorking; }
+    bool Working() const;
+    // Asks a question (Question shows it over Over) on the window's thread, also from the
+    // work's thread, which waits for the answer; no progress dialog covers it.
+    void Ask(const std::function<void(QWidget* Over)>& Question);
+    TWorkRunner& Runner() { return *FRunner; }
 
     // Opens Path as Open does after its dialog (used for the program's archive argument).
     void OpenArchive(const QString& Path);
@@ -116,11 +122,21 @@ public:
     void SaveSelectedFileas1Click();
     void ExtractSelectedFiles1Click();
     void ExtractAllFiles1Click();
+    // Extract with nothing selected says so; a finished extraction says how many files it
+    // wrote where (status bar).
+    void TellNothingSelected();
+    void TellExtracted(const TExtractReport& Report, const QString& Folder);
     // The chosen folder, or "" when cancelled; remembers it in LastFolder.
     QString BrowseForFolder(const QString& Title, unsigned Flags);
 
     // ---- Editing and the integrity test (Unit1Edit.cpp) ---------------------------------
     void AddFiletoZip1Click();
+    // Add Folder...: a folder chosen in the folder browser goes into the shown folder with
+    // its files below it, as dropping it does.
+    void AddFolder1Click();
+    // Adds the files at Paths (a folder: the files below it, under the folder's name) into
+    // the folder the list shows, under their own names.
+    void AddIntoShownFolder(const QStringList& Paths);
     void Insertfileinselectedfolder1Click();
     void DeleteSelectedFilesfrpmZip1Click();
     void Deletefolder1Click();
@@ -186,6 +202,10 @@ public:
     bool EnsurePassword(TTorvaEntriesEntry& Entry);
     // The same for the first encrypted entry of the archive, if there is one.
     bool EnsureArchivePassword();
+    // For an extraction of many entries: EnsurePassword for each encrypted entry, asked from
+    // the work's thread, so entries with another password are asked for again; after a
+    // cancelled question the others are not asked for.
+    std::function<void(TTorvaEntriesEntry&)> PasswordForEach();
     // Runs Add with the added entries encrypted (WinZip AES-256) when "Protect with a
     // password" is checked, asking for the password when none is remembered. False when
     // the user cancelled (nothing was added).
@@ -240,6 +260,7 @@ private:
     QFileSystemWatcher* FArchiveWatcher = nullptr;
     QTimer* FSettleTimer = nullptr;  // a look at the archive file after a burst of its changes
     QString FTempFolder;             // private folder of this run's temporary copies
+    QString FLastAddFolder;          // the folder Add Folder added last
     int FTempFolderLock = -1;        // holds its lock (see PrivateTempFolders.h)
     struct TRunningCommand {
         int Level;      // the event-loop level it runs at
@@ -247,8 +268,10 @@ private:
     };
     QList<TRunningCommand> FCommands;  // the commands running now, innermost last
     bool FDestroyed = false;
-    bool FWorking = false;
-    std::atomic<bool> FCancelWork{false};
+    TWorkRunner* FRunner = nullptr;  // runs the window's long work
+    bool FCloseWhenIdle = false;     // closing was asked for while work ran: close once it ends
+    // Closes the window (queued) when closing was asked for and no work runs any more.
+    void CloseIfAsked();
 
     // The texts both views are filled from, made from the entry collection.
     struct TViewRows {

@@ -107,14 +107,31 @@ void TForm1::UpdateStatusSummary() {
     QString Text = Entries.Count() == 1 ? tr(" 1 entry") : tr(" %1 entries").arg(Entries.Count());
     Text += tr(", %1 (%2 packed)").arg(SizeText(Size), SizeText(Packed));
     int Selected = 0;
+    bool Folders = false;
     quint64 SelectedSize = 0;
     for (int Item : TorvaListView1->SelectedItems()) {
         ++Selected;
         const qint32 Index = TorvaListView1->Value(Item);
-        if (Index >= 0 && Index < Entries.Count()) SelectedSize += Entries.Items(Index).UnpackedSize();
+        if (Index >= 0 && Index < Entries.Count())
+            SelectedSize += Entries.Items(Index).UnpackedSize();
+        else if (IsFolderItem(Item) && TorvaListView1->Caption(Item) != QStringLiteral(".."))
+            Folders = true;
     }
-    if (Selected > 0) Text += tr("; %1 selected, %2").arg(Selected).arg(SizeText(SelectedSize));
+    if (Selected > 0 && Folders) {
+        // Selected folders count with what they hold, as Extract and Delete take them.
+        const std::vector<ops::TSelectedEntry> Chosen = SelectedEntries();
+        SelectedSize = 0;
+        for (const ops::TSelectedEntry& Entry : Chosen) SelectedSize += Entries.Items(Entry.Index).UnpackedSize();
+        Text += tr("; %1 selected (%2 entries), %3").arg(Selected).arg(Chosen.size()).arg(SizeText(SelectedSize));
+    } else if (Selected > 0) {
+        Text += tr("; %1 selected, %2").arg(Selected).arg(SizeText(SelectedSize));
+    }
+    // A filter hides entries: it says so.
+    const QString Wildcard = TorvaListView1->FilterWildcard();
+    if (!Wildcard.isEmpty() && Wildcard != QStringLiteral("*.*") && Wildcard != QStringLiteral("*"))
+        Text += tr("; filter %1").arg(Wildcard);
     StatusSummary->setText(Text);
+    StatusSummary->setToolTip(Text.trimmed());
 }
 
 void TForm1::TellNoMatch(const QString& Mask) {
@@ -125,6 +142,7 @@ void TForm1::TellNoMatch(const QString& Mask) {
 void TForm1::UpdateActions() {
     const bool Open = Torva1.IsZipFile();
     QAction* const NeedArchive[] = {TestZipIntegrity1,   AddFiletoZip1,
+                                    AddFolder1,          MenuItem23,
                                     SaveSelectedFileas1, ExtractSelectedFiles1,
                                     ExtractAllFiles1,    DeleteSelectedFilesfrpmZip1,
                                     SelectAll1,          DelesectAll1,
@@ -138,6 +156,7 @@ void TForm1::UpdateActions() {
                                     ArchiveComment1};
     for (QAction* Action : NeedArchive) Action->setEnabled(Open);
     Properties1->setEnabled(Open);
-    QWidget* const Buttons[] = {ToolButton3, ToolButton4, ToolButton5, ToolButton6, ToolButton7, ToolButton8};
+    QWidget* const Buttons[] = {ToolButton3, ToolButton12, ToolButton4, ToolButton5,
+                                ToolButton6, ToolButton7,  ToolButton8};
     for (QWidget* Button : Buttons) Button->setEnabled(Open);
 }

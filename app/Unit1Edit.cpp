@@ -11,6 +11,7 @@
 #include "NameCodec.h"
 #include "TreeFiles.h"
 #include "Unit2.h"
+#include "WorkRunner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTreeView>
 #include <QUrl>
 
@@ -36,6 +38,7 @@
 namespace {
 
 const char* const QuestionCaption = QT_TRANSLATE_NOOP("TForm1", "Question");
+const QString KeepFoldersKey = QStringLiteral("Add/KeepFolders");
 
 // File-system paths reach the engine in the local 8-bit encoding; entry names the window
 // makes itself are UTF-8, which is how the views decode them again.
@@ -75,38 +78,6 @@ bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path) {
     if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0) return false;
     return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
 }
-
-// Runs a series of adds with the archive's change notification held back, then refreshes
-// the views once (Finish): dropping many files costs one refresh, not one per file. When an
-// add fails, the views are still refreshed on the way out and the add's error is the one
-// reported.
-class THeldChanges {
-public:
-    explicit THeldChanges(TForm1& Form) : FForm(Form), FSaved(std::move(Form.Torva1.OnZipChange)) {
-        FForm.Torva1.OnZipChange = [this](TTorva&, int Change) { FChange = Change; };
-    }
-    ~THeldChanges() {
-        if (FSaved) try {
-                Finish();
-            } catch (...) {
-                // The error that ended the adds is on its way to the user already.
-            }
-    }
-    THeldChanges(const THeldChanges&) = delete;
-    THeldChanges& operator=(const THeldChanges&) = delete;
-
-    void Finish() {
-        FForm.Torva1.OnZipChange = std::move(FSaved);
-        FSaved = nullptr;
-        if (FChange >= 0 && FForm.Torva1.OnZipChange)
-            FForm.Torva1.OnZipChange(FForm.Torva1, std::exchange(FChange, -1));
-    }
-
-private:
-    TForm1& FForm;
-    std::function<void(TTorva&, int)> FSaved;
-    int FChange = -1;
-};
 
 // The stored form of a name for comparing: the engine's form, without a leading "/".
 std::string ComparableName(const std::string& Name) {
@@ -197,7 +168,20 @@ void TForm1::AddFiletoZip1Click() {
     const TResetProgress Reset{ProgressBar};
 
     OpenDialog2.Title = tr("Add Files to Zip");
-    if (!Interaction().ExecuteFileDialog(this, OpenDialog2)) return;
+    // Files are added into the folder the list shows under their own names, as dropping
+    // them does; "Keep the files' folders" stores each under its path (less the leading
+    // "/"), which carries the user's own folder layout into the archive. The choice stays.
+    QSettings Settings;
+    OpenDialog2.OptionText = tr("&Keep the files' folders");
+    OpenDialog2.Option = Settings.value(KeepFoldersKey, false).toBool();
+    const bool Confirmed = Interaction().ExecuteFileDialog(this, OpenDialog2);
+    Settings.setValue(KeepFoldersKey, OpenDialog2.Option);
+    OpenDialog2.OptionText.clear();
+    if (!Confirmed) return;
+    if (!OpenDialog2.Option) {
+        AddIntoShownFolder(OpenDialog2.Files);
+        return;
+    }
 
     // A chosen folder stands for the files inside it, recursively.
     TStringList Paths;
@@ -215,6 +199,44 @@ void TForm1::AddFiletoZip1Click() {
                 const bool AllProcessed = Torva1.Entries().AddFiles(Paths);
                 NotAdded = CountNotAdded(Torva1, Paths, AllProcessed);
             }
+        });
+    });
+    if (!Added) return;
+    Shown.Restore();
+    TellNotAdded(*this, NotAdded);
+}
+
+void TForm1::AddFolder1Click() {
+    if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
+    const TResetProgress Reset{ProgressBar};
+    const QString Folder = Interaction().BrowseForFolder(this, tr("Add Folder to Zip"), FLastAddFolder);
+    if (Folder.isEmpty()) return;
+    FLastAddFolder = Folder;
+    AddIntoShownFolder({Folder});
+}
+
+// The files at Paths go into the folder the list shows under their own names, and a folder
+// brings its files with their paths below it (its own name first).
+void TForm1::AddIntoShownFolder(const QStringList& Paths) {
+    TKeepShownFolder Shown(*this);
+    const QString Folder = TorvaListView1->Filtered() ? Shown.Folder() : QString();
+    std::vector<TTorvaEntries::TFileToAdd> Files;
+    for (const QString& Path : Paths)
+        for (const TFoundFile& File : FilesAt(Path)) {
+            QString Name = Folder + File.Relative;
+            Name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            Files.push_back({FilePathBytes(File.Path), NameBytes(Name)});
+        }
+    if (Files.empty()) return;
+    int NotAdded = 0;
+    const bool Added = AddProtected([&] {
+        RunLong(tr("Adding files"), true, [&] {
+            // One change for all of them; a file that does not exist (any more) is not added.
+            const TTorvaEntries::TBatchResult Result = Torva1.Entries().AddFileBatch(Files);
+            WorkCancelPoint();  // a cancelled batch is reported as an error of the batch
+            if (!Result.Error.empty()) throw EZipError(Result.Error);
+            for (size_t i = 0; i < Result.Entries.size(); ++i)
+                if (!Result.Entries[i] && Torva1.Entries().IndexOf(Files[i].NewFileName) < 0) ++NotAdded;
         });
     });
     if (!Added) return;
@@ -247,15 +269,25 @@ void TForm1::Insertfileinselectedfolder1Click() {
 
 void TForm1::DeleteSelectedFilesfrpmZip1Click() {
     if (!Torva1.IsZipFile() || RefusedOnSplitArchive()) return;
-    if (Interaction().MessageBox(this, tr("Are you sure to delete selected files from archive?"), tr(QuestionCaption),
-                                 QMessageBox::Question,
+    const std::vector<ops::TSelectedEntry> Chosen = SelectedEntries();
+    // Nothing to delete (nothing selected, or only ".."): said so, nothing asked.
+    if (Chosen.empty()) {
+        Interaction().MessageBox(this, tr("No file is selected. Select the files and folders to delete in the list."),
+                                 tr("Delete"), QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    // The question says how much goes: a folder counts with everything it holds.
+    const QString Text =
+        Chosen.size() == 1
+            ? tr("Delete \"%1\" from the archive?").arg(ShownEntryText(Torva1.Entries().Items(Chosen.front().Index)))
+            : tr("Delete these %1 entries from the archive?").arg(Chosen.size());
+    if (Interaction().MessageBox(this, Text, tr(QuestionCaption), QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    if (TorvaListView1->SelCount() == 0) return;
 
-    std::vector<int> IndexList = ops::IndexesOf(SelectedEntries());
+    std::vector<int> IndexList = ops::IndexesOf(Chosen);
     TKeepShownFolder Shown(*this);
-    if (!IndexList.empty()) RunLong(tr("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+    RunLong(tr("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     Shown.Restore();
 }
 
@@ -367,28 +399,7 @@ void TForm1::DropFiles(const QStringList& Paths) {
     }
     if (RefusedOnSplitArchive()) return;
     const TResetProgress Reset{ProgressBar};
-
-    TKeepShownFolder Shown(*this);
-    const QString Folder = TorvaListView1->Filtered() ? Shown.Folder() : QString();
-    int NotAdded = 0;
-    {
-        THeldChanges Hold(*this);
-        std::vector<TTorvaEntries::TFileToAdd> Files;
-        for (const QString& Dropped : Paths)
-            for (const TFoundFile& File : FilesAt(Dropped)) {
-                QString Name = Folder + File.Relative;
-                Name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                Files.push_back({FilePathBytes(File.Path), NameBytes(Name)});
-            }
-        // One change for all of them; a file that does not exist (any more) is not added.
-        const TTorvaEntries::TBatchResult Result = Torva1.Entries().AddFileBatch(Files);
-        if (!Result.Error.empty()) throw EZipError(Result.Error);
-        for (size_t i = 0; i < Result.Entries.size(); ++i)
-            if (!Result.Entries[i] && Torva1.Entries().IndexOf(Files[i].NewFileName) < 0) ++NotAdded;
-        Hold.Finish();
-    }
-    Shown.Restore();
-    TellNotAdded(*this, NotAdded);
+    AddIntoShownFolder(Paths);
 }
 
 // The selected file items as temporary copies, handed to a drag as file URLs; a drop target

@@ -77,7 +77,10 @@ void TForm1::InvertSelection1Click() {
 
 // ---- Filter, Select and Deselect by mask -------------------------------------------------
 
-void TForm1::Button1Click() { TorvaListView1->SetFilterWildcard(Edit1->text()); }
+void TForm1::Button1Click() {
+    TorvaListView1->SetFilterWildcard(Edit1->text());
+    UpdateStatusSummary();
+}
 
 void TForm1::Edit1KeyPress(int& Key) {
     if (!IsEnter(Key)) return;

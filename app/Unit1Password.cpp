@@ -3,6 +3,8 @@
 #include "NameCodec.h"
 #include "Unit1.h"
 
+#include <memory>
+
 namespace {
 
 std::string PasswordBytes(const QString& Password) { return Password.toUtf8().toStdString(); }
@@ -16,7 +18,10 @@ bool TForm1::EnsurePassword(TTorvaEntriesEntry& Entry) {
         if (PasswordOpens(Entry)) return true;
         const QString Text =
             Remembered ? tr("wrong password for %1\nPassword:").arg(Name) : tr("%1 is encrypted.\nPassword:").arg(Name);
-        const std::optional<QString> Answer = Interaction().AskPassword(this, Text);
+        // Also asked from the work's thread (an entry of an extraction that needs another
+        // password): the question is the window's, the work waits for it.
+        std::optional<QString> Answer;
+        Ask([&](QWidget* Over) { Answer = Interaction().AskPassword(Over, Text); });
         if (!Answer) return false;
         Torva1.SetPassword(PasswordBytes(*Answer));
     }
@@ -27,6 +32,16 @@ bool TForm1::EnsureArchivePassword() {
     for (int i = 0; i < Entries.Count(); ++i)
         if (Entries.Items(i).Encrypted()) return EnsurePassword(Entries.Items(i));
     return true;
+}
+
+std::function<void(TTorvaEntriesEntry&)> TForm1::PasswordForEach() {
+    // Once a question was cancelled, the entries the remembered password does not open are
+    // refused without asking again.
+    auto Refused = std::make_shared<bool>(false);
+    return [this, Refused](TTorvaEntriesEntry& Entry) {
+        if (*Refused || !Entry.Encrypted()) return;
+        if (!EnsurePassword(Entry)) *Refused = true;
+    };
 }
 
 bool TForm1::AddProtected(const std::function<void()>& Add) {

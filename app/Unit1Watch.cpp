@@ -43,7 +43,7 @@ void TForm1::ArchiveFileChanged() {
     if (!Torva1.IsZipFile()) return;
     // Work on a worker thread (a change, the integrity test) is using the archive: look
     // again once it is over.
-    if (FWorking || (Form2 && Form2->Testing())) {
+    if (Working() || (Form2 && Form2->Testing())) {
         FSettleTimer->start();
         return;
     }

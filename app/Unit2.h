@@ -16,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class TTorva;
+class TWorkRunner;
 
 namespace Ui {
 class TForm2;
@@ -34,10 +35,10 @@ public:
     // after it is shown; returns when the window is closed.
     void TestArchive(TTorva& Zip);
 
-    // The test itself, on a worker thread while the window keeps repainting: one row per
-    // entry; results appear in batches, the grid updated at most every RepaintInterval ms.
-    // Stop (Button2, shown while the test runs) ends it within the entry being tested,
-    // which is then not counted.
+    // The test itself, on the window's work runner while the window keeps repainting: one
+    // row per entry; results appear in batches, the grid updated at most every
+    // RepaintInterval ms, the entry being tested with how far it is. Stop (Button2, shown
+    // while the test runs) ends it within the entry being tested, which is then not counted.
     void FormActivate();
     void Button1Click();
     void Button2Click();
@@ -53,6 +54,7 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;  // "Stop"
     QLabel* StaticText1;
+    QProgressBar* ProgressBar1;  // the entry being tested, shown while the test runs
     TTorva* Zip = nullptr;
 
     // Shows an error that ended the test outside an entry (the main window routes it to
@@ -78,7 +80,9 @@ private:
     std::unique_ptr<Ui::TForm2> FUi;
     bool FTesting = false;
     bool FActivated = false;
-    std::atomic<bool> FStopRequested{false};
+    TWorkRunner* FRunner = nullptr;
+    bool FCloseWhenStopped = false;  // the window was closed while the test ran
+    void FinishRun();                // the window after the test, however it ended
     int FErrorCount = 0;
     int FSkippedCount = 0;  // entries that could not be checked
     int FDoneCount = 0;

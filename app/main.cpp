@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption ExtractHereOption(
         QStringLiteral("extract-here"),
         QCoreApplication::translate(
-            "main", "Extract each archive into a new folder beside it, named after the archive, and open no window."));
+            "main",
+            "Extract each archive beside it, and open no window: an archive that holds one folder or one file "
+            "puts it directly there, any other goes into a new folder named after the archive."));
     Parser.addOption(ExtractHereOption);
     Parser.addPositionalArgument(
         QStringLiteral("archives"),

@@ -47,6 +47,7 @@ protected:
         Root = Dir.path();
         QDir(Root).mkpath(QStringLiteral("tmp"));
         qputenv("TMPDIR", QFile::encodeName(Root + QStringLiteral("/tmp")));
+        QSettings().remove(QStringLiteral("Add"));  // the add dialog's remembered option
         auto Scripted = std::make_unique<TScriptedInteraction>();
         Script = Scripted.get();
         Form = std::make_unique<TForm1>(std::move(Scripted));

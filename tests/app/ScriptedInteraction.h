@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,11 +19,17 @@ public:
     // Each file dialog takes the next answer: the chosen paths, or none for Cancel. With no
     // answer queued the dialog is cancelled.
     std::deque<std::optional<QStringList>> FileAnswers;
+    // Each file dialog with an option (a check box) takes the next state; none queued: the
+    // box is left as the window set it.
+    std::deque<bool> OptionAnswers;
     // Each folder browser takes the next folder ("" for Cancel); none queued: cancelled.
     std::deque<QString> FolderAnswers;
     // Each message box takes the next button; none queued: the first of its buttons
     // (Yes for Yes/No/Cancel, OK for OK).
     std::deque<QMessageBox::StandardButton> MessageAnswers;
+    // When set, answers every message box in place of the queue (it may run an event loop,
+    // as a real dialog does); Owner is the widget the box is shown over.
+    std::function<QMessageBox::StandardButton(QWidget* Owner, const QString& Text)> OnMessage;
     // Each text editor (the archive comment) takes the next answer: the edited text, or none
     // for Cancel; none queued: cancelled. The texts it was shown are recorded.
     std::deque<std::optional<QString>> TextAnswers;
@@ -62,6 +69,10 @@ public:
 
     bool ExecuteFileDialog(QWidget*, TFileDialog& Dialog) override {
         Dialogs.push_back({Dialog});
+        if (!Dialog.OptionText.isEmpty() && !OptionAnswers.empty()) {
+            Dialog.Option = OptionAnswers.front();
+            OptionAnswers.pop_front();
+        }
         if (FileAnswers.empty()) return false;
         std::optional<QStringList> Answer = FileAnswers.front();
         FileAnswers.pop_front();
@@ -80,9 +91,10 @@ public:
         return Answer;
     }
 
-    QMessageBox::StandardButton MessageBox(QWidget*, const QString& Text, const QString& Caption,
+    QMessageBox::StandardButton MessageBox(QWidget* Owner, const QString& Text, const QString& Caption,
                                            QMessageBox::Icon Icon, QMessageBox::StandardButtons Buttons) override {
         Messages.push_back({Text, Caption, Icon, Buttons});
+        if (OnMessage) return OnMessage(Owner, Text);
         if (!MessageAnswers.empty()) {
             QMessageBox::StandardButton Answer = MessageAnswers.front();
             MessageAnswers.pop_front();

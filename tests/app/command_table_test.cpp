@@ -30,13 +30,14 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         {"File1", "N3", "", ""},
         {"File1", "CloseZipArchive1", "&Close Zip Archive", "Ctrl+W"},
         {"File2", "SelectAll1", "&Select All", "Ctrl+A"},
-        {"File2", "DelesectAll1", "&Delesect All", "Ctrl+D"},
+        {"File2", "DelesectAll1", "&Deselect All", "Ctrl+D"},
         {"File2", "InvertSelection1", "&Invert Selection", "Ctrl+I"},
         {"File2", "N6", "", ""},
         {"File2", "AddFiletoZip1", "&Add Files to Zip", "Ctrl+F"},
-        {"File2", "ProtectwithaPassword1", "Protect with a password", ""},
+        {"File2", "AddFolder1", "Add &Folder...", "Ctrl+Shift+F"},
+        {"File2", "ProtectwithaPassword1", "&Protect with a password", ""},
         {"File2", "N1", "", ""},
-        {"File2", "SaveSelectedFileas1", "&Save Selected File as ...", "Ctrl+Alt+S"},
+        {"File2", "SaveSelectedFileas1", "Sa&ve Selected File as ...", "Ctrl+Alt+S"},
         {"File2", "N5", "", ""},
         {"File2", "ExtractSelectedFiles1", "&Extract Selected Files", "Ctrl+E"},
         {"File2", "ExtractAllFiles1", "E&xtract All Files", "Ctrl+Alt+A"},
@@ -44,15 +45,16 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         {"File2", "DeleteSelectedFilesfrpmZip1", "Delete Selected Files", "Del"},
         {"ools1", "Find1", "Find &File", "F3"},
         {"PopupMenu2", "Open1", "&Open", ""},
-        {"PopupMenu2", "ViewwithNotepad1", "View with Notepad", ""},
+        {"PopupMenu2", "ViewwithNotepad1", "View with &Notepad", ""},
         {"PopupMenu2", "N7", "", ""},
         {"PopupMenu2", "MenuItem11", "&Select All", "Ctrl+A"},
-        {"PopupMenu2", "MenuItem12", "&Delesect All", "Ctrl+D"},
+        {"PopupMenu2", "MenuItem12", "&Deselect All", "Ctrl+D"},
         {"PopupMenu2", "MenuItem13", "&Invert Selection", "Ctrl+I"},
         {"PopupMenu2", "MenuItem14", "", ""},
         {"PopupMenu2", "MenuItem15", "&Add Files", "Ctrl+F"},
+        {"PopupMenu2", "MenuItem23", "Add &Folder...", "Ctrl+Shift+F"},
         {"PopupMenu2", "MenuItem16", "", ""},
-        {"PopupMenu2", "MenuItem17", "&Save Selected File as ...", "Ctrl+Alt+S"},
+        {"PopupMenu2", "MenuItem17", "Sa&ve Selected File as ...", "Ctrl+Alt+S"},
         {"PopupMenu2", "MenuItem18", "", ""},
         {"PopupMenu2", "MenuItem19", "&Extract Selected Files", "Ctrl+E"},
         {"PopupMenu2", "MenuItem20", "E&xtract All Files", "Ctrl+Alt+A"},
@@ -89,7 +91,7 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
     }
     QStringList Headings;
     for (QAction* a : Form->MainMenu1->actions()) Headings << a->text();
-    EXPECT_EQ(Headings, (QStringList{"&File", "Act&ions", "T&ools"}));
+    EXPECT_EQ(Headings, (QStringList{"&File", "Act&ions", "&Tools"}));
 }
 
 TEST_F(CommandTable, TheToolbarAndTheBarHaveTheirCaptionsAndPictures) {
@@ -98,7 +100,7 @@ TEST_F(CommandTable, TheToolbarAndTheBarHaveTheirCaptionsAndPictures) {
         const char* Caption;
     } Buttons[] = {{"ToolButton1", "    &New    "}, {"ToolButton2", "&Open"},     {"ToolButton10", "&Save as"},
                    {"ToolButton3", "&Add"},         {"ToolButton4", "&Extract"},  {"ToolButton5", "&View"},
-                   {"ToolButton6", "Note&pad"},     {"ToolButton7", "&Test Zip"}, {"ToolButton8", "&Delete"}};
+                   {"ToolButton6", "Note&pad"},     {"ToolButton7", "Test &Zip"}, {"ToolButton8", "&Delete"}};
     int Left = -1;
     for (const auto& b : Buttons) {
         auto* Button = Form->findChild<QToolButton*>(QString::fromLatin1(b.Name));
@@ -167,28 +169,27 @@ TEST_F(CommandTable, MenuItemsButtonsAndShortcutsRunTheirCommands) {
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Torva Demo"));
     Open(Archive);
 
-    // Ctrl+Alt+A: all files with the focus on the tree, the selected files in the list.
+    // Ctrl+Alt+A: all files, with the focus in the list (one file selected) as on the tree.
     List().ActiveView()->setFocus();
     SelectOnly({"top.txt"});
     size_t Before = Dialogs();
     QTest::keyClick(List().ActiveView(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_EQ(Dialogs(), Before + 1);  // one selected: Save Selected File as
-    EXPECT_EQ(LastDialog().FileName, QStringLiteral("top.txt"));
-    EXPECT_TRUE(Script->Browses.empty());
+    EXPECT_EQ(Dialogs(), Before);
+    ASSERT_EQ(Script->Browses.size(), 1u);  // Extract All Files
     Tree().setFocus();
     QTest::keyClick(&Tree(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_EQ(Script->Browses.size(), 1u);  // Extract All Files
-    EXPECT_EQ(Dialogs(), Before + 1);
-    // The list's own "Extract All Files" item extracts the selected ones.
+    ASSERT_EQ(Script->Browses.size(), 2u);
+    EXPECT_EQ(Dialogs(), Before);
+    // The list's own "Extract All Files" item too.
     SelectOnly({"top.txt", "two.txt"});
     Form->MenuItem20->trigger();
-    EXPECT_EQ(Script->Browses.size(), 2u);
+    EXPECT_EQ(Script->Browses.size(), 3u);
     Form->ExtractSelectedFiles1->trigger();
     Form->ToolButton4->click();
     QTest::keyClick(List().ActiveView(), Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(Script->Browses.size(), 5u);
-    Form->ExtractAllFiles1->trigger();
     EXPECT_EQ(Script->Browses.size(), 6u);
+    Form->ExtractAllFiles1->trigger();
+    EXPECT_EQ(Script->Browses.size(), 7u);
 
     // Open and View with Notepad from the list's menu; Save Selected File as from all three.
     SelectOnly({"top.txt"});
@@ -254,6 +255,15 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
             EXPECT_EQ(Script->Dialogs.back().Dialog.Kind, c.Kind);
             EXPECT_EQ(bool(Script->Dialogs.back().Dialog.Options & ofAllowMultiSelect), c.Multi);
         }
+    // Add Folder: the folder browser, from both menus, the toolbar and Ctrl+Shift+F anywhere.
+    for (const TRun& Run : {Trigger(Form->AddFolder1), Trigger(Form->MenuItem23), Click(Form->ToolButton12),
+                            Key(ListView, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier),
+                            Key(Form->Edit1, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier)}) {
+        const size_t Browsed = Script->Browses.size();
+        Run();
+        ASSERT_EQ(Script->Browses.size(), Browsed + 1);
+        EXPECT_EQ(Script->Browses.back().Title, QStringLiteral("Add Folder to Zip"));
+    }
     Tree().SelectFolder(QString());
     size_t Before = Script->Dialogs.size();
     Form->Insertfileinselectedfolder1->trigger();
@@ -268,7 +278,7 @@ TEST_F(CommandTable, EditingSelectionFindAndTestCommandsAreWired) {
         const size_t Asked = Script->Messages.size();
         Run();
         ASSERT_EQ(Script->Messages.size(), Asked + 1);
-        EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("Are you sure to delete selected files from archive?"));
+        EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("Delete \"top.txt\" from the archive?"));
         EXPECT_EQ(Script->Messages.back().Caption, QStringLiteral("Question"));
     }
     Script->MessageAnswers.push_back(QMessageBox::No);

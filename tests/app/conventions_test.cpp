@@ -4,7 +4,11 @@
 #include "AppTestSupport.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -85,7 +89,22 @@ TEST_F(Conventions, TheStatusBarSumsUpTheArchiveAndTheSelection) {
         << Summary.toStdString();
     EXPECT_FALSE(Summary.contains(QStringLiteral("selected")));
     SelectOnly({"top.txt", "docs"});
-    EXPECT_TRUE(Form->StatusSummary->text().contains(QStringLiteral("2 selected")))
+    // docs counts with what it holds: docs/, readme.txt, old/, deep.txt
+    EXPECT_TRUE(Form->StatusSummary->text().contains(
+        QStringLiteral("2 selected (5 entries), %1")
+            .arg(QLocale::system().formattedDataSize(3004, 1, QLocale::DataSizeTraditionalFormat))))
+        << Form->StatusSummary->text().toStdString();
+    // Another folder: the focused item's text and the selection go.
+    List().SetItemFocused(Item(QStringLiteral("top.txt")));
+    emit List().Change(Item(QStringLiteral("top.txt")));
+    ASSERT_FALSE(Form->StatusPanel1->text().isEmpty());
+    Tree().SelectFolder(QStringLiteral("docs\\"));
+    EXPECT_TRUE(Form->StatusPanel1->text().isEmpty());
+    EXPECT_FALSE(Form->StatusSummary->text().contains(QStringLiteral("selected")));
+    // An active filter shows.
+    Form->Edit1->setText(QStringLiteral("*.txt"));
+    Form->Button1->click();
+    EXPECT_TRUE(Form->StatusSummary->text().endsWith(QStringLiteral("; filter *.txt")))
         << Form->StatusSummary->text().toStdString();
     // the idle progress bar leaves the summary visible; a moving one covers it
     EXPECT_FALSE(Form->ProgressBar->isVisible());
@@ -150,17 +169,43 @@ TEST_F(Conventions, RecentArchivesAreInTheFileMenu) {
     EXPECT_TRUE(Form->RecentFiles1->actions()[0]->text().endsWith(QStringLiteral("nested.zip")));
 }
 
-// Alt+O, underlined in "T&ools" and on the "&Open" button, opens the Tools menu instead
-// of doing nothing; the other buttons keep their keys.
-TEST_F(Conventions, AMenuTitlesAltKeyOpensItsMenu) {
+// Alt+O runs Open, underlined on its button; Alt+T opens the Tools menu; no two menu titles,
+// buttons or captions of the window share an access key, nor two items of one menu.
+TEST_F(Conventions, EveryAccessKeyIsUniqueAndWorks) {
     Open(MakeNested());
     Form->show();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    EXPECT_TRUE(List().isAncestorOf(QApplication::focusWidget()));  // the keyboard starts in the file list
+    const size_t Before = Script->Dialogs.size();
     QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    // the open dialog, once the button's animated click is over
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Script->Dialogs.size() == Before + 1; }, 2000));
+    EXPECT_FALSE(Form->ools1->isVisible());
+    QTest::keyClick(Form.get(), Qt::Key_T, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form->ools1->isVisible(); }, 2000));
     Form->ools1->hide();
-    EXPECT_EQ(Form->ToolButton3->shortcut(), QKeySequence::mnemonic(QStringLiteral("&Add")));
+
+    const auto KeyOf = [](const QString& Text) { return QKeySequence::mnemonic(Text).toString(); };
+    std::map<QString, QString> Keys;  // key: the caption that has it
+    const auto Claim = [&](std::map<QString, QString>& Taken, const QString& Text) {
+        const QString Key = KeyOf(Text);
+        if (Key.isEmpty()) return;
+        EXPECT_TRUE(Taken.emplace(Key, Text).second) << Text.toStdString() << " and " << Taken[Key].toStdString();
+    };
+    for (QAction* Menu : Form->MainMenu1->actions()) Claim(Keys, Menu->text());
+    for (QToolButton* Button : Form->ToolBar1->findChildren<QToolButton*>()) Claim(Keys, Button->text());
+    for (QLabel* Label : {Form->Label1, Form->Label2}) Claim(Keys, Label->text());
+    for (QMenu* Menu : Form->findChildren<QMenu*>()) {
+        std::map<QString, QString> Items;
+        for (QAction* Item : Menu->actions())
+            if (!Item->isSeparator()) Claim(Items, Item->text());
+    }
+    // The toolbar is reached by the keyboard too.
+    for (QToolButton* Button : Form->ToolBar1->findChildren<QToolButton*>()) {
+        EXPECT_EQ(Button->shortcut(), QKeySequence::mnemonic(Button->text())) << Button->objectName().toStdString();
+        EXPECT_TRUE(Button->focusPolicy() & Qt::TabFocus) << Button->objectName().toStdString();
+    }
 }
 
 }  // namespace

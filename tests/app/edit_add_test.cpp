@@ -1,6 +1,7 @@
 // Adding files to the open archive from the main window: the add dialog (one file, several,
-// a folder), Insert into the selected folder, and files dropped on the list. Entries land
-// under their full path less the leading "/", deflated at the highest level, patched in
+// a folder), Add Folder, Insert into the selected folder, and files dropped on the list.
+// Entries land in the folder shown under their own names, or with "Keep the files' folders"
+// under their full path less the leading "/"; deflated at the highest level, patched in
 // place, and the archive stays valid for unzip.
 #include "AppTestSupport.h"
 #include "EngineTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTreeView>
 #include <QUrl>
 
@@ -45,8 +47,10 @@ protected:
         ASSERT_TRUE(Unzip.waitForFinished(30000));
         EXPECT_EQ(Unzip.exitCode(), 0) << Unzip.readAllStandardOutput().toStdString();
     }
+    // With "Keep the files' folders" checked: each file under its full path.
     void AddThroughDialog(const QStringList& Chosen) {
         Script->FileAnswers.push_back(Chosen);
+        Script->OptionAnswers.push_back(true);
         Form->AddFiletoZip1->trigger();
     }
     QString Archive;
@@ -143,6 +147,39 @@ TEST_F(AddFiles, FilesThatDidNotMakeItAreCountedInTheStatusBar) {
     EXPECT_EQ(Form->StatusPanel1->text(), QStringLiteral(" 1 file was not added to the archive."));
 }
 
+// The add dialog adds into the folder shown under the files' own names, as dropping them
+// does; its option "Keep the files' folders" is offered with the state chosen last.
+TEST_F(AddFiles, TheDialogAddsIntoTheShownFolderByOwnNamesAndRemembersTheOption) {
+    WriteFile(QStringLiteral("in/one.txt"), "one");
+    WriteFile(QStringLiteral("in/pack/sub/s.txt"), "in a folder");
+    Tree().SelectFolder(QStringLiteral("docs\\"));
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("in/one.txt")), Path(QStringLiteral("in/pack"))});
+    Form->AddFiletoZip1->trigger();
+    ASSERT_EQ(Script->Dialogs.back().Dialog.OptionText, QStringLiteral("&Keep the files' folders"));
+    EXPECT_FALSE(Script->Dialogs.back().Dialog.Option);  // by default the files' own names
+    EXPECT_NE(Entry(QStringLiteral("docs/one.txt")), nullptr);
+    EXPECT_NE(Entry(QStringLiteral("docs/pack/sub/s.txt")), nullptr);
+    EXPECT_EQ(Tree().GetSelectedFolder(), QStringLiteral("docs\\"));
+    EXPECT_EQ(Captions(), (QStringList{"..", "old", "pack", "one.txt"}));
+
+    // Checked once, the option stays checked for the next add (kept in the settings).
+    AddThroughDialog({Path(QStringLiteral("in/one.txt"))});
+    EXPECT_NE(Entry(StoredName(QStringLiteral("in/one.txt"))), nullptr);
+    Script->FileAnswers.push_back(std::nullopt);  // cancelled
+    Form->AddFiletoZip1->trigger();
+    EXPECT_TRUE(Script->Dialogs.back().Dialog.Option);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("Add/KeepFolders")).toBool());
+
+    // Add Folder: the chosen folder goes into the shown folder with its files.
+    Tree().SelectFolder(QStringLiteral("docs\\old\\"));
+    Script->FolderAnswers.push_back(Path(QStringLiteral("in/pack")));
+    Form->AddFolder1->trigger();
+    EXPECT_EQ(Script->Browses.back().Title, QStringLiteral("Add Folder to Zip"));
+    EXPECT_NE(Entry(QStringLiteral("docs/old/pack/sub/s.txt")), nullptr);
+    EXPECT_EQ(Captions(), (QStringList{"..", "pack", "note.txt"}));
+    ExpectUnzipTestPasses();
+}
+
 TEST_F(AddFiles, InsertPutsTheFileIntoTheSelectedFolder) {
     WriteFile(QStringLiteral("in/ins.txt"), "inserted");
     const int Before = Form->Torva1.Entries().Count();
@@ -175,8 +212,10 @@ TEST_F(AddFiles, WithoutAnArchiveNeitherCommandShowsADialog) {
     Form->CloseZipArchive1->trigger();
     const size_t Dialogs = Script->Dialogs.size();
     Form->AddFiletoZip1->trigger();
+    Form->AddFolder1->trigger();
     Form->Insertfileinselectedfolder1->trigger();
     EXPECT_EQ(Script->Dialogs.size(), Dialogs);
+    EXPECT_TRUE(Script->Browses.empty());
 }
 
 TEST_F(AddFiles, FilesDroppedOnTheListGoIntoTheShownFolder) {

@@ -1,6 +1,7 @@
 // Deleting from the main window: the selected list items (files, folder items with all
-// below them, ".." skipped) and a whole folder from the tree. Both ask first, and only Yes
-// goes on.
+// below them, ".." skipped) and a whole folder from the tree. Both ask first (the selected
+// items' question says how many entries go), and only Yes goes on; with nothing to delete
+// the window says so and asks nothing.
 #include "AppTestSupport.h"
 
 namespace {
@@ -38,7 +39,8 @@ protected:
     QString Archive;
 };
 
-const QString DeleteFiles = QStringLiteral("Are you sure to delete selected files from archive?");
+QString DeleteFiles(int Count) { return QStringLiteral("Delete these %1 entries from the archive?").arg(Count); }
+const QString DeleteA = QStringLiteral("Delete \"docs/a.txt\" from the archive?");
 const QString DeleteFolder = QStringLiteral("Are you sure to delete selected folder from archive?");
 
 TEST_F(DeleteEntries, SelectedFilesAndFolderItemsGoEachOnceAndTheListStaysInItsFolder) {
@@ -50,7 +52,7 @@ TEST_F(DeleteEntries, SelectedFilesAndFolderItemsGoEachOnceAndTheListStaysInItsF
 
     Form->DeleteSelectedFilesfrpmZip1->trigger();
 
-    EXPECT_EQ(Questions(DeleteFiles), 1u);
+    EXPECT_EQ(Questions(DeleteFiles(4)), 1u);  // a.txt and the folder sub with all it holds
     EXPECT_EQ(EntryNames(), (QStringList{"docs/b.txt", "docs/subway.txt", "other.txt"}));
     EXPECT_EQ(Tree().GetSelectedFolder(), QStringLiteral("docs\\"));
     EXPECT_EQ(Captions(), (QStringList{"..", "b.txt", "subway.txt"}));
@@ -62,7 +64,8 @@ TEST_F(DeleteEntries, OnlyDotDotSelectedOrAnyAnswerButYesRemovesNothing) {
     Tree().SelectFolder(QStringLiteral("docs\\"));
     SelectOnly({".."});
     Form->DeleteSelectedFilesfrpmZip1->trigger();
-    EXPECT_EQ(Questions(DeleteFiles), 1u);
+    EXPECT_EQ(Script->MessagesWithCaption(QStringLiteral("Question")).size(), 0u);
+    ASSERT_EQ(Script->MessagesWithCaption(QStringLiteral("Delete")).size(), 1u);  // nothing to delete: said so
     EXPECT_EQ(EntryNames(), (QStringList{"docs/a.txt", "other.txt"}));
 
     for (QMessageBox::StandardButton Answer : {QMessageBox::No, QMessageBox::Cancel}) {
@@ -71,15 +74,17 @@ TEST_F(DeleteEntries, OnlyDotDotSelectedOrAnyAnswerButYesRemovesNothing) {
         Form->DeleteSelectedFilesfrpmZip1->trigger();
         EXPECT_EQ(EntryNames(), (QStringList{"docs/a.txt", "other.txt"}));
     }
-    EXPECT_EQ(Questions(DeleteFiles), 3u);
+    EXPECT_EQ(Questions(DeleteA), 2u);
 
-    // Nothing selected: asked, then nothing to do. No archive: not even asked.
+    // Nothing selected: said so, not asked. No archive: nothing at all.
     List().ClearSelection();
     Form->DeleteSelectedFilesfrpmZip1->trigger();
-    EXPECT_EQ(Questions(DeleteFiles), 4u);
+    EXPECT_EQ(Script->MessagesWithCaption(QStringLiteral("Delete")).size(), 2u);
+    EXPECT_EQ(Questions(DeleteA), 2u);
     Form->CloseZipArchive1->trigger();
+    const size_t Told = Script->Messages.size();
     Form->DeleteSelectedFilesfrpmZip1->trigger();
-    EXPECT_EQ(Questions(DeleteFiles), 4u);
+    EXPECT_EQ(Script->Messages.size(), Told);
 }
 
 TEST_F(DeleteEntries, DeleteFolderMatchesThePrefixIgnoringCaseButNotLongerNames) {

@@ -1,6 +1,7 @@
 // Opening, viewing, saving and extracting entries, with the temporary-copy scheme and the
 // rule that extraction never writes outside the chosen folder.
 #include "AppTestSupport.h"
+#include "EntryFacts.h"
 
 #include <QDirIterator>
 #include <QPlainTextEdit>
@@ -55,8 +56,9 @@ TEST_F(EntryCommands, AFailingOpenSaysSoAndDeletesTheCopy) {
     emit List().DblClick();
     ASSERT_EQ(Script->ShellCalls.size(), 1u);
     ASSERT_EQ(Script->Messages.size(), 1u);
-    EXPECT_EQ(Script->Messages[0].Text, QStringLiteral("Cannot run the selected file!"));
-    EXPECT_EQ(Script->Messages[0].Caption, QStringLiteral("Stop"));
+    EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("No program could open \"top.txt\"")))
+        << Script->Messages[0].Text.toStdString();
+    EXPECT_EQ(Script->Messages[0].Caption, QStringLiteral("Cannot Open File"));
     EXPECT_EQ(Script->Messages[0].Icon, QMessageBox::Warning);
     EXPECT_FALSE(QFileInfo::exists(Script->ShellCalls[0].Path));
     EXPECT_TRUE(Form->TempFiles.isEmpty());
@@ -171,6 +173,35 @@ TEST_F(EntryCommands, ExtractionNeverWritesOutsideTheChosenFolder) {
     EXPECT_EQ(Script->Messages[0].Icon, QMessageBox::Warning);
     EXPECT_TRUE(Script->Messages[0].Text.startsWith(QStringLiteral("5 entries were not extracted")))
         << Script->Messages[0].Text.toStdString();
+}
+
+// Extract with nothing selected says so; a finished extraction says how many files it wrote
+// where; Save Selected File as gives the file the entry's time, as extracting does.
+TEST_F(EntryCommands, ExtractSaysWhatItDidAndSaveKeepsTheEntrysTime) {
+    List().ClearSelection();
+    Form->ExtractSelectedFiles1->trigger();
+    Form->SaveSelectedFileas1->trigger();
+    ASSERT_EQ(Script->MessagesWithCaption(QStringLiteral("Extract")).size(), 2u);
+    EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Extract"))[0].Text.startsWith(
+        QStringLiteral("No file is selected.")));
+    EXPECT_TRUE(Script->Browses.empty());
+
+    QDir().mkpath(Path(QStringLiteral("out")));
+    SelectOnly({"top.txt", "other.txt"});
+    Script->FolderAnswers.push_back(Path(QStringLiteral("out")));
+    Form->ExtractSelectedFiles1->trigger();
+    EXPECT_EQ(Form->StatusPanel1->text(), QStringLiteral(" 2 files extracted to %1.").arg(Path(QStringLiteral("out"))));
+
+    const int Index = Form->Torva1.Entries().IndexOf("top.txt");
+    ASSERT_GE(Index, 0);
+    const auto Time = ops::EntryTime(Form->Torva1.Entries().Items(Index));
+    ASSERT_TRUE(Time);
+    SelectOnly({"top.txt"});
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("saved.txt"))});
+    Form->SaveSelectedFileas1->trigger();
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("saved.txt"))), "top text\n");
+    EXPECT_EQ(QFileInfo(Path(QStringLiteral("saved.txt"))).lastModified().toSecsSinceEpoch(), qint64(*Time));
+    EXPECT_EQ(QFileInfo(Path(QStringLiteral("out/top.txt"))).lastModified().toSecsSinceEpoch(), qint64(*Time));
 }
 
 }  // namespace

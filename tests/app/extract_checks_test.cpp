@@ -5,6 +5,7 @@
 // one message at the end.
 #include "AppTestSupport.h"
 #include "EntryFacts.h"
+#include "ExtractAll.h"
 
 #include <QDirIterator>
 
@@ -93,8 +94,7 @@ TEST_F(ExtractChecks, AnExistingFileIsAskedForOnce) {
         Form->ExtractAllFiles1->trigger();
         ASSERT_EQ(Script->Messages.size(), Case.Questions);
         EXPECT_EQ(Script->Messages[0].Text, QStringLiteral("\"a.txt\" exists. Overwrite it?"));
-        EXPECT_EQ(Script->Messages[0].Buttons,
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
+        EXPECT_EQ(Script->Messages[0].Buttons, OverwriteButtons);
         EXPECT_EQ(Contents(), Case.Expected);
     }
 }

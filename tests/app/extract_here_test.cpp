@@ -1,5 +1,6 @@
-// "Extract here" and the windows the program starts with: a new free folder beside the
-// archive, never one that exists; hostile names skipped; one window per archive.
+// "Extract here" and the windows the program starts with: a single top folder or file
+// directly beside the archive, else a new free folder, never one that exists; hostile names
+// skipped; one window per archive.
 #include "AppTestSupport.h"
 #include "ArchiveWindows.h"
 #include "ExtractHere.h"
@@ -41,6 +42,31 @@ TEST_F(ExtractHereTest, ExtractsBesideTheArchiveAndNeverIntoWhatExists) {
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent")));
 
     EXPECT_EQ(ExtractHere(Archive).Folder, Path(QStringLiteral("photos (5)")));
+}
+
+// One folder at the top (or one file) goes directly beside the archive, as File Roller puts
+// it; when that name is taken, or the archive has several names at its top, a new folder
+// named after the archive holds it.
+TEST_F(ExtractHereTest, ASingleTopFolderOrFileGoesDirectlyBesideTheArchive) {
+    const QString Nested = BuildZip(QStringLiteral("x3.zip"), {{"src/", ""}, {"src/a.c", "a"}, {"src/lib/b.c", "b"}});
+    TExtractHereResult Result = ExtractHere(Nested);
+    EXPECT_EQ(Result.Folder, Path(QStringLiteral("src")));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("src/a.c"))), "a");
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("src/lib/b.c"))), "b");
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("x3"))));
+
+    // Taken now: into "x3", which holds src.
+    Result = ExtractHere(Nested);
+    EXPECT_EQ(Result.Folder, Path(QStringLiteral("x3")));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("x3/src/lib/b.c"))), "b");
+
+    const QString Single = BuildZip(QStringLiteral("single.zip"), {{"report.pdf", "pdf"}});
+    EXPECT_EQ(ExtractHere(Single).Folder, Path(QStringLiteral("report.pdf")));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("report.pdf"))), "pdf");
+    WriteFile(QStringLiteral("report.pdf"), "mine");
+    EXPECT_EQ(ExtractHere(Single).Folder, Path(QStringLiteral("single")));  // never over a file that exists
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("report.pdf"))), "mine");
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("single/report.pdf"))), "pdf");
 }
 
 TEST_F(ExtractHereTest, SkipsNamesThatLeaveTheFolder) {

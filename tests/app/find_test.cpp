@@ -49,7 +49,7 @@ TEST_F(FindAndSelect, SelectAllDeselectAllAndInvertTakeFolderItemsAndDotDotAlong
     SelectOnly({"..", "c.TXT"});
     Form->InvertSelection1->trigger();
     EXPECT_EQ(SelectedCaptions(), (QStringList{"sub", "b.txt", "notes"}));
-    EXPECT_EQ(Form->DelesectAll1->text(), QStringLiteral("&Delesect All"));
+    EXPECT_EQ(Form->DelesectAll1->text(), QStringLiteral("&Deselect All"));
 }
 
 TEST_F(FindAndSelect, SelectAndDeselectByMaskChangeOnlyMatchingItems) {
@@ -102,7 +102,8 @@ TEST_F(FindAndSelect, FilterNarrowsTheListUntilAnotherMaskIsSet) {
     EXPECT_EQ(Errors(), 2u);
     WriteFile(QStringLiteral("new.txt"), "new");
     Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("new.txt"))});
-    Form->AddFiletoZip1->trigger();  // the archive changes: its refresh fails the same way
+    Script->OptionAnswers.push_back(true);  // under its full path, out of the folder shown
+    Form->AddFiletoZip1->trigger();         // the archive changes: its refresh fails the same way
     EXPECT_EQ(Errors(), 3u);
     EXPECT_EQ(Script->Messages.back().Text, QStringLiteral("'[a' is an invalid mask at (3)"));
     Form->Edit1->setText(QStringLiteral("*"));

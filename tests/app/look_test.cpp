@@ -86,7 +86,7 @@ void MakeTheme(const QString& Folder, const QString& Theme, const QStringList& N
 TEST_F(Look, TheToolbarTakesEveryPictureFromOneSet) {
     const QStringList All{"document-new",      "document-open",  "archive-extract", "edit-delete",
                           "document-preview",  "emblem-default", "archive-insert",  "document-save-as",
-                          "package-x-generic", "text-x-generic"};
+                          "package-x-generic", "text-x-generic", "folder-new"};
     QTemporaryDir Themes;
     MakeTheme(Themes.path(), QStringLiteral("partial"), {QStringLiteral("edit-delete")});
     MakeTheme(Themes.path(), QStringLiteral("complete"), All);
@@ -223,6 +223,26 @@ TEST_F(Look, TheStatusTextsAreWhole) {
         EXPECT_TRUE(Label->visibleRegion().boundingRect().contains(Text))
             << "text " << Text.y() << ".." << Text.bottom() << ", visible " << Label->visibleRegion().boundingRect().y()
             << ".." << Label->visibleRegion().boundingRect().bottom();
+    }
+}
+
+// On an 800 x 600 screen the whole window fits: its least size is below that, and laid out
+// at 800 x 600 nothing of the toolbar, the bar or the status bar lies beyond the right edge.
+TEST_F(Look, TheWindowFitsAnEightHundredBySixHundredScreen) {
+    WriteFile(QStringLiteral("src/a.txt"), "a");
+    Open(ZipTree(QStringLiteral("src"), QStringLiteral("small.zip")));
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_LT(Form->minimumSizeHint().width(), 800);
+    EXPECT_LT(Form->minimumSizeHint().height(), 600);
+    Form->resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->width(), 800);
+    for (QWidget* Part : {static_cast<QWidget*>(Form->Button3), static_cast<QWidget*>(Form->ToolButton8),
+                          static_cast<QWidget*>(Form->StatusPanel1)}) {
+        const QRect In(Part->mapTo(Form.get(), QPoint(0, 0)), Part->size());
+        EXPECT_LE(In.right(), Form->rect().right()) << Part->objectName().toStdString();
+        EXPECT_GT(Part->width(), 0) << Part->objectName().toStdString();
     }
 }
 

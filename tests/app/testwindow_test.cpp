@@ -5,7 +5,9 @@
 
 #include "Unit2.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -102,7 +104,7 @@ TEST_F(TestWindow, OneDamagedEntryAmongThreeIsReportedInArchiveOrder) {
 
     const TTestWindowView View = RunTest();
     ASSERT_TRUE(View.Shown);
-    EXPECT_EQ(View.Caption, QStringLiteral("Testing ..."));
+    EXPECT_EQ(View.Caption, QStringLiteral("Test finished - three.zip"));  // "Testing ..." while it runs
     EXPECT_EQ(View.Header, (QStringList{"File", "Status"}));
     const std::vector<std::pair<QString, QString>> Expected{
         {"first.txt", "OK"}, {"docs/damaged.txt", "ERROR (CRC-32 or size mismatch)"}, {"docs/last.txt", "OK"}};
@@ -194,6 +196,27 @@ TEST_F(TestWindow, CloseDuringTheTestNeitherStopsItNorClosesTheWindow) {
     EXPECT_EQ(View.Summary, QStringLiteral("No errors detected on this zip file."));
 }
 
+// Closing the window itself (its title bar) while the test runs stops the test and closes it.
+TEST_F(TestWindow, ClosingTheWindowDuringTheTestStopsItAndCloses) {
+    std::vector<zipbuilder::Entry> Entries;
+    for (int i = 0; i < 6; ++i) Entries.push_back({"file" + std::to_string(i) + ".txt", "data"});
+    Open(BuildZip(QStringLiteral("six.zip"), Entries));
+    std::atomic<bool> Closed{false};
+    int Done = -1;
+    const THeldTest Hold(2, [&] { return Closed.load(); });
+    const TTestWindowView View = RunTest([&](TForm2& Window) {
+        if (Closed || !Hold.Reached) return;
+        QObject::connect(&Window, &QDialog::finished, [&] { Done = Window.DoneCount(); });
+        Window.close();
+        Closed = true;
+    });
+    EXPECT_TRUE(Closed);
+    EXPECT_FALSE(View.Shown);  // closed without waiting for Close
+    EXPECT_EQ(Done, 2);
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());
+}
+
 // Stop, shown only while the test runs, ends it after the entry being tested: the rows of the
 // entries checked and a summary that says how far it got; Close then closes the window.
 TEST_F(TestWindow, StopEndsTheTestEarlyWithASummaryOfWhatWasChecked) {
@@ -225,6 +248,52 @@ TEST_F(TestWindow, StopEndsTheTestEarlyWithASummaryOfWhatWasChecked) {
                   .arg(View.Rows.size()));
     EXPECT_EQ(View.SummaryColour, Red);
     EXPECT_EQ(Form2, nullptr);
+}
+
+// The window can be resized and its columns widened; a failure's whole reason is its
+// cell's tooltip; the entry being tested shows in its row with how far it is; a stopped test
+// without errors has a summary in the window's text colour, not the colour of success, and
+// the title says the test stopped.
+TEST_F(TestWindow, ResizableWithReasonsInFullProgressAndAStopOfItsOwn) {
+    zipbuilder::Entry Bad{"bad.txt", "these bytes do not have the stored checksum"};
+    Bad.crc = 0x12345678;
+    Open(BuildZip(QStringLiteral("held.zip"), {{"a.txt", "a"}, Bad, {"c.txt", "c"}, {"d.txt", "d"}}));
+    QString HeldRow, Tooltip;
+    bool Resizable = false, Widenable = false, ProgressShown = false;
+    std::atomic<bool> Looked{false};
+    const THeldTest Hold(2, [&] { return Looked.load(); });
+    RunTest([&](TForm2& Window) {
+        if (Looked || !Hold.Reached || Window.StringGrid1->rowCount() < 3 || !Window.StringGrid1->item(2, 1)) return;
+        HeldRow = Window.StringGrid1->item(2, 0)->text() + u'|' + Window.StringGrid1->item(2, 1)->text();
+        Tooltip = Window.StringGrid1->item(1, 1)->toolTip();
+        Resizable = Window.minimumSize() != Window.maximumSize();
+        Widenable = Window.StringGrid1->horizontalHeader()->sectionResizeMode(1) != QHeaderView::Fixed &&
+                    Window.StringGrid1->horizontalHeader()->sectionResizeMode(0) == QHeaderView::Interactive;
+        ProgressShown = Window.ProgressBar1->isVisible();
+        Looked = true;
+    });
+    EXPECT_TRUE(Looked);
+    EXPECT_EQ(HeldRow, QStringLiteral("c.txt|0%"));
+    EXPECT_EQ(Tooltip, QStringLiteral("ERROR (CRC-32 or size mismatch)"));
+    EXPECT_TRUE(Resizable);
+    EXPECT_TRUE(Widenable);
+    EXPECT_TRUE(ProgressShown);
+
+    // Stopped before anything failed.
+    std::atomic<bool> Stopped{false};
+    const THeldTest HoldFirst(0, [&] { return Stopped.load(); });
+    const TTestWindowView View = RunTest([&](TForm2& Window) {
+        if (Stopped) return;
+        Window.Button2->click();
+        Stopped = true;
+    });
+    ASSERT_TRUE(View.Shown);
+    EXPECT_TRUE(View.Summary.startsWith(QStringLiteral("Stopped after 0 of 4 entries"))) << View.Summary.toStdString();
+    EXPECT_NE(View.SummaryColour, Teal);
+    EXPECT_EQ(View.SummaryColour, Form->palette().color(QPalette::WindowText));
+    EXPECT_EQ(View.Caption, QStringLiteral("Test stopped - held.zip"));
+    // the row of the entry being tested goes with the stop
+    EXPECT_EQ(View.Rows, (std::vector<std::pair<QString, QString>>{{QString(), QString()}}));
 }
 
 TEST_F(TestWindow, DoesNothingWithoutAnArchive) {

@@ -19,16 +19,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_screenshot import stop_session  # noqa: E402
 from xvfb_edit_session import begin  # noqa: E402
 
-# (file name, keys that open the window in the main window, its title, key that closes it)
+# (file name, keys that open the window in the main window, its title as a pattern, key that closes it)
 WINDOWS = [
     ("find", ["F3"], "Find File", "Escape"),
-    ("comment", ["alt+o", "Down", "Return"], "Archive Comment", "Escape"),
+    ("comment", ["alt+t", "Down", "Return"], "Archive Comment", "Escape"),
     ("open", ["ctrl+o"], "Open Zip Archive", "Escape"),
     ("new", ["ctrl+n"], "New Zip Archive", "Escape"),
     ("add", ["ctrl+f"], "Add Files to Zip", "Escape"),
     ("save-as", ["ctrl+s"], "Save Zip Archive as", "Escape"),
     ("extract-all", ["ctrl+alt+a"], "Select Folder to extract files", "Escape"),
-    ("test", ["ctrl+t"], "Testing ...", "Return"),
+    ("test", ["ctrl+t"], "Testing \\.\\.\\.|Test finished - .*", "Return"),
 ]
 
 
@@ -65,7 +65,7 @@ def main():
         main_window = s.window("^Torva Demo   " + re.escape(archive) + "$", timeout=45.0)
         time.sleep(0.8)
         for name, keys, title, close in WINDOWS:
-            pattern = "^" + re.escape(title) + "$"
+            pattern = "^(" + title + ")$"
             s.keys(main_window, keys[0])
             for key in keys[1:]:  # to the menu the first key opened, given a moment to open
                 time.sleep(0.4)

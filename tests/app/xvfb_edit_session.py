@@ -66,14 +66,14 @@ class Session:
         return colours
 
 
-def begin(out, prefix):
+def begin(out, prefix, screen="1024x768x24"):
     """A work folder, a display and a session on it; None when xdotool is not installed."""
     if not shutil.which("xdotool"):
         print("xdotool is not installed: skipped")
         return None
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix=prefix)
-    xvfb, env = start_xvfb(work)
+    xvfb, env = start_xvfb(work, screen)
     return work, xvfb, Session(env)
 
 
@@ -93,7 +93,7 @@ def main():
     added = os.path.join(work, "added-by-session.txt")
     with open(added, "w") as f:
         f.write("This file was added through the add dialog.\n" * 30)
-    stored = added.lstrip("/")
+    stored = os.path.basename(added)  # into the folder shown (the top) under its own name
 
     program = None
     try:
@@ -151,7 +151,7 @@ def main():
 
         # The integrity test (Ctrl+T): the window shows every entry and the teal summary.
         s.keys(main_window, "ctrl+t")
-        test_window = s.window("^Testing \\.\\.\\.$")
+        test_window = s.window("^(Testing \\.\\.\\.|Test finished - .*)$")
         def teal(colours):
             return any(abs(c[0] - 0) < 40 and abs(c[1] - 128) < 40 and abs(c[2] - 128) < 40 and c[1] > 90 and c[0] < 60
                        for c in colours)
@@ -165,7 +165,7 @@ def main():
         if not teal(colours):
             raise SystemExit("the test window shows no teal summary")
         s.keys(test_window, "Return")  # the Close button has the focus
-        s.gone("^Testing \\.\\.\\.$")
+        s.gone("^(Testing \\.\\.\\.|Test finished - .*)$")
         if program.poll() is not None:
             raise SystemExit("torva ended during the session: %s" % program.stdout.read().decode(errors="replace"))
         print("session passed: %s added, tested, window closed" % stored)
