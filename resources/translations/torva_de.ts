@@ -75,14 +75,6 @@
 <context>
     <name>TExtractReport</name>
     <message>
-        <source>&quot;%1&quot; exists. Overwrite it?</source>
-        <translation>„%1“ ist schon vorhanden. Überschreiben?</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Bestätigen</translation>
-    </message>
-    <message>
         <source>1 entry of &quot;%1&quot; was not extracted into &quot;%2&quot;: its name leads outside that folder or through a symbolic link.</source>
         <translation>1 Eintrag von „%1“ wurde nicht nach „%2“ entpackt: Sein Name führt aus diesem Ordner heraus oder über eine symbolische Verknüpfung.</translation>
     </message>
@@ -174,10 +166,6 @@
         <translation>Edi&amp;tor</translation>
     </message>
     <message>
-        <source>&amp;Test Zip</source>
-        <translation>&amp;Prüfen</translation>
-    </message>
-    <message>
         <source>&amp;Delete</source>
         <translation>&amp;Löschen</translation>
     </message>
@@ -216,10 +204,6 @@
     <message>
         <source>Act&amp;ions</source>
         <translation>&amp;Aktionen</translation>
-    </message>
-    <message>
-        <source>T&amp;ools</source>
-        <translation>E&amp;xtras</translation>
     </message>
     <message>
         <source>View</source>
@@ -274,10 +258,6 @@
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <source>&amp;Delesect All</source>
-        <translation>Auswahl aufhe&amp;ben</translation>
-    </message>
-    <message>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>
     </message>
@@ -296,10 +276,6 @@
     <message>
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
-    </message>
-    <message>
-        <source>&amp;Save Selected File as ...</source>
-        <translation>Ausgewählte Datei &amp;speichern unter ...</translation>
     </message>
     <message>
         <source>Ctrl+Alt+S</source>
@@ -354,16 +330,8 @@
         <translation>Details</translation>
     </message>
     <message>
-        <source>View with Notepad</source>
-        <translation>Im Editor anzeigen</translation>
-    </message>
-    <message>
         <source>&amp;Add Files</source>
         <translation>Dateien &amp;hinzufügen</translation>
-    </message>
-    <message>
-        <source>Protect with a password</source>
-        <translation>Mit einem Passwort schützen</translation>
     </message>
     <message>
         <source>Insert file in selected folder</source>
@@ -706,14 +674,6 @@
         <translation>Entpacken</translation>
     </message>
     <message>
-        <source>Cannot run the selected file!</source>
-        <translation>Die ausgewählte Datei kann nicht geöffnet werden!</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
-    </message>
-    <message>
         <source>Save Selected File as</source>
         <translation>Ausgewählte Datei speichern unter</translation>
     </message>
@@ -770,10 +730,6 @@
         <translation>Datei wird hinzugefügt</translation>
     </message>
     <message>
-        <source>Are you sure to delete selected files from archive?</source>
-        <translation>Sollen die ausgewählten Dateien wirklich aus dem Archiv gelöscht werden?</translation>
-    </message>
-    <message>
         <source>Deleting</source>
         <translation>Löschen</translation>
     </message>
@@ -806,10 +762,6 @@ Passwort:</translation>
         <translation>Passwort für die hinzugefügten Dateien:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>Divider</source>
         <translation>Trennlinie</translation>
     </message>
@@ -820,10 +772,6 @@ Passwort:</translation>
     <message>
         <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
         <translation>Die Datei „%1“ kann nicht angelegt werden: Es ist das gerade geöffnete Archiv. Wählen Sie einen anderen Namen.</translation>
-    </message>
-    <message>
-        <source>P&amp;roperties...</source>
-        <translation>&amp;Eigenschaften...</translation>
     </message>
     <message>
         <source>Alt+Return</source>
@@ -863,119 +811,119 @@ Jetzt als ein zusammengefügtes Archiv speichern? Dieses Archiv kann geändert w
     </message>
     <message>
         <source>Add Folde&amp;r</source>
-        <translation type="vanished">&amp;Ordner hinzufügen</translation>
+        <translation>&amp;Ordner hinzufügen</translation>
     </message>
     <message>
         <source>Test &amp;Zip</source>
-        <translation type="vanished">&amp;Prüfen</translation>
-    </message>
-    <message>
-        <source>*.*</source>
-        <translation type="vanished">*.*</translation>
+        <translation>&amp;Prüfen</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="vanished">E&amp;xtras</translation>
+        <translation>E&amp;xtras</translation>
     </message>
     <message>
         <source>&amp;Deselect All</source>
-        <translation type="vanished">Auswahl aufhe&amp;ben</translation>
+        <translation>Auswahl aufhe&amp;ben</translation>
     </message>
     <message>
         <source>Add &amp;Folder...</source>
-        <translation type="vanished">&amp;Ordner hinzufügen...</translation>
+        <translation>&amp;Ordner hinzufügen...</translation>
     </message>
     <message>
         <source>Ctrl+Shift+F</source>
-        <translation type="vanished">Ctrl+Shift+F</translation>
+        <translation>Ctrl+Shift+F</translation>
     </message>
     <message>
         <source>Sa&amp;ve Selected File as ...</source>
-        <translation type="vanished">Ausgewählte Datei &amp;speichern unter ...</translation>
+        <translation>Ausgewählte Datei &amp;speichern unter ...</translation>
     </message>
     <message>
         <source>View with &amp;Notepad</source>
-        <translation type="vanished">Im Edi&amp;tor anzeigen</translation>
+        <translation>Im Edi&amp;tor anzeigen</translation>
     </message>
     <message>
         <source>&amp;Protect with a password</source>
-        <translation type="vanished">Mit Passwort schü&amp;tzen</translation>
+        <translation>Mit Passwort schü&amp;tzen</translation>
     </message>
     <message>
         <source>&amp;Properties...</source>
-        <translation type="vanished">&amp;Eigenschaften...</translation>
+        <translation>&amp;Eigenschaften...</translation>
     </message>
     <message>
         <source>&quot;%1&quot; exists. Overwrite it?</source>
-        <translation type="vanished">„%1“ ist schon vorhanden. Überschreiben?</translation>
+        <translation>„%1“ ist schon vorhanden. Überschreiben?</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="vanished">Bestätigen</translation>
+        <translation>Bestätigen</translation>
     </message>
     <message>
         <source>An operation is still running. Stop it and close the window?</source>
-        <translation type="vanished">Ein Vorgang läuft noch. Abbrechen und das Fenster schließen?</translation>
+        <translation>Ein Vorgang läuft noch. Abbrechen und das Fenster schließen?</translation>
     </message>
     <message>
         <source>No program could open &quot;%1&quot;: the desktop has no program for files of its type.
 
 View with Notepad shows it as text; Extract saves it.</source>
-        <translation type="vanished">Kein Programm konnte „%1“ öffnen: Für Dateien dieses Typs ist auf dem Desktop kein Programm eingerichtet.
+        <translation>Kein Programm konnte „%1“ öffnen: Für Dateien dieses Typs ist auf dem Desktop kein Programm eingerichtet.
 
 „Im Editor anzeigen“ zeigt sie als Text, „Entpacken“ speichert sie.</translation>
     </message>
     <message>
         <source>Cannot Open File</source>
-        <translation type="vanished">Datei kann nicht geöffnet werden</translation>
+        <translation>Datei kann nicht geöffnet werden</translation>
     </message>
     <message>
         <source>No file is selected. Select the files to extract in the list, or use Extract All Files to extract the whole archive.</source>
-        <translation type="vanished">Keine Datei ausgewählt. Wählen Sie die zu entpackenden Dateien in der Liste aus, oder entpacken Sie mit „Alle Dateien entpacken“ das ganze Archiv.</translation>
+        <translation>Keine Datei ausgewählt. Wählen Sie die zu entpackenden Dateien in der Liste aus, oder entpacken Sie mit „Alle Dateien entpacken“ das ganze Archiv.</translation>
     </message>
     <message>
         <source>Extract</source>
-        <translation type="vanished">Entpacken</translation>
+        <translation>Entpacken</translation>
     </message>
     <message>
         <source>1 file extracted to %1.</source>
-        <translation type="vanished">1 Datei nach %1 entpackt.</translation>
+        <translation>1 Datei nach %1 entpackt.</translation>
     </message>
     <message>
         <source>%1 files extracted to %2.</source>
-        <translation type="vanished">%1 Dateien nach %2 entpackt.</translation>
+        <translation>%1 Dateien nach %2 entpackt.</translation>
     </message>
     <message>
         <source>; %1 selected (%2 entries), %3</source>
-        <translation type="vanished">; %1 ausgewählt (%2 Einträge), %3</translation>
+        <translation>; %1 ausgewählt (%2 Einträge), %3</translation>
     </message>
     <message>
         <source>; filter %1</source>
-        <translation type="vanished">; Filter %1</translation>
+        <translation>; Filter %1</translation>
     </message>
     <message>
         <source>&amp;Keep the files&apos; folders</source>
-        <translation type="vanished">Ordner der Dateien &amp;beibehalten</translation>
+        <translation>Ordner der Dateien &amp;beibehalten</translation>
     </message>
     <message>
         <source>Add Folder to Zip</source>
-        <translation type="vanished">Ordner zum Archiv hinzufügen</translation>
+        <translation>Ordner zum Archiv hinzufügen</translation>
     </message>
     <message>
         <source>No file is selected. Select the files and folders to delete in the list.</source>
-        <translation type="vanished">Keine Datei ausgewählt. Wählen Sie die zu löschenden Dateien und Ordner in der Liste aus.</translation>
+        <translation>Keine Datei ausgewählt. Wählen Sie die zu löschenden Dateien und Ordner in der Liste aus.</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">Löschen</translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <source>Delete &quot;%1&quot; from the archive?</source>
-        <translation type="vanished">„%1“ aus dem Archiv löschen?</translation>
+        <translation>„%1“ aus dem Archiv löschen?</translation>
     </message>
     <message>
         <source>Delete these %1 entries from the archive?</source>
-        <translation type="vanished">Diese %1 Einträge aus dem Archiv löschen?</translation>
+        <translation>Diese %1 Einträge aus dem Archiv löschen?</translation>
+    </message>
+    <message>
+        <source>Adds a folder with everything in it to the archive</source>
+        <translation>Fügt dem Archiv einen Ordner mit allem darin hinzu</translation>
     </message>
 </context>
 <context>
@@ -1084,19 +1032,27 @@ View with Notepad shows it as text; Extract saves it.</source>
     </message>
     <message>
         <source>%1%</source>
-        <translation type="vanished">%1 %</translation>
+        <translation>%1 %</translation>
     </message>
     <message>
         <source>testing... %1%</source>
-        <translation type="vanished">wird geprüft ... %1 %</translation>
+        <translation>wird geprüft ... %1 %</translation>
     </message>
     <message>
         <source>Test stopped - %1</source>
-        <translation type="vanished">Prüfung angehalten – %1</translation>
+        <translation>Prüfung angehalten – %1</translation>
     </message>
     <message>
         <source>Test finished - %1</source>
-        <translation type="vanished">Prüfung beendet – %1</translation>
+        <translation>Prüfung beendet – %1</translation>
+    </message>
+    <message>
+        <source>Progress of the entry</source>
+        <translation>Fortschritt des Eintrags</translation>
+    </message>
+    <message>
+        <source>How far the test of the entry is</source>
+        <translation>Wie weit die Prüfung des Eintrags ist</translation>
     </message>
 </context>
 <context>
@@ -1309,7 +1265,7 @@ View with Notepad shows it as text; Extract saves it.</source>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
-        <translation type="vanished">Der Ordner „%1“ kann nicht angelegt werden.</translation>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -1433,11 +1389,15 @@ View with Notepad shows it as text; Extract saves it.</source>
     <name>TWorkRunner</name>
     <message>
         <source>Cancel</source>
-        <translation type="vanished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Cancelling...</source>
-        <translation type="vanished">Wird abgebrochen ...</translation>
+        <translation>Wird abgebrochen ...</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
     </message>
 </context>
 <context>
@@ -1458,10 +1418,6 @@ View with Notepad shows it as text; Extract saves it.</source>
         <translation>ZIP-Archive durchsuchen, prüfen und bearbeiten.</translation>
     </message>
     <message>
-        <source>Extract each archive into a new folder beside it, named after the archive, and open no window.</source>
-        <translation>Jedes Archiv in einen neuen Ordner daneben entpacken, der nach dem Archiv benannt ist, ohne ein Fenster zu öffnen.</translation>
-    </message>
-    <message>
         <source>The ZIP archives to open, each in a window of its own.</source>
         <translation>Die zu öffnenden ZIP-Archive, jedes in einem eigenen Fenster.</translation>
     </message>
@@ -1472,6 +1428,10 @@ View with Notepad shows it as text; Extract saves it.</source>
     <message>
         <source>--extract-here needs the archives to extract.</source>
         <translation>--extract-here braucht die zu entpackenden Archive.</translation>
+    </message>
+    <message>
+        <source>Extract each archive beside it, and open no window: an archive that holds one folder or one file puts it directly there, any other goes into a new folder named after the archive.</source>
+        <translation>Jedes Archiv daneben entpacken, ohne ein Fenster zu öffnen: Ein Archiv mit nur einem Ordner oder einer Datei legt diese direkt dort ab, jedes andere kommt in einen neuen Ordner, der nach dem Archiv benannt ist.</translation>
     </message>
 </context>
 </TS>

@@ -75,14 +75,6 @@
 <context>
     <name>TExtractReport</name>
     <message>
-        <source>&quot;%1&quot; exists. Overwrite it?</source>
-        <translation>«%1» ya existe. ¿Sobrescribirlo?</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmar</translation>
-    </message>
-    <message>
         <source>1 entry of &quot;%1&quot; was not extracted into &quot;%2&quot;: its name leads outside that folder or through a symbolic link.</source>
         <translation>1 entrada de «%1» no se extrajo en «%2»: su nombre lleva fuera de esa carpeta o pasa por un enlace simbólico.</translation>
     </message>
@@ -174,10 +166,6 @@
         <translation>Edi&amp;tor</translation>
     </message>
     <message>
-        <source>&amp;Test Zip</source>
-        <translation>&amp;Probar</translation>
-    </message>
-    <message>
         <source>&amp;Delete</source>
         <translation>Eli&amp;minar</translation>
     </message>
@@ -216,10 +204,6 @@
     <message>
         <source>Act&amp;ions</source>
         <translation>A&amp;cciones</translation>
-    </message>
-    <message>
-        <source>T&amp;ools</source>
-        <translation>&amp;Herramientas</translation>
     </message>
     <message>
         <source>View</source>
@@ -274,10 +258,6 @@
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <source>&amp;Delesect All</source>
-        <translation>&amp;Deseleccionar todo</translation>
-    </message>
-    <message>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>
     </message>
@@ -296,10 +276,6 @@
     <message>
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
-    </message>
-    <message>
-        <source>&amp;Save Selected File as ...</source>
-        <translation>&amp;Guardar el archivo seleccionado como ...</translation>
     </message>
     <message>
         <source>Ctrl+Alt+S</source>
@@ -354,16 +330,8 @@
         <translation>Detalles</translation>
     </message>
     <message>
-        <source>View with Notepad</source>
-        <translation>Ver en el editor de texto</translation>
-    </message>
-    <message>
         <source>&amp;Add Files</source>
         <translation>&amp;Añadir archivos</translation>
-    </message>
-    <message>
-        <source>Protect with a password</source>
-        <translation>Proteger con una contraseña</translation>
     </message>
     <message>
         <source>Insert file in selected folder</source>
@@ -706,14 +674,6 @@
         <translation>Extracción</translation>
     </message>
     <message>
-        <source>Cannot run the selected file!</source>
-        <translation>¡No se puede abrir el archivo seleccionado!</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Alto</translation>
-    </message>
-    <message>
         <source>Save Selected File as</source>
         <translation>Guardar el archivo seleccionado como</translation>
     </message>
@@ -770,10 +730,6 @@
         <translation>Añadiendo un archivo</translation>
     </message>
     <message>
-        <source>Are you sure to delete selected files from archive?</source>
-        <translation>¿Seguro que desea eliminar del archivo comprimido los archivos seleccionados?</translation>
-    </message>
-    <message>
         <source>Deleting</source>
         <translation>Eliminación</translation>
     </message>
@@ -806,10 +762,6 @@ Contraseña:</translation>
         <translation>Contraseña para los archivos añadidos:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
         <source>Divider</source>
         <translation>Divisor</translation>
     </message>
@@ -820,10 +772,6 @@ Contraseña:</translation>
     <message>
         <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
         <translation>No se puede crear el archivo «%1»: es el archivo comprimido abierto ahora. Elija otro nombre.</translation>
-    </message>
-    <message>
-        <source>P&amp;roperties...</source>
-        <translation>Propi&amp;edades...</translation>
     </message>
     <message>
         <source>Alt+Return</source>
@@ -863,119 +811,119 @@ Save it as one joined archive now? That archive can be changed.</source>
     </message>
     <message>
         <source>Add Folde&amp;r</source>
-        <translation type="vanished">Añadir ca&amp;rpeta</translation>
+        <translation>Añadir ca&amp;rpeta</translation>
     </message>
     <message>
         <source>Test &amp;Zip</source>
-        <translation type="vanished">&amp;Probar</translation>
-    </message>
-    <message>
-        <source>*.*</source>
-        <translation type="vanished">*.*</translation>
+        <translation>&amp;Probar</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="vanished">&amp;Herramientas</translation>
+        <translation>&amp;Herramientas</translation>
     </message>
     <message>
         <source>&amp;Deselect All</source>
-        <translation type="vanished">&amp;Deseleccionar todo</translation>
+        <translation>&amp;Deseleccionar todo</translation>
     </message>
     <message>
         <source>Add &amp;Folder...</source>
-        <translation type="vanished">Añadir una &amp;carpeta...</translation>
+        <translation>Añadir una &amp;carpeta...</translation>
     </message>
     <message>
         <source>Ctrl+Shift+F</source>
-        <translation type="vanished">Ctrl+Shift+F</translation>
+        <translation>Ctrl+Shift+F</translation>
     </message>
     <message>
         <source>Sa&amp;ve Selected File as ...</source>
-        <translation type="vanished">&amp;Guardar el archivo seleccionado como ...</translation>
+        <translation>&amp;Guardar el archivo seleccionado como ...</translation>
     </message>
     <message>
         <source>View with &amp;Notepad</source>
-        <translation type="vanished">Ver en el edi&amp;tor de texto</translation>
+        <translation>Ver en el edi&amp;tor de texto</translation>
     </message>
     <message>
         <source>&amp;Protect with a password</source>
-        <translation type="vanished">&amp;Proteger con una contraseña</translation>
+        <translation>&amp;Proteger con una contraseña</translation>
     </message>
     <message>
         <source>&amp;Properties...</source>
-        <translation type="vanished">Propi&amp;edades...</translation>
+        <translation>Propi&amp;edades...</translation>
     </message>
     <message>
         <source>&quot;%1&quot; exists. Overwrite it?</source>
-        <translation type="vanished">«%1» ya existe. ¿Sobrescribirlo?</translation>
+        <translation>«%1» ya existe. ¿Sobrescribirlo?</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="vanished">Confirmar</translation>
+        <translation>Confirmar</translation>
     </message>
     <message>
         <source>An operation is still running. Stop it and close the window?</source>
-        <translation type="vanished">Todavía hay una operación en curso. ¿Detenerla y cerrar la ventana?</translation>
+        <translation>Todavía hay una operación en curso. ¿Detenerla y cerrar la ventana?</translation>
     </message>
     <message>
         <source>No program could open &quot;%1&quot;: the desktop has no program for files of its type.
 
 View with Notepad shows it as text; Extract saves it.</source>
-        <translation type="vanished">Ningún programa pudo abrir «%1»: el escritorio no tiene ningún programa para los archivos de ese tipo.
+        <translation>Ningún programa pudo abrir «%1»: el escritorio no tiene ningún programa para los archivos de ese tipo.
 
 «Ver en el editor de texto» lo muestra como texto; «Extraer» lo guarda.</translation>
     </message>
     <message>
         <source>Cannot Open File</source>
-        <translation type="vanished">No se puede abrir el archivo</translation>
+        <translation>No se puede abrir el archivo</translation>
     </message>
     <message>
         <source>No file is selected. Select the files to extract in the list, or use Extract All Files to extract the whole archive.</source>
-        <translation type="vanished">No hay ningún archivo seleccionado. Seleccione en la lista los archivos que desea extraer, o use «Extraer todos los archivos» para extraer todo el archivo comprimido.</translation>
+        <translation>No hay ningún archivo seleccionado. Seleccione en la lista los archivos que desea extraer, o use «Extraer todos los archivos» para extraer todo el archivo comprimido.</translation>
     </message>
     <message>
         <source>Extract</source>
-        <translation type="vanished">Extraer</translation>
+        <translation>Extraer</translation>
     </message>
     <message>
         <source>1 file extracted to %1.</source>
-        <translation type="vanished">1 archivo extraído en %1.</translation>
+        <translation>1 archivo extraído en %1.</translation>
     </message>
     <message>
         <source>%1 files extracted to %2.</source>
-        <translation type="vanished">%1 archivos extraídos en %2.</translation>
+        <translation>%1 archivos extraídos en %2.</translation>
     </message>
     <message>
         <source>; %1 selected (%2 entries), %3</source>
-        <translation type="vanished">; %1 seleccionados (%2 entradas), %3</translation>
+        <translation>; %1 seleccionados (%2 entradas), %3</translation>
     </message>
     <message>
         <source>; filter %1</source>
-        <translation type="vanished">; filtro %1</translation>
+        <translation>; filtro %1</translation>
     </message>
     <message>
         <source>&amp;Keep the files&apos; folders</source>
-        <translation type="vanished">&amp;Conservar las carpetas de los archivos</translation>
+        <translation>&amp;Conservar las carpetas de los archivos</translation>
     </message>
     <message>
         <source>Add Folder to Zip</source>
-        <translation type="vanished">Añadir una carpeta al ZIP</translation>
+        <translation>Añadir una carpeta al ZIP</translation>
     </message>
     <message>
         <source>No file is selected. Select the files and folders to delete in the list.</source>
-        <translation type="vanished">No hay ningún archivo seleccionado. Seleccione en la lista los archivos y carpetas que desea eliminar.</translation>
+        <translation>No hay ningún archivo seleccionado. Seleccione en la lista los archivos y carpetas que desea eliminar.</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">Eliminar</translation>
+        <translation>Eliminar</translation>
     </message>
     <message>
         <source>Delete &quot;%1&quot; from the archive?</source>
-        <translation type="vanished">¿Eliminar «%1» del archivo comprimido?</translation>
+        <translation>¿Eliminar «%1» del archivo comprimido?</translation>
     </message>
     <message>
         <source>Delete these %1 entries from the archive?</source>
-        <translation type="vanished">¿Eliminar estas %1 entradas del archivo comprimido?</translation>
+        <translation>¿Eliminar estas %1 entradas del archivo comprimido?</translation>
+    </message>
+    <message>
+        <source>Adds a folder with everything in it to the archive</source>
+        <translation>Añade al archivo comprimido una carpeta con todo su contenido</translation>
     </message>
 </context>
 <context>
@@ -1084,19 +1032,27 @@ View with Notepad shows it as text; Extract saves it.</source>
     </message>
     <message>
         <source>%1%</source>
-        <translation type="vanished">%1 %</translation>
+        <translation>%1 %</translation>
     </message>
     <message>
         <source>testing... %1%</source>
-        <translation type="vanished">probando... %1 %</translation>
+        <translation>probando... %1 %</translation>
     </message>
     <message>
         <source>Test stopped - %1</source>
-        <translation type="vanished">Prueba detenida – %1</translation>
+        <translation>Prueba detenida – %1</translation>
     </message>
     <message>
         <source>Test finished - %1</source>
-        <translation type="vanished">Prueba terminada – %1</translation>
+        <translation>Prueba terminada – %1</translation>
+    </message>
+    <message>
+        <source>Progress of the entry</source>
+        <translation>Progreso de la entrada</translation>
+    </message>
+    <message>
+        <source>How far the test of the entry is</source>
+        <translation>Cuánto ha avanzado la prueba de la entrada</translation>
     </message>
 </context>
 <context>
@@ -1309,7 +1265,7 @@ View with Notepad shows it as text; Extract saves it.</source>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
-        <translation type="vanished">No se puede crear la carpeta «%1».</translation>
+        <translation>No se puede crear la carpeta «%1».</translation>
     </message>
 </context>
 <context>
@@ -1433,11 +1389,15 @@ View with Notepad shows it as text; Extract saves it.</source>
     <name>TWorkRunner</name>
     <message>
         <source>Cancel</source>
-        <translation type="vanished">Cancelar</translation>
+        <translation>Cancelar</translation>
     </message>
     <message>
         <source>Cancelling...</source>
-        <translation type="vanished">Cancelando...</translation>
+        <translation>Cancelando...</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Progreso</translation>
     </message>
 </context>
 <context>
@@ -1458,10 +1418,6 @@ View with Notepad shows it as text; Extract saves it.</source>
         <translation>Examinar, probar y editar archivos ZIP.</translation>
     </message>
     <message>
-        <source>Extract each archive into a new folder beside it, named after the archive, and open no window.</source>
-        <translation>Extraer cada archivo comprimido en una carpeta nueva junto a él, con su nombre, sin abrir ninguna ventana.</translation>
-    </message>
-    <message>
         <source>The ZIP archives to open, each in a window of its own.</source>
         <translation>Los archivos ZIP que se abren, cada uno en su propia ventana.</translation>
     </message>
@@ -1472,6 +1428,10 @@ View with Notepad shows it as text; Extract saves it.</source>
     <message>
         <source>--extract-here needs the archives to extract.</source>
         <translation>--extract-here necesita los archivos comprimidos que se extraen.</translation>
+    </message>
+    <message>
+        <source>Extract each archive beside it, and open no window: an archive that holds one folder or one file puts it directly there, any other goes into a new folder named after the archive.</source>
+        <translation>Extraer cada archivo comprimido junto a él, sin abrir ninguna ventana: uno que contiene una sola carpeta o un solo archivo lo deja directamente allí; cualquier otro va a una carpeta nueva con su nombre.</translation>
     </message>
 </context>
 </TS>

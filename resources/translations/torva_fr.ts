@@ -75,14 +75,6 @@
 <context>
     <name>TExtractReport</name>
     <message>
-        <source>&quot;%1&quot; exists. Overwrite it?</source>
-        <translation>«&#xa0;%1&#xa0;» existe déjà. Le remplacer&#xa0;?</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>Confirmation</translation>
-    </message>
-    <message>
         <source>1 entry of &quot;%1&quot; was not extracted into &quot;%2&quot;: its name leads outside that folder or through a symbolic link.</source>
         <translation>1 entrée de «&#xa0;%1&#xa0;» n’a pas été extraite dans «&#xa0;%2&#xa0;»&#xa0;: son nom mène hors de ce dossier ou passe par un lien symbolique.</translation>
     </message>
@@ -174,10 +166,6 @@
         <translation>É&amp;diteur</translation>
     </message>
     <message>
-        <source>&amp;Test Zip</source>
-        <translation>&amp;Tester</translation>
-    </message>
-    <message>
         <source>&amp;Delete</source>
         <translation>&amp;Supprimer</translation>
     </message>
@@ -216,10 +204,6 @@
     <message>
         <source>Act&amp;ions</source>
         <translation>&amp;Actions</translation>
-    </message>
-    <message>
-        <source>T&amp;ools</source>
-        <translation>O&amp;utils</translation>
     </message>
     <message>
         <source>View</source>
@@ -274,10 +258,6 @@
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <source>&amp;Delesect All</source>
-        <translation>Tout &amp;désélectionner</translation>
-    </message>
-    <message>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>
     </message>
@@ -296,10 +276,6 @@
     <message>
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
-    </message>
-    <message>
-        <source>&amp;Save Selected File as ...</source>
-        <translation>En&amp;registrer le fichier sélectionné sous ...</translation>
     </message>
     <message>
         <source>Ctrl+Alt+S</source>
@@ -354,16 +330,8 @@
         <translation>Détails</translation>
     </message>
     <message>
-        <source>View with Notepad</source>
-        <translation>Afficher dans l’éditeur de texte</translation>
-    </message>
-    <message>
         <source>&amp;Add Files</source>
         <translation>&amp;Ajouter des fichiers</translation>
-    </message>
-    <message>
-        <source>Protect with a password</source>
-        <translation>Protéger par un mot de passe</translation>
     </message>
     <message>
         <source>Insert file in selected folder</source>
@@ -379,7 +347,7 @@
     </message>
     <message>
         <source>&amp;Up One Folder</source>
-        <translation>Dossier &amp;parent</translation>
+        <translation>Monter d’un ni&amp;veau</translation>
     </message>
     <message>
         <source>Alt+Up</source>
@@ -706,14 +674,6 @@
         <translation>Extraction</translation>
     </message>
     <message>
-        <source>Cannot run the selected file!</source>
-        <translation>Impossible d’ouvrir le fichier sélectionné&#xa0;!</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Arrêt</translation>
-    </message>
-    <message>
         <source>Save Selected File as</source>
         <translation>Enregistrer le fichier sélectionné sous</translation>
     </message>
@@ -770,10 +730,6 @@
         <translation>Ajout d’un fichier</translation>
     </message>
     <message>
-        <source>Are you sure to delete selected files from archive?</source>
-        <translation>Voulez-vous vraiment supprimer de l’archive les fichiers sélectionnés&#xa0;?</translation>
-    </message>
-    <message>
         <source>Deleting</source>
         <translation>Suppression</translation>
     </message>
@@ -806,10 +762,6 @@ Mot de passe&#xa0;:</translation>
         <translation>Mot de passe des fichiers ajoutés&#xa0;:</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
         <source>Divider</source>
         <translation>Séparateur</translation>
     </message>
@@ -820,10 +772,6 @@ Mot de passe&#xa0;:</translation>
     <message>
         <source>Cannot create file &quot;%1&quot;. It is the archive that is open now; choose another name.</source>
         <translation>Impossible de créer le fichier «&#xa0;%1&#xa0;»&#xa0;: c’est l’archive ouverte en ce moment. Choisissez un autre nom.</translation>
-    </message>
-    <message>
-        <source>P&amp;roperties...</source>
-        <translation>Pro&amp;priétés...</translation>
     </message>
     <message>
         <source>Alt+Return</source>
@@ -863,119 +811,119 @@ L’enregistrer maintenant en une seule archive&#xa0;? Cette archive pourra êtr
     </message>
     <message>
         <source>Add Folde&amp;r</source>
-        <translation type="vanished">Ajouter un doss&amp;ier</translation>
+        <translation>Ajouter un doss&amp;ier</translation>
     </message>
     <message>
         <source>Test &amp;Zip</source>
-        <translation type="vanished">&amp;Tester</translation>
-    </message>
-    <message>
-        <source>*.*</source>
-        <translation type="vanished">*.*</translation>
+        <translation>&amp;Tester</translation>
     </message>
     <message>
         <source>&amp;Tools</source>
-        <translation type="vanished">O&amp;utils</translation>
+        <translation>O&amp;utils</translation>
     </message>
     <message>
         <source>&amp;Deselect All</source>
-        <translation type="vanished">Tout &amp;désélectionner</translation>
+        <translation>Tout &amp;désélectionner</translation>
     </message>
     <message>
         <source>Add &amp;Folder...</source>
-        <translation type="vanished">Ajouter un d&amp;ossier...</translation>
+        <translation>Ajouter un do&amp;ssier...</translation>
     </message>
     <message>
         <source>Ctrl+Shift+F</source>
-        <translation type="vanished">Ctrl+Shift+F</translation>
+        <translation>Ctrl+Shift+F</translation>
     </message>
     <message>
         <source>Sa&amp;ve Selected File as ...</source>
-        <translation type="vanished">En&amp;registrer le fichier sélectionné sous ...</translation>
+        <translation>En&amp;registrer le fichier sélectionné sous ...</translation>
     </message>
     <message>
         <source>View with &amp;Notepad</source>
-        <translation type="vanished">Affic&amp;her dans l’éditeur de texte</translation>
+        <translation>Affic&amp;her dans l’éditeur de texte</translation>
     </message>
     <message>
         <source>&amp;Protect with a password</source>
-        <translation type="vanished">&amp;Protéger par un mot de passe</translation>
+        <translation>&amp;Protéger par un mot de passe</translation>
     </message>
     <message>
         <source>&amp;Properties...</source>
-        <translation type="vanished">Pro&amp;priétés...</translation>
+        <translation>Pro&amp;priétés...</translation>
     </message>
     <message>
         <source>&quot;%1&quot; exists. Overwrite it?</source>
-        <translation type="vanished">«&#xa0;%1&#xa0;» existe déjà. Le remplacer&#xa0;?</translation>
+        <translation>«&#xa0;%1&#xa0;» existe déjà. Le remplacer&#xa0;?</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="vanished">Confirmation</translation>
+        <translation>Confirmation</translation>
     </message>
     <message>
         <source>An operation is still running. Stop it and close the window?</source>
-        <translation type="vanished">Une opération est encore en cours. L’arrêter et fermer la fenêtre&#xa0;?</translation>
+        <translation>Une opération est encore en cours. L’arrêter et fermer la fenêtre&#xa0;?</translation>
     </message>
     <message>
         <source>No program could open &quot;%1&quot;: the desktop has no program for files of its type.
 
 View with Notepad shows it as text; Extract saves it.</source>
-        <translation type="vanished">Aucun programme n’a pu ouvrir «&#xa0;%1&#xa0;»&#xa0;: le bureau n’a aucun programme pour les fichiers de ce type.
+        <translation>Aucun programme n’a pu ouvrir «&#xa0;%1&#xa0;»&#xa0;: le bureau n’a aucun programme pour les fichiers de ce type.
 
 «&#xa0;Afficher dans l’éditeur de texte&#xa0;» l’affiche comme du texte&#xa0;; «&#xa0;Extraire&#xa0;» l’enregistre.</translation>
     </message>
     <message>
         <source>Cannot Open File</source>
-        <translation type="vanished">Impossible d’ouvrir le fichier</translation>
+        <translation>Impossible d’ouvrir le fichier</translation>
     </message>
     <message>
         <source>No file is selected. Select the files to extract in the list, or use Extract All Files to extract the whole archive.</source>
-        <translation type="vanished">Aucun fichier n’est sélectionné. Sélectionnez dans la liste les fichiers à extraire, ou utilisez «&#xa0;Extraire tous les fichiers&#xa0;» pour extraire toute l’archive.</translation>
+        <translation>Aucun fichier n’est sélectionné. Sélectionnez dans la liste les fichiers à extraire, ou utilisez «&#xa0;Extraire tous les fichiers&#xa0;» pour extraire toute l’archive.</translation>
     </message>
     <message>
         <source>Extract</source>
-        <translation type="vanished">Extraction</translation>
+        <translation>Extraction</translation>
     </message>
     <message>
         <source>1 file extracted to %1.</source>
-        <translation type="vanished">1 fichier extrait dans %1.</translation>
+        <translation>1 fichier extrait dans %1.</translation>
     </message>
     <message>
         <source>%1 files extracted to %2.</source>
-        <translation type="vanished">%1 fichiers extraits dans %2.</translation>
+        <translation>%1 fichiers extraits dans %2.</translation>
     </message>
     <message>
         <source>; %1 selected (%2 entries), %3</source>
-        <translation type="vanished">; %1 sélectionnés (%2 entrées), %3</translation>
+        <translation>; %1 sélectionnés (%2 entrées), %3</translation>
     </message>
     <message>
         <source>; filter %1</source>
-        <translation type="vanished">; filtre %1</translation>
+        <translation>; filtre %1</translation>
     </message>
     <message>
         <source>&amp;Keep the files&apos; folders</source>
-        <translation type="vanished">&amp;Conserver les dossiers des fichiers</translation>
+        <translation>&amp;Conserver les dossiers des fichiers</translation>
     </message>
     <message>
         <source>Add Folder to Zip</source>
-        <translation type="vanished">Ajouter un dossier à l’archive</translation>
+        <translation>Ajouter un dossier à l’archive</translation>
     </message>
     <message>
         <source>No file is selected. Select the files and folders to delete in the list.</source>
-        <translation type="vanished">Aucun fichier n’est sélectionné. Sélectionnez dans la liste les fichiers et dossiers à supprimer.</translation>
+        <translation>Aucun fichier n’est sélectionné. Sélectionnez dans la liste les fichiers et dossiers à supprimer.</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">Suppression</translation>
+        <translation>Suppression</translation>
     </message>
     <message>
         <source>Delete &quot;%1&quot; from the archive?</source>
-        <translation type="vanished">Supprimer «&#xa0;%1&#xa0;» de l’archive&#xa0;?</translation>
+        <translation>Supprimer «&#xa0;%1&#xa0;» de l’archive&#xa0;?</translation>
     </message>
     <message>
         <source>Delete these %1 entries from the archive?</source>
-        <translation type="vanished">Supprimer ces %1 entrées de l’archive&#xa0;?</translation>
+        <translation>Supprimer ces %1 entrées de l’archive&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Adds a folder with everything in it to the archive</source>
+        <translation>Ajoute à l’archive un dossier avec tout son contenu</translation>
     </message>
 </context>
 <context>
@@ -1084,19 +1032,27 @@ View with Notepad shows it as text; Extract saves it.</source>
     </message>
     <message>
         <source>%1%</source>
-        <translation type="vanished">%1 %</translation>
+        <translation>%1 %</translation>
     </message>
     <message>
         <source>testing... %1%</source>
-        <translation type="vanished">test en cours... %1 %</translation>
+        <translation>test en cours... %1 %</translation>
     </message>
     <message>
         <source>Test stopped - %1</source>
-        <translation type="vanished">Test arrêté – %1</translation>
+        <translation>Test arrêté – %1</translation>
     </message>
     <message>
         <source>Test finished - %1</source>
-        <translation type="vanished">Test terminé – %1</translation>
+        <translation>Test terminé – %1</translation>
+    </message>
+    <message>
+        <source>Progress of the entry</source>
+        <translation>Progression de l’entrée</translation>
+    </message>
+    <message>
+        <source>How far the test of the entry is</source>
+        <translation>L’avancement du test de l’entrée</translation>
     </message>
 </context>
 <context>
@@ -1309,7 +1265,7 @@ View with Notepad shows it as text; Extract saves it.</source>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be created.</source>
-        <translation type="vanished">Impossible de créer le dossier «&#xa0;%1&#xa0;».</translation>
+        <translation>Impossible de créer le dossier «&#xa0;%1&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -1433,11 +1389,15 @@ View with Notepad shows it as text; Extract saves it.</source>
     <name>TWorkRunner</name>
     <message>
         <source>Cancel</source>
-        <translation type="vanished">Annuler</translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>Cancelling...</source>
-        <translation type="vanished">Annulation...</translation>
+        <translation>Annulation...</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
     </message>
 </context>
 <context>
@@ -1458,10 +1418,6 @@ View with Notepad shows it as text; Extract saves it.</source>
         <translation>Parcourir, tester et modifier des archives ZIP.</translation>
     </message>
     <message>
-        <source>Extract each archive into a new folder beside it, named after the archive, and open no window.</source>
-        <translation>Extraire chaque archive dans un nouveau dossier à côté d’elle, nommé d’après l’archive, sans ouvrir de fenêtre.</translation>
-    </message>
-    <message>
         <source>The ZIP archives to open, each in a window of its own.</source>
         <translation>Les archives ZIP à ouvrir, chacune dans sa propre fenêtre.</translation>
     </message>
@@ -1472,6 +1428,10 @@ View with Notepad shows it as text; Extract saves it.</source>
     <message>
         <source>--extract-here needs the archives to extract.</source>
         <translation>--extract-here a besoin des archives à extraire.</translation>
+    </message>
+    <message>
+        <source>Extract each archive beside it, and open no window: an archive that holds one folder or one file puts it directly there, any other goes into a new folder named after the archive.</source>
+        <translation>Extraire chaque archive à côté d’elle, sans ouvrir de fenêtre&#xa0;: une archive qui contient un seul dossier ou un seul fichier le place directement là, toute autre va dans un nouveau dossier nommé d’après l’archive.</translation>
     </message>
 </context>
 </TS>

@@ -77,7 +77,7 @@ def main():
     broken = os.path.join(work, "not-an-archive.zip")
     with open(broken, "wb") as f:
         f.write(b"This is a text file, no ZIP archive.\n" * 20)
-    tools = "alt+" + access_key("TForm1", "T&ools")
+    tools = "alt+" + access_key("TForm1", "&Tools")
     # (file name, keys, context and English title of the window, key that closes it)
     windows = [
         ("find", ["F3"], ("TForm3", "Find File"), "Escape"),
@@ -88,7 +88,7 @@ def main():
         ("save-as", ["ctrl+s"], ("TForm1", "Save Zip Archive as"), "Escape"),
         ("extract-all", ["ctrl+alt+a"], ("TForm1", "Select Folder to extract files"), "Escape"),
         ("test", ["ctrl+t"], ("TForm2", "Testing ..."), "Return"),
-        ("delete", ["Delete"], ("TForm1", "Question"), "Escape"),
+        ("delete", ["ctrl+a", "Delete"], ("TForm1", "Question"), "Escape"),
         ("properties", ["alt+Return"], ("TPropertiesDialog", "Properties of %1"), "Escape"),
     ]
     program = None
@@ -104,6 +104,8 @@ def main():
                 time.sleep(0.4)
                 s.xdotool("key", "--clearmodifiers", key)
             pattern = "^" + re.escape(tr(*title).replace("%1", os.path.basename(archive))) + "$"
+            if name == "test":  # the window's title says when the test is over
+                pattern = "^(%s|%s)$" % (re.escape(tr(*title)), re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*"))
             window = s.window(pattern)
             time.sleep(0.8)
             photograph(s, window, os.path.join(out, "xvfb-%s-%s.png" % (tag, name)), least_colours=5)
@@ -130,7 +132,8 @@ def main():
         photograph(s, window, os.path.join(out, "xvfb-%s-password.png" % tag), least_colours=5)
         s.keys(window, "Escape")
         s.gone(pattern)
-        pattern = "^" + re.escape(tr("TForm2", "Testing ...")) + "$"
+        pattern = "^(%s|%s)$" % (re.escape(tr("TForm2", "Testing ...")),
+                                 re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*"))
         window = s.window(pattern)
         time.sleep(0.8)
         photograph(s, window, os.path.join(out, "xvfb-%s-test-skipped.png" % tag), least_colours=5)
