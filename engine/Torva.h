@@ -348,6 +348,13 @@ public:
     // Overlapping() is judged over every record of the directory all the same.
     using TNameFilter = std::function<bool(std::string_view StoredName)>;
     bool ParseCentralDirectory(TStream& Stream, const TNameFilter& Keep);
+    // The same reading and checks of every record once more, after ParseCentralDirectory
+    // succeeded, but nothing is kept: Visit is called for each record in directory order with
+    // one entry object that is refilled for the next record (valid only during the call).
+    // A listing of a million entries so costs the memory of one. False, with
+    // LastParseError, when the directory no longer reads as it did.
+    using TEntryVisitor = std::function<void(const TTorvaEntriesEntry& Entry)>;
+    bool VisitCentralDirectory(TStream& Stream, const TEntryVisitor& Visit);
     void LoadLocalHeaders(TStream& Stream);
     // Reads the local record at Offset. A missing signature leaves LocalRecord cleared.
     // PackedSize (the central directory's) is the length of the data, with or without flag
@@ -440,7 +447,9 @@ private:
     friend class torva::TChangeGuard;
     // ParseCentralDirectory; KeepTail: the directory is read with the end records and the
     // comment in one piece, which the component then keeps for its freshness check.
-    bool ReadCentralDirectory(TStream& Stream, const TNameFilter& Keep, bool KeepTail);
+    // Visit: every record goes to it in one reused entry and none is kept (Keep unused).
+    bool ReadCentralDirectory(TStream& Stream, const TNameFilter& Keep, bool KeepTail,
+                              const TEntryVisitor* Visit = nullptr);
 
     TTorva* FArchive;
     std::vector<std::unique_ptr<TTorvaEntriesEntry>> FItems;

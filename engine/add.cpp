@@ -8,6 +8,7 @@
 #include "internal/Payload.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
+#include "internal/WholeDeflate.h"
 #include "internal/write_archive.h"
 #include "internal/write_filesearch.h"
 
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr int64_t ReadChunkSize = 1 << 20;
-// Several compression threads: data of more than ParallelMinimum bytes is cut into blocks of
-// 64 KiB to 256 KiB (each block costs a few bytes), small enough that a file of a few
-// hundred KiB keeps several threads busy too. Smaller data goes through one stream: it
-// spans too few blocks to gain.
-constexpr int64_t ParallelMinimum = 128 << 10;
 constexpr int64_t SmallestBlock = 64 << 10, LargestBlock = 256 << 10;
 
 std::string FullPath(const std::string& FileName) {
@@ -38,22 +34,14 @@ std::string FullPath(const std::string& FileName) {
     return Dir + FileName;
 }
 
-// Blocks of 64 to 256 KiB in whole rounds, one block for each thread: a last round of a
-// single block would leave the other threads idle while it is deflated.
-size_t BlockSizeFor(int64_t Count, unsigned Threads) {
-    const int64_t Blocks = (Count + LargestBlock - 1) / LargestBlock;
-    const int64_t PerRound = Threads;
-    const int64_t Even = (Blocks + PerRound - 1) / PerRound * PerRound;
-    return static_cast<size_t>(std::clamp<int64_t>((Count + Even - 1) / Even, SmallestBlock, LargestBlock));
-}
-
 // Deflates Count bytes of Source on the archive's CompressionThreads threads into Out as raw
-// deflate data. Returns the CRC-32.
-uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStream& Out) {
+// deflate data (on Pool's workers when one is given). Returns the CRC-32.
+uint32_t DeflateInBlocks(TTorva& Archive, TStream& Source, int64_t Count, TStream& Out, TDeflatePool* Pool) {
     TParallelDeflateOptions Options;
     Options.Level = torva::ZlibLevelFor(Archive.CompressionType());
     Options.Threads = Archive.CompressionThreads();
-    Options.BlockSize = BlockSizeFor(Count, Options.Threads);
+    Options.Pool = Pool;
+    Options.BlockSize = torva::DeflateBlockSize(Count, Options.Threads);
     Options.OnProgress = [&Archive](int64_t Consumed) {
         if (!Archive.OnCompressFile) return;
         int32_t Current, Total;
@@ -184,6 +172,15 @@ TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSo
     return Entry;
 }
 
+// Blocks of 64 to 256 KiB in whole rounds, one block for each thread: a last round of a
+// single block would leave the other threads idle while it is deflated.
+size_t DeflateBlockSize(int64_t Count, unsigned Threads) {
+    const int64_t Blocks = (Count + LargestBlock - 1) / LargestBlock;
+    const int64_t PerRound = std::max(1u, Threads);
+    const int64_t Even = (Blocks + PerRound - 1) / PerRound * PerRound;
+    return static_cast<size_t>(std::clamp<int64_t>((Count + Even - 1) / Even, SmallestBlock, LargestBlock));
+}
+
 uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Level,
                           const std::function<void(TCustomZlibStream&)>& OnProgress) {
     TCompressionStream Compressor(Level, Out, TZlibFormat::Raw);
@@ -201,7 +198,19 @@ uint32_t DeflateOneStream(TStream& Source, int64_t Count, TStream& Out, int Leve
     return Crc;
 }
 
-TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName) {
+void DeflateBytes(const std::string& Bytes, int Level, TPreparedData& Data) {
+    Data.Method = 8;
+    Data.UnpackedSize = Bytes.size();
+    Data.Crc = UpdateCrc32(0, Bytes.data(), Bytes.size());
+    std::string Packed;
+    DeflateWhole(Bytes.data(), Bytes.size(), Level, Packed);
+    if (Packed.empty()) throw ECompressionError("Error");
+    Data.PackedSize = Packed.size();
+    Data.Scratch = std::make_unique<TScratch>(static_cast<int64_t>(Packed.size()));
+    Data.Scratch->Stream().WriteBuffer(Packed.data(), static_cast<int64_t>(Packed.size()));
+}
+
+TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& StoredName, TDeflatePool* Pool) {
     (void)StoredName;
     const int64_t Count = std::max<int64_t>(0, Source.Size() - Source.Position());
     TPreparedData Data;
@@ -214,10 +223,17 @@ TPreparedData TArchiveWriter::Prepare(TStream& Source, const std::string& Stored
         return Data;
     }
     Data.Method = 8;
+    // Small data is read whole and deflated in one call (no progress call is due for it).
+    if (Count <= (FArchive.OnCompressFile ? WholeDeflateLimitWithProgress : WholeDeflateLimit)) {
+        std::string Bytes(static_cast<size_t>(Count), '\0');
+        Source.ReadBuffer(Bytes.data(), Count);
+        DeflateBytes(Bytes, ZlibLevelFor(FArchive.FCompressionType), Data);
+        return Data;
+    }
     Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64);
     TStream& Out = Data.Scratch->Stream();
-    if (FArchive.FCompressionThreads > 1 && Count > ParallelMinimum)
-        Data.Crc = DeflateInBlocks(FArchive, Source, Count, Out);
+    if (FArchive.FCompressionThreads > 1 && Count > ParallelDeflateMinimum)
+        Data.Crc = DeflateInBlocks(FArchive, Source, Count, Out, Pool);
     else
         Data.Crc = DeflateOneStream(Source, Count, Out, ZlibLevelFor(FArchive.FCompressionType),
                                     [this](TCustomZlibStream& Sender) { FArchive.CompressProgress(Sender); });

@@ -4,7 +4,9 @@
 #include "internal/ChangeGuard.h"
 #include "internal/AddMethods.h"
 #include "internal/EngineInternal.h"
+#include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
+#include "internal/WholeDeflate.h"
 #include "internal/write_archive.h"
 #include "internal/write_filesearch.h"
 
@@ -58,22 +60,33 @@ namespace torva {
 
 namespace {
 
-// Files up to this size are read and compressed on the worker threads: their compressed form
-// stays below the compressor's first 65536-byte output buffer, so adding them one by one
-// would fire no OnCompressFile call either. Larger files are compressed in their turn on the
-// caller's thread, with their progress calls, as AddFile does.
+// Without a progress handler every regular file is read and compressed on the worker
+// threads, several at once whatever their size. With one, only files up to this size: their
+// compressed form stays below the compressor's first 65536-byte output buffer, so adding
+// them one by one would fire no OnCompressFile call either. Larger files are then compressed
+// in their turn on the caller's thread, with their progress calls, as AddFile does.
 constexpr int64_t WorkerLimit = 65000;
+// Compressed data of a worker's file stays in memory up to this size (a temporary file
+// above), and the files prepared ahead hold at most HeldLimit input bytes between them
+// (the file the caller waits for is always prepared).
+constexpr int64_t ScratchLimit = 8 << 20;
+constexpr int64_t HeldLimit = 64 << 20;
 // No zlib level: the added entries use another method.
 constexpr int NoWorkerDeflate = -100;
-// Files prepared ahead of the one being written, at most.
+// Files prepared ahead of the one being written, at most; workers that wait for room take
+// up work again once this many places are free.
 constexpr size_t Ahead = 1024;
+constexpr size_t Refill = 64;
 // New records gathered before they are written: each group is written behind one bridge.
 constexpr int64_t GroupBytes = 64 << 20;
 constexpr size_t GroupFiles = 8192;
-// Workers for the small files at most: their time goes mostly to opening and reading, and
+// Workers at the start: for small files the time goes mostly to opening and reading, and
 // more threads than this only wait on one another (measured: 4-8 workers fastest for
-// 10,000 files of 1-4 KiB on 15 cores, all 15 markedly slower).
+// 10,000 files of 1-4 KiB on 15 cores, all 15 markedly slower). A file of more than GrowAt
+// bytes, whose deflate is the larger part of its cost, starts one more worker, up to the
+// batch's thread count.
 constexpr unsigned SmallFileWorkers = 8;
+constexpr int64_t GrowAt = 64 << 10;
 
 // A file of the batch opened for reading, with what fstat says of it.
 class TFileHandle {
@@ -98,6 +111,7 @@ public:
     const struct stat& Stat() const { return FStat; }
 
     // Up to Count bytes from the start (fewer when the file ends first).
+    int Handle() const { return FHandle; }
     std::string ReadAll(int64_t Count) {
         std::string Bytes(static_cast<size_t>(Count), '\0');
         size_t Done = 0;
@@ -145,20 +159,28 @@ class TPreparer {
 public:
     // Level NoWorkerDeflate: the workers only look the files up, and every file is compressed
     // in its turn (a method other than deflate goes through the one encoder of that method).
+    // Threads: the workers at most (SmallFileWorkers at first). AnySize: files of any size are
+    // compressed here (no progress calls are wanted); else those up to WorkerLimit.
+    // DeflateThreads: the deflate pool's threads for the large files (1: none, each file in
+    // one stream).
     TPreparer(const std::vector<TTorvaEntries::TFileToAdd>& Files, bool StoreRelativePath, bool StoreLinks, int Level,
-              unsigned Threads, std::optional<std::pair<dev_t, ino_t>> Archive)
+              unsigned Threads, bool AnySize, unsigned DeflateThreads, std::optional<std::pair<dev_t, ino_t>> Archive)
         : FFiles(Files),
           FStoreRelativePath(StoreRelativePath),
           FStoreLinks(StoreLinks),
           FLevel(Level),
-          FArchiveFile(Archive) {
-        const unsigned Count = std::max(1u, std::min<unsigned>(Threads, static_cast<unsigned>(Files.size())));
+          FAnySize(AnySize),
+          FDeflateThreads(DeflateThreads),
+          FArchiveFile(Archive),
+          FMaxWorkers(std::max(1u, std::min<unsigned>(Threads, static_cast<unsigned>(Files.size())))) {
+        const unsigned Count = std::min(FMaxWorkers, SmallFileWorkers);
+        std::lock_guard Lock(FMutex);
         for (unsigned i = 0; i < Count && !Files.empty(); ++i) FWorkers.emplace_back([this] { Work(); });
     }
     ~TPreparer() {
         {
             std::lock_guard Lock(FMutex);
-            FStop = true;
+            FStop = true;  // no worker is added from here on
         }
         FRoom.notify_all();
         for (auto& T : FWorkers) T.join();
@@ -172,10 +194,22 @@ public:
         FReady.wait(Lock, [&] { return FDone.count(Index) > 0; });
         TPrepared Item = std::move(FDone[Index]);
         FDone.erase(Index);
+        const bool WasOpen = HasRoom();
         FTaken = Index + 1;
+        FHeld -= HeldBytes(Item);
+        if (FTaken + Ahead - FNext >= std::min(Refill, FFiles.size() - std::min(FNext, FFiles.size()))) FFilling = true;
+        const bool Wake = !WasOpen && HasRoom();
         Lock.unlock();
-        FRoom.notify_one();  // room for one more file
+        if (Wake) FRoom.notify_all();
         return Item;
+    }
+
+    // The deflate pool of the batch, started when the first large file needs it; null when
+    // the files go through one stream each.
+    TDeflatePool* Pool() {
+        if (FDeflateThreads <= 1 || FLevel == NoWorkerDeflate) return nullptr;
+        std::call_once(FPoolOnce, [this] { FDeflatePool = std::make_unique<TDeflatePool>(FDeflateThreads, FLevel); });
+        return FDeflatePool.get();
     }
 
 private:
@@ -184,14 +218,16 @@ private:
             size_t Index;
             {
                 std::unique_lock Lock(FMutex);
-                FRoom.wait(Lock, [&] { return FStop || (FNext < FFiles.size() && FNext < FTaken + Ahead); });
+                FRoom.wait(Lock, [&] { return FStop || HasRoom(); });
                 if (FStop) return;
                 Index = FNext++;
+                if (FNext >= FTaken + Ahead) FFilling = false;  // full: wait for a refill
             }
             TPrepared Item = Prepare(FFiles[Index]);
             bool Awaited;
             {
                 std::lock_guard Lock(FMutex);
+                FHeld += HeldBytes(Item);
                 FDone.emplace(Index, std::move(Item));
                 Awaited = Index == FTaken;  // the file the caller takes next
             }
@@ -199,7 +235,28 @@ private:
         }
     }
 
-    TPrepared Prepare(const TTorvaEntries::TFileToAdd& File) const {
+    // Whether a worker may take the next file (under the lock): always the one the caller
+    // waits for; else while the files prepared ahead hold less than HeldLimit bytes and a
+    // place is free ahead, once the places were refilled. Workers that ran Ahead files ahead
+    // of the writing so wait until Refill files were taken, and are woken once for them,
+    // not once for each file.
+    bool HasRoom() const {
+        if (FNext >= FFiles.size()) return false;
+        if (FNext == FTaken) return true;
+        return FFilling && FHeld < HeldLimit && FNext < FTaken + Ahead;
+    }
+
+    // One more worker, while there are fewer than the batch may have.
+    void Grow() {
+        std::lock_guard Lock(FMutex);
+        if (!FStop && FWorkers.size() < FMaxWorkers) FWorkers.emplace_back([this] { Work(); });
+    }
+
+    static int64_t HeldBytes(const TPrepared& Item) {
+        return Item.Deferred || Item.Error ? 0 : static_cast<int64_t>(Item.Data.UnpackedSize);
+    }
+
+    TPrepared Prepare(const TTorvaEntries::TFileToAdd& File) {
         TPrepared Item;
         try {
             // One open and one fstat per file: the search record comes from the open file.
@@ -224,37 +281,62 @@ private:
             if (FArchiveFile && Source.Stat().st_dev == FArchiveFile->first &&
                 Source.Stat().st_ino == FArchiveFile->second)
                 Item.IsArchive = true;
-            if (Item.IsArchive || FLevel == NoWorkerDeflate || !Item.Search.Regular || Item.Search.Size > WorkerLimit) {
+            if (Item.IsArchive || FLevel == NoWorkerDeflate || !Item.Search.Regular ||
+                (!FAnySize && Item.Search.Size > WorkerLimit)) {
                 Item.Deferred = true;
                 return Item;
             }
             Item.StoredName = NewEntryName(File.NewFileName, FStoreRelativePath);
-            TMemoryStream Data(Source.ReadAll(Item.Search.Size));
-            const int64_t Count = Data.Size();  // less when the file shrank since the fstat
-            Item.Data.UnpackedSize = static_cast<uint64_t>(Count);
-            if (Count > 0) {
-                Item.Data.Method = 8;
-                Item.Data.Scratch = std::make_unique<TScratch>(Count + 64);
-                TStream& Out = Item.Data.Scratch->Stream();
-                Item.Data.Crc = DeflateOneStream(Data, Count, Out, FLevel, {});
-                if (Out.Size() <= 0) throw ECompressionError("Error");
-                Item.Data.PackedSize = static_cast<uint64_t>(Out.Size());
+            if (Item.Search.Size > GrowAt) Grow();
+            // A large file is deflated in blocks on the batch's deflate pool (several files'
+            // blocks at once), cut as AddFile cuts it; a smaller one whole, here, as AddFile
+            // deflates it too.
+            if (Item.Search.Size > (FAnySize ? WholeDeflateLimit : WholeDeflateLimitWithProgress)) {
+                DeflateLarge(Source, Item);
+                return Item;
             }
+            const std::string Bytes = Source.ReadAll(Item.Search.Size);  // less when it shrank since
+            if (!Bytes.empty()) DeflateBytes(Bytes, FLevel, Item.Data);
         } catch (...) {
             Item.Error = std::current_exception();
         }
         return Item;
     }
 
+    // A large file: read in blocks and deflated on the pool (in one stream without one),
+    // its size as fstat gave it; a file that shrank since raises EReadError.
+    void DeflateLarge(TFileHandle& Source, TPrepared& Item) {
+        const int64_t Count = Item.Search.Size;
+        Item.Data.UnpackedSize = static_cast<uint64_t>(Count);
+        Item.Data.Method = 8;
+        Item.Data.Scratch = std::make_unique<TScratch>(Count + Count / 1000 + 64, ScratchLimit);
+        TStream& Out = Item.Data.Scratch->Stream();
+        TParallelDeflateOptions Options;
+        Options.Level = FLevel;
+        Options.Pool = Pool();
+        Options.Threads = FDeflateThreads;
+        Options.BlockSize = DeflateBlockSize(Count, FDeflateThreads);
+        Item.Data.Crc = ParallelDeflateFile(Source.Handle(), 0, Count, Out, Options).Crc;
+        if (Out.Size() <= 0) throw ECompressionError("Error");
+        Item.Data.PackedSize = static_cast<uint64_t>(Out.Size());
+    }
+
     const std::vector<TTorvaEntries::TFileToAdd>& FFiles;
     const bool FStoreRelativePath;
     const bool FStoreLinks;
     const int FLevel;
+    const bool FAnySize;
+    const unsigned FDeflateThreads;
     const std::optional<std::pair<dev_t, ino_t>> FArchiveFile;  // set when the caller skips it
+    const unsigned FMaxWorkers;
+    std::once_flag FPoolOnce;
+    std::unique_ptr<TDeflatePool> FDeflatePool;  // outlives the workers that use it
     std::mutex FMutex;
     std::condition_variable FReady, FRoom;
     std::map<size_t, TPrepared> FDone;
     size_t FNext = 0, FTaken = 0;
+    int64_t FHeld = 0;     // input bytes of the files prepared and not yet taken
+    bool FFilling = true;  // false from a full window until Refill places are free again
     bool FStop = false;
     std::vector<std::thread> FWorkers;
 };
@@ -302,9 +384,9 @@ public:
           FResult(Result),
           FPool(Files, Writer.FArchive.FStoreRelativePath, Writer.FArchive.FStoreSymbolicLinks,
                 Writer.FArchive.FAddMethod == 8 ? ZlibLevelFor(Writer.FArchive.FCompressionType) : NoWorkerDeflate,
-                std::min(SmallFileWorkers, Writer.FArchive.FCompressionThreads > 1
-                                               ? Writer.FArchive.FCompressionThreads
-                                               : std::max(1u, std::thread::hardware_concurrency())),
+                Writer.FArchive.FCompressionThreads > 1 ? Writer.FArchive.FCompressionThreads
+                                                        : std::max(1u, std::thread::hardware_concurrency()),
+                !Writer.FArchive.OnCompressFile, std::max(1u, Writer.FArchive.FCompressionThreads),
                 OnUnopened ? ArchiveFileOf(Writer.Zip()) : std::nullopt) {}
 
     // The next file to write, or false when the batch has ended (all done, or an error).
@@ -375,7 +457,7 @@ private:
         TFileStream Source(File.FileName, fmOpenRead);
         Source.SetPosition(0);
         Item.StoredName = NewEntryName(File.NewFileName, FWriter.FArchive.FStoreRelativePath);
-        Item.Data = FWriter.Prepare(Source, Item.StoredName);
+        Item.Data = FWriter.Prepare(Source, Item.StoredName, FPool.Pool());
     }
 
     TArchiveWriter& FWriter;

@@ -65,4 +65,20 @@ const TIsalLibrary* IsalLibrary() {
 const TIsalLibrary* IsalLibraryIfLoaded() { return LoadedIsal.load(std::memory_order_acquire); }
 #endif
 
+#if TORVA_HAVE_LIBDEFLATE
+const TLibdeflateLibrary* LibdeflateLibrary() {
+    static const std::optional<TLibdeflateLibrary> Library = []() -> std::optional<TLibdeflateLibrary> {
+        try {
+            return Load<TLibdeflateLibrary>(TORVA_LIBDEFLATE_SONAME, "libdeflate",
+                                            [](TLibdeflateLibrary& Library, void* Handle, const std::string& What) {
+                                                TORVA_LIBDEFLATE_FUNCTIONS(TORVA_FIND_FUNCTION)
+                                            });
+        } catch (const EZipError&) {
+            return std::nullopt;
+        }
+    }();
+    return Library ? &*Library : nullptr;
+}
+#endif
+
 }  // namespace torva

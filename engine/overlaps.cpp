@@ -5,6 +5,7 @@
 #include "internal/EngineInternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,22 +15,44 @@ bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& R
     const int64_t Directory = Archive.CentralDirOffset();
     const int64_t ArchiveEnd = Archive.EndOfCentralDirOffset() + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
                                Archive.EndOfCentralDir().CommentLength;
-    std::vector<std::pair<int64_t, int64_t>> Spans;
-    Spans.reserve(Records.size());
-    for (const TRecordSpan& R : Records) {
+    // The span a record takes before the directory; false for one that is left out.
+    const auto SpanOf = [&](const TRecordSpan& R, std::pair<int64_t, int64_t>& Span, bool& InDirectory) {
+        InDirectory = false;
         if (R.Offset > static_cast<uint64_t>(ArchiveEnd) || R.PackedSize > static_cast<uint64_t>(ArchiveEnd))
-            continue;  // damaged: see below
+            return false;  // damaged: see below
         const auto Start = static_cast<int64_t>(R.Offset);
         const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(R.PackedSize);
         // A record that runs past the end of the archive, or past the directory, is damage
         // (its data ends early, and reading it says so) rather than overlap; one that starts
         // inside a record before it, or in the directory, is not.
-        if (End > ArchiveEnd) continue;
-        if (Start >= Directory) return true;
-        Spans.emplace_back(Start, std::min(End, Directory));
+        if (End > ArchiveEnd) return false;
+        InDirectory = Start >= Directory;
+        Span = {Start, std::min(End, Directory)};
+        return true;
+    };
+    // Writers put the records in directory order: one pass decides while the spans come in
+    // ascending order, and only an archive whose records lie in another order is sorted.
+    std::pair<int64_t, int64_t> Span, Previous{INT64_MIN, INT64_MIN};
+    bool InDirectory, Ordered = true;
+    for (const TRecordSpan& R : Records) {
+        if (!SpanOf(R, Span, InDirectory)) continue;
+        if (InDirectory) return true;
+        if (Span < Previous) {
+            Ordered = false;
+            break;
+        }
+        if (Span.first < Previous.second) return true;
+        Previous = Span;
     }
-    // Writers put the records in directory order, so the sort is mostly skipped.
-    if (!std::is_sorted(Spans.begin(), Spans.end())) std::sort(Spans.begin(), Spans.end());
+    if (Ordered) return false;
+    std::vector<std::pair<int64_t, int64_t>> Spans;
+    Spans.reserve(Records.size());
+    for (const TRecordSpan& R : Records) {
+        if (!SpanOf(R, Span, InDirectory)) continue;
+        if (InDirectory) return true;
+        Spans.push_back(Span);
+    }
+    std::sort(Spans.begin(), Spans.end());
     for (size_t i = 1; i < Spans.size(); ++i)
         if (Spans[i].first < Spans[i - 1].second) return true;
     return false;

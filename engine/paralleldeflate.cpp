@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -179,15 +180,37 @@ private:
     size_t FLeft;
 };
 
-// Workers that take jobs in order from a queue and mark them done. The destructor stops
-// and joins them (also when the caller leaves by an exception).
-class TWorkerPool {
+// Runs one job on the calling thread with that thread's own deflater at Level.
+void RunJob(TJob& Job, TRawDeflater& Deflater) {
+    Job.Crc = static_cast<uint32_t>(crc32(0, Job.In, static_cast<uInt>(Job.InSize)));
+    Deflater.CompressBlock(Job.Dict.data(), Job.Dict.size(), Job.In, Job.InSize, Job.Last, Job.Out);
+}
+
+// The deflater of a thread that helps while it waits, kept for the thread's next wait.
+TRawDeflater& HelperDeflater(int Level) {
+    thread_local std::unique_ptr<TRawDeflater> Deflater;
+    thread_local int DeflaterLevel = 0;
+    if (!Deflater || DeflaterLevel != Level) {
+        Deflater.reset();
+        Deflater = std::make_unique<TRawDeflater>(Level);
+        DeflaterLevel = Level;
+    }
+    return *Deflater;
+}
+
+}  // namespace
+
+// Workers that take jobs in order from one queue and mark them done. A thread that waits
+// for a job of its own deflates queued jobs meanwhile, so several callers can share the
+// workers (the files of a batch) without any of them sitting idle. The destructor stops and
+// joins the workers (also when the owner leaves by an exception).
+class TDeflatePool::TWorkers {
 public:
-    TWorkerPool(unsigned Count, int Level) : FLevel(Level) {
+    TWorkers(unsigned Count, int Level) : FLevel(Level) {
         FThreads.reserve(Count);
         for (unsigned i = 0; i < Count; ++i) FThreads.emplace_back([this] { Run(); });
     }
-    ~TWorkerPool() {
+    ~TWorkers() {
         {
             std::lock_guard<std::mutex> Lock(FMutex);
             FStop = true;
@@ -195,6 +218,8 @@ public:
         FWork.notify_all();
         for (auto& T : FThreads) T.join();
     }
+    TWorkers(const TWorkers&) = delete;
+    TWorkers& operator=(const TWorkers&) = delete;
 
     void Submit(TJob* Job) {
         {
@@ -204,10 +229,40 @@ public:
         FWork.notify_one();
     }
 
+    // Returns once Job is done; deflates queued jobs (its own or others') while it waits.
     void Wait(TJob& Job) {
         std::unique_lock<std::mutex> Lock(FMutex);
+        while (!Job.Done) {
+            if (FQueue.empty()) {
+                FDone.wait(Lock, [&] { return Job.Done || !FQueue.empty(); });
+                continue;
+            }
+            TJob* Other = FQueue.front();
+            FQueue.pop_front();
+            Lock.unlock();
+            try {
+                RunJob(*Other, HelperDeflater(FLevel));
+            } catch (...) {
+                Other->Error = std::current_exception();
+            }
+            Lock.lock();
+            Other->Done = true;
+            FDone.notify_all();
+        }
+    }
+
+    // For a caller that leaves early: Job is taken out of the queue, or, when a thread has
+    // it already, waited for, so that it can be freed.
+    void Settle(TJob& Job) {
+        std::unique_lock<std::mutex> Lock(FMutex);
+        if (const auto It = std::find(FQueue.begin(), FQueue.end(), &Job); It != FQueue.end()) {
+            FQueue.erase(It);
+            return;
+        }
         FDone.wait(Lock, [&] { return Job.Done; });
     }
+
+    int Level() const { return FLevel; }
 
 private:
     void Run() {
@@ -229,8 +284,7 @@ private:
             }
             try {
                 if (InitError) std::rethrow_exception(InitError);
-                Job->Crc = static_cast<uint32_t>(crc32(0, Job->In, static_cast<uInt>(Job->InSize)));
-                Deflater->CompressBlock(Job->Dict.data(), Job->Dict.size(), Job->In, Job->InSize, Job->Last, Job->Out);
+                RunJob(*Job, *Deflater);
             } catch (...) {
                 Job->Error = std::current_exception();
             }
@@ -249,6 +303,18 @@ private:
     bool FStop = false;
     std::vector<std::thread> FThreads;
 };
+
+TDeflatePool::TDeflatePool(unsigned Threads, int Level)
+    : FThreads(std::clamp(Threads ? Threads : std::thread::hardware_concurrency(), 1u, MaxThreads)) {
+    if (Level < -1 || Level > 9) RaiseZlibError();
+    FWorkers = std::make_unique<TWorkers>(FThreads, Level);
+}
+
+TDeflatePool::~TDeflatePool() = default;
+
+int TDeflatePool::Level() const { return FWorkers->Level(); }
+
+namespace {
 
 struct TOutput {
     TStream& Dest;
@@ -288,10 +354,43 @@ void DeflateSingleStream(TBlockSource& Source, size_t BlockSize, std::unique_ptr
     }
 }
 
+// The jobs a call has handed to the workers, settled before they are freed whichever way
+// the call ends (a shared pool outlives the call and may still hold one).
+class TInFlight {
+public:
+    explicit TInFlight(TDeflatePool::TWorkers& Workers) : FWorkers(Workers) {}
+    ~TInFlight() {
+        for (auto& Job : FJobs) FWorkers.Settle(*Job);
+    }
+    TInFlight(const TInFlight&) = delete;
+    TInFlight& operator=(const TInFlight&) = delete;
+    size_t size() const { return FJobs.size(); }
+    bool empty() const { return FJobs.empty(); }
+    void Add(std::unique_ptr<TJob> Job) {
+        TJob* Submitted = Job.get();
+        FJobs.push_back(std::move(Job));
+        FWorkers.Submit(Submitted);
+    }
+    // The oldest job, done.
+    std::unique_ptr<TJob> TakeOldest() {
+        FWorkers.Wait(*FJobs.front());
+        std::unique_ptr<TJob> Job = std::move(FJobs.front());
+        FJobs.pop_front();
+        return Job;
+    }
+
+private:
+    TDeflatePool::TWorkers& FWorkers;
+    std::deque<std::unique_ptr<TJob>> FJobs;
+};
+
 TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelDeflateOptions& Options) {
     if (Options.Level < -1 || Options.Level > 9) RaiseZlibError();
+    if (Options.Pool && Options.Pool->Level() != Options.Level) RaiseZlibError();
     const size_t BlockSize = std::clamp<size_t>(Options.BlockSize, 1, MaxBlockSize);
-    unsigned Threads = Options.Threads ? Options.Threads : std::thread::hardware_concurrency();
+    unsigned Threads = Options.Pool      ? Options.Pool->Threads()
+                       : Options.Threads ? Options.Threads
+                                         : std::thread::hardware_concurrency();
     Threads = std::clamp(Threads, 1u, MaxThreads);
 
     TOutput Output{Dest, Options, {}};
@@ -312,17 +411,17 @@ TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelD
     }
     // In flight: enough for every worker to have a block while the oldest one is written.
     const size_t MaxInFlight = Threads + std::max<unsigned>(2, Threads / 4);
-    // The jobs outlive the pool: its destructor joins workers that may still hold one.
-    std::deque<std::unique_ptr<TJob>> InFlight;
+    // A pool of the call's own unless the caller shares one; the jobs outlive it either way
+    // (its destructor joins workers that may still hold one).
+    std::optional<TDeflatePool::TWorkers> Own;
+    TDeflatePool::TWorkers& Workers = Options.Pool ? Options.Pool->Workers() : Own.emplace(Threads, Options.Level);
     std::vector<std::unique_ptr<TJob>> Free;
-    TWorkerPool Pool(Threads, Options.Level);
+    TInFlight InFlight(Workers);
     std::vector<uint8_t> Tail;  // the last (at most) 32 KiB of input before Pending
     Tail.reserve(2 * DictionarySize);
 
     auto Drain = [&] {
-        std::unique_ptr<TJob> Job = std::move(InFlight.front());
-        InFlight.pop_front();
-        Pool.Wait(*Job);
+        std::unique_ptr<TJob> Job = InFlight.TakeOldest();
         if (Job->Error) std::rethrow_exception(Job->Error);
         Output.Write(Job->Out, Job->InSize, Job->Crc);
         Job->Done = false;
@@ -338,9 +437,7 @@ TParallelDeflateResult Run(TBlockSource& Source, TStream& Dest, const TParallelD
                     Pending->In + Pending->InSize);
         if (Tail.size() > DictionarySize) Tail.erase(Tail.begin(), Tail.end() - DictionarySize);
 
-        TJob* Submitted = Pending.get();
-        InFlight.push_back(std::move(Pending));
-        Pool.Submit(Submitted);
+        InFlight.Add(std::move(Pending));
 
         if (Next->InSize == 0) break;
         Pending = std::move(Next);

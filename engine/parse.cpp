@@ -319,8 +319,16 @@ bool TTorvaEntries::ParseCentralDirectory(TStream& Stream, const TNameFilter& Ke
     return ReadCentralDirectory(Stream, Keep, false);
 }
 
-bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Keep, bool KeepTail) {
+bool TTorvaEntries::VisitCentralDirectory(TStream& Stream, const TEntryVisitor& Visit) {
+    return ReadCentralDirectory(Stream, {}, false, &Visit);
+}
+
+bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Keep, bool KeepTail,
+                                         const TEntryVisitor* Visit) {
     TTorva& A = *FArchive;
+    // The one entry a visit refills record after record.
+    std::unique_ptr<TTorvaEntriesEntry> Visited;
+    if (Visit) Visited = std::make_unique<TTorvaEntriesEntry>(*this);
     const uint64_t Wanted = A.FEntryCount;
     const int64_t Shift = A.FOffsetShift;
     try {
@@ -339,10 +347,12 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
                              A.FEndOfCentralDir.CommentLength);
         // Under a filter the skipped records still count for the overlap check.
         std::vector<torva::TRecordSpan> Spans;
-        if (Keep)
+        if (Visit) {
+        } else if (Keep) {
             Spans.reserve(static_cast<size_t>(Wanted));
-        else
+        } else {
             FItems.reserve(static_cast<size_t>(Wanted));
+        }
 
         uint64_t Found = 0;
         for (;; ++Found) {
@@ -378,7 +388,7 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
                 A.FLastParseError = "The sizes or the offset of " + std::string(Name) + " are impossible";
                 return false;
             }
-            if (Keep) {
+            if (Keep && !Visit) {
                 Spans.push_back({Values.Offset + static_cast<uint64_t>(Shift), Values.Packed});
                 if (!Keep(Name) && !KeepsUnicodeName(Keep, Name, Extra)) continue;
             }
@@ -387,7 +397,7 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
             Record.Extra = R.Bytes(Record.ExtraLength);
             Record.Comment = R.Bytes(Record.CommentLength);
 
-            TTorvaEntriesEntry& Entry = Add();
+            TTorvaEntriesEntry& Entry = Visit ? *Visited : Add();
             try {
                 Entry.FLastModified = DosToDateTime(Record.DosDateTime);
             } catch (const EConvertError&) {
@@ -406,7 +416,9 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
             if (Shift != 0 && Record.HeaderOffset != 0xFFFFFFFF && Entry.FLocalOffset < 0xFFFFFFFF)
                 Record.HeaderOffset = static_cast<uint32_t>(Entry.FLocalOffset);
             Entry.FCentralRecord = std::move(Record);
+            if (Visit) (*Visit)(Entry);
         }
+        if (Visit) return true;  // the counts and verdicts of the first reading stand
         if (Found != Wanted) {
             A.FEntryCountDisagrees = true;
             A.FEntryCount = Found;

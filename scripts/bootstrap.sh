@@ -11,7 +11,7 @@ TORVA_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev zlib1g-dev
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
-  libisal-dev
+  libisal-dev libdeflate-dev
   dpkg-dev fakeroot file scdoc
 )
 # Everything: the build, the tests with their peers, the GUI under Xvfb and the package checks.
@@ -30,6 +30,12 @@ torva_missing_packages() {
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # Node.js and npm run the npm ZIP writers of the interop tests. Debian's packages are installed
+  # only when there is no node or npm at all: a machine may carry another build of Node.js
+  # (NodeSource's nodejs bundles npm and conflicts with Debian's npm package).
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+  fi
   echo "${missing[@]:-}"
 }
 

@@ -2,7 +2,9 @@
 """Deterministic benchmark corpora: the same seed and size give the same bytes on every machine.
 
   gen.py small  OUT --files N --folders M        many small text files (100 B .. 4 KiB)
-  gen.py mixed  OUT --bytes N [--seed S]         text, binary and incompressible files (512 B .. 4 MiB)
+  gen.py mixed  OUT --bytes N [--seed S] [--largest-log2 K]
+                                               text, binary and incompressible files (512 B .. 4 MiB,
+                                               or 2**K bytes)
   gen.py single OUT --bytes N [--seed S]         one large file of mixed text and binary stretches
   gen.py file   OUT --bytes N [--seed S]         one small text file
 
@@ -114,7 +116,7 @@ def cmd_mixed(args):
     total = 0
     i = 0
     while total < args.bytes:
-        size = int(2 ** rng.uniform(9, 22))  # 512 B .. 4 MiB, log-uniform
+        size = int(2 ** rng.uniform(9, args.largest_log2))  # 512 B .. 4 MiB (by default), log-uniform
         size = min(size, args.bytes - total) or 1
         kind = rng.random()
         if kind < 0.55:
@@ -166,6 +168,9 @@ def main():
         s.add_argument("out")
         s.add_argument("--bytes", type=int, required=True)
         s.add_argument("--seed", type=int, default=2)
+        if name == "mixed":
+            s.add_argument("--largest-log2", type=int, default=22,
+                           help="files of 512 B up to 2**N bytes (default 22: 4 MiB)")
     args = p.parse_args()
     {"small": cmd_small, "mixed": cmd_mixed, "single": cmd_single, "file": cmd_file}[args.cmd](args)
 

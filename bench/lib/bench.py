@@ -90,6 +90,18 @@ class Corpora:
         self._ready("create", str(size), make)
         return self.path("create")
 
+    def mixed_thousand_tree(self):
+        """128 MiB in about 1,000 files of 512 B .. 1 MiB: many of middling size."""
+        size = int(128 * MIB * self.scale)
+
+        def make():
+            shutil.rmtree(self.path("create1000"), ignore_errors=True)
+            sh(f"python3 {shlex.quote(GEN)} mixed create1000/tree --bytes {size} --seed 5 --largest-log2 20",
+               cwd=self.root)
+
+        self._ready("create1000", str(size), make)
+        return self.path("create1000")
+
     def big_zip(self):
         size = int(GIB * self.scale)
 
@@ -267,8 +279,9 @@ class Scenario:
         self.mem_limit = mem_limit  # bytes: Torva's peak memory target
 
 
-SCENARIO_KEYS = ["list", "cat", "list-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
-                 "delete-nosync", "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
+SCENARIO_KEYS = ["list", "cat", "list-million", "list-million-json", "cat-million", "extract-million", "test", "test-6gib", "extract", "create", "add", "add-nosync", "delete",
+                 "delete-nosync", "create-1000-default", "create-1000-normal", "create-1000-maximum",
+                 "big-extract", "big-test", "big-add", "folder-add-1000", "folder-add-10000",
                  "folder-add-100000", "batch-delete-1", "batch-delete-50", "batch-delete-names", "big-zeros-test",
                  "big-zeros-extract",
                  "aes-test", "aes-extract", "zstd-test", "zstd-extract"]
@@ -286,7 +299,9 @@ def build_scenarios(c, cli, work, runs_override, wanted):
     needs_big = wanted & {"big-extract", "big-test", "big-add"}
     zeros = c.big_zeros_zip() if wanted & {"big-zeros-test", "big-zeros-extract"} else None
     small = c.small_zip() if wanted & {"list", "cat"} else None
-    million = c.million_zip() if "list-million" in wanted else None
+    million = c.million_zip() if wanted & {"list-million", "list-million-json", "cat-million",
+                                           "extract-million"} else None
+    thousand = c.mixed_thousand_tree() if any(k.startswith("create-1000") for k in wanted) else None
     six = c.six_gib_zip() if "test-6gib" in wanted else None
     mixed = c.mixed_zip() if needs_mixed else None
     tree = c.create_tree() if "create" in wanted else None
@@ -318,6 +333,9 @@ def build_scenarios(c, cli, work, runs_override, wanted):
         return run
 
     created = {name: os.path.join(work, f"create-{name}.zip") for name in ("torva-cli", "zip", "7z")}
+    # The entry in the middle of the million-entry archive, named for cat and extract.
+    len_million = max(1000, int(1000000 * c.scale))
+    million_middle = "d%03d/f%07d.txt" % (len_million // 2 % 1000, len_million // 2)
     s = []
     if "list" in wanted:
         s.append(Scenario(
@@ -333,6 +351,24 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             [Command("unzip -Z1", ["unzip", "-Z1", million]), Command("7z l", ["7z", "l", million]),
              Command("bsdtar -tf", ["bsdtar", "-tf", million])],
             [(None, 0.5)], runs(3)))
+    if "list-million-json" in wanted:
+        s.append(Scenario(
+            "list-million-json", f"list --json of the {len_million} entries",
+            torva("list", "--json", million),
+            [Command("unzip -Z1", ["unzip", "-Z1", million])],
+            [(None, 0.8)], runs(5)))
+    if "cat-million" in wanted:
+        s.append(Scenario(
+            "cat-million", f"cat one named entry of {len_million}",
+            torva("cat", million, million_middle),
+            [Command("unzip -p", ["unzip", "-p", million, million_middle])],
+            [(None, 1.0)], runs(5)))
+    if "extract-million" in wanted:
+        s.append(Scenario(
+            "extract-million", f"extract one named entry of {len_million}",
+            torva("extract", million, million_middle, "-d", out, prepare=fresh_out),
+            [Command("unzip -q", ["unzip", "-q", "-o", million, million_middle, "-d", out], prepare=fresh_out)],
+            [(None, 0.6)], runs(5)))
     if "test-6gib" in wanted:
         s.append(Scenario(
             "test-6gib", f"test a {os.path.getsize(six) / GIB:.1f} GiB archive (Zip64, stored zeros)",
@@ -369,6 +405,30 @@ def build_scenarios(c, cli, work, runs_override, wanted):
             [(None, 0.5)], runs(3), warmup=0, check=check_zip(created["torva-cli"]),
             sizes={"torva-cli": created["torva-cli"], "zip -9 -r": created["zip"],
                    "7z a -tzip -mx=9": created["7z"]}))
+    # The tree of about 1,000 files of 512 B .. 1 MiB at three levels: torva-cli's default
+    # (maximum) and normal against 7z's default, maximum against 7z's maximum, with zip -9's
+    # size beside it.
+    for key, level, peer_argv, peer_name in (
+            ("create-1000-default", None, [], "7z a -tzip"),
+            ("create-1000-normal", "normal", [], "7z a -tzip"),
+            ("create-1000-maximum", "maximum", ["-mx=9"], "7z a -tzip -mx=9")):
+        if key not in wanted:
+            continue
+        tree_size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(thousand) for f in fs)
+        tree_files = sum(len(fs) for _, _, fs in os.walk(thousand))
+        what = f"level {level}" if level else "the default level"
+        peers = [Command(peer_name, ["7z", "a", "-tzip"] + peer_argv + [created["7z"], "tree"], cwd=thousand,
+                         prepare=f"rm -f {q(created['7z'])}")]
+        sizes = {"torva-cli": created["torva-cli"], peer_name: created["7z"]}
+        if level == "maximum":
+            peers.append(Command("zip -9 -r", ["zip", "-q", "-9", "-r", created["zip"], "tree"], cwd=thousand,
+                                 prepare=f"rm -f {q(created['zip'])}"))
+            sizes["zip -9 -r"] = created["zip"]
+        s.append(Scenario(
+            key, f"create from {tree_size / MIB:.0f} MiB in {tree_files} files at {what}",
+            torva(*(["add", created["torva-cli"], "-r"] + (["-l", level] if level else []) + ["tree"]), cwd=thousand,
+                  prepare=f"rm -f {q(created['torva-cli'])}"),
+            peers, [(peer_name, 0.5)], runs(5), warmup=1, check=check_zip(created["torva-cli"]), sizes=sizes))
     # The in-place changes flush the archive to disk (fsync) unless --no-sync is given; the
     # peers never flush. So each change is measured twice under equal guarantees: Torva
     # flushing against each peer followed by `sync FILE`, and --no-sync against the bare peers.
@@ -462,7 +522,7 @@ def build_scenarios(c, cli, work, runs_override, wanted):
                      prepare=f"rm -f {q(made['7z'])}"),
              Command("bsdtar -a -cf", ["bsdtar", "-a", "-cf", made["bsdtar"], "tree"], cwd=folder,
                      prepare=f"rm -f {q(made['bsdtar'])}")],
-            [(None, 0.5)], runs(3), warmup=0, check=check_zip(made["torva"])))
+            [(None, 0.3)], runs(3), warmup=0, check=check_zip(made["torva"])))
     # One pattern each, as a user deletes: names ending in 01 (1%) and in an even digit (50%).
     for key, pattern in (("batch-delete-1", "*01.txt"), ("batch-delete-50", "*[02468].txt")):
         if key not in wanted:

@@ -14,6 +14,9 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
+#if TORVA_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace torva {
 
@@ -30,6 +33,8 @@ namespace torva {
     F(ZSTD_createCCtx) F(ZSTD_freeCCtx) F(ZSTD_CCtx_setParameter) F(ZSTD_CCtx_setPledgedSrcSize) \
     F(ZSTD_compressStream2)
 #define TORVA_ISAL_FUNCTIONS(F) F(isal_inflate_init) F(isal_inflate) F(crc32_gzip_refl)
+#define TORVA_LIBDEFLATE_FUNCTIONS(F) F(libdeflate_alloc_compressor) F(libdeflate_free_compressor) \
+    F(libdeflate_deflate_compress) F(libdeflate_deflate_compress_bound)
 // clang-format on
 
 struct TBZip2Library {
@@ -56,6 +61,14 @@ struct TIsalLibrary {
 const TIsalLibrary* IsalLibrary();
 // The same once an IsalLibrary call has loaded it; nullptr before, without loading it.
 const TIsalLibrary* IsalLibraryIfLoaded();
+#endif
+
+#if TORVA_HAVE_LIBDEFLATE
+struct TLibdeflateLibrary {
+    TORVA_LIBDEFLATE_FUNCTIONS(TORVA_FUNCTION_POINTER)
+};
+// libdeflate is a speed-up only: nullptr when it cannot be loaded, and zlib serves instead.
+const TLibdeflateLibrary* LibdeflateLibrary();
 #endif
 
 }  // namespace torva

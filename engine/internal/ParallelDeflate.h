@@ -20,10 +20,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class TDeflatePool;
 
 struct TParallelDeflateOptions {
     int Level = 9;         // zlib level: -1 (default, 6), 0 (none) .. 9 (best)
     unsigned Threads = 0;  // worker threads; 0: one per hardware thread
+    // Workers shared with other calls (of the same Level; Threads is then the pool's): the
+    // blocks of several inputs deflated at once, on threads made once. Without one, each
+    // call starts and joins workers of its own.
+    TDeflatePool* Pool = nullptr;
     // Input bytes per block (at least 1). Smaller blocks spread a file of a few hundred KiB
     // over more workers; each costs a few bytes and a dictionary load (at level 9, 256 KiB
     // blocks come out about 0.01% larger than one zlib stream).
@@ -37,6 +44,28 @@ struct TParallelDeflateResult {
     uint32_t Crc = 0;          // CRC-32 of the input (the ZIP format's)
     int64_t UnpackedSize = 0;  // input bytes consumed
     int64_t PackedSize = 0;    // raw deflate bytes written to Dest
+};
+
+// Deflate workers for a whole run of many inputs: any number of threads may call the
+// ParallelDeflate functions with the same pool at once; their blocks share one queue, and
+// a caller that waits for its own blocks deflates queued ones meanwhile. Raises
+// ECompressionError "Error" for a Level out of range. The destructor joins the workers;
+// no call may still be using the pool then.
+class TDeflatePool {
+public:
+    TDeflatePool(unsigned Threads, int Level);  // Threads 0: one per hardware thread
+    ~TDeflatePool();
+    TDeflatePool(const TDeflatePool&) = delete;
+    TDeflatePool& operator=(const TDeflatePool&) = delete;
+    unsigned Threads() const { return FThreads; }
+    int Level() const;
+
+    class TWorkers;  // the threads and their queue, private to the deflate
+    TWorkers& Workers() { return *FWorkers; }
+
+private:
+    unsigned FThreads;
+    std::unique_ptr<TWorkers> FWorkers;
 };
 
 // Deflates Count bytes read from Source at its current position (Count < 0: everything up

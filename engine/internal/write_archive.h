@@ -40,6 +40,8 @@
 #include <utility>
 #include <vector>
 
+class TDeflatePool;
+
 namespace torva {
 
 // The system's text for an errno value.
@@ -108,6 +110,16 @@ struct TPreparedData {
     bool Encrypted = false;             // WinZip AES: method 99, Extra holds the AES field
     std::string Extra;
 };
+
+// With several compression threads, data of more than this is cut into blocks of
+// DeflateBlockSize (each block costs a few bytes), small enough that a file of a few hundred
+// KiB keeps several threads busy too. Smaller data goes through one stream: it spans too
+// few blocks to gain.
+constexpr int64_t ParallelDeflateMinimum = 128 << 10;
+size_t DeflateBlockSize(int64_t Count, unsigned Threads);
+// Bytes (not empty) deflated in one call at the zlib Level (see internal/WholeDeflate.h): Data
+// gets method 8, sizes, CRC-32 and the deflated bytes in a scratch in memory.
+void DeflateBytes(const std::string& Bytes, int Level, TPreparedData& Data);
 
 // Reads Count bytes of Source, deflates them through one raw zlib stream at Level into Out
 // (OnProgress, when set, after each full output buffer) and returns their CRC-32.
@@ -264,7 +276,9 @@ private:
     void AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
     void AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
 
-    TPreparedData Prepare(TStream& Source, const std::string& StoredName);
+    // Pool: deflate workers shared with other files of the same batch (null: the archive's
+    // CompressionThreads started for this file alone).
+    TPreparedData Prepare(TStream& Source, const std::string& StoredName, TDeflatePool* Pool = nullptr);
     TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
                                     uint32_t DosDateTime, uint64_t HeaderOffset);
     void WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data);

@@ -72,7 +72,10 @@ TEST_F(AddFiles, OneFileGoesInPlaceAtTheHighestLevelUnderItsFullPath) {
     EXPECT_EQ(Added->Index(), Form->Torva1.Entries().Count() - 1);
     EXPECT_EQ(Added->LocalOffset(), OldDirectory);  // written where the directory began
     EXPECT_EQ(Added->UnpackedSize(), uint32_t(Content.size()));
-    EXPECT_EQ(Added->PackedSize(), zipbuilder::RawDeflate(Content.toStdString(), 9).size());
+    // Deflated at the highest level: no larger than zlib's level 9 (libdeflate's is smaller).
+    EXPECT_EQ(Added->CentralRecord().Method, 8);
+    EXPECT_GT(Added->PackedSize(), 0u);
+    EXPECT_LE(Added->PackedSize(), zipbuilder::RawDeflate(Content.toStdString(), 9).size());
     EXPECT_EQ(Added->CentralRecord().Flags, 0);
     EXPECT_EQ(Form->ProgressBar->value(), 0);
 

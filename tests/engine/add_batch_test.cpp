@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -195,6 +196,56 @@ TEST_P(AddBatchTest, ManySmallFilesKeepTheirOrder) {
     TTorva Again;
     enginetest::OpenMemory(Again, StreamBytes(*Zip.ZipStream()));
     for (int i = 0; i < Again.Entries().Count(); ++i) ASSERT_TRUE(Again.Entries().Items(i).Test()) << i;
+}
+
+// Without a progress handler the workers compress files of every size, several at once,
+// the large ones in blocks on one shared pool (one file above the in-memory limit of the
+// compressed data goes through a temporary file): the bytes are still those of AddFile
+// file by file, on one thread and on several, and the batch also ends cleanly when a large
+// file fails in the middle of the others.
+TEST_P(AddBatchTest, WithoutProgressEveryFileCompressesOnTheWorkersToTheSameBytes) {
+    Fixture F;
+    const std::string Text = enginetest::RandomBytes(4000, 4);
+    std::string Repeated;
+    while (Repeated.size() < (9u << 20)) Repeated += Text + std::to_string(Repeated.size());
+    F.File("empty", "", "empty.txt");
+    F.File("small", std::string(500, 's'), "small.txt");
+    F.File("mid", RandomBytes(70000, 3), "mid.bin");
+    F.File("blocks", std::string(150000, 'b') + RandomBytes(150000, 5), "blocks.bin");
+    F.File("large1", Repeated.substr(0, 3u << 20), "large1.txt");
+    F.File("large2", RandomBytes(2u << 20, 6), "large2.bin");
+    F.File("huge", Repeated, "huge.txt");  // compressed above 8 MiB: a temporary file
+    for (int i = 0; i < 40; ++i)
+        F.File("s" + std::to_string(i), std::string(size_t(i) * 1000, 'q'), "s/" + std::to_string(i));
+    for (unsigned Threads : {1u, 4u}) {
+        SCOPED_TRACE(Threads);
+        TTorva OneByOne, Batch;
+        for (TTorva* Z : {&OneByOne, &Batch}) {
+            enginetest::OpenMemory(*Z, Base());
+            Z->SetSaveMethod(GetParam());
+            Z->SetCompressionThreads(Threads);
+        }
+        for (const auto& File : F.Files) OneByOne.Entries().AddFile(File.FileName, File.NewFileName);
+        ASSERT_EQ(Batch.Entries().AddFileBatch(F.Files).Error, "");
+        EXPECT_EQ(StreamBytes(*Batch.ZipStream()), StreamBytes(*OneByOne.ZipStream()));
+        ExpectSameEntries(Batch, OneByOne);
+        ExpectCollectionMatchesFile(Batch);
+    }
+
+    // A file that cannot be read (a folder) behind five others: the batch ends there while
+    // the large files behind it are being compressed on the pool; the five are added.
+    const std::string Folder = F.Dir.File("folder");
+    ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+    F.Files.insert(F.Files.begin() + 5, {Folder, "folder.bin"});
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, Base());
+    Zip.SetSaveMethod(GetParam());
+    Zip.SetCompressionThreads(4);
+    const auto Ended = Zip.Entries().AddFileBatch(F.Files);
+    EXPECT_NE(Ended.Error, "");
+    EXPECT_EQ(Ended.Entries.size(), 5u);
+    EXPECT_EQ(Zip.Entries().Count(), 2 + 5);
+    ExpectCollectionMatchesFile(Zip);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, AddBatchTest, ::testing::Values(FastSave, RebuildAll),

@@ -220,19 +220,24 @@ INSTANTIATE_TEST_SUITE_P(SaveMethods, ParallelAdd, ::testing::Values(FastSave, R
     return std::string(Info.param == FastSave ? "FastSave" : "RebuildAll");
 });
 
-// With one thread, whatever the size, and with several for data of at most 128 KiB, an entry
-// holds exactly the deflate data zlib makes at the level: the single-stream path as before.
+// Data of more than 1 MiB on one thread, and data of up to 128 KiB with progress calls wanted
+// on several: an entry holds exactly the deflate data zlib makes at the level, the one
+// stream of before. Without progress calls, data of up to 1 MiB is deflated whole in one
+// call (libdeflate where it loads): no larger than zlib's, and it reads back.
 TEST(ParallelAddSetting, SingleStreamOutputIsZlibsOwn) {
     const struct {
         unsigned Threads;
         TZipCompressionType Type;
         int Level;
         std::string Data;
+        bool WithProgress;
     } Cases[] = {
-        {1, ctMaximum, 9, WordText(3 << 20, 5)},
-        {1, ctNormal, 6, NoiseBytes(2 << 20, 6)},
-        {8, ctMaximum, 9, WordText(128 << 10, 7)},  // at the threshold: still one stream
-        {8, ctFast, 1, WordText(100000, 8)},
+        {1, ctMaximum, 9, WordText(3 << 20, 5), false},
+        {1, ctNormal, 6, NoiseBytes(2 << 20, 6), false},
+        {8, ctMaximum, 9, WordText(128 << 10, 7), true},  // at the threshold: still one stream
+        {8, ctFast, 1, WordText(100000, 8), true},
+        {8, ctMaximum, 9, WordText(1 << 20, 9), false},  // whole, in one call
+        {1, ctFast, 1, WordText(100000, 10), false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Threads) + " threads, " + std::to_string(C.Data.size()) + " bytes");
@@ -241,12 +246,19 @@ TEST(ParallelAddSetting, SingleStreamOutputIsZlibsOwn) {
         ASSERT_TRUE(Zip.IsZipFile());
         if (C.Threads != 1) Zip.SetCompressionThreads(C.Threads);
         Zip.SetCompressionType(C.Type);
+        Progress Events;
+        if (C.WithProgress) Events.Attach(Zip);
         TMemoryStream Source(C.Data);
         TTorvaEntriesEntry* Entry =
             Zip.Entries().AddStreamFast("data", 0x20, Source, EncodeDateTime(2022, 2, 2, 2, 2, 2));
         ASSERT_NE(Entry, nullptr);
-        EXPECT_TRUE(PackedData(*Entry) == ZlibDeflate(C.Data, C.Level));
+        const std::string Zlib = ZlibDeflate(C.Data, C.Level);
+        if (C.WithProgress || C.Data.size() > (1u << 20))
+            EXPECT_TRUE(PackedData(*Entry) == Zlib);
+        else
+            EXPECT_LE(PackedData(*Entry).size(), Zlib.size());
         EXPECT_EQ(Entry->Crc(), TTorvaEntries::CalculateCRCFromString(C.Data));
+        EXPECT_TRUE(Entry->Test());
     }
 
     // Empty data stays stored, without progress, on several threads too.

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -247,6 +249,50 @@ TEST(ParallelDeflate, ErrorsPropagateAndStopTheWorkers) {
 
     Options.Level = 10;
     EXPECT_THROW(ParallelDeflateBuffer(Data.data(), Data.size(), Out, Options), ECompressionError);
+}
+
+// One pool shared by several callers at once: each gets the same bytes as with workers of
+// its own, a caller whose destination fails leaves the pool to the others, and a level
+// other than the pool's is refused.
+TEST(ParallelDeflate, OnePoolServesSeveralCallersAtOnce) {
+    TDeflatePool Pool(3, 6);
+    std::vector<std::string> Inputs;
+    for (uint32_t i = 0; i < 6; ++i)
+        Inputs.push_back(i % 2 ? RandomBytes(300000 + i * 70000, i) : TextLike(500000 + i * 90000, i));
+    std::vector<std::string> Own(Inputs.size()), Shared(Inputs.size());
+    TParallelDeflateOptions Options;
+    Options.Level = 6;
+    Options.Threads = 3;
+    Options.BlockSize = 64 << 10;
+    for (size_t i = 0; i < Inputs.size(); ++i) {
+        TMemoryStream Out;
+        ParallelDeflateBuffer(Inputs[i].data(), Inputs[i].size(), Out, Options);
+        Own[i] = Out.Bytes();
+    }
+    Options.Pool = &Pool;
+    std::vector<std::thread> Callers;
+    std::atomic<int> Failures{0};
+    for (size_t i = 0; i < Inputs.size(); ++i)
+        Callers.emplace_back([&, i] {
+            TMemoryStream Out;
+            ParallelDeflateBuffer(Inputs[i].data(), Inputs[i].size(), Out, Options);
+            Shared[i] = Out.Bytes();
+            FailingStream Full(100000);
+            try {
+                ParallelDeflateBuffer(Inputs[i].data(), Inputs[i].size(), Full, Options);
+            } catch (const EWriteError&) {
+                ++Failures;
+            }
+        });
+    for (auto& T : Callers) T.join();
+    EXPECT_EQ(Failures, static_cast<int>(Inputs.size()));
+    for (size_t i = 0; i < Inputs.size(); ++i) {
+        EXPECT_EQ(Shared[i], Own[i]) << i;
+        EXPECT_EQ(Inflate(Shared[i], Inputs[i].size()), Inputs[i]) << i;
+    }
+    Options.Level = 9;
+    TMemoryStream Out;
+    EXPECT_THROW(ParallelDeflateBuffer(Inputs[0].data(), Inputs[0].size(), Out, Options), ECompressionError);
 }
 
 namespace {

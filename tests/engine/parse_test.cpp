@@ -327,6 +327,14 @@ struct TDirectoryReading {
     std::vector<std::string> Entries;  // the kept entries' fields, one line each
 };
 
+std::string EntryLine(const TTorvaEntriesEntry& E) {
+    const TCentralDirectoryFile& C = E.CentralRecord();
+    return E.FileName() + " " + std::to_string(E.LocalOffset()) + " " + std::to_string(E.PackedSize()) + " " +
+           std::to_string(E.UnpackedSize()) + " " + std::to_string(E.Crc()) + " " + std::to_string(C.HeaderOffset) +
+           " " + std::to_string(E.LastModified()) + " " + C.Extra + " " + C.Comment +
+           (E.IsDirectory() ? " folder" : "");
+}
+
 TDirectoryReading ReadDirectory(const std::string& Bytes, const TTorvaEntries::TNameFilter& Keep, bool Filtered) {
     TTorva Zip;
     TMemoryStream Stream{std::string(Bytes)};
@@ -341,14 +349,26 @@ TDirectoryReading ReadDirectory(const std::string& Bytes, const TTorvaEntries::T
     for (int I = 0; I < Entries.Count(); ++I) {
         const TTorvaEntriesEntry& E = Entries.Items(I);
         if (!Filtered && !Keep(E.FileName())) continue;
-        const TCentralDirectoryFile& C = E.CentralRecord();
-        R.Entries.push_back(E.FileName() + " " + std::to_string(E.LocalOffset()) + " " +
-                            std::to_string(E.PackedSize()) + " " + std::to_string(E.UnpackedSize()) + " " +
-                            std::to_string(E.Crc()) + " " + std::to_string(C.HeaderOffset) + " " +
-                            std::to_string(E.LastModified()) + " " + C.Extra + " " + C.Comment +
-                            (E.IsDirectory() ? " folder" : ""));
+        R.Entries.push_back(EntryLine(E));
     }
     return R;
+}
+
+// The lines of every entry as a visit of the directory gives them, after a reading that
+// kept none; empty when either step fails.
+std::vector<std::string> VisitDirectory(const std::string& Bytes) {
+    TTorva Zip;
+    TMemoryStream Stream{std::string(Bytes)};
+    TTorvaEntries& Entries = Zip.Entries();
+    std::vector<std::string> Lines;
+    if (!Entries.FindEndOfCentralDirectory(Stream) ||
+        !Entries.ParseCentralDirectory(Stream, [](std::string_view) { return false; }))
+        return Lines;
+    const bool Ok =
+        Entries.VisitCentralDirectory(Stream, [&](const TTorvaEntriesEntry& E) { Lines.push_back(EntryLine(E)); });
+    EXPECT_TRUE(Ok);
+    EXPECT_EQ(Entries.Count(), 0);
+    return Lines;
 }
 
 TEST(Parse, DirectoryReadForNamedEntriesAgreesWithTheWholeReading) {
@@ -394,6 +414,10 @@ TEST(Parse, DirectoryReadForNamedEntriesAgreesWithTheWholeReading) {
             EXPECT_EQ(Named.Count, Whole.Count);
             EXPECT_EQ(Named.Entries, Whole.Entries);
         }
+        // A visit of every record gives the entries the whole reading builds.
+        const TDirectoryReading All = ReadDirectory(
+            C.Bytes, [](std::string_view) { return true; }, false);
+        EXPECT_EQ(VisitDirectory(C.Bytes), All.Ok ? All.Entries : std::vector<std::string>()) << C.Name;
     }
     // The cases show what they claim.
     EXPECT_EQ(ReadDirectory(

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """A table of archives from every writer at hand, read by torva-cli and held to the truth.
 
-    writers_table.py TORVA_CLI WORKDIR
+    writers_table.py TORVA_CLI WORKDIR [--npm NPMDIR]
 
 Run under the time zone to check (TZ) and umask 022. One source tree (modes 0755/0644/0600,
 a symbolic link, an empty folder, a UTF-8 name, a name with a backslash, odd-second times) is
 zipped by Info-ZIP zip (plain and with traditional encryption), 7-Zip (every method it writes,
 WinZip AES), bsdtar, Python's zipfile (its methods, with modes and links as Unix tools store
-them), Java's jar when it is installed, and torva-cli itself (AES, links). A crafted archive
+them), Java's jar when it is installed, and torva-cli itself (AES, links); with --npm, instead, by
+npm's ZIP libraries yazl, jszip, archiver and adm-zip (npm_writers/writers.mjs, installed
+into NPMDIR by npm ci from its lock file; exit 77 when that install fails). A crafted archive
 adds what no writer here makes on demand: a Unicode Path field over a code page 437 name, an
 NTFS time alone, the old Info-ZIP Unix time alone, a DOS read-only file, a name that is no
 UTF-8.
@@ -19,6 +21,7 @@ local time otherwise); list --json gives Python's sizes and CRC-32s, the names a
 peer reads them, and as unix_time the time the file got on disk. Prints one row per archive
 and exits 1 when any row fails.
 """
+import fcntl
 import hashlib
 import json
 import os
@@ -31,6 +34,9 @@ import zipfile
 import zlib
 
 CLI, WORK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+NPM_DIR = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == "--npm" else None
+NPM_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_writers")
+SKIPPED = 77  # the exit code of a run whose writers could not be installed
 PASSWORD = "table pw"
 FILE_TIME, DIR_TIME = 1614834367, 1600000001  # odd seconds: no DOS time holds them
 ENV = dict(os.environ, TORVA_PASSWORD=PASSWORD)
@@ -86,6 +92,13 @@ def dos_time(t):
     """The time a DOS date-time of moment t gives back, read as local time (even seconds)."""
     lt = time.localtime(t)
     return int(time.mktime(lt[:5] + (lt.tm_sec // 2 * 2,) + (0, 0, -1)))
+
+
+def utc_dos_time(t):
+    """The time a DOS date-time written from the UTC clock of moment t gives back, read as local
+    time as every reader reads a DOS time."""
+    ut = time.gmtime(t)
+    return int(time.mktime(ut[:5] + (ut.tm_sec // 2 * 2,) + (0, 0, -1)))
 
 
 def unix_entry(z, name, data, mode, t, method=zipfile.ZIP_DEFLATED):
@@ -150,10 +163,12 @@ def crafted_archive(path):
 
 
 def writers(work, src):
-    """(archive, exact times, skipped entries expected) for every writer at hand."""
+    """(archive, times, skipped entries expected, names left out, made on DOS) for every writer
+    at hand. times: True where the archive holds exact times, False for DOS times in local
+    time, None for none worth comparing (jar), "utc" for DOS times that hold the UTC clock."""
     made = []
 
-    def make(name, command, exact=True, skipped=0, cwd=src):
+    def make(name, command, exact=True, skipped=0, cwd=src, without=(), dos=False):
         path = os.path.join(work, name)
         try:
             run(command(path), cwd=cwd)
@@ -161,7 +176,7 @@ def writers(work, src):
             if name.startswith("7z-zstd") or name.startswith("7z-xz"):
                 return  # a method this 7-Zip may not write
             raise
-        made.append((path, exact, skipped))
+        made.append((path, exact, skipped, set(without), dos))
 
     make("zip.zip", lambda p: ["zip", "-qry", p, "top"])
     make("zip-zipcrypto.zip", lambda p: ["zip", "-qry", "-P", PASSWORD, p, "top"])
@@ -176,34 +191,71 @@ def writers(work, src):
     shutil.copytree(src, own, symlinks=True)
     os.remove(os.path.join(own, "top", "back\\slash.txt"))
     os.utime(os.path.join(own, "top"), (DIR_TIME, DIR_TIME))
-    make("torva-aes.zip", lambda p: [CLI, "add", "-r", "-y", "--encrypt", p, "top"], cwd=own)
+    make("torva-aes.zip", lambda p: [CLI, "add", "-r", "-y", "--encrypt", p, "top"], cwd=own,
+         without={"top/back\\slash.txt"})
     for method, label in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated"),
                           (zipfile.ZIP_BZIP2, "bzip2"), (zipfile.ZIP_LZMA, "lzma")):
         path = os.path.join(work, "python-%s.zip" % label)
         python_archive(path, src, method)
-        made.append((path, False, 0))
+        made.append((path, False, 0, set(), False))
     if shutil.which("jar"):
-        make("jar.jar", lambda p: ["jar", "cfM", p, "top"], exact=None)
+        make("jar.jar", lambda p: ["jar", "cfM", p, "top"], exact=None, dos=True)
     return made
 
 
-def expected_tree(src_tree, exact, archive):
+def npm_writers(work, src):
+    """The rows of npm's ZIP libraries: npm ci installs the locked versions into NPM_DIR (once
+    per lock file), writers.mjs zips the source with each. Exits SKIPPED when npm cannot install
+    them (no npm, no registry), saying why."""
+    os.makedirs(NPM_DIR, exist_ok=True)
+    lock = open(os.path.join(NPM_DIR, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    wanted = b"".join(open(os.path.join(NPM_SOURCE, n), "rb").read() for n in ("package.json", "package-lock.json"))
+    stamp = os.path.join(NPM_DIR, ".installed")
+    if not os.path.exists(stamp) or open(stamp, "rb").read() != hashlib.sha256(wanted).hexdigest().encode():
+        for n in ("package.json", "package-lock.json"):
+            shutil.copy(os.path.join(NPM_SOURCE, n), NPM_DIR)
+        try:
+            p = subprocess.run(["npm", "ci", "--no-audit", "--no-fund", "--prefix", NPM_DIR], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=240)
+            why = "exit %d: %s" % (p.returncode, p.stdout.decode(errors="replace")[:600]) if p.returncode else None
+        except (FileNotFoundError, subprocess.TimeoutExpired) as e:
+            why = str(e)
+        if why:
+            print("SKIP: the npm writers could not be installed (npm ci into %s): %s" % (NPM_DIR, why))
+            sys.exit(SKIPPED)
+        open(stamp, "w").write(hashlib.sha256(wanted).hexdigest())
+    script = os.path.join(NPM_DIR, "writers.mjs")  # beside node_modules, where its imports resolve
+    shutil.copy(os.path.join(NPM_SOURCE, "writers.mjs"), script)
+    lock.close()
+    out = os.path.join(work, "npm")
+    os.makedirs(out)
+    made = json.loads(run(["node", script, src, out]).stdout)
+    return [(m["archive"], {"exact": True, "local": False, "utc": "utc"}[m["times"]], 0, set(m["without"]), m["dos"])
+            for m in made]
+
+
+def expected_tree(src_tree, exact, without, dos):
     want = {}
     for rel, (kind, mode, mtime, data) in src_tree.items():
-        if "\\" in rel and os.path.basename(archive) == "torva-aes.zip":
+        if rel in without:
             continue
-        if exact is None:
-            # jar: no modes, no links (it stores what a link leads to), times to 2 s; its
-            # names are made on DOS (host 0), where "\\" separates folders (unzip and 7z keep
-            # it as a character; the name's own system says otherwise).
+        if dos:
+            # Made on DOS (jar; jszip by default): no modes (0644 and 0755 less the umask, as
+            # unzip and 7z give), no links (the writer stores what a link leads to); "\\"
+            # separates folders there (unzip, 7z and Python keep it as a character; the name's
+            # own system says otherwise).
             if kind == "l":
                 kind, data = "f", src_tree["top/sub/a.txt"][3]
             if "\\" in rel:
-                want["top/back"] = ("d", None, None, None)
+                want["top/back"] = ("d", 0o755, None, None)
                 rel = rel.replace("\\", "/")
-            want[rel] = (kind, None, None, data)
-            continue
-        want[rel] = (kind, mode, (mtime if exact else dos_time(mtime)) if mtime is not None else None, data)
+            mode = 0o755 if kind == "d" else 0o644
+        if exact == "utc":
+            mtime = utc_dos_time(mtime) if mtime is not None else None
+        elif exact is not None and not exact:
+            mtime = dos_time(mtime) if mtime is not None else None
+        want[rel] = (kind, mode, mtime if exact is not None else None, data)
     return want
 
 
@@ -291,15 +343,16 @@ def main():
     os.makedirs(src)
     make_source(src)
     src_tree = tree(src)
-    for path, exact, skipped in writers(WORK, src):
+    for path, exact, skipped, without, dos in (npm_writers if NPM_DIR else writers)(WORK, src):
         try:
-            check(path, expected_tree(src_tree, exact, path), skipped)
+            check(path, expected_tree(src_tree, exact, without, dos), skipped)
         except Exception as e:  # a peer or the tool failed outright: one failed row
             failures.append("%s: %s" % (os.path.basename(path), e))
-    crafted = os.path.join(WORK, "crafted.zip")
-    truth = crafted_archive(crafted)
-    want = {n: (k, m, t, hashlib.sha256(d).hexdigest()) for n, (k, m, t, d) in truth.items()}
-    check(crafted, want, names=set(truth))
+    if not NPM_DIR:
+        crafted = os.path.join(WORK, "crafted.zip")
+        truth = crafted_archive(crafted)
+        want = {n: (k, m, t, hashlib.sha256(d).hexdigest()) for n, (k, m, t, d) in truth.items()}
+        check(crafted, want, names=set(truth))
     for f in failures:
         print("FAIL", f)
     sys.exit(1 if failures else 0)
