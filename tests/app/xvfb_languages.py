@@ -104,16 +104,18 @@ def main():
                 time.sleep(0.4)
                 s.xdotool("key", "--clearmodifiers", key)
             pattern = "^" + re.escape(tr(*title).replace("%1", os.path.basename(archive))) + "$"
-            if name == "test":  # the window's title says when the test is over
-                pattern = "^(%s|%s)$" % (re.escape(tr(*title)), re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*"))
-            window = s.window(pattern)
+            if name == "test":  # photographed once its title says the test is over
+                pattern = "^" + re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*") + "$"
+            if name == "delete":  # on a loaded machine the selection may come after the key
+                pattern = "^(%s|%s)$" % (re.escape(tr("TForm1", "Question")), re.escape(tr("TForm1", "Delete")))
+            window = s.window(pattern, timeout=45.0)
             time.sleep(0.8)
             photograph(s, window, os.path.join(out, "xvfb-%s-%s.png" % (tag, name)), least_colours=5)
             s.keys(window, close)
-            s.gone(pattern)
+            s.gone(pattern, timeout=45.0)
             time.sleep(0.3)
         s.keys(main_window, "ctrl+q")
-        program.wait(10)
+        program.wait(30)
 
         # An archive with an encrypted entry: the test asks for its password first.
         secret = os.path.join(work, "secret.txt")
@@ -127,20 +129,19 @@ def main():
         time.sleep(0.8)
         s.keys(main_window, "ctrl+t")
         pattern = "^" + re.escape(tr("TQtInteraction", "Password")) + "$"
-        window = s.window(pattern)
+        window = s.window(pattern, timeout=45.0)
         time.sleep(0.8)
         photograph(s, window, os.path.join(out, "xvfb-%s-password.png" % tag), least_colours=5)
         s.keys(window, "Escape")
-        s.gone(pattern)
-        pattern = "^(%s|%s)$" % (re.escape(tr("TForm2", "Testing ...")),
-                                 re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*"))
-        window = s.window(pattern)
+        s.gone(pattern, timeout=45.0)
+        pattern = "^" + re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*") + "$"
+        window = s.window(pattern, timeout=45.0)
         time.sleep(0.8)
         photograph(s, window, os.path.join(out, "xvfb-%s-test-skipped.png" % tag), least_colours=5)
         s.keys(window, "Return")
-        s.gone(pattern)
+        s.gone(pattern, timeout=45.0)
         s.keys(main_window, "ctrl+q")
-        program.wait(10)
+        program.wait(30)
 
         program = subprocess.Popen([torva, broken], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
@@ -149,7 +150,7 @@ def main():
         time.sleep(0.8)
         photograph(s, warning, os.path.join(out, "xvfb-%s-not-an-archive.png" % tag), least_colours=5)
         s.keys(warning, "Return")
-        s.gone(pattern)
+        s.gone(pattern, timeout=45.0)
         print("%s: main window and %d dialogs photographed" % (tag, len(windows) + 3))
         return 0
     finally:
