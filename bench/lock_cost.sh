@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cost of the archive lock, the freshness check and the flushes on the small changes:
-# add one 1 KiB file to an archive of 2000 files (about 100 MiB) and delete one entry from
-# its middle, with and without --no-sync, timed for two torva-cli builds side by side.
+# add one 1 KiB file to an archive of 2000 files (about 30 MiB), replace one of its entries
+# and delete one entry from its middle, with and without --no-sync, timed for two torva-cli
+# builds side by side, and the delete by zip -d (with and without a sync) beside them.
 #
 #   bench/lock_cost.sh BASELINE_TORVA_CLI CANDIDATE_TORVA_CLI [RUNS]
 #
@@ -22,6 +23,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as
 PY
   head -c 1024 /dev/urandom > "$dir/one.bin"
 fi
+# A file of the name of an entry, for the replacing add.
+mkdir -p "$dir/dir24"
+[ -f "$dir/dir24/file1024.txt" ] || head -c 40000 /dev/urandom | base64 > "$dir/dir24/file1024.txt"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 prep="cp $dir/a.zip $dir/w.zip && sync $dir/w.zip"
 hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-json "$dir/runs.json" \
@@ -32,7 +36,13 @@ hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-json "
   -n "delete, baseline" "$base delete $dir/w.zip dir25/file1025.txt" \
   -n "delete, candidate" "$cand delete $dir/w.zip dir25/file1025.txt" \
   -n "delete --no-sync, baseline" "$base delete --no-sync $dir/w.zip dir25/file1025.txt" \
-  -n "delete --no-sync, candidate" "$cand delete --no-sync $dir/w.zip dir25/file1025.txt" >/dev/null
+  -n "delete --no-sync, candidate" "$cand delete --no-sync $dir/w.zip dir25/file1025.txt" \
+  -n "delete, zip -d; sync" "sh -c 'zip -dq $dir/w.zip dir25/file1025.txt && sync $dir/w.zip'" \
+  -n "delete, zip -d" "zip -dq $dir/w.zip dir25/file1025.txt" \
+  -n "replace, baseline" "sh -c 'cd $dir && $base add w.zip dir24/file1024.txt'" \
+  -n "replace, candidate" "sh -c 'cd $dir && $cand add w.zip dir24/file1024.txt'" \
+  -n "replace --no-sync, baseline" "sh -c 'cd $dir && $base add --no-sync w.zip dir24/file1024.txt'" \
+  -n "replace --no-sync, candidate" "sh -c 'cd $dir && $cand add --no-sync w.zip dir24/file1024.txt'" >/dev/null
 python3 - "$dir/runs.json" <<'PY'
 import json, sys
 rows = json.load(open(sys.argv[1]))["results"]

@@ -29,7 +29,7 @@ class TCustomZlibStream;
 class TTorva;
 class TTorvaEntries;
 namespace torva {
-class TArchiveWriter;  // adds and removes entries (engine/internal/write_archive.h)
+class TArchiveWriter;  // adds and removes entries (engine/internal/ArchiveWriter.h)
 struct TDirectoryEnd;  // the end records' values and the one encoder of them
 struct TWrittenEnd;    // (engine/internal/RecordEncoding.h)
 void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);

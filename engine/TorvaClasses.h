@@ -138,6 +138,9 @@ public:
     // fmCreate raises EFCreateError "Cannot create file "%s". %s", the others EFOpenError
     // "Cannot open file "%s". %s" (full file name, then the system's reason).
     TFileStream(const std::string& FileName, unsigned Mode);
+    // Takes over Handle, an open descriptor (closed with the stream); FileName is what
+    // messages call it.
+    TFileStream(int Handle, const std::string& FileName) : FHandle(Handle), FFileName(FileName) {}
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

@@ -6,7 +6,7 @@
 #include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
-#include "internal/write_archive.h"
+#include "internal/ArchiveWriter.h"
 
 #include <algorithm>
 

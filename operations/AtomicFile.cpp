@@ -3,9 +3,13 @@
 #include "FdStream.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +28,44 @@ std::string FolderOf(const std::string& Path) {
     return Slash == 0 ? "/" : Path.substr(0, Slash);
 }
 
-// A name beside Path that does not exist yet (for the moment between linking and renaming).
+// Spare names beside Path: PATH.torva-PID-SUFFIX, for the moment between linking and
+// renaming, or the whole write where the file system has no unnamed files.
+std::string SparePrefix(const std::string& Path) { return Path + ".torva-" + std::to_string(::getpid()) + "-"; }
+
+// A name beside Path that does not exist yet.
 std::string SpareName(const std::string& Path) {
     static std::mt19937_64 Random{std::random_device{}()};
-    return Path + ".torva-" + std::to_string(::getpid()) + "-" + std::to_string(Random() % 1000000000);
+    return SparePrefix(Path) + std::to_string(Random() % 1000000000);
 }
+
+// Removes the spares of Path that a killed run left: PATH.torva-PID-SUFFIX, a regular file
+// of ours whose process is gone. A run still alive keeps its own.
+void RemoveDeadSpares(const std::string& Path) {
+    const size_t Slash = Path.rfind('/');
+    const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Path.substr(0, Slash);
+    const std::string Base = (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) + ".torva-";
+    DIR* Dir = ::opendir(Folder.c_str());
+    if (!Dir) return;
+    while (const dirent* Item = ::readdir(Dir)) {
+        const std::string Name = Item->d_name;
+        if (Name.compare(0, Base.size(), Base) != 0) continue;
+        const std::string Rest = Name.substr(Base.size());
+        const size_t Dash = Rest.find('-');
+        if (Dash == 0 || Dash == std::string::npos || Dash + 1 == Rest.size() ||
+            Rest.find_first_not_of("0123456789") != Dash)
+            continue;
+        const long Pid = std::strtol(Rest.substr(0, Dash).c_str(), nullptr, 10);
+        if (Pid <= 0 || Pid == ::getpid() || ::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string Spare = Folder + "/" + Name;
+        struct stat St {};
+        if (::lstat(Spare.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_uid == ::getuid()) ::unlink(Spare.c_str());
+    }
+    ::closedir(Dir);
+}
+
+// Whether unnamed files can be given a name: linking one goes through /proc/self/fd, which
+// a chroot or a build sandbox may not have mounted.
+bool CanLinkUnnamed() { return ::access("/proc/self/fd", X_OK) == 0; }
 
 // Gives the open file Fd the name Name; false when Name exists. Unnamed (O_TMPFILE) files
 // are linked through /proc, which needs no privilege.
@@ -76,9 +113,20 @@ TUniqueFd OpenAndLock(const std::string& Path, const TLockWait& OnLockWait, int&
     }
     OpenError = Fd.Get() < 0 ? errno : 0;
     if (Fd.Get() < 0) return Fd;
-    if (::fcntl(Fd.Get(), F_OFD_SETLK, &Region) == 0 || (errno != EAGAIN && errno != EACCES)) return Fd;
+    // The OFD lock and flock(), as every change of an archive takes them.
+    const int Flock = Region.l_type == F_WRLCK ? LOCK_EX : LOCK_SH;
+    const auto TryBoth = [&] {
+        if (::fcntl(Fd.Get(), F_OFD_SETLK, &Region) != 0) return errno != EAGAIN && errno != EACCES;  // no locks here
+        if (::flock(Fd.Get(), Flock | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+        struct flock Unlock = Region;
+        Unlock.l_type = F_UNLCK;
+        ::fcntl(Fd.Get(), F_OFD_SETLK, &Unlock);
+        return false;
+    };
+    if (TryBoth()) return Fd;
     if (!OnLockWait) throw EArchiveBusy(Path + ": the archive is in use by another program");
     OnLockWait();
+    while (::flock(Fd.Get(), Flock) != 0 && errno == EINTR) {}
     while (::fcntl(Fd.Get(), F_OFD_SETLKW, &Region) != 0 && errno == EINTR) {}
     return Fd;
 }
@@ -122,11 +170,12 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
     }
 
     const std::string Folder = FolderOf(Path);
+    RemoveDeadSpares(Path);
     std::string Named;  // the temporary name, when the file system has no unnamed files
-    int Fd = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (Fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        Named = Path + ".XXXXXX";
-        Fd = ::mkstemp(Named.data());
+    int Fd = CanLinkUnnamed() ? ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (Fd < 0 && (!CanLinkUnnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        Named = SparePrefix(Path) + "XXXXXX";
+        Fd = ::mkostemp(Named.data(), O_CLOEXEC);
         if (Fd < 0) Named.clear();
     }
     if (Fd < 0) throw ETargetRefused(Path + ": " + Reason(errno), errno);

@@ -4,6 +4,7 @@
 #include "LexicalPath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,25 @@ namespace ops {
 namespace {
 
 std::string Reason(int Errno) { return std::strerror(Errno); }
+
+// A file being extracted is written under a hidden name beside its own, .NAME.torva-PID-N,
+// and renamed to its name only when complete: a killed extraction never leaves a partial
+// file under the name of the entry.
+std::string PartialName(const std::string& Name) {
+    static std::atomic<unsigned> Counter{0};
+    // Within NAME_MAX (255) whatever the name's length.
+    return "." + Name.substr(0, 200) + ".torva-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
+}
+
+// Creates a new file for the partial data in the folder Dir; -1 with errno set on failure.
+int CreatePartial(int Dir, std::string& Partial, const std::string& Name) {
+    for (int Tries = 0; Tries < 100; ++Tries) {
+        Partial = PartialName(Name);
+        const int Fd = ::openat(Dir, Partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (Fd >= 0 || errno != EEXIST) return Fd;
+    }
+    return -1;
+}
 
 bool IsSymbolicLink(int Dir, const std::string& Name) {
     struct stat St {};
@@ -186,13 +206,12 @@ TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target,
         if (S_ISDIR(St.st_mode)) throw EInOutError(Target.Joined() + ": " + Reason(EISDIR), EISDIR);
         if (Options.OnExisting && Options.OnExisting(Target) == TExisting::Keep)
             return {TOutcome::Kept, Target.Joined() + " exists"};
-        if (::unlinkat(Dir, Name, 0) != 0)
-            throw EInOutError("cannot replace " + Target.Joined() + ": " + Reason(errno), errno);
+        // Replaced by the rename below, once the new file is complete.
     }
-    int Fd = ::openat(Dir, Name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string Partial;
+    int Fd = CreatePartial(Dir, Partial, Target.File);
     if (Fd < 0) {
         int Err = errno;
-        if (IsSymbolicLink(Dir, Target.File)) return {TOutcome::Outside, Target.Joined() + " is a symbolic link"};
         throw EInOutError("cannot create " + Target.Joined() + ": " + Reason(Err), Err);
     }
     bool Good = false;
@@ -205,12 +224,18 @@ TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target,
         if (Good) SetFileFacts(Out.Handle(), Entry, Options);
         Out.Close();
     } catch (...) {
-        ::unlinkat(Dir, Name, 0);
+        ::unlinkat(Dir, Partial.c_str(), 0);
         throw;
     }
     if (!Good) {
-        ::unlinkat(Dir, Name, 0);
+        ::unlinkat(Dir, Partial.c_str(), 0);
         return {TOutcome::Damaged, DamagedReason};
+    }
+    // A rename never follows a link at the name: one made there meanwhile is replaced.
+    if (::renameat(Dir, Partial.c_str(), Dir, Name) != 0) {
+        const int Err = errno;
+        ::unlinkat(Dir, Partial.c_str(), 0);
+        throw EInOutError("cannot create " + Target.Joined() + ": " + Reason(Err), Err);
     }
     return {};
 }
@@ -338,11 +363,19 @@ void TExtractionFolder::FinishFolders() {
 }
 
 TExtractResult ExtractToChosenFile(const std::string& Path, const TTorvaEntriesEntry& Entry, const TDataWriter& Write) {
-    int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const size_t Slash = Path.rfind('/');
+    const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Path.substr(0, Slash);
+    const std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+    TUniqueFd Dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string Partial;
+    int Fd = Dir.Get() < 0 || Name.empty() ? -1 : CreatePartial(Dir.Get(), Partial, Name);
     if (Fd < 0) {
-        int Err = errno;
+        int Err = Name.empty() ? EISDIR : errno;
         throw EFCreateError("Cannot create file \"" + Path + "\". " + Reason(Err), Err);
     }
+    // The chosen file keeps its permission bits when it is replaced.
+    struct stat Existing {};
+    if (::stat(Path.c_str(), &Existing) == 0 && S_ISREG(Existing.st_mode)) ::fchmod(Fd, Existing.st_mode & 07777);
     bool Good = false;
     try {
         TFdStream Out(Fd, Path, true);
@@ -350,12 +383,17 @@ TExtractResult ExtractToChosenFile(const std::string& Path, const TTorvaEntriesE
         Good = Matches(Out, Entry);
         Out.Close();
     } catch (...) {
-        ::unlink(Path.c_str());
+        ::unlinkat(Dir.Get(), Partial.c_str(), 0);
         throw;
     }
     if (!Good) {
-        ::unlink(Path.c_str());
+        ::unlinkat(Dir.Get(), Partial.c_str(), 0);
         return {TOutcome::Damaged, DamagedReason};
+    }
+    if (::renameat(Dir.Get(), Partial.c_str(), Dir.Get(), Name.c_str()) != 0) {
+        const int Err = errno;
+        ::unlinkat(Dir.Get(), Partial.c_str(), 0);
+        throw EFCreateError("Cannot create file \"" + Path + "\". " + Reason(Err), Err);
     }
     return {};
 }

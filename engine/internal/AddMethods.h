@@ -2,7 +2,7 @@
 // Zstandard, XZ) and WinZip AES-256 encryption (AE-2) of the prepared data.
 #pragma once
 
-#include "internal/write_archive.h"
+#include "internal/ArchiveWriter.h"
 
 #include <string>
 

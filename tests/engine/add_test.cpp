@@ -594,3 +594,55 @@ TEST_P(AddTest, GrowsBeyondFourGiB) {
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, AddTest, ::testing::Values(FastSave, RebuildAll),
                          [](const auto& Info) { return Info.param == FastSave ? "FastSave" : "RebuildAll"; });
+
+namespace {
+
+// An archive made by zip with README and readme: adding readme replaces readme, and only it.
+// A name with no exact match (Readme) takes the first one that matches ignoring case. Never
+// two entries of one name, never another entry's data lost.
+TEST_P(AddTest, ReplaceTakesTheEntryOfExactlyThatName) {
+    Open(zipbuilder::Build({Stored("README", "upper"), Stored("readme", "lower")}).bytes);
+    Add(Zip, "readme", "new lower");
+    ExpectHolds(Bytes(), {{"README", "upper"}, {"readme", "new lower"}});
+    Add(Zip, "README", "new upper");
+    ExpectHolds(Bytes(), {{"readme", "new lower"}, {"README", "new upper"}});
+    Add(Zip, "Readme", "mixed");
+    ExpectHolds(Bytes(), {{"README", "new upper"}, {"Readme", "mixed"}});
+    ExpectCollectionMatchesFile(Zip);
+}
+
+// A single add is a batch of one: the same bytes, whichever the save method and the sync
+// setting, for a new name, a replaced one and a case variant.
+TEST(AddOne, SingleAddAndABatchOfOneWriteTheSameBytes) {
+    enginetest::ScratchDir Dir;
+    const std::string Source = Dir.File("doc.txt");
+    enginetest::WriteFile(Source, Text(70000) + RandomBytes(3000, 4));
+    const std::string Archive =
+        zipbuilder::Build(
+            {Stored("a.txt", "alpha"), Stored("doc.txt", Text(900)), Stored("z.bin", RandomBytes(5000, 5))}, "note")
+            .bytes;
+    for (const TZipSaveMethod Method : {FastSave, RebuildAll})
+        for (const bool Sync : {false, true})
+            for (const std::string Name : {"new/doc.txt", "doc.txt", "DOC.TXT"}) {
+                SCOPED_TRACE(Name + (Method == FastSave ? ", FastSave" : ", RebuildAll") + (Sync ? ", sync" : ""));
+                std::string Made[2];
+                for (int Batch = 0; Batch < 2; ++Batch) {
+                    const std::string Path = Dir.File("a" + std::to_string(Batch) + ".zip");
+                    enginetest::WriteFile(Path, Archive);
+                    TTorva Zip;
+                    Zip.Open(Path);
+                    Zip.SetSaveMethod(Method);
+                    Zip.SetSyncWrites(Sync);
+                    if (Batch)
+                        ASSERT_EQ(Zip.Entries().AddFileBatch({{Source, Name}}).Error, "");
+                    else
+                        ASSERT_NE(Zip.Entries().AddFile(Source, Name), nullptr);
+                    Zip.Close();
+                    Made[Batch] = enginetest::ReadFile(Path);
+                }
+                EXPECT_EQ(Made[0].size(), Made[1].size());
+                EXPECT_TRUE(Made[0] == Made[1]);
+            }
+}
+
+}  // namespace

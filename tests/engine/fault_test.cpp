@@ -60,13 +60,12 @@ struct Scenario {
     std::string Comment;
     std::function<void(TTorva&)> Change;
     Contents After;
-    std::string Replaced;  // an entry whose completed removal may stand after a failure
 };
 
 // Runs the change with the n-th write or size change failing, for n = 1, 2, ... until the
 // change gets through without one.
-void RunEveryFault(const Scenario& S, TZipSaveMethod Method) {
-    SCOPED_TRACE(S.Title + (Method == FastSave ? " / FastSave" : " / RebuildAll"));
+void RunEveryFault(const Scenario& S, TZipSaveMethod Method, bool Sync) {
+    SCOPED_TRACE(S.Title + (Method == FastSave ? " / FastSave" : " / RebuildAll") + (Sync ? ", sync on" : ""));
     const auto Built = zipbuilder::Build(S.Entries, S.Comment);
     Contents Before;
     for (const auto& E : S.Entries) Before.emplace_back(E.name, E.content);
@@ -80,6 +79,7 @@ void RunEveryFault(const Scenario& S, TZipSaveMethod Method) {
         Zip.OpenStream(std::move(Owned));
         ASSERT_TRUE(Zip.IsZipFile());
         Zip.SetSaveMethod(Method);
+        Zip.SetSyncWrites(Sync);
 
         Faulty.FailAt(N);
         std::string Error;
@@ -98,13 +98,12 @@ void RunEveryFault(const Scenario& S, TZipSaveMethod Method) {
             break;
         }
         ++Faults;
-        ASSERT_FALSE(Error.empty()) << "a failed step was reported as success";
         ASSERT_EQ(Error.find("Restoring the archive failed"), std::string::npos) << Error;
         ASSERT_TRUE(Zip.IsZipFile());
-        // The old entries, unless a replaced entry's removal had completed.
-        const bool ReplacedGone = !S.Replaced.empty() && Zip.Entries().IndexOf(S.Replaced) < 0;
-        const Contents Expected = ReplacedGone ? Without(Before, S.Replaced) : Before;
-        ExpectHolds(Now, Expected, "after the failure: " + Error);
+        // All or nothing, and the outcome says which: an error leaves exactly the old
+        // entries, a success (a failure in a step after the change was made, undone) the new.
+        const Contents& Expected = Error.empty() ? S.After : Before;
+        ExpectHolds(Now, Expected, Error.empty() ? "a failure reported as success" : "after the failure: " + Error);
         ExpectCollectionMatchesFile(Zip, "after the failure");
         // The component goes on from there.
         AddBytes(Zip, "later.txt", "written after the failure");
@@ -141,28 +140,36 @@ std::vector<Scenario> Scenarios() {
     const std::string NewData = RandomBytes(70000, 3);
     return {
         {"add", Three, "comment\r\n", [NewData](TTorva& Z) { AddBytes(Z, "new.bin", NewData); },
-         With(ThreeContents, "new.bin", NewData), ""},
-        {"add replacing", Three, "", [NewData](TTorva& Z) { AddBytes(Z, "TWO.BIN", NewData); },
-         With(Without(ThreeContents, "two.bin"), "TWO.BIN", NewData), "two.bin"},
+         With(ThreeContents, "new.bin", NewData)},
+        {"add replacing", Three, "", [NewData](TTorva& Z) { AddBytes(Z, "two.bin", NewData); },
+         With(Without(ThreeContents, "two.bin"), "two.bin", NewData)},
+        {"add replacing a case variant", Three, "", [NewData](TTorva& Z) { AddBytes(Z, "TWO.BIN", NewData); },
+         With(Without(ThreeContents, "two.bin"), "TWO.BIN", NewData)},
+        {"add a batch replacing two entries", Three, "",
+         [](TTorva& Z) {
+             const auto Result = Z.Entries().AddFileBatch(
+                 {BatchFiles()[0], {BatchFiles()[1].FileName, "one.txt"}, {BatchFiles()[2].FileName, "THREE.TXT"}});
+             if (!Result.Error.empty()) throw EZipError(Result.Error);
+         },
+         With(With(With({{"two.bin", Random}}, "b1.txt", "batch one"), "one.txt", RandomBytes(40000, 7)), "THREE.TXT",
+              RandomBytes(90000, 8))},
         {"add a batch", Three, "comment\r\n",
          [](TTorva& Z) {
              const auto Result = Z.Entries().AddFileBatch(BatchFiles());
              if (!Result.Error.empty()) throw EZipError(Result.Error);
          },
          With(With(With(ThreeContents, "b1.txt", "batch one"), "b2.bin", RandomBytes(40000, 7)), "b3.bin",
-              RandomBytes(90000, 8)),
-         ""},
+              RandomBytes(90000, 8))},
         {"remove the middle entry", Three, "c", [](TTorva& Z) { Z.Entries().Remove(1); },
-         Without(ThreeContents, "two.bin"), ""},
-        {"remove the only entry", {Entry("only.bin", Random, 8)}, "", [](TTorva& Z) { Z.Entries().Remove(0); }, {}, ""},
+         Without(ThreeContents, "two.bin")},
+        {"remove the only entry", {Entry("only.bin", Random, 8)}, "", [](TTorva& Z) { Z.Entries().Remove(0); }, {}},
         // Records moved over themselves through several buffers (a small gap ahead of a big
         // record), and a batch.
         {"remove ahead of a big record",
          {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("tail.txt", Text, 8)},
          "",
          [](TTorva& Z) { Z.Entries().Remove(0); },
-         {{"big.bin", Big}, {"tail.txt", Text}},
-         ""},
+         {{"big.bin", Big}, {"tail.txt", Text}}},
         {"remove a batch around a big record",
          {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("gone.txt", Text, 8),
           Entry("tail.txt", Text, 0), Entry("last.bin", Random, 8)},
@@ -171,8 +178,7 @@ std::vector<Scenario> Scenarios() {
              std::vector<int> List{2, 0};
              Z.Remove(List);
          },
-         {{"big.bin", Big}, {"tail.txt", Text}, {"last.bin", Random}},
-         ""},
+         {{"big.bin", Big}, {"tail.txt", Text}, {"last.bin", Random}}},
         // Windows of 8 MiB: the first two big records go through the rooms, the last record
         // lies clear of its new place and goes straight down after the second has moved.
         {"remove a batch through the rooms and straight down",
@@ -184,8 +190,7 @@ std::vector<Scenario> Scenarios() {
              std::vector<int> List{0, 3};
              Z.Remove(List);
          },
-         {{"five.bin", std::string(5 << 20, 'f')}, {"four.bin", std::string(4 << 20, 'g')}, {"tail.txt", Text}},
-         ""},
+         {{"five.bin", std::string(5 << 20, 'f')}, {"four.bin", std::string(4 << 20, 'g')}, {"tail.txt", Text}}},
         {"remove a batch",
          Three,
          "",
@@ -193,8 +198,7 @@ std::vector<Scenario> Scenarios() {
              std::vector<int> List{2, 0};
              Z.Remove(List);
          },
-         {{"two.bin", Random}},
-         ""},
+         {{"two.bin", Random}}},
     };
 }
 
@@ -203,10 +207,11 @@ class FaultTest : public ::testing::TestWithParam<TZipSaveMethod> {};
 }  // namespace
 
 TEST_P(FaultTest, EveryFailingWriteOrSizeChangeLeavesTheOldEntries) {
-    for (const Scenario& S : Scenarios()) {
-        RunEveryFault(S, GetParam());
-        if (::testing::Test::HasFatalFailure()) return;
-    }
+    for (const bool Sync : {false, true})
+        for (const Scenario& S : Scenarios()) {
+            RunEveryFault(S, GetParam(), Sync);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
 }
 
 // A batch is one change: a failure anywhere in it leaves every entry, fires no event and

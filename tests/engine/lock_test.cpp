@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace enginetest;
 
 namespace {
@@ -168,6 +172,65 @@ TEST_F(ArchiveLock, ALockTheCallerHoldsOutlastsTheChange) {
     EXPECT_FALSE(Probe.Lock(TFileLock::Shared, false)) << "still locked";
     Zip.Close();
     EXPECT_TRUE(Probe.Lock(TFileLock::Shared, false));
+}
+
+// A program that takes only flock() locks (flock(1), Python's fcntl.flock) is seen too, and a
+// flock() user sees the lock of a change.
+TEST_F(ArchiveLock, AnFlockHolderIsSeenAndSeesTheLock) {
+    TTorva Zip;
+    Zip.Open(Path);
+    const std::string Before = ReadFile(Path);
+    const int Other = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(::flock(Other, LOCK_EX | LOCK_NB), 0);
+    Zip.SetWaitForLock(false);
+    EXPECT_THROW(AddText(Zip, "x.txt", "x"), EArchiveBusy);
+    EXPECT_EQ(ReadFile(Path), Before);
+    ::flock(Other, LOCK_UN);
+
+    auto Stream = std::make_unique<TFileStream>(Path, fmOpenReadWrite);
+    ASSERT_TRUE(Stream->Lock(TFileLock::Exclusive, false));
+    EXPECT_NE(::flock(Other, LOCK_SH | LOCK_NB), 0) << "the flock() user must see the lock";
+    Stream.reset();
+    EXPECT_EQ(::flock(Other, LOCK_SH | LOCK_NB), 0);
+    ::close(Other);
+}
+
+// Python's zipfile takes no lock: an entry it appends while an add compresses its data is
+// seen right before the add's first write, and kept; the add is refused and the archive
+// read again.
+TEST_F(ArchiveLock, AnAppendWithoutALockDuringTheAddIsKept) {
+    class TAppendingSource : public TMemoryStream {
+    public:
+        TAppendingSource(std::string Bytes, std::string Archive)
+            : TMemoryStream(std::move(Bytes)), FArchive(std::move(Archive)) {}
+        int64_t Read(void* Buffer, int64_t Count) override {
+            if (!FDone) {
+                FDone = true;
+                const std::string Command =
+                    "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'a'); "
+                    "z.writestr('py.txt','from python'); z.close()\" '" +
+                    FArchive + "'";
+                if (std::system(Command.c_str()) != 0) throw EReadError("python failed");
+            }
+            return TMemoryStream::Read(Buffer, Count);
+        }
+
+    private:
+        std::string FArchive;
+        bool FDone = false;
+    };
+    TTorva Zip;
+    Zip.Open(Path);
+    TAppendingSource Source(std::string(3000, 's'), Path);
+    EXPECT_THROW(Zip.Entries().AddStreamFast("late.txt", 0x20, Source, EncodeDateTime(2020, 1, 2, 3, 4, 5)),
+                 EArchiveChanged);
+    EXPECT_EQ(NamesIn(Path), (std::vector<std::string>{"one.txt", "two.txt", "py.txt"}));
+    ASSERT_EQ(Zip.Entries().Count(), 3);
+    EXPECT_EQ(Zip.Entries().Items(2).FileName(), "py.txt");
+    // The component goes on from the file as it is.
+    AddText(Zip, "late.txt", "late");
+    EXPECT_EQ(NamesIn(Path), (std::vector<std::string>{"one.txt", "two.txt", "py.txt", "late.txt"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Torva.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +82,13 @@ TStringList NewComment() {
 
 bool RebuildsAll(TOperation Op) {
     return Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove || Op == TOperation::BatchRebuild ||
-           Op == TOperation::BatchAddRebuild;
+           Op == TOperation::BatchAddRebuild || Op == TOperation::RebuildReplace ||
+           Op == TOperation::BatchReplaceRebuild;
+}
+
+std::string Upper(std::string Text) {
+    for (char& C : Text) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    return Text;
 }
 
 // The files of a batch add: small ones compressed by the workers and a large one compressed
@@ -95,9 +102,24 @@ std::vector<std::pair<std::string, std::string>> BatchFiles() {
 std::string FilesDir;  // set by Prepare
 bool SyncOn = false;   // set by Prepare
 
-bool AddsBatch(TOperation Op) { return Op == TOperation::BatchAdd || Op == TOperation::BatchAddRebuild; }
+bool AddsBatch(TOperation Op) {
+    return Op == TOperation::BatchAdd || Op == TOperation::BatchAddRebuild || Op == TOperation::BatchReplace ||
+           Op == TOperation::BatchReplaceRebuild;
+}
 
 std::string EntryName(int I) { return "dir" + std::to_string(I % 3) + "/entry" + std::to_string(I) + ".bin"; }
+
+// The name each batch file is stored under: a replacing batch puts its first file over entry
+// 2 and its second over entry 7 in other letter case.
+std::string StoredAs(TOperation Op, size_t File, const std::string& Name) {
+    if (Op != TOperation::BatchReplace && Op != TOperation::BatchReplaceRebuild) return Name;
+    if (File == 0) return EntryName(2);
+    if (File == 1) return Upper(EntryName(7));
+    return Name;
+}
+
+// The name a single replacing add stores.
+std::string ReplacingName(TOperation Op) { return Op == TOperation::ReplaceCase ? Upper(EntryName(1)) : EntryName(1); }
 
 // Runs Op on the archive file Path through Stream; returns the number of write calls.
 int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
@@ -121,14 +143,28 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
             Zip.Entries().AddStreamRebuild(NewName, 0x20, Source, 40000.5);
             break;
         }
+        case TOperation::Replace:
+        case TOperation::ReplaceCase: {
+            TMemoryStream Source(Noise(150000, 99));
+            Zip.Entries().AddStreamFast(ReplacingName(Op), 0x20, Source, 40000.5);
+            break;
+        }
+        case TOperation::RebuildReplace: {
+            TMemoryStream Source(Noise(150000, 99));
+            Zip.Entries().AddStreamRebuild(ReplacingName(Op), 0x20, Source, 40000.5);
+            break;
+        }
         case TOperation::Compact:
         case TOperation::RebuildRemove:
             Zip.Entries().Remove(1);
             break;
         case TOperation::BatchAdd:
-        case TOperation::BatchAddRebuild: {
+        case TOperation::BatchAddRebuild:
+        case TOperation::BatchReplace:
+        case TOperation::BatchReplaceRebuild: {
             std::vector<TTorvaEntries::TFileToAdd> Files;
-            for (const auto& [Name, Data] : BatchFiles()) Files.push_back({FilesDir + "/" + Name, Name});
+            for (const auto& [Name, Data] : BatchFiles())
+                Files.push_back({FilesDir + "/" + Name, StoredAs(Op, Files.size(), Name)});
             if (!Zip.Entries().AddFileBatch(Files).Error.empty()) std::abort();
             break;
         }
@@ -167,6 +203,16 @@ const char* OperationName(TOperation Op) {
             return "RebuildAll batch add (one copy-back)";
         case TOperation::Comment:
             return "comment";
+        case TOperation::Replace:
+            return "FastSave add replacing";
+        case TOperation::ReplaceCase:
+            return "FastSave add replacing a case variant";
+        case TOperation::RebuildReplace:
+            return "RebuildAll add replacing";
+        case TOperation::BatchReplace:
+            return "FastSave batch add replacing two entries";
+        case TOperation::BatchReplaceRebuild:
+            return "RebuildAll batch add replacing two entries";
     }
     return "?";
 }
@@ -235,7 +281,19 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries
         TFileStream Create(Path, fmCreate);
         TTorva::WriteEmptyArchive(Create);
     }
-    {
+    if (Entries >= ManyEntries) {
+        // A large directory: small stored entries written by Python's zipfile (which takes the
+        // Zip64 end records past 65535 entries).
+        const std::string Script =
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+            "    for i in range(int(sys.argv[2])):\n"
+            "        z.writestr('dir%d/entry%d.bin' % (i % 3, i), 'data of entry %d\\n' % i)\n"
+            "    z.comment = b'crash-safety fixture\\r\\nsecond line\\r\\n'\n";
+        const std::string Command = "python3 -c \"" + Script + "\" '" + Path + "' " + std::to_string(Entries);
+        if (std::system(Command.c_str()) != 0) std::abort();
+        for (int I = 0; I < Entries; ++I) S.Before[EntryName(I)] = "data of entry " + std::to_string(I) + "\n";
+    } else {
         TTorva Zip;
         Zip.Open(Path);
         Zip.SetSyncWrites(false);
@@ -258,12 +316,19 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries
     FilesDir = Dir;
     SyncOn = Sync;
     std::filesystem::create_directories(Dir + "/batch");
-    if (AddsBatch(Op))
+    if (AddsBatch(Op)) {
+        size_t File = 0;
         for (const auto& [Name, Data] : BatchFiles()) {
             WriteAll(Dir + "/" + Name, Data);
-            S.After[Name] = Data;
+            const std::string Stored = StoredAs(Op, File++, Name);
+            if (Stored != Name) S.After.erase(File == 1 ? EntryName(2) : EntryName(7));
+            S.After[Stored] = Data;
         }
-    if (Op == TOperation::FastAdd || Op == TOperation::RebuildAdd)
+    }
+    if (Op == TOperation::Replace || Op == TOperation::ReplaceCase || Op == TOperation::RebuildReplace) {
+        S.After.erase(EntryName(1));
+        S.After[ReplacingName(Op)] = Noise(150000, 99);
+    } else if (Op == TOperation::FastAdd || Op == TOperation::RebuildAdd)
         S.After[NewName] = Noise(150000, 99);
     else if (Op == TOperation::BatchCompact || Op == TOperation::BatchRebuild)
         for (int I : BatchRemoved) S.After.erase(EntryName(I));
@@ -368,6 +433,16 @@ TSweep Sweep(TOperation Op, const TScenario& S, const std::vector<int>& Points, 
         if (!std::getline(Lines, Line) || (Line != Old && Line != New)) R.ZipfileUnreadableAt.push_back(Points[I]);
         const int Status = std::system(("unzip -tqq '" + Kept[I] + "' >/dev/null 2>&1").c_str());
         if (!WIFEXITED(Status) || WEXITSTATUS(Status) > 1) R.UnzipUnreadableAt.push_back(Points[I]);
+        const int Seven = std::system(("7z t -bso0 -bsp0 -bse0 '" + Kept[I] + "' >/dev/null 2>&1").c_str());
+        if (!WIFEXITED(Seven) || WEXITSTATUS(Seven) != 0) R.SevenZipUnreadableAt.push_back(Points[I]);
+        // TORVA_CRASH_KEEP=DIR keeps the states a peer could not read there, for a closer look.
+        if (const char* Keep = std::getenv("TORVA_CRASH_KEEP");
+            Keep && ((!R.SevenZipUnreadableAt.empty() && R.SevenZipUnreadableAt.back() == Points[I]) ||
+                     (!R.UnzipUnreadableAt.empty() && R.UnzipUnreadableAt.back() == Points[I])))
+            std::filesystem::copy_file(Kept[I],
+                                       std::string(Keep) + "/" + OperationName(Op) + (Torn ? "-torn-" : "-") +
+                                           std::to_string(Points[I]) + ".zip",
+                                       std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(Kept[I]);
     }
     std::filesystem::remove(Script);

@@ -12,15 +12,20 @@
 namespace crash {
 
 enum class TOperation {
-    FastAdd,          // FastSave add of a new entry
-    Compact,          // FastSave remove of an early entry: the records behind it move down
-    RebuildAdd,       // RebuildAll add: the copy-back of the temporary file
-    RebuildRemove,    // RebuildAll remove: the copy-back of a smaller archive
-    BatchCompact,     // FastSave batch remove: one sweep moves every record behind the first gap
-    BatchRebuild,     // RebuildAll batch remove: one copy-back
-    BatchAdd,         // FastSave batch add of several files: new records, then one directory
-    BatchAddRebuild,  // RebuildAll batch add: one copy-back
-    Comment,          // a new archive comment of several pages
+    FastAdd,              // FastSave add of a new entry
+    Compact,              // FastSave remove of an early entry: the records behind it move down
+    RebuildAdd,           // RebuildAll add: the copy-back of the temporary file
+    RebuildRemove,        // RebuildAll remove: the copy-back of a smaller archive
+    BatchCompact,         // FastSave batch remove: one sweep moves every record behind the first gap
+    BatchRebuild,         // RebuildAll batch remove: one copy-back
+    BatchAdd,             // FastSave batch add of several files: new records, then one directory
+    BatchAddRebuild,      // RebuildAll batch add: one copy-back
+    Comment,              // a new archive comment of several pages
+    Replace,              // FastSave add of a name present: the new record, then the old one closed up
+    ReplaceCase,          // the same with the name in other letter case
+    RebuildReplace,       // RebuildAll add of a name present
+    BatchReplace,         // FastSave batch add whose files replace two entries (one a case variant)
+    BatchReplaceRebuild,  // the same under RebuildAll
 };
 const char* OperationName(TOperation Op);
 
@@ -45,6 +50,9 @@ struct TScenario {
 // takes 5 (those and the last). Large: every entry holds 2 MiB and more of noise, so that a
 // compaction moves more than one window of records (8 MiB). Sync: the change runs with the
 // archive's sync setting on (a compaction then goes window by window), else off.
+// Entries of ManyEntries or more: small stored entries in an archive written by Python's
+// zipfile (past 65535 entries with the Zip64 end records), for changes of a large directory.
+constexpr int ManyEntries = 1000;
 TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64 = false, int Entries = 12, bool Large = false,
                   bool Sync = false);
 
@@ -64,6 +72,8 @@ struct TSweep {
     // Kill points whose archive Python's zipfile (testzip, and the old or the new set of
     // names) or unzip -t (exit status 0, or 1 for warnings only) could not read.
     std::vector<int> ZipfileUnreadableAt, UnzipUnreadableAt;
+    // Kill points whose archive 7z t does not test clean (exit status 0).
+    std::vector<int> SevenZipUnreadableAt;
 };
 TSweep Sweep(TOperation Op, const TScenario& S, const std::vector<int>& Points, bool Torn, const std::string& Dir);
 

@@ -38,8 +38,8 @@ bool WriteText(const std::string& Path, const std::string& Text) {
 }
 
 // In the calling process only: a private mount namespace (a user namespace too when not
-// privileged) and a tmpfs of 2 MiB at Dir.
-bool MountSmallDisk(const std::string& Dir) {
+// privileged) and a tmpfs of Size (2 MiB by default) at Dir.
+bool MountSmallDisk(const std::string& Dir, const std::string& Size = "2m") {
     if (::unshare(CLONE_NEWNS) != 0) {
         const uid_t Uid = ::getuid();
         const gid_t Gid = ::getgid();
@@ -50,7 +50,7 @@ bool MountSmallDisk(const std::string& Dir) {
             return false;
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    return ::mount("torva-test", Dir.c_str(), "tmpfs", 0, "size=2m") == 0;
+    return ::mount("torva-test", Dir.c_str(), "tmpfs", 0, ("size=" + Size).c_str()) == 0;
 }
 
 // Fills the file system of Dir until Free bytes are left.
@@ -94,6 +94,77 @@ TEST(FullDisk, RemovingTheFirstEntryWithLittleRoomLeftGoesThrough) {
         ASSERT_EQ(R.Code, 0) << R.Reply;
         archivecheck::ExpectHolds(R.Reply, {{"big.bin", Big}, {"last.txt", std::string(500, 'y')}});
     }
+}
+
+// A full disk at every free-space level from 0 to 8 MiB, for a replacing add (in place and by
+// rebuild), a batch add replacing an entry, and a removal: the change goes through (the new
+// set of entries) or fails with an error (the old set, exactly), never a mix.
+TEST(FullDisk, EveryFreeSpaceLevelLeavesTheOldOrTheNewEntries) {
+    const std::string Big = enginetest::RandomBytes(1 << 20, 7);
+    const std::string Replacement = enginetest::RandomBytes(3 << 20, 8);
+    const std::string Archive = zipbuilder::Build({Stored("first.txt", std::string(1000, 'x')), Stored("big.bin", Big),
+                                                   Stored("doc.bin", std::string(4000, 'd'))},
+                                                  "note")
+                                    .bytes;
+    const archivecheck::Contents Old = {
+        {"first.txt", std::string(1000, 'x')}, {"big.bin", Big}, {"doc.bin", std::string(4000, 'd')}};
+    const archivecheck::Contents Replaced = {
+        {"first.txt", std::string(1000, 'x')}, {"big.bin", Big}, {"doc.bin", Replacement}};
+    const archivecheck::Contents Removed = {{"big.bin", Big}, {"doc.bin", std::string(4000, 'd')}};
+    struct TChange {
+        const char* Name;
+        int Kind;  // 0 add in place, 1 add by rebuild, 2 batch add, 3 removal
+        const archivecheck::Contents* After;
+    };
+    const TChange Changes[] = {{"replace in place", 0, &Replaced},
+                               {"replace by rebuild", 1, &Replaced},
+                               {"batch replace", 2, &Replaced},
+                               {"remove the first entry", 3, &Removed}};
+    int Skips = 0, Successes = 0, Failures = 0;
+    for (const TChange& Change : Changes)
+        for (int64_t Free = 0; Free <= (8 << 20); Free += 512 << 10) {
+            SCOPED_TRACE(std::string(Change.Name) + ", free bytes: " + std::to_string(Free));
+            enginetest::ScratchDir Dir;
+            const std::string Mount = Dir.Path().string();
+            const enginetest::ChildResult R = enginetest::InChild([&](std::string& Reply) {
+                if (!MountSmallDisk(Mount, "20m")) return Skipped;
+                const std::string Path = Mount + "/a.zip", Source = Mount + "/doc.bin";
+                enginetest::WriteFile(Path, Archive);
+                enginetest::WriteFile(Source, Replacement);
+                Fill(Mount, Free);
+                int Code = 0;
+                try {
+                    TTorva Zip;
+                    Zip.Open(Path);
+                    Zip.SetCompressionType(ctNone);
+                    Zip.SetSaveMethod(Change.Kind == 1 ? RebuildAll : FastSave);
+                    if (Change.Kind == 3) {
+                        Zip.Entries().Remove(0);
+                    } else if (Change.Kind == 2) {
+                        const auto Result = Zip.Entries().AddFileBatch({{Source, "doc.bin"}});
+                        if (!Result.Error.empty()) throw EZipError(Result.Error);
+                    } else {
+                        Zip.Entries().AddFile(Source, "doc.bin");
+                    }
+                } catch (const std::exception&) {
+                    Code = 1;
+                }
+                Reply = enginetest::ReadFile(Path);
+                return Code;
+            });
+            if (R.Code == Skipped) {
+                ++Skips;
+                continue;
+            }
+            ASSERT_TRUE(R.Code == 0 || R.Code == 1) << R.Code;
+            (R.Code == 0 ? Successes : Failures)++;
+            archivecheck::ExpectHolds(R.Reply, R.Code == 0 ? *Change.After : Old,
+                                      R.Code == 0 ? "reported done" : "reported failed");
+        }
+    if (Skips > 0) GTEST_SKIP() << "no small file system could be mounted";
+    std::printf("full disk, 0 to 8 MiB free: %d changes done, %d refused\n", Successes, Failures);
+    EXPECT_GT(Successes, 0);
+    EXPECT_GT(Failures, 0);
 }
 
 }  // namespace

@@ -255,9 +255,10 @@ const std::vector<TCase>& Cases() {
         {"zip64_count_beyond_any_directory",
          [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 24, 1ull << 60); }); },
          "noarchive: The central directory is damaged"},
+        // An overstated size hides no record: the directory runs up to the end records.
         {"zip64_directory_size_beyond_the_file",
          [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 40, 1ull << 62); }); },
-         "noarchive: The central directory is damaged"},
+         R"(open 2 \| x56t x3t \| save ok)"},
         {"zip64_directory_offset_at_its_end_record",
          [] { return Patched(Small64(), [](auto& A) { PutU64(A.bytes, A.zip64EndOffset + 48, A.zip64EndOffset); }); },
          "noarchive: The central directory is damaged"},

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +125,42 @@ TEST_F(ExtractionFolder, DamagedOrFailedDataLeavesNoFile) {
     EXPECT_FALSE(fs::exists(Scratch.File("chosen")));
     EXPECT_THROW(ops::ExtractToChosenFile(Scratch.File("no/such/folder"), Entry, ops::ComponentWriter(Entry)),
                  EFCreateError);
+}
+
+// A file is written under a hidden name beside its own and renamed when complete: while it
+// is written (or after a kill) the entry's name shows no part of it, and a file that was
+// there stays whole until the new one is complete, or for good when the new one fails.
+TEST_F(ExtractionFolder, AFileGetsItsNameOnlyWhenComplete) {
+    const std::string Data(5000, 'd');
+    TTorvaEntriesEntry& Entry = Open({zipbuilder::Entry{"doc.txt", Data}});
+    ops::TExtractionFolder Folder(Root, false);
+    enginetest::WriteFile(Root + "/doc.txt", "old contents");
+    std::vector<std::string> SeenWhileWriting;
+    const auto Watching = [&](TStream& Out) {
+        for (const auto& Item : fs::directory_iterator(Root)) SeenWhileWriting.push_back(Item.path().filename());
+        EXPECT_EQ(enginetest::ReadFile(Root + "/doc.txt"), "old contents");
+        ops::ComponentWriter(Entry)(Out);
+    };
+    ASSERT_TRUE(Folder.Extract(Target({}, "doc.txt"), Entry, Watching).Ok());
+    ASSERT_EQ(SeenWhileWriting.size(), 2u);
+    std::sort(SeenWhileWriting.begin(), SeenWhileWriting.end());
+    EXPECT_EQ(SeenWhileWriting[0].rfind(".doc.txt.torva-", 0), 0u) << SeenWhileWriting[0];
+    EXPECT_EQ(enginetest::ReadFile(Root + "/doc.txt"), Data);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root), fs::directory_iterator()), 1);
+
+    const auto Failing = [](TStream& Out) {
+        Out.WriteBuffer("part", 4);
+        throw EReadError("Stream read error");
+    };
+    EXPECT_THROW(Folder.Extract(Target({}, "doc.txt"), Entry, Failing), EReadError);
+    EXPECT_EQ(enginetest::ReadFile(Root + "/doc.txt"), Data);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root), fs::directory_iterator()), 1);
+    const std::string Chosen = Scratch.File("chosen.txt");
+    enginetest::WriteFile(Chosen, "kept");
+    EXPECT_THROW(ops::ExtractToChosenFile(Chosen, Entry, Failing), EReadError);
+    EXPECT_EQ(enginetest::ReadFile(Chosen), "kept");
+    ASSERT_TRUE(ops::ExtractToChosenFile(Chosen, Entry, ops::ComponentWriter(Entry)).Ok());
+    EXPECT_EQ(enginetest::ReadFile(Chosen), Data);
 }
 
 TEST_F(ExtractionFolder, TheFolderItselfIsCreatedOnlyWhenAsked) {

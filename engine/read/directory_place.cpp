@@ -100,6 +100,12 @@ bool PlaceDirectory(TStream& Stream, int64_t EndAt, const TEndOfCentralDir& End,
     }
     const auto Room = static_cast<uint64_t>(Limit);
     Error = "The central directory is damaged";  // unless a place is found below
+    // A size that overstates (more than lies between the directory's offset and the end
+    // records) hides no record: where a directory record begins at the offset, the directory
+    // runs up to the end records, and its records say how far they really go.
+    if (Offset <= Room && Size > Room - Offset &&
+        SignatureAt(Stream, static_cast<int64_t>(Offset)) == CentralFileSignature)
+        Size = Room - Offset;
     if (Size > Room) return false;
 
     // The directory begins where its offset says, or, when no record begins there, where

@@ -1,12 +1,13 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
-// rebuilt archive with its fallback. See internal/write_archive.h for the failure scheme.
+// rebuilt archive with its fallback. See internal/ArchiveWriter.h for the failure scheme.
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
-#include "internal/write_archive.h"
+#include "internal/ArchiveWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,16 +93,22 @@ std::string NewEntryName(const std::string& Name, bool StoreRelativePath) {
 // Scratch space
 // ---------------------------------------------------------------------------------------
 
-TScratchFile::TScratchFile() : FFileName(TTorva::NewTempFileName()) {
-    try {
-        FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
-    } catch (...) {
-        ::unlink(FFileName.c_str());  // the empty file NewTempFileName made (a folder stays)
-        throw;
+TScratchFile::TScratchFile() {
+    const std::string Folder = TemporaryFolder();
+    int Handle;
+    do {
+        Handle = ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (Handle < 0 && errno == EINTR);
+    FFileName = Folder + "/torva-scratch";
+    if (Handle < 0) {
+        // No unnamed files here: a name for the moment between mkstemp and unlink.
+        std::string Template = Folder + "/torva-XXXXXX";
+        Handle = ::mkostemp(Template.data(), O_CLOEXEC);
+        if (Handle < 0) throw EFCreateError("Cannot create file \"" + Template + "\". " + SystemReason(errno), errno);
+        ::unlink(Template.c_str());
+        FFileName = Template;
     }
-    // Nameless from here on: the data lives as long as the descriptor, so a process killed
-    // in the middle of a change leaves nothing behind.
-    ::unlink(FFileName.c_str());
+    FStream = std::make_unique<TFileStream>(Handle, FFileName);
 }
 
 TScratchFile::~TScratchFile() = default;
@@ -314,6 +321,38 @@ void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
     Restore(Old);
 }
 
+void TArchiveWriter::ReadAgain() {
+    FReparsed = true;
+    try {
+        FEntries.ParseZip(Zip());
+        FArchive.FIsZipFile = FEntries.IsZipFile();
+    } catch (...) {
+        FEntries.Clear();
+        FEntries.FIsZipFile = false;
+        FArchive.FIsZipFile = false;
+    }
+}
+
+void TArchiveWriter::RequireFresh() {
+    if (FFreshChecked) return;
+    FFreshChecked = true;
+    if (!FArchive.ChangedOnDisk()) return;
+    ReadAgain();
+    const auto* File = dynamic_cast<const TFileStream*>(&Zip());
+    throw EArchiveChanged("The archive \"" + (File ? File->FileName() : std::string()) +
+                          "\" was changed by another program; it has been read again and the change was not made");
+}
+
+void TArchiveWriter::RequireUntouched(int64_t Size) {
+    auto* File = dynamic_cast<TFileStream*>(&Zip());
+    if (!File) return;
+    struct stat St {};
+    if (::fstat(File->Handle(), &St) != 0 || St.st_size == Size) return;
+    ReadAgain();
+    throw EArchiveChanged("The archive \"" + File->FileName() +
+                          "\" was changed by another program while this change was made; it has been read again");
+}
+
 void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exception& Second) {
     std::string Message = "Unknown error";
     try {
@@ -341,7 +380,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
     int64_t Position = 0;
     for (const TSpan& Span : Fallback) {
         Offsets.push_back(static_cast<uint64_t>(Position));
-        CopyRange(Temp, Span.Offset, Span.Length, Zip());
+        CopyRange(Span.From ? *Span.From : Temp, Span.Offset, Span.Length, Zip());
         Position += Span.Length;
     }
     std::string Tail;
@@ -360,6 +399,7 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
 
 void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
                               const TSnapshot& Old) {
+    RequireFresh();
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see StageCopy); the archive is untouched if staging fails.
     const TBridge Bridge = StageCopy(Temp, NewSize, Old);
@@ -432,8 +472,7 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::
     AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
     Bridge.End = Position + static_cast<int64_t>(Directory.size());
     try {
-        Zip().SetPosition(Position);
-        WriteBytes(Zip(), Directory);
+        WriteBridge(Bridge, Directory, DirectorySize, Old, Flush);
         // Everything the change will write behind the old end lies in front of the bridge: with
         // the blocks of that room reserved, a full disk shows up now, while the change can
         // still go without (the bridge's own blocks the write above has, or it failed). The
@@ -449,6 +488,43 @@ TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::
     }
     Directory.resize(DirectorySize);
     return Bridge;
+}
+
+void TArchiveWriter::WriteBridge(const TBridge& Bridge, const std::string& Bytes, size_t DirectorySize,
+                                 const TSnapshot& Old, bool Flush) {
+    const int64_t From = Zip().Size();
+    const auto EndBytes = static_cast<int64_t>(Bytes.size() - DirectorySize);
+    // Readers look for the end record in the last 64 KiB of the file. A bridge written in one
+    // go and torn (a kill inside the write, a power loss) leaves a partial directory at the
+    // end; when the live end record then lies further back than that, no reader finds it.
+    // Such a bridge goes in three writes: a copy of the live end records (which name the live
+    // directory where it is) at the bridge's end, then the directory, then the bridge's own
+    // end records over the copy. Torva reads every state in between as the archive before
+    // the bridge; the peers, which want the directory right in front of its end record, read
+    // the states from the copy to the last write (the window measured in ARCHITECTURE.md).
+    const int64_t LiveEndRecord = From - static_cast<int64_t>(TEndOfCentralDir::FixedSize + Old.Comment.size());
+    const bool Split = Bridge.End - LiveEndRecord > (64 << 10) + static_cast<int64_t>(TEndOfCentralDir::FixedSize) &&
+                       EndBytes <= From && DirectorySize > 4096;
+    std::string Live;
+    if (Split) {
+        Live.resize(static_cast<size_t>(EndBytes));
+        ReadExactAt(Zip(), From - EndBytes, Live.data(), EndBytes);
+        const size_t RecordAt = static_cast<size_t>(EndBytes) - TEndOfCentralDir::FixedSize - Old.Comment.size();
+        if (Live.compare(RecordAt, 4, "PK\x05\x06") != 0) Live.clear();  // another form: one write
+    }
+    if (Live.empty()) {
+        Zip().SetPosition(Bridge.Position);
+        WriteBytes(Zip(), Bytes);
+        return;
+    }
+    Zip().SetPosition(Bridge.EndRecordAt);
+    WriteBytes(Zip(), Live);
+    if (Flush) SyncPoint();
+    Zip().SetPosition(Bridge.Position);
+    WriteBytes(Zip(), std::string_view(Bytes).substr(0, DirectorySize));
+    if (Flush) SyncPoint();
+    Zip().SetPosition(Bridge.EndRecordAt);
+    WriteBytes(Zip(), std::string_view(Bytes).substr(DirectorySize));
 }
 
 void TArchiveWriter::DropBridge(int64_t Size) {
@@ -538,6 +614,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
     ReadExactAt(Zip(), At, Previous.data(), static_cast<int64_t>(Previous.size()));
     const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
+    RequireFresh();
     // The old directory and end record behind the new end record's room: a write of it cut
     // short leaves the old archive found, not a comment of old and new bytes.
     const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesOnDisk, Old);
@@ -563,6 +640,7 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
         }
         std::rethrow_exception(Original);
     }
+    RequireUntouched(NewSize);
 }
 
 }  // namespace torva

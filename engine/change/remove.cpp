@@ -5,7 +5,7 @@
 #include "internal/ChangeGuard.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
-#include "internal/write_archive.h"
+#include "internal/ArchiveWriter.h"
 
 #include <sys/mman.h>
 
@@ -506,13 +506,18 @@ bool TArchiveWriter::RecordsMovable(const std::vector<int>& Indexes, std::vector
         Removed[static_cast<size_t>(Index)] = true;
         Gap = std::min(Gap, Items[static_cast<size_t>(Index)]->LocalOffset());
     }
+    return RecordsMovableFrom(Gap, Removed, Sizes);
+}
+
+bool TArchiveWriter::RecordsMovableFrom(uint64_t Gap, const std::vector<bool>& Removed, std::vector<int64_t>& Sizes) {
+    const auto& Items = FEntries.FItems;
     Sizes.assign(Items.size(), -1);
     std::vector<size_t> Looked;
     std::vector<TTorvaEntriesEntry*> Unread;  // opened with DeferLocalHeaders: read here in one pass, left unread
     std::vector<size_t> UnreadAt;
     for (size_t i = 0; i < Items.size(); ++i) {
         TTorvaEntriesEntry& Item = *Items[i];
-        if (Removed[i] || EndsWellBefore(Item, Gap)) continue;
+        if ((!Removed.empty() && Removed[i]) || EndsWellBefore(Item, Gap)) continue;
         Looked.push_back(i);
         if (!Item.FLocalRecordRead) {
             Unread.push_back(&Item);
@@ -562,8 +567,30 @@ void TArchiveWriter::ReadDeferredHeaders() {
                      [&Unread](size_t I, TLocalFile& Record) { Unread[I]->AdoptLocalRecord(std::move(Record)); });
 }
 
-void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes) {
+void TArchiveWriter::CloseGaps(TRemoved& Dead, bool Rebuild) {
+    uint64_t Gap = UINT64_MAX;
+    for (const auto& Item : Dead) Gap = std::min(Gap, Item.second->LocalOffset());
+    std::vector<int64_t> Sizes;
+    try {
+        if (!Rebuild && RecordsMovableFrom(Gap, {}, Sizes)) {
+            Compact(Dead, Sizes, true);
+        } else {
+            // Records that cannot move in place: the archive is written anew, with the
+            // entries it has.
+            TRemoved None;
+            ReadDeferredHeaders();
+            RemoveByRebuild(None);
+        }
+    } catch (const std::exception&) {
+        // Undone: the records stay where they are, and the directory names the new set.
+        if (FReparsed) throw;
+    }
+    Dead.clear();
+}
+
+void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes, bool AlreadyOut) {
     const TSnapshot Old = Snapshot();
+    const int Delta = AlreadyOut ? 0 : -static_cast<int>(Removed.size());
     uint64_t Gap = UINT64_MAX;
     for (const auto& Item : Removed) Gap = std::min(Gap, Item.second->LocalOffset());
 
@@ -612,10 +639,10 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
         Directory = EncodeDirectory(Count, &Fields, Old.Size + HopRoom >= static_cast<int64_t>(0xFFFFFFFF));
         for (const TOffsetField& Field : Fields) Patched = Patched && !Field.Wide;
         if (Patched) {
-            AppendTailEnd(Tail, static_cast<int64_t>(Directory.size()), -static_cast<int>(Removed.size()), Old.Comment);
+            AppendTailEnd(Tail, static_cast<int64_t>(Directory.size()), Delta, Old.Comment);
         } else {
             SetOffsets(true);
-            Tail = BuildTail(Write, -static_cast<int>(Removed.size()), Old.Comment);
+            Tail = BuildTail(Write, Delta, Old.Comment);
             SetOffsets(false);
         }
         const int64_t Limit = std::min<int64_t>(Tail.End, Old.CentralDirOffset);
@@ -647,12 +674,13 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     TBridge Bridge;
     std::unique_ptr<TBridgeDirectory> Pointers;
     try {
+        RequireFresh();
         Bridge = PlaceBridgeAfter(Old.Size + HopRoom, Directory, Count, Old);
         if (Bridge.Placed)
             Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), Fields,
                                                           FArchive.SyncWrites());
     } catch (...) {
-        SetOffsets(false);
+        if (!FReparsed) SetOffsets(false);  // read again: the moves name entries that are gone
         throw;
     }
     // The new directory and end records, in one write. The bridge's directory names every
@@ -693,7 +721,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
                 else
                     CopyRange(SavedInFile->Stream(), H.Saved, H.Length, Zip());
             }
-            PutBack(Removed);
+            if (!AlreadyOut) PutBack(Removed);
             WriteOldTail(Old);
         } catch (const std::exception& Second) {
             FailUnrestored(Original, Second);
@@ -702,6 +730,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     }
     SetOffsets(true);
     CommitTail(Tail);
+    RequireUntouched(Tail.End);
 }
 
 void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
@@ -733,6 +762,7 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
 
     CopyBack(Out, NewSize, Fallback, Old);
     Removed.clear();  // gone from the file now
+    RequireUntouched(NewSize);
 
     // Read the new file: every entry object is new, with its new offsets.
     FEntries.ParseZip(Zip());

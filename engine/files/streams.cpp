@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,7 +194,36 @@ void TFileStream::Flush() {
     if (::fsync(FHandle) != 0) throw EWriteError("Stream write error", errno);
 }
 
+namespace {
+
+int FlockOperation(TFileLock Kind) {
+    return Kind == TFileLock::Exclusive ? LOCK_EX : Kind == TFileLock::Shared ? LOCK_SH : LOCK_UN;
+}
+
+// flock() on Handle; false when another holder keeps it (without Wait). A file system that
+// has no flock locks (EINVAL, ENOLCK, EOPNOTSUPP) counts as locked: the OFD lock stands.
+bool TakeFlock(int Handle, TFileLock Kind, bool Wait, int& Error) {
+    int Result;
+    do {
+        Result = ::flock(Handle, FlockOperation(Kind) | (Wait || Kind == TFileLock::None ? 0 : LOCK_NB));
+    } while (Result != 0 && errno == EINTR);
+    Error = Result == 0 ? 0 : errno;
+    return Result == 0 || Error == EINVAL || Error == ENOLCK || Error == EOPNOTSUPP;
+}
+
+}  // namespace
+
 bool TFileStream::Lock(TFileLock Kind, bool Wait) {
+    // Both kinds of lock other programs take: an OFD lock (seen by fcntl and lockf users, and
+    // by NFS), and flock() (seen by flock(1), Python's fcntl.flock and many editors). The
+    // flock first; given back when the OFD lock cannot be had.
+    int FlockError = 0;
+    if (!TakeFlock(FHandle, Kind, Wait, FlockError)) {
+        int Ignored = 0;
+        if (FLock != TFileLock::None) TakeFlock(FHandle, FLock, false, Ignored);  // a conversion may drop it
+        if (!Wait && (FlockError == EWOULDBLOCK || FlockError == EAGAIN)) return false;
+        throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(FlockError), FlockError);
+    }
     struct flock Region {};
     Region.l_type = Kind == TFileLock::Exclusive ? F_WRLCK : Kind == TFileLock::Shared ? F_RDLCK : F_UNLCK;
     Region.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however it grows
@@ -202,8 +232,11 @@ bool TFileStream::Lock(TFileLock Kind, bool Wait) {
         Result = ::fcntl(FHandle, Wait ? F_OFD_SETLKW : F_OFD_SETLK, &Region);
     } while (Result != 0 && errno == EINTR);
     if (Result != 0) {
-        if (!Wait && (errno == EAGAIN || errno == EACCES)) return false;
-        throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(errno), errno);
+        const int Error = errno;
+        int Ignored = 0;
+        TakeFlock(FHandle, FLock, false, Ignored);  // back to the lock held before
+        if (!Wait && (Error == EAGAIN || Error == EACCES)) return false;
+        throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(Error), Error);
     }
     FLock = Kind;
     return true;

@@ -13,6 +13,7 @@ namespace torva {
 
 bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& Records) {
     const int64_t Directory = Archive.CentralDirOffset();
+    const int64_t DirectoryEnd = Directory + std::max<int64_t>(0, Archive.CentralDirSize());
     const int64_t ArchiveEnd = Archive.EndOfCentralDirOffset() + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
                                Archive.EndOfCentralDir().CommentLength;
     // The span a record takes before the directory; false for one that is left out.
@@ -24,10 +25,11 @@ bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& R
         const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(R.PackedSize);
         // A record that runs past the end of the archive, or past the directory, is damage
         // (its data ends early, and reading it says so) rather than overlap; one that starts
-        // inside a record before it, or in the directory, is not.
+        // inside a record before it, or inside the directory [offset, offset + size), is not.
+        // A record behind the directory is no overlap by itself.
         if (End > ArchiveEnd) return false;
-        InDirectory = Start >= Directory;
-        Span = {Start, std::min(End, Directory)};
+        InDirectory = Start >= Directory && Start < DirectoryEnd;
+        Span = {Start, Start < Directory ? std::min(End, Directory) : End};
         return true;
     };
     // Writers put the records in directory order: one pass decides while the spans come in

@@ -6,9 +6,9 @@
 #include "internal/EngineInternal.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
+#include "internal/ArchiveWriter.h"
+#include "internal/FileSearch.h"
 #include "internal/WholeDeflate.h"
-#include "internal/write_archive.h"
-#include "internal/write_filesearch.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +19,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -371,7 +372,7 @@ private:
 }  // namespace
 
 // The files of a batch in their order, ready to be written; a failing file ends it.
-class TArchiveWriter::TBatchFeed {
+class TArchiveWriter::TBatchFeed : public TArchiveWriter::TFeed {
 public:
     TBatchFeed(TArchiveWriter& Writer, const std::vector<TTorvaEntries::TFileToAdd>& Files,
                const std::function<void(size_t)>& OnFile,
@@ -389,8 +390,7 @@ public:
                 !Writer.FArchive.OnCompressFile, std::max(1u, Writer.FArchive.FCompressionThreads),
                 OnUnopened ? ArchiveFileOf(Writer.Zip()) : std::nullopt) {}
 
-    // The next file to write, or false when the batch has ended (all done, or an error).
-    bool Next(TReadyFile& Out) {
+    bool Next(TReadyFile& Out) override {
         while (FIndex < FFiles.size() && !FStopped) {
             const size_t Index = FIndex++;
             if (FOnFile) FOnFile(Index);
@@ -431,8 +431,7 @@ public:
         return false;
     }
 
-    // Ends the batch at the file last taken: it and the files after it are not added.
-    void Stop(const std::string& Error) {
+    void Stop(const std::string& Error) override {
         FStopped = true;
         FResult.Error = Error;
     }
@@ -476,69 +475,102 @@ void TArchiveWriter::AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& File
                               TTorvaEntries::TBatchResult& Result) {
     RequireOpen();
     if (Files.empty()) return;
-    const size_t OldCount = FEntries.FItems.size();
     TBatchFeed Feed(*this, Files, OnFile, OnUnopened, Result);
     // Which entry each new one replaces, as adding the files one by one would find it: the
-    // first entry of the same name (ignoring case) present at that moment.
-    std::unordered_map<std::string, std::deque<TTorvaEntriesEntry*>> ByName;
-    for (const auto& Item : FEntries.FItems) ByName[Item->FoldedName()].push_back(Item.get());
-    std::vector<TTorvaEntriesEntry*> Replaced;
-
-    // Counts past 65535 take the Zip64 end records: no file is refused for the count.
-    const auto Admit = [&](const TReadyFile& File) {
-        const std::string Key = FoldCase(ToZipName(File.StoredName));
-        const auto It = ByName.find(Key);
-        return It != ByName.end() && !It->second.empty();
+    // first entry present at that moment of exactly the same name, else of the same name
+    // ignoring case. The folded index is made only when a name has no exact match.
+    std::unordered_map<std::string, std::deque<TTorvaEntriesEntry*>> Exact, Folded;
+    bool FoldedMade = false;
+    for (const auto& Item : FEntries.FItems) Exact[Item->FileName()].push_back(Item.get());
+    const auto Drop = [](std::deque<TTorvaEntriesEntry*>& Same, const TTorvaEntriesEntry* Entry) {
+        const auto It = std::find(Same.begin(), Same.end(), Entry);
+        if (It != Same.end()) Same.erase(It);
     };
-    const auto Added = [&](const TReadyFile&, TTorvaEntriesEntry& Entry, bool Replaces) {
-        auto& Same = ByName[Entry.FoldedName()];
-        if (Replaces) {
-            Replaced.push_back(Same.front());
-            Same.pop_front();
+    const TAdmit Admit = [&](const TReadyFile& File) -> TTorvaEntriesEntry* {
+        if (const auto It = Exact.find(File.StoredName); It != Exact.end() && !It->second.empty())
+            return It->second.front();
+        if (!FoldedMade) {
+            for (const auto& [Name, Same] : Exact)
+                for (TTorvaEntriesEntry* Entry : Same) Folded[Entry->FoldedName()].push_back(Entry);
+            // In the collection's order, as IndexOf finds them.
+            std::unordered_map<const TTorvaEntriesEntry*, size_t> Order;
+            for (size_t i = 0; i < FEntries.FItems.size(); ++i) Order[FEntries.FItems[i].get()] = i;
+            for (auto& [Name, Same] : Folded)
+                std::sort(Same.begin(), Same.end(), [&](auto* A, auto* B) { return Order.at(A) < Order.at(B); });
+            FoldedMade = true;
         }
-        Same.push_back(&Entry);
-        Result.Entries.push_back(&Entry);
+        const auto It = Folded.find(FoldCase(ToZipName(File.StoredName)));
+        return It != Folded.end() && !It->second.empty() ? It->second.front() : nullptr;
     };
-
-    if (FArchive.FSaveMethod == FastSave && RecordsEndBeforeDirectory())
-        AppendInPlace(Feed, Admit, Added);
-    else
-        AppendByRebuild(Feed, Admit, Added);
-
-    if (!Replaced.empty()) {
-        // The same-named entries go in one removal, behind which the new records move down
-        // as they would have had each old entry gone just before its new one came.
-        std::unordered_map<const TTorvaEntriesEntry*, int> IndexOf;
-        for (size_t i = 0; i < FEntries.FItems.size(); ++i) IndexOf[FEntries.FItems[i].get()] = static_cast<int>(i);
-        std::vector<int> Indexes;
-        for (const TTorvaEntriesEntry* Entry : Replaced) Indexes.push_back(IndexOf.at(Entry));
-        std::sort(Indexes.begin(), Indexes.end());
-        // The entries of the files, by position, once the removal is done (a rebuild makes
-        // new entry objects).
-        std::vector<bool> Gone(FEntries.FItems.size(), false);
-        for (int i : Indexes) Gone[static_cast<size_t>(i)] = true;
-        std::vector<std::pair<size_t, int>> Kept;  // result slot -> index after the removal
-        {
-            int After = 0;
-            size_t Slot = 0;
-            for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
-                if (i >= OldCount) {
-                    while (Result.Entries[Slot] == nullptr) ++Slot;
-                    if (!Gone[i]) Kept.emplace_back(Slot, After);
-                    Result.Entries[Slot++] = nullptr;
-                }
-                if (!Gone[i]) ++After;
-            }
+    const TAdded Added = [&](const TReadyFile& File, TTorvaEntriesEntry& Entry) {
+        if (File.Replaces) {
+            Drop(Exact[File.Replaces->FileName()], File.Replaces);
+            if (FoldedMade) Drop(Folded[File.Replaces->FoldedName()], File.Replaces);
         }
-        RemoveSet(Indexes);
-        for (const auto& [Slot, Index] : Kept) Result.Entries[Slot] = FEntries.FItems[static_cast<size_t>(Index)].get();
+        Exact[Entry.FileName()].push_back(&Entry);
+        if (FoldedMade) Folded[Entry.FoldedName()].push_back(&Entry);
+    };
+    AppendFeed(Feed, FArchive.FSaveMethod, Admit, Added, Result.Entries);
+}
+
+TArchiveWriter::TRemoved TArchiveWriter::TakeOut(const std::vector<TTorvaEntriesEntry*>& Replaced) {
+    TRemoved Out;
+    if (Replaced.empty()) return Out;
+    std::vector<bool> Gone(FEntries.FItems.size(), false);
+    std::unordered_map<const TTorvaEntriesEntry*, size_t> IndexOf;
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i) IndexOf[FEntries.FItems[i].get()] = i;
+    for (const TTorvaEntriesEntry* Entry : Replaced) Gone[IndexOf.at(Entry)] = true;
+    std::vector<std::unique_ptr<TTorvaEntriesEntry>> Kept;
+    Kept.reserve(FEntries.FItems.size());
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
+        if (Gone[i])
+            Out.push_back({static_cast<int>(i), std::move(FEntries.FItems[i])});
+        else
+            Kept.push_back(std::move(FEntries.FItems[i]));
+    }
+    FEntries.FItems = std::move(Kept);
+    FEntries.FOverlapping = -1;
+    return Out;
+}
+
+void TArchiveWriter::AppendFeed(TFeed& Feed, TZipSaveMethod Method, const TAdmit& Admit, const TAdded& Added,
+                                std::vector<TTorvaEntriesEntry*>& Slots) {
+    const size_t FirstSlot = Slots.size();
+    const size_t OldCount = FEntries.FItems.size();
+    if (Method == FastSave && RecordsEndBeforeDirectory()) {
+        TRemoved Dead = AppendInPlace(Feed, Admit, Added, Slots);
+        if (Dead.empty()) return;
+        // Every old entry replaced: the archive is written anew, as a removal that empties
+        // the collection is (nothing in front of the first record stays).
+        const bool NoneLeft = std::count_if(Dead.begin(), Dead.end(), [&](const auto& D) {
+                                  return static_cast<size_t>(D.first) < OldCount;
+                              }) == static_cast<std::ptrdiff_t>(OldCount);
+        // The change is made: the new directory names the new set. What is left is to close
+        // up the records of the replaced entries; every entry keeps its index.
+        std::unordered_map<const TTorvaEntriesEntry*, size_t> IndexOf;
+        for (size_t i = 0; i < FEntries.FItems.size(); ++i) IndexOf[FEntries.FItems[i].get()] = i;
+        std::vector<std::pair<size_t, size_t>> Live;  // slot -> index
+        for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) {
+            if (!Slots[Slot]) continue;
+            const auto It = IndexOf.find(Slots[Slot]);
+            if (It == IndexOf.end())
+                Slots[Slot] = nullptr;  // replaced by a later file of the same add
+            else
+                Live.emplace_back(Slot, It->second);
+        }
+        CloseGaps(Dead, NoneLeft);
+        for (const auto& [Slot, Index] : Live) Slots[Slot] = FEntries.FItems.at(Index).get();
+    } else {
+        AppendByRebuild(Feed, Admit, Added, Slots);
     }
 }
 
-void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added) {
+TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
+                                                       std::vector<TTorvaEntriesEntry*>& Slots) {
     const TSnapshot Old = Snapshot();
     const int64_t Offset = Old.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
+    const size_t FirstSlot = Slots.size();
     const std::string OldDirectory = EncodeDirectory(OldCount);
 
     // Readers find the old directory at LiveAt and the end record naming it behind that,
@@ -546,7 +578,7 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
     // directory (a bridge, see TBridge) goes behind everything written so far.
     int64_t LiveAt = Offset, LiveEnd = Old.Size;
     // false: no bridge (no room for one, or the archive's offsets do not count data in front
-    // of it); the batch goes without.
+    // of it); the add goes without.
     bool Bridged = !Old.Shifted;
     const auto Relocate = [&](int64_t Position) {
         const TBridge Bridge = PlaceBridge(Position, OldDirectory, OldCount, Old);
@@ -558,7 +590,19 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
 
     int64_t Write = Offset;
     std::vector<TReadyFile> Group;
+    std::vector<TTorvaEntriesEntry*> Replaced;
+    TRemoved Dead;
     TTail Tail;
+    bool TailBuilt = false;
+    size_t Count = 0;  // files added
+    // The new directory: the entries less the replaced ones, behind the records.
+    const auto MakeTail = [&](int64_t At) {
+        Dead = TakeOut(Replaced);
+        const int Delta = static_cast<int>(FEntries.FItems.size()) - static_cast<int>(OldCount);
+        Tail = Dead.empty() ? BuildTail(At, Delta, Old.Comment, OldDirectory, OldCount)
+                            : BuildTail(At, Delta, Old.Comment);
+        TailBuilt = true;
+    };
     try {
         for (bool More = true; More;) {
             // A group of records whose sizes are known before any of it is written.
@@ -581,12 +625,23 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
                     &AppendEntry(File.StoredName, File.Facts, File.Data, DateTimeToDosClamped(File.LastModified),
                                  static_cast<uint64_t>(Write + Bytes));
                 File.Entry->FLastModified = File.LastModified;
-                Added(File, *File.Entry, File.Replaces);
+                if (File.Replaces) Replaced.push_back(File.Replaces);
+                if (Added) Added(File, *File.Entry);
+                Slots.push_back(File.Entry);
+                ++Count;
                 Bytes += LocalRecordSize(*File.Entry);  // a Zip64 extra field included
                 Group.push_back(std::move(File));
             }
             if (Group.empty()) break;
-            if (Bridged && Write + Bytes > LiveAt) Bridged = Relocate(std::max({Old.Size, Write + Bytes, LiveEnd}));
+            RequireFresh();  // before the first write
+            // The last group: the directory is known before any of it is written, so that one
+            // bridge stands for the records and the directory.
+            if (!More) MakeTail(Write + Bytes);
+            const int64_t Reach = TailBuilt ? Tail.End : Write + Bytes;
+            if (Bridged && Reach > LiveAt) Bridged = Relocate(std::max({Old.Size, Reach, LiveEnd}));
+            // Without a bridge the whole size first: a full disk shows up before the old
+            // directory is overwritten.
+            if (!Bridged && TailBuilt && Tail.End > Zip().Size()) GrowStream(Zip(), Zip().Size(), Tail.End);
             TRecordWriter Records(Zip(), Write);
             for (TReadyFile& File : Group) {
                 Records.Add(File.Entry->LocalRecord(), File.Data);
@@ -595,28 +650,39 @@ void TArchiveWriter::AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const 
             Records.Finish();
             Write += Bytes;
         }
-        if (FEntries.FItems.size() == OldCount) return;
-        Tail =
-            BuildTail(Write, static_cast<int>(FEntries.FItems.size() - OldCount), Old.Comment, OldDirectory, OldCount);
-        if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
+        if (Count == 0) return {};
+        if (!TailBuilt) {
+            MakeTail(Write);
+            if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
+        }
         WriteTail(Tail);
         Conclude(Bridged, Tail.End);
     } catch (...) {
+        for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
+        if (FReparsed) throw;  // another program changed the file first: nothing was written
+        PutBack(Dead);
         UndoAppend(OldCount, Old);
     }
     CommitTail(Tail);
+    RequireUntouched(Tail.End);
+    if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with
+    return Dead;
 }
 
-void TArchiveWriter::AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added) {
+void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
+                                     std::vector<TTorvaEntriesEntry*>& Slots) {
     const TSnapshot Old = Snapshot();
     const size_t OldCount = FEntries.FItems.size();
+    const size_t FirstSlot = Slots.size();
     TScratchFile Temp;
     TStream& Out = Temp.Stream();
     FArchive.RebuildLocalFiles(Out);
     std::vector<uint64_t> Offsets(FArchive.FLocalHeaderOffsets.begin(),
                                   FArchive.FLocalHeaderOffsets.begin() + static_cast<std::ptrdiff_t>(OldCount));
 
-    std::vector<TTorvaEntriesEntry*> Written;
+    std::vector<TTorvaEntriesEntry*> Written, Replaced;
+    TRemoved Dead;
+    std::unique_ptr<TScratchFile> Spares;
     try {
         TReadyFile File;
         while (Feed.Next(File)) {
@@ -632,30 +698,78 @@ void TArchiveWriter::AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, cons
                             static_cast<uint64_t>(Position));
             WriteLocalRecord(Out, Entry, File.Data);
             Offsets.push_back(static_cast<uint64_t>(Position));
-            Added(File, Entry, File.Replaces);
+            if (File.Replaces) Replaced.push_back(File.Replaces);
+            if (Added) Added(File, Entry);
+            Slots.push_back(&Entry);
             Written.push_back(&Entry);
             File = TReadyFile();
         }
         if (Written.empty()) return;
-        FArchive.FLocalHeaderOffsets = Offsets;
+        const int64_t RecordsEnd = Out.Position();
+        // Where each record lies in the temporary file, by entry.
+        std::unordered_map<const TTorvaEntriesEntry*, std::pair<int64_t, int64_t>> Span;
+        for (size_t i = 0; i < FEntries.FItems.size(); ++i) {
+            const auto Start = static_cast<int64_t>(Offsets[i]);
+            const int64_t End = i + 1 < FEntries.FItems.size() ? static_cast<int64_t>(Offsets[i + 1]) : RecordsEnd;
+            Span[FEntries.FItems[i].get()] = {Start, End - Start};
+        }
+        // Should the copy-back fail: the old entries, from their copies (a replaced entry's
+        // from a spare copy, since the records close up below).
+        std::vector<TSpan> Fallback;
+        for (size_t i = 0; i < OldCount; ++i) {
+            TTorvaEntriesEntry* Entry = FEntries.FItems[i].get();
+            Fallback.push_back({Entry, Span[Entry].first, Span[Entry].second});
+        }
+        std::vector<uint64_t> NewOffsets;
+        if (Replaced.empty()) {
+            NewOffsets = Offsets;
+        } else {
+            const std::unordered_set<const TTorvaEntriesEntry*> Gone(Replaced.begin(), Replaced.end());
+            Spares = std::make_unique<TScratchFile>();
+            for (TSpan& S : Fallback)
+                if (Gone.count(S.Entry)) {
+                    const int64_t At = Spares->Stream().Position();
+                    CopyRange(Out, S.Offset, S.Length, Spares->Stream());
+                    S = {S.Entry, At, S.Length, &Spares->Stream()};
+                }
+            Dead = TakeOut(Replaced);
+            // The records of the entries that stay close up in the temporary file.
+            int64_t To = 0;
+            for (const auto& Item : FEntries.FItems) {
+                auto& [From, Length] = Span[Item.get()];
+                if (From != To) {
+                    Out.SetPosition(To);
+                    CopyRange(Out, From, Length, Out);
+                }
+                NewOffsets.push_back(static_cast<uint64_t>(To));
+                From = To;
+                To += Length;
+            }
+            Out.SetPosition(To);
+            for (TSpan& S : Fallback)
+                if (!S.From) S.Offset = Span[S.Entry].first;
+            for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot)
+                if (Gone.count(Slots[Slot])) Slots[Slot] = nullptr;
+        }
+        FArchive.FLocalHeaderOffsets = NewOffsets;
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
-
-        // Should the copy-back fail: the old entries, from their copies in the temporary file.
-        std::vector<TSpan> Fallback;
-        for (size_t i = 0; i < OldCount; ++i)
-            Fallback.push_back({FEntries.FItems[i].get(), static_cast<int64_t>(Offsets[i]),
-                                static_cast<int64_t>(Offsets[i + 1] - Offsets[i])});
         CopyBack(Out, Out.Position(), Fallback, Old);
+        RequireUntouched(Out.Position());
+        for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
     } catch (...) {
-        if (!FReparsed) FEntries.FItems.resize(OldCount);
+        if (!FReparsed) {
+            PutBack(Dead);
+            FEntries.FItems.resize(OldCount);
+        }
+        for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
         throw;
     }
 
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(Offsets[i]);
     AdoptRebuiltEnd();
-    for (TTorvaEntriesEntry* Entry : Written)
-        Entry->FLastModified = DosToDateTime(Entry->FCentralRecord.DosDateTime);  // even seconds, as stored
+    for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot)
+        if (TTorvaEntriesEntry* Entry = Slots[Slot])
+            Entry->FLastModified = DosToDateTime(Entry->FCentralRecord.DosDateTime);  // even seconds, as stored
 }
 
 }  // namespace torva

@@ -26,6 +26,16 @@ std::string CurrentFolder() {
 
 }  // namespace
 
+namespace torva {
+
+std::string TemporaryFolder() {
+    std::string Folder = TempFolder();
+    if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+    return Folder;
+}
+
+}  // namespace torva
+
 std::string TTorva::NewTempFileName() {
     std::string Folder = TempFolder();
     if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();

@@ -1,7 +1,7 @@
 // Reading entries on several threads at once: extraction and the integrity test through a
 // stream the caller opened on the archive, with no state of the component touched.
 //
-// The work is the component's own (engine/extract.cpp); only the archive stream differs
+// The work is the component's own (engine/read/extract.cpp); only the archive stream differs
 // and the progress hook and CurrentDataSize are left out, so the results cannot drift apart.
 #include "Torva.h"
 #include "internal/EngineInternal.h"

@@ -8,7 +8,7 @@
 #include "TorvaZlib.h"
 #include "internal/Decoders.h"
 #include "internal/EngineInternal.h"
-#include "internal/write_archive.h"
+#include "internal/ArchiveWriter.h"
 #include "internal/Payload.h"
 #include "internal/RecordEncoding.h"
 

@@ -8,9 +8,9 @@
 #include "internal/Payload.h"
 #include "internal/ParallelDeflate.h"
 #include "internal/RecordEncoding.h"
+#include "internal/ArchiveWriter.h"
+#include "internal/FileSearch.h"
 #include "internal/WholeDeflate.h"
-#include "internal/write_archive.h"
-#include "internal/write_filesearch.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,29 +146,61 @@ std::string LinkTarget(const std::string& FileName, const TSearchRec& Found) {
     return Target;
 }
 
+// The one file of a single add, prepared before the archive is touched.
+class TArchiveWriter::TOneFile : public TArchiveWriter::TFeed {
+public:
+    explicit TOneFile(TReadyFile File) : FFile(std::move(File)) {}
+    bool Next(TReadyFile& Out) override {
+        if (FTaken) return false;
+        FTaken = true;
+        Out = std::move(FFile);
+        return true;
+    }
+    void Stop(const std::string& Error) override { throw EZipError(Error); }
+
+private:
+    TReadyFile FFile;
+    bool FTaken = false;
+};
+
+int TArchiveWriter::ReplacedIndex(const std::string& StoredName) const {
+    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
+        if (FEntries.FItems[i]->FileName() == StoredName) return static_cast<int>(i);
+    return FEntries.IndexOf(StoredName);
+}
+
 TTorvaEntriesEntry* TArchiveWriter::AddStream(const std::string& Name, const TSourceFacts& Facts, TStream& Source,
                                               TDateTime LastModified, TZipSaveMethod Method) {
     RequireOpen();
-    const std::string StoredName = NewEntryName(Name, FArchive.FStoreRelativePath);
+    TReadyFile File;
+    File.StoredName = NewEntryName(Name, FArchive.FStoreRelativePath);
+    File.Facts = Facts;
+    File.LastModified = LastModified;
 
-    // Everything that can fail on the source's side happens before the archive is touched:
-    // a replaced entry is removed only after that. Sizes, offsets and counts past the
-    // classic limits are written in Zip64 form.
-    TPreparedData Data = Prepare(Source, StoredName);
+    // Everything that can fail on the source's side happens before the archive is touched.
+    // Sizes, offsets and counts past the classic limits are written in Zip64 form.
+    File.Data = Prepare(Source, File.StoredName);
     if (FArchive.FEncryptAdded) {
         if (!FArchive.FPassword) throw EZipError("No password to encrypt the added entries with");
-        EncryptPrepared(*FArchive.FPassword, Data);
+        EncryptPrepared(*FArchive.FPassword, File.Data);
     }
-    const int Replaced = FEntries.IndexOf(StoredName);
-    if (Replaced >= 0) FEntries.Remove(Replaced);
 
-    TTorvaEntriesEntry* Entry;
-    if (Method == FastSave && RecordsEndBeforeDirectory())
-        Entry = &AddInPlace(StoredName, Facts, Data, LastModified);
-    else
-        Entry = &AddByRebuild(StoredName, Facts, Data, LastModified);
+    // A batch of one: the same road, and the same bytes, as AddFileBatch.
+    bool Replaced = false;
+    std::vector<TTorvaEntriesEntry*> Slots;
+    TOneFile Feed(std::move(File));
+    const TAdmit Admit = [&](const TReadyFile& F) -> TTorvaEntriesEntry* {
+        const int Index = ReplacedIndex(F.StoredName);
+        Replaced = Index >= 0;
+        return Index >= 0 ? FEntries.FItems[static_cast<size_t>(Index)].get() : nullptr;
+    };
+    AppendFeed(Feed, Method, Admit, {}, Slots);
+    TTorvaEntriesEntry* Entry = Slots.empty() ? nullptr : Slots.front();
 
-    if (!FArchive.FBatchMode) FArchive.DoChange(zcAdded);
+    if (!FArchive.FBatchMode) {
+        if (Replaced) FArchive.DoChange(zcRemoved);
+        FArchive.DoChange(zcAdded);
+    }
     return Entry;
 }
 
@@ -309,49 +341,6 @@ void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& E
     if (Data.PackedSize > 0) CopyRange(Data.Scratch->Stream(), 0, Data.PackedSize, Dest);
 }
 
-TTorvaEntriesEntry& TArchiveWriter::AddInPlace(const std::string& StoredName, const TSourceFacts& Facts,
-                                               const TPreparedData& Data, TDateTime LastModified) {
-    const TSnapshot Old = Snapshot();
-    const int64_t Offset = Old.CentralDirOffset;  // the new record replaces the old directory
-    TTorvaEntriesEntry& Entry = AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified), Offset);
-
-    TTail Tail;
-    TBridge Bridge;
-    try {
-        // The old entries' headers serve twice, from one buffer: at the front of the new tail,
-        // and in the bridge.
-        const size_t OldCount = FEntries.FItems.size() - 1;
-        std::string Directory;
-        Directory.reserve(DirectoryBytesHint() + 128 + Old.Comment.size());
-        AppendDirectory(Directory, 0, OldCount);
-        const size_t OldSize = Directory.size();
-        Tail = BuildTail(Offset + LocalRecordSize(Entry), +1, Old.Comment, std::move(Directory), OldCount);
-        // The old directory goes behind everything the add writes, so that the old archive
-        // stays readable until the file is cut to its new size (see TBridge).
-        const std::string NewPart = Tail.Bytes.substr(OldSize);
-        Tail.Bytes.resize(OldSize);
-        Bridge = PlaceBridgeAfter(std::max(Old.Size, Tail.End), Tail.Bytes, OldCount, Old);
-        Tail.Bytes += NewPart;
-        // The whole size first: a full disk shows up before the old directory is overwritten.
-        if (!Bridge.Placed && Tail.End > Old.Size) GrowStream(Zip(), Old.Size, Tail.End);
-    } catch (...) {
-        FEntries.FItems.pop_back();
-        throw;
-    }
-    try {
-        Zip().SetPosition(Offset);
-        WriteLocalRecord(Zip(), Entry, Data);
-        WriteTail(Tail);
-        Conclude(Bridge.Placed, Tail.End);
-    } catch (...) {
-        UndoAppend(FEntries.FItems.size() - 1, Old);
-    }
-    CommitTail(Tail);
-    FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file now ends with
-    Entry.FLastModified = LastModified;
-    return Entry;
-}
-
 void TArchiveWriter::UndoAppend(size_t OldCount, const TSnapshot& Old) {
     const std::exception_ptr Original = std::current_exception();
     FEntries.FItems.resize(OldCount);
@@ -361,43 +350,6 @@ void TArchiveWriter::UndoAppend(size_t OldCount, const TSnapshot& Old) {
         FailUnrestored(Original, Second);
     }
     std::rethrow_exception(Original);
-}
-
-TTorvaEntriesEntry& TArchiveWriter::AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts,
-                                                 const TPreparedData& Data, TDateTime LastModified) {
-    const TSnapshot Old = Snapshot();
-    TScratchFile Temp;
-    TStream& Out = Temp.Stream();
-    FArchive.RebuildLocalFiles(Out);  // sizes LocalHeaderOffsets with a spare slot for the new entry
-    const int64_t Offset = Out.Position();
-
-    TTorvaEntriesEntry& Entry =
-        AppendEntry(StoredName, Facts, Data, DateTimeToDosClamped(LastModified), static_cast<uint64_t>(Offset));
-    const int Count = FEntries.Count();
-    try {
-        WriteLocalRecord(Out, Entry, Data);
-        FArchive.FLocalHeaderOffsets.at(static_cast<size_t>(Count - 1)) = static_cast<uint64_t>(Offset);
-        FArchive.RebuildCentralDirectory(Out);
-        FArchive.RebuildEndOfCentralDirectory(Out);
-
-        // Should the copy-back fail: the old entries, from their copies in the temporary file.
-        std::vector<TSpan> Fallback;
-        const std::vector<uint64_t>& Offsets = FArchive.FLocalHeaderOffsets;
-        for (int i = 0; i + 1 < Count; ++i)
-            Fallback.push_back(
-                {FEntries.FItems[static_cast<size_t>(i)].get(), static_cast<int64_t>(Offsets[static_cast<size_t>(i)]),
-                 static_cast<int64_t>(Offsets[static_cast<size_t>(i) + 1] - Offsets[static_cast<size_t>(i)])});
-        CopyBack(Out, Out.Position(), Fallback, Old);
-    } catch (...) {
-        if (!FReparsed) FEntries.FItems.pop_back();
-        throw;
-    }
-
-    for (int i = 0; i < Count; ++i)
-        FEntries.FItems[static_cast<size_t>(i)]->PlaceAt(FArchive.FLocalHeaderOffsets[static_cast<size_t>(i)]);
-    AdoptRebuiltEnd();
-    Entry.FLastModified = DosToDateTime(Entry.FCentralRecord.DosDateTime);  // even seconds, as stored
-    return Entry;
 }
 
 }  // namespace torva

@@ -59,9 +59,13 @@ bool IsNonAsciiUtf8(std::string_view Text);
 // result is empty or longer than 65535 bytes.
 std::string NewEntryName(const std::string& Name, bool StoreRelativePath);
 
-// A new temporary file (TTorva::NewTempFileName), open for reading and writing, and removed
-// from its folder at once: it has no name while it is used, and its space is freed when
-// the object goes or the process ends, however it ends. FileName is the name it had.
+// The folder temporary files go to: $TMPDIR when it names a folder, else /tmp.
+std::string TemporaryFolder();
+
+// A new temporary file in TemporaryFolder(), open for reading and writing, that never has a
+// name (O_TMPFILE; where the file system has none, a mkstemp name removed at once): its space
+// is freed when the object goes or the process ends, however it ends, and a kill leaves
+// nothing in the folder. FileName is what messages call it.
 class TScratchFile {
 public:
     TScratchFile();
@@ -217,6 +221,7 @@ private:
         TTorvaEntriesEntry* Entry = nullptr;
         int64_t Offset = 0;
         int64_t Length = 0;
+        TStream* From = nullptr;  // the stream it lies in, when not the temporary file itself
     };
 
     TStream& Zip();
@@ -253,6 +258,9 @@ private:
     // looked at, nor are the removed ones. Sizes receives the LocalRecordSize of the records
     // looked at, in the collection's order (-1 for the others).
     bool RecordsMovable(const std::vector<int>& Indexes, std::vector<int64_t>& Sizes);
+    // The same for a gap at Gap that no entry of the collection holds (Removed: the entries
+    // skipped, by index; empty for none).
+    bool RecordsMovableFrom(uint64_t Gap, const std::vector<bool>& Removed, std::vector<int64_t>& Sizes);
     // New records may go where the central directory starts: the records' spans as the
     // directory gives them lie apart (see Overlapping), and no record runs into the
     // directory. Only the local headers of records that could reach it are read.
@@ -265,16 +273,45 @@ private:
         TSourceFacts Facts;
         TDateTime LastModified = 0;
         TPreparedData Data;
-        bool Replaces = false;  // an entry of the same name is present
+        TTorvaEntriesEntry* Replaces = nullptr;  // the entry the new one takes the place of
         TTorvaEntriesEntry* Entry = nullptr;
     };
+    // The files of an add in their order: a batch's (TBatchFeed), or the one of a single add.
+    class TFeed {
+    public:
+        virtual ~TFeed() = default;
+        // The next file to write, or false when the add has ended (all done, or an error).
+        virtual bool Next(TReadyFile& Out) = 0;
+        // Ends the add at the file last taken: it and the files after it are not added.
+        virtual void Stop(const std::string& Error) = 0;
+    };
     class TBatchFeed;
-    // Admit: the format's entry limit for one more file (raises), and whether it replaces an
-    // entry. Added: its new entry has joined the collection.
-    using TAdmit = std::function<bool(const TReadyFile&)>;
-    using TAdded = std::function<void(const TReadyFile&, TTorvaEntriesEntry&, bool Replaces)>;
-    void AppendInPlace(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
-    void AppendByRebuild(TBatchFeed& Feed, const TAdmit& Admit, const TAdded& Added);
+    class TOneFile;
+    // Admit: the entry a file replaces (none: it is a new name). Added: its new entry has
+    // joined the collection.
+    using TAdmit = std::function<TTorvaEntriesEntry*(const TReadyFile&)>;
+    using TAdded = std::function<void(const TReadyFile&, TTorvaEntriesEntry&)>;
+    // Entries taken out of the collection, with the index each had.
+    using TRemoved = std::vector<std::pair<int, std::unique_ptr<TTorvaEntriesEntry>>>;
+    // The one road of every add, single or batch: the new records are written and the entries
+    // they replace leave the directory in the same change (the new directory is the commit),
+    // so a kill, a failure or a full disk leaves the old set of entries or the new one. The
+    // records of replaced entries are then closed up by a compaction that changes no entry.
+    // Slots receives the new entry of each file in its order (none for a file skipped by
+    // the feed); a slot whose entry a later file of the add replaced is set to none.
+    void AppendFeed(TFeed& Feed, TZipSaveMethod Method, const TAdmit& Admit, const TAdded& Added,
+                    std::vector<TTorvaEntriesEntry*>& Slots);
+    TRemoved AppendInPlace(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
+                           std::vector<TTorvaEntriesEntry*>& Slots);
+    void AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
+                         std::vector<TTorvaEntriesEntry*>& Slots);
+    // Moves the entries Replaced names out of the collection (ascending by index).
+    TRemoved TakeOut(const std::vector<TTorvaEntriesEntry*>& Replaced);
+    // Closes up the records of entries that already left the directory: a compaction of the
+    // archive as it stands (no entry changes), or a rebuild (Rebuild, or records that cannot
+    // move in place). A failure whose undo
+    // left the archive as it was is not passed on: the archive holds the new set either way.
+    void CloseGaps(TRemoved& Dead, bool Rebuild);
 
     // Pool: deflate workers shared with other files of the same batch (null: the archive's
     // CompressionThreads started for this file alone).
@@ -282,19 +319,14 @@ private:
     TTorvaEntriesEntry& AppendEntry(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
                                     uint32_t DosDateTime, uint64_t HeaderOffset);
     void WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& Entry, const TPreparedData& Data);
-    TTorvaEntriesEntry& AddInPlace(const std::string& StoredName, const TSourceFacts& Facts, const TPreparedData& Data,
-                                   TDateTime LastModified);
-    TTorvaEntriesEntry& AddByRebuild(const std::string& StoredName, const TSourceFacts& Facts,
-                                     const TPreparedData& Data, TDateTime LastModified);
-
-    // Entries taken out of the collection, with the index each had.
-    using TRemoved = std::vector<std::pair<int, std::unique_ptr<TTorvaEntriesEntry>>>;
     void PutBack(TRemoved& Removed);
     // Reads, in one pass, the local records still to be read (see DeferLocalHeaders) of the
     // entries the collection holds: a rebuild reads every record.
     void ReadDeferredHeaders();
     // Sizes: the LocalRecordSize of each entry the collection still holds.
-    void Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes);
+    // AlreadyOut: the removed entries left the directory in an earlier step of the change
+    // (a replacement); the undo then keeps them out.
+    void Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes, bool AlreadyOut = false);
     void RemoveByRebuild(TRemoved& Removed);
 
     // Copies the first NewSize bytes of Temp over the archive. If that fails, writes an
@@ -336,6 +368,11 @@ private:
     // copy of it is made) and taken off again: Directory is as before when it returns.
     TBridge PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries, const TSnapshot& Old,
                              bool Flush = true);
+    // Writes Bytes (the bridge's directory, DirectorySize bytes, and its end records) at
+    // Bridge.Position: in one write, or, where a torn write would hide the live end record
+    // from readers, in three (see there).
+    void WriteBridge(const TBridge& Bridge, const std::string& Bytes, size_t DirectorySize, const TSnapshot& Old,
+                     bool Flush);
     // Cuts the file back to Size, dropping a bridge behind it.
     void DropBridge(int64_t Size);
     // Flushes the archive to disk when its sync setting is on: what was written before
@@ -351,9 +388,24 @@ private:
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
     TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old);
 
+    // The entry a new entry named StoredName replaces: the one of exactly that name, else,
+    // only when none has it, the first one whose name matches ignoring case; -1 for none.
+    int ReplacedIndex(const std::string& StoredName) const;
+
     TTorvaEntries& FEntries;
     TTorva& FArchive;
-    bool FReparsed = false;  // an undo failed and the collection was read again from the file
+    // Other programs that take no lock. RequireFresh, right before the first byte of a change
+    // that cannot be taken back: the file must still be the one the collection describes;
+    // else the collection is read again and EArchiveChanged raised, nothing written. Later
+    // calls in the same change pass. RequireUntouched, after the change: the file must have
+    // the size the change left it; else another program wrote during the change, and the
+    // collection is read again and EArchiveChanged raised.
+    void RequireFresh();
+    void RequireUntouched(int64_t Size);
+    void ReadAgain();
+
+    bool FReparsed = false;  // the collection was read again from the file (a failed undo, another writer)
+    bool FFreshChecked = false;
 };
 
 }  // namespace torva
