@@ -1,6 +1,7 @@
 #include "ExtractAll.h"
 
 #include "Cancelled.h"
+#include "EngineTexts.h"
 #include "Interaction.h"
 #include "NameCodec.h"
 #include "ShownNames.h"
@@ -69,7 +70,7 @@ void ExtractShown(ops::TFolderExtraction& Extraction, TTorvaEntriesEntry& Entry,
     } catch (const ECancelled&) {
         throw;  // Cancel ends the whole extraction
     } catch (const std::exception& Error) {
-        Report.AddFailed(Name, QString::fromUtf8(Error.what()));
+        Report.AddFailed(Name, EngineText(Error.what()));
     }
 }
 
@@ -81,7 +82,7 @@ void FinishExtraction(ops::TFolderExtraction& Extraction, TExtractReport& Report
         } catch (const ECancelled&) {
             throw;
         } catch (const std::exception& Raised) {
-            Report.AddFailed(ShownEntryText(Entry), QString::fromUtf8(Raised.what()));
+            Report.AddFailed(ShownEntryText(Entry), EngineText(Raised.what()));
         }
     });
 }

@@ -107,21 +107,25 @@ int RunExtractHere(const QStringList& Archives, TInteraction* Interaction) {
             const TExtractHereResult Result = ExtractHere(Archive);
             const int Skipped = Result.Report.Outside();
             if (Skipped > 0) {
-                const QString Count = Skipped == 1 ? QStringLiteral("1 entry of \"%1\" was")
-                                                   : QStringLiteral("%1 entries of \"%2\" were").arg(Skipped);
-                Tell(Count.arg(Archive) +
-                         QStringLiteral(" not extracted into \"%1\": their names lead outside that folder or through a "
-                                        "symbolic link.")
-                             .arg(Result.Folder),
-                     QStringLiteral("Warning"), QMessageBox::Warning);
+                const QString Text =
+                    Skipped == 1 ? TExtractReport::tr(
+                                       "1 entry of \"%1\" was not extracted into \"%2\": its name leads outside "
+                                       "that folder or through a symbolic link.")
+                                       .arg(Archive, Result.Folder)
+                                 : TExtractReport::tr(
+                                       "%1 entries of \"%2\" were not extracted into \"%3\": their names lead "
+                                       "outside that folder or through a symbolic link.")
+                                       .arg(Skipped)
+                                       .arg(Archive, Result.Folder);
+                Tell(Text, TExtractReport::tr("Warning"), QMessageBox::Warning);
             }
             const QString Failures = Result.Report.FailureText();
             if (!Failures.isEmpty())
-                Tell(QStringLiteral("\"%1\" was not extracted whole into \"%2\".\n\n").arg(Archive, Result.Folder) +
+                Tell(TExtractReport::tr("\"%1\" was not extracted whole into \"%2\".\n\n").arg(Archive, Result.Folder) +
                          Failures,
-                     QStringLiteral("Warning"), QMessageBox::Warning);
+                     TExtractReport::tr("Warning"), QMessageBox::Warning);
         } catch (const std::exception& e) {
-            Tell(DecodeName(e.what()), QStringLiteral("Error"), QMessageBox::Critical);
+            Tell(DecodeName(e.what()), TExtractReport::tr("Error"), QMessageBox::Critical);
         }
     }
     return Code;

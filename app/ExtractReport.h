@@ -4,6 +4,7 @@
 
 #include "ExtractionFolder.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,8 @@ class QWidget;
 class TInteraction;
 
 class TExtractReport {
+    Q_DECLARE_TR_FUNCTIONS(TExtractReport)
+
 public:
     // Counts Result under Name (the entry's name as shown): a success as extracted, anything
     // else as left out.

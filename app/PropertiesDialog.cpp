@@ -45,6 +45,9 @@ TPropertiesDialog::TPropertiesDialog(QWidget* Owner, const ops::TArchiveFacts& F
     auto* Layout = new QVBoxLayout(this);
     FForm = new QFormLayout;
     FForm->setLabelAlignment(Qt::AlignRight);
+    // The values take the room beside their captions, in every style (some keep fields at
+    // their size hint) and language (longer captions).
+    FForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     Layout->addLayout(FForm);
 
     const QLocale Locale;
@@ -84,6 +87,8 @@ TPropertiesDialog::TPropertiesDialog(QWidget* Owner, const ops::TArchiveFacts& F
         auto* Comment = new QPlainTextEdit(DecodeName(F.Comment), this);
         Comment->setObjectName(QStringLiteral("CommentValue"));
         Comment->setReadOnly(true);
+        Comment->setAccessibleName(tr("Comment"));
+        Comment->setAccessibleDescription(tr("The archive's comment"));
         Comment->setMaximumHeight(90);
         FForm->addRow(tr("Comment:"), Comment);
     }
@@ -101,6 +106,8 @@ void TPropertiesDialog::AddRow(const QString& Name, const QString& Caption, cons
     Label->setObjectName(Name + QStringLiteral("Value"));
     Label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Label->setWordWrap(true);
+    // A screen reader says the value with what it is ("Size").
+    Label->setAccessibleDescription(QString(Caption).remove(u':').trimmed());
     FForm->addRow(Caption, Label);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QDesktopServices>
 #include <QDialog>
@@ -173,6 +174,8 @@ bool TQtInteraction::EditText(QWidget* Owner, const QString& Title, QString& Tex
     Box.setWindowTitle(Title);
     auto* Edit = new QPlainTextEdit(Text, &Box);
     Edit->setObjectName(QStringLiteral("CommentEdit"));
+    Edit->setAccessibleName(Title);
+    Edit->setAccessibleDescription(QCoreApplication::translate("TQtInteraction", "The text to edit"));
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Box);
     QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
     QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);
@@ -188,8 +191,8 @@ bool TQtInteraction::EditText(QWidget* Owner, const QString& Title, QString& Tex
 
 std::optional<QString> TQtInteraction::AskPassword(QWidget* Owner, const QString& Text) {
     bool Confirmed = false;
-    const QString Password =
-        QInputDialog::getText(Owner, QStringLiteral("Password"), Text, QLineEdit::Password, QString(), &Confirmed);
+    const QString Password = QInputDialog::getText(Owner, QCoreApplication::translate("TQtInteraction", "Password"),
+                                                   Text, QLineEdit::Password, QString(), &Confirmed);
     if (!Confirmed) return std::nullopt;
     return Password;
 }

@@ -1,6 +1,7 @@
 #include "RepairReportDialog.h"
 
 #include "NameCodec.h"
+#include "ThemeColours.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -56,6 +57,8 @@ TRepairReportDialog::TRepairReportDialog(QWidget* Owner, const QString& Damaged,
     FEntries->setObjectName(QStringLiteral("RepairEntries"));
     FEntries->setRootIsDecorated(false);
     FEntries->setHeaderLabels({tr("Entry"), tr("Result"), tr("Reason")});
+    FEntries->setAccessibleName(tr("Repaired entries"));
+    FEntries->setAccessibleDescription(tr("Each entry found with what became of it"));
     // What did not come back first: damaged and lost, then not checked, then recovered.
     std::vector<const TSalvagedEntry*> Shown;
     for (const TSalvagedEntry& E : R.Entries) Shown.push_back(&E);
@@ -66,7 +69,8 @@ TRepairReportDialog::TRepairReportDialog(QWidget* Owner, const QString& Damaged,
     for (const TSalvagedEntry* Entry : Shown) {
         const TSalvagedEntry& E = *Entry;
         auto* Item = new QTreeWidgetItem(FEntries, {DecodeName(E.Name), VerdictText(E.Verdict), DecodeName(E.Reason)});
-        if (E.Verdict == svDamaged || E.Verdict == svLost) Item->setForeground(1, QBrush(Qt::darkRed));
+        if (E.Verdict == svDamaged || E.Verdict == svLost)
+            Item->setForeground(1, FailureColour(FEntries->palette().color(QPalette::Base)));
     }
     FEntries->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FEntries->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);

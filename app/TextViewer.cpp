@@ -2,6 +2,7 @@
 
 #include "NameCodec.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +16,13 @@ QWidget* ShowTextViewer(QWidget* Owner, const QString& Path) {
     auto* Window = new QDialog(Owner, Qt::Window);
     Window->setObjectName(QStringLiteral("TextViewer"));
     Window->setAttribute(Qt::WA_DeleteOnClose);
-    Window->setWindowTitle(QFileInfo(Path).fileName() + QStringLiteral(" - Torva"));
+    Window->setWindowTitle(QCoreApplication::translate("TextViewer", "%1 - Torva").arg(QFileInfo(Path).fileName()));
     auto* Text = new QPlainTextEdit(Window);
     Text->setObjectName(QStringLiteral("TextViewerText"));
     Text->setReadOnly(true);
     Text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Text->setAccessibleName(QFileInfo(Path).fileName());
+    Text->setAccessibleDescription(QCoreApplication::translate("TextViewer", "The file's text, read only"));
     QFile File(Path);
     if (File.open(QIODevice::ReadOnly)) {
         const QByteArray Bytes = File.read(MaxBytes);

@@ -3,8 +3,10 @@
 // out of the archive (open, view, save, extract).
 #include "Unit1.h"
 
+#include "AccessibleNames.h"
 #include "AtomicFile.h"
 #include "ColumnFit.h"
+#include "EngineTexts.h"
 #include "ExtractAll.h"
 #include "ExtractReport.h"
 #include "EntryFacts.h"
@@ -55,8 +57,8 @@ static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
 namespace {
 
-const QString Filter1 = QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
-const QString Filter2 = QStringLiteral("All Files (*.*)|*.*");
+const char* const Filter1 = QT_TRANSLATE_NOOP("TForm1", "Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
+const char* const Filter2 = QT_TRANSLATE_NOOP("TForm1", "All Files (*.*)|*.*");
 QString ExtractTitle() { return TForm1::tr("Select Folder to extract files"); }
 
 std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
@@ -134,7 +136,7 @@ QHash<int, QString> UsualCellTexts() {
             {4, QStringLiteral("4294967295")},
             {5, QStringLiteral("-100")},
             {7, QStringLiteral("DDDDDDDD")},
-            {8, QStringLiteral("Encrypted")},
+            {8, TForm1::tr("Encrypted")},
             {9, QStringLiteral("-2119958528")}};
 }
 
@@ -174,21 +176,21 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 
     OpenDialog1 = {TFileDialog::dkOpen,
                    QStringLiteral("zip"),
-                   Filter1,
+                   tr(Filter1),
                    ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing,
                    QString(),
                    QString(),
                    {}};
     SaveDialog1 = {TFileDialog::dkSave,
                    QStringLiteral("zip"),
-                   Filter1,
+                   tr(Filter1),
                    ofOverwritePrompt | ofHideReadOnly | ofEnableSizing,
                    QString(),
                    QString(),
                    {}};
     OpenDialog2 = {TFileDialog::dkOpen,
                    QString(),
-                   Filter2,
+                   tr(Filter2),
                    ofAllowMultiSelect | ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing,
                    QString(),
                    QString(),
@@ -196,16 +198,16 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 
     TorvaListView1->SetColumns(FitColumns(
         {
-            {QStringLiteral("File Name"), 150, 0, Qt::AlignLeft},
-            {QStringLiteral("File Date"), 120, 2, Qt::AlignLeft},
-            {QStringLiteral("File Size"), 100, 3, Qt::AlignRight},
-            {QStringLiteral("Compressed Size"), 100, 4, Qt::AlignRight},
-            {QStringLiteral("Ratio"), 100, 5, Qt::AlignRight},
-            {QStringLiteral("Comment"), 100, 6, Qt::AlignLeft},
-            {QStringLiteral("CRC"), 100, 7, Qt::AlignLeft},
-            {QStringLiteral("Encrypted"), 100, 8, Qt::AlignLeft},
-            {QStringLiteral("Attr"), 50, 9, Qt::AlignRight},
-            {QStringLiteral("File Path"), 150, 1, Qt::AlignLeft},
+            {tr("File Name"), 150, 0, Qt::AlignLeft},
+            {tr("File Date"), 120, 2, Qt::AlignLeft},
+            {tr("File Size"), 100, 3, Qt::AlignRight},
+            {tr("Compressed Size"), 100, 4, Qt::AlignRight},
+            {tr("Ratio"), 100, 5, Qt::AlignRight},
+            {tr("Comment"), 100, 6, Qt::AlignLeft},
+            {tr("CRC"), 100, 7, Qt::AlignLeft},
+            {tr("Encrypted"), 100, 8, Qt::AlignLeft},
+            {tr("Attr"), 50, 9, Qt::AlignRight},
+            {tr("File Path"), 150, 1, Qt::AlignLeft},
         },
         *TorvaListView1->Header(), TorvaListView1->UpGlyph().width() + 4 + 3, UsualCellTexts()));
     TorvaListView1->SetShowColumns(TTorvaListView::AllColumns);
@@ -214,15 +216,9 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     TorvaListView1->SetViewStyle(TTorvaListView::vsReport);
     TorvaListView1->Loaded();
 
-    // The filter and find bar: white captions on the application-workspace grey.
-    QPalette Bar = Panel2->palette();
-    Bar.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    Panel2->setPalette(Bar);
-    for (QLabel* Label : {Label1, Label2}) {
-        QPalette White = Label->palette();
-        White.setColor(QPalette::WindowText, Qt::white);
-        Label->setPalette(White);
-    }
+    // The filter and find bar: light captions on the application-workspace grey.
+    ApplyThemeColours();
+    FitToolbarCaptions();
     StatusBar1->setFixedHeight(19);
 
     SetUpIcons();
@@ -238,6 +234,7 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
         move(Area.center() - rect().center());
     }
     FormCreate();
+    NameMainWindow(*this);
     // The keyboard starts in the file list (the toolbar's buttons take the focus by Tab).
     if (QAbstractItemView* View = TorvaListView1->ActiveView()) View->setFocus();
 }
@@ -468,12 +465,12 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
     try {
         Command();
     } catch (const ECancelled&) {
-        StatusPanel1->setText(QStringLiteral(" Cancelled."));
+        StatusPanel1->setText(tr(" Cancelled."));
     } catch (const std::exception& e) {
-        Error = DecodeName(e.what());
-        if (Error.isEmpty()) Error = QStringLiteral("Unknown error");
+        Error = EngineText(e.what());
+        if (Error.isEmpty()) Error = tr("Unknown error");
     } catch (...) {
-        Error = QStringLiteral("Unknown error");
+        Error = tr("Unknown error");
     }
     const QString Kept = FCommands.takeLast().Error;
     if (FCommands.isEmpty()) CloseIfAsked();
@@ -487,7 +484,7 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
 }
 
 void TForm1::ShowError(const QString& Message) {
-    Interaction().MessageBox(this, Message, QStringLiteral("Error"), QMessageBox::Critical, QMessageBox::Ok);
+    Interaction().MessageBox(this, Message, tr("Error"), QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void TForm1::RestoreSettings() {
@@ -582,28 +579,28 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::OpenArchive(const QString& Path) {
-    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Native(Path)); });
-    setWindowTitle(QStringLiteral("Torva Demo   ") + Path);
+    RunLong(tr("Opening"), false, [&] { Torva1.Open(Native(Path)); });
+    setWindowTitle(tr("Torva Demo   ") + Path);
     if (Torva1.IsZipFile()) AddRecentFile(Path);
     if (!Torva1.IsZipFile() && !StatusPanel1->text().isEmpty()) {
         StatusPanel1->setText(u' ' + QFileInfo(Path).fileName() + u':' + StatusPanel1->text());
         // Not an error (the views stay empty and the caption names the file), but the user
         // is told why nothing is shown.
         Interaction().MessageBox(this,
-                                 QStringLiteral("\"%1\" cannot be shown as an archive: %2.")
-                                     .arg(QFileInfo(Path).fileName(), DecodeName(Torva1.LastParseError())),
-                                 QStringLiteral("Warning"), QMessageBox::Warning, QMessageBox::Ok);
+                                 tr("\"%1\" cannot be shown as an archive: %2.")
+                                     .arg(QFileInfo(Path).fileName(), EngineText(Torva1.LastParseError())),
+                                 tr("Warning"), QMessageBox::Warning, QMessageBox::Ok);
     }
 }
 
 void TForm1::OpenZipArchive1Click() {
-    OpenDialog1.Title = QStringLiteral("Open Zip Archive");
+    OpenDialog1.Title = tr("Open Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog1)) return;
     OpenArchive(OpenDialog1.FileName);
 }
 
 void TForm1::NewZipArchive1Click() {
-    SaveDialog1.Title = QStringLiteral("New Zip Archive");
+    SaveDialog1.Title = tr("New Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const std::string Path = Native(SaveDialog1.FileName);
     // Written beside the target and renamed over it once complete: a failure leaves the
@@ -617,7 +614,7 @@ void TForm1::CloseZipArchive1Click() {
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
     Torva1.Close();
-    setWindowTitle(QStringLiteral("Torva Demo"));
+    setWindowTitle(tr("Torva Demo"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -633,7 +630,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         UpdateStatusSummary();
         // A file that is no archive leaves the views empty; the status bar says why.
         if (ChangeType == zcOpened && !Torva1.LastParseError().empty())
-            StatusPanel1->setText(u' ' + DecodeName(Torva1.LastParseError()));
+            StatusPanel1->setText(u' ' + EngineText(Torva1.LastParseError()));
         else
             StatusPanel1->clear();
         return;
@@ -662,6 +659,7 @@ TForm1::TViewRows TForm1::MakeViewRows() {
     Times.reserve(size_t(Count));
     TDateFormatter Dates;
     const QChar Tab = u'\t';
+    const QString EncryptedText = tr("Encrypted");
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
         // The whole shown name in one string, shared with the tree's input; its folder part
@@ -702,7 +700,7 @@ TForm1::TViewRows TForm1::MakeViewRows() {
                 std::to_chars(Attributes, std::end(Attributes), static_cast<int32_t>(Entry.ExternalAttributes())).ptr;
         }
         const QString Comment = Entry.Comment().empty() ? QString() : DecodeName(Entry.Comment());
-        const QLatin1StringView Encrypted = Entry.Encrypted() ? QLatin1StringView("Encrypted") : QLatin1StringView();
+        const QStringView Encrypted = Entry.Encrypted() ? QStringView(EncryptedText) : QStringView();
 
         QString Row;
         Row.reserve(2 * Folder.size() + File.size() + Date.size() + (UnpackedEnd - Unpacked) + (PackedEnd - Packed) +
@@ -839,7 +837,7 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtra
     EnsurePassword(Entry);  // cancelled: the extraction refuses the entry
     ops::TExtractionFolder Folder(Native(PrivateTempFolder()), false);
     ops::TExtractResult Result;
-    RunLong(QStringLiteral("Extracting"), true, [&] {
+    RunLong(tr("Extracting"), true, [&] {
         Result = Entry.IsDirectory() ? Folder.MakeFolders({Name})
                                      : Folder.Extract(Target, Entry, ops::ComponentWriter(Entry));
     });

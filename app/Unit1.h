@@ -222,12 +222,15 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void ConnectCommands();
     void SetUpIcons();
     void SetUpMnemonics();
     void SetUpShortcutPrecedence();
+    void ApplyThemeColours();   // Unit1Theme.cpp
+    void FitToolbarCaptions();  // Unit1Theme.cpp
     void RestoreSettings();
     void SaveSettings();
     void UpdateTreeIcons();

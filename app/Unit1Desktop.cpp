@@ -60,7 +60,7 @@ void TForm1::ArchiveComment1Click() {
     for (const std::string& Line : Torva1.Comment()) Lines << DecodeName(Line);
     const QString Old = Lines.join(u'\n');
     QString Text = Old;
-    if (!Interaction().EditText(this, QStringLiteral("Archive Comment"), Text) || Text == Old) return;
+    if (!Interaction().EditText(this, tr("Archive Comment"), Text) || Text == Old) return;
     if (RefusedOnSplitArchive()) return;
     TStringList Value;
     if (!Text.isEmpty())
@@ -104,9 +104,8 @@ void TForm1::UpdateStatusSummary() {
         Size += Entries.Items(i).UnpackedSize();
         Packed += Entries.Items(i).PackedSize();
     }
-    QString Text =
-        Entries.Count() == 1 ? QStringLiteral(" 1 entry") : QStringLiteral(" %1 entries").arg(Entries.Count());
-    Text += QStringLiteral(", %1 (%2 packed)").arg(SizeText(Size), SizeText(Packed));
+    QString Text = Entries.Count() == 1 ? tr(" 1 entry") : tr(" %1 entries").arg(Entries.Count());
+    Text += tr(", %1 (%2 packed)").arg(SizeText(Size), SizeText(Packed));
     int Selected = 0;
     bool Folders = false;
     quint64 SelectedSize = 0;
@@ -136,7 +135,7 @@ void TForm1::UpdateStatusSummary() {
 }
 
 void TForm1::TellNoMatch(const QString& Mask) {
-    StatusPanel1->setText(QStringLiteral(" No entry matches \"%1\".").arg(Mask));
+    StatusPanel1->setText(tr(" No entry matches \"%1\".").arg(Mask));
     QApplication::beep();
 }
 

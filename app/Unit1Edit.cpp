@@ -37,7 +37,7 @@
 
 namespace {
 
-const QString QuestionCaption = QStringLiteral("Question");
+const char* const QuestionCaption = QT_TRANSLATE_NOOP("TForm1", "Question");
 const QString KeepFoldersKey = QStringLiteral("Add/KeepFolders");
 
 // File-system paths reach the engine in the local 8-bit encoding; entry names the window
@@ -114,9 +114,8 @@ int CountNotAdded(TTorva& Archive, const TStringList& Paths, bool AllProcessed) 
 // Shown in the status bar's second panel, where it stays until the list's focus moves.
 void TellNotAdded(TForm1& Form, int NotAdded) {
     if (NotAdded <= 0) return;
-    Form.StatusPanel1->setText(NotAdded == 1
-                                   ? QStringLiteral(" 1 file was not added to the archive.")
-                                   : QStringLiteral(" %1 files were not added to the archive.").arg(NotAdded));
+    Form.StatusPanel1->setText(NotAdded == 1 ? TForm1::tr(" 1 file was not added to the archive.")
+                                             : TForm1::tr(" %1 files were not added to the archive.").arg(NotAdded));
 }
 
 // The refresh after a change clears the tree, which takes the list back to the top folder;
@@ -253,12 +252,12 @@ void TForm1::Insertfileinselectedfolder1Click() {
     const TResetProgress Reset{ProgressBar};
 
     const QString Folder = TorvaTreeView1->GetSelectedFolder();
-    OpenDialog2.Title = QStringLiteral("Insert File in Selected Folder");
+    OpenDialog2.Title = tr("Insert File in Selected Folder");
     if (!Interaction().ExecuteFileDialog(this, OpenDialog2)) return;
     const QString File = OpenDialog2.Files.isEmpty() ? OpenDialog2.FileName : OpenDialog2.Files.first();
     if (File.isEmpty()) return;
     const bool Added = AddProtected([&] {
-        RunLong(QStringLiteral("Adding a file"), true,
+        RunLong(tr("Adding a file"), true,
                 [&] { Torva1.Entries().AddFile(FilePathBytes(File), NameBytes(Folder + QFileInfo(File).fileName())); });
     });
     if (!Added) return;
@@ -282,7 +281,7 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click() {
         Chosen.size() == 1
             ? tr("Delete \"%1\" from the archive?").arg(ShownEntryText(Torva1.Entries().Items(Chosen.front().Index)))
             : tr("Delete these %1 entries from the archive?").arg(Chosen.size());
-    if (Interaction().MessageBox(this, Text, QuestionCaption, QMessageBox::Question,
+    if (Interaction().MessageBox(this, Text, tr(QuestionCaption), QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
 
@@ -296,8 +295,8 @@ void TForm1::DeleteSelectedFilesfrpmZip1Click() {
 
 void TForm1::Deletefolder1Click() {
     if (RefusedOnSplitArchive()) return;
-    if (Interaction().MessageBox(this, QStringLiteral("Are you sure to delete selected folder from archive?"),
-                                 QuestionCaption, QMessageBox::Question,
+    if (Interaction().MessageBox(this, tr("Are you sure to delete selected folder from archive?"), tr(QuestionCaption),
+                                 QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     QTreeWidgetItem* Node = TorvaTreeView1->Selected();
@@ -322,7 +321,7 @@ void TForm1::Deletefolder1Click() {
         TorvaListView1->SetFiltered(false);
 
         std::vector<int> IndexList = ops::IndexesOf(ops::EntriesInFolder(Torva1.Entries(), Folder));
-        if (!IndexList.empty()) RunLong(QStringLiteral("Deleting"), false, [&] { Torva1.Remove(IndexList); });
+        if (!IndexList.empty()) RunLong(tr("Deleting"), false, [&] { Torva1.Remove(IndexList); });
     }
 
     QTreeWidgetItem* Now = TorvaTreeView1->Selected();
@@ -334,17 +333,19 @@ void TForm1::Deletefolder1Click() {
 // ---- Save Zip Archive as -----------------------------------------------------------------
 
 void TForm1::Saveas1Click() {
-    SaveDialog1.Title = QStringLiteral("Save Zip Archive as");
+    SaveDialog1.Title = tr("Save Zip Archive as");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
     const QString Target = SaveDialog1.FileName;
     const std::string Path = FilePathBytes(Target);
     // Saving over the open archive would copy it onto itself.
     if (IsOpenArchiveFile(Torva1, Path))
-        throw EFCreateError("Cannot create file \"" + Path +
-                            "\". It is the archive that is open now; choose another name.");
+        throw EFCreateError(tr("Cannot create file \"%1\". It is the archive that is open now; choose another name.")
+                                .arg(Target)
+                                .toUtf8()
+                                .toStdString());
     // Written beside the target and renamed over it once complete: cancelled or failed, the
     // target stays as it was and the archive stays open.
-    RunLong(QStringLiteral("Saving the archive"), true, [&] {
+    RunLong(tr("Saving the archive"), true, [&] {
         ops::WriteFileAtomically(Path, true, [&](TStream& Out) {
             if (Torva1.IsZipFile())
                 Torva1.SaveToStream(Out);
@@ -352,8 +353,8 @@ void TForm1::Saveas1Click() {
                 TTorva::WriteEmptyArchive(Out);
         });
     });
-    RunLong(QStringLiteral("Opening"), false, [&] { Torva1.Open(Path); });
-    setWindowTitle(QStringLiteral("Torva Demo   ") + Target);
+    RunLong(tr("Opening"), false, [&] { Torva1.Open(Path); });
+    setWindowTitle(tr("Torva Demo   ") + Target);
 }
 
 // ---- Test Zip Archive Integrity ----------------------------------------------------------

@@ -50,8 +50,7 @@ bool TForm1::AddProtected(const std::function<void()>& Add) {
         return true;
     }
     if (!Torva1.Password()) {
-        const std::optional<QString> Answer =
-            Interaction().AskPassword(this, QStringLiteral("Password for the added files:"));
+        const std::optional<QString> Answer = Interaction().AskPassword(this, tr("Password for the added files:"));
         if (!Answer) return false;
         Torva1.SetPassword(PasswordBytes(*Answer));
     }

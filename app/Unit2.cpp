@@ -2,9 +2,12 @@
 
 #include "ui_Unit2.h"
 
+#include "AccessibleNames.h"
 #include "Cancelled.h"
+#include "EngineTexts.h"
 #include "NameCodec.h"
 #include "TestReport.h"
+#include "ThemeColours.h"
 #include "Torva.h"
 #include "WorkRunner.h"
 
@@ -77,6 +80,7 @@ TForm2::TForm2(QWidget* Owner) : QDialog(Owner), FUi(std::make_unique<Ui::TForm2
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     Button1->setFocus();
+    NameTestWindow(*this);
 }
 
 TForm2::~TForm2() = default;
@@ -165,9 +169,9 @@ void TForm2::FormActivate() {
         if (Pending.empty() && !Busy) return;
         if (StringGrid1->rowCount() != std::max(1, Rows)) StringGrid1->setRowCount(std::max(1, Rows));
         for (const TResult& Result : Pending) {
-            QString Status = QString::fromLatin1(ops::VerdictLabel(Result.Check.Verdict));
+            QString Status = VerdictText(Result.Check.Verdict);
             if (Result.Check.Verdict != cvPassed)
-                Status += QStringLiteral(" (%1)").arg(DecodeName(Result.Check.Reason));
+                Status += QStringLiteral(" (%1)").arg(EngineText(Result.Check.Reason));
             FErrorCount += Result.Check.Verdict == cvFailed ? 1 : 0;
             FSkippedCount += Result.Check.Verdict == cvSkipped ? 1 : 0;
             const QString Name = ShownEntryText(Entries.Items(Result.Index));
@@ -236,11 +240,11 @@ void TForm2::FormActivate() {
     Counts.Failed = FErrorCount;
     Counts.Skipped = FSkippedCount;
     Stopped = Stopped || FDoneCount < Total;
-    StaticText1->setText(
-        QString::fromStdString(Stopped ? ops::StoppedTestSummary(Counts, Total) : ops::TestSummary(Counts)));
+    StaticText1->setText(SummaryText(Counts, Total, Stopped));
     StaticText1->setToolTip(StaticText1->text());
     const bool Clean = FErrorCount == 0 && FSkippedCount == 0;
-    Colours.setColor(QPalette::WindowText, Clean ? QColor(0x00, 0x80, 0x80) : QColor(0xFF, 0x00, 0x00));
+    const QColor Background = palette().color(QPalette::Window);
+    Colours.setColor(QPalette::WindowText, Clean ? SuccessColour(Background) : FailureColour(Background));
     // A stopped test is no verdict: its summary is in the window's own text colour.
     if (Stopped && Clean) Colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     StaticText1->setPalette(Colours);
@@ -266,6 +270,33 @@ void TForm2::FinishRun() {
     ProgressBar1->hide();
     Button1->setFocus();
     if (FCloseWhenStopped) done(QDialog::Rejected);
+}
+
+QString TForm2::VerdictText(TCheckVerdict Verdict) {
+    switch (Verdict) {
+        case cvPassed:
+            return tr("OK");
+        case cvSkipped:
+            return tr("SKIPPED");
+        default:
+            return tr("ERROR");
+    }
+}
+
+QString TForm2::SummaryText(const ops::TTestCounts& Counts, int Total, bool Stopped) {
+    const QString Numbers =
+        tr("(%1 checked, %2 failed, %3 skipped).").arg(Counts.Checked).arg(Counts.Failed).arg(Counts.Skipped);
+    const bool Clean = Counts.Failed == 0 && Counts.Skipped == 0;
+    if (!Stopped) {
+        if (Clean) return tr("No errors detected on this zip file.");
+        if (Counts.Failed > 0)
+            return tr("%n errors detected on this zip file", nullptr, Counts.Failed) + u' ' + Numbers;
+        return tr("Not every entry could be checked") + u' ' + Numbers;
+    }
+    const QString Start = tr("Stopped after %1 of %2 entries:").arg(Counts.Checked + Counts.Skipped).arg(Total) + u' ';
+    if (Clean) return Start + tr("no errors detected.");
+    if (Counts.Failed > 0) return Start + tr("%n errors detected", nullptr, Counts.Failed) + u' ' + Numbers;
+    return Start + tr("not every entry could be checked") + u' ' + Numbers;
 }
 
 void TForm2::Button1Click() {

@@ -2,6 +2,8 @@
 // CRC-32 and shows the outcome entry by entry, with a one-line summary under the grid.
 #pragma once
 
+#include "TestReport.h"
+
 #include <QDialog>
 
 #include <atomic>
@@ -58,6 +60,12 @@ public:
     // Shows an error that ended the test outside an entry (the main window routes it to
     // its error box); a plain message box when unset.
     std::function<void(const std::exception&)> OnError;
+
+    // The label of a verdict and the summary line of a test of Total entries, finished or
+    // Stopped after the entries Counts holds, in the window's language; in English the texts
+    // of ops::VerdictLabel, ops::TestSummary and ops::StoppedTestSummary.
+    static QString VerdictText(TCheckVerdict Verdict);
+    static QString SummaryText(const ops::TTestCounts& Counts, int Total, bool Stopped);
 
     // Called on the testing thread before each entry (Index in archive order); tests use it
     // to hold the test at a known place.

@@ -2,6 +2,8 @@
 
 #include "ui_Unit3.h"
 
+#include "AccessibleNames.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +19,13 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent), FUi(std::make_unique<Ui::TFor
     Button2 = FUi->Button2;
 
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(size());
+    // The form's size, or more where the texts of the language in use need it.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
     // Enter in the field is swallowed there and presses Find Next once.
     Edit1->installEventFilter(this);
+    NameFindWindow(*this);
 }
 
 TForm3::~TForm3() {

@@ -32,6 +32,7 @@ public:
         auto* Layout = new QVBoxLayout(this);
         Text = new QLabel(What + QStringLiteral("..."), this);
         Bar = new QProgressBar(this);
+        Bar->setAccessibleName(QCoreApplication::translate("TWorkRunner", "Progress"));
         Bar->setObjectName(QStringLiteral("WorkProgress"));
         Bar->setRange(0, 0);  // moving until the first progress report
         Cancel = new QPushButton(QCoreApplication::translate("TWorkRunner", "Cancel"), this);

@@ -3,6 +3,7 @@
 #include "ArchiveWindows.h"
 #include "ExtractHere.h"
 #include "QtInteraction.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,26 +50,32 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Torva"));
     QCoreApplication::setApplicationName(QStringLiteral("torva"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVA_VERSION));
+    // The window and its messages speak the system's language when Torva has it.
+    const TTranslations Translations;
 
     QCommandLineParser Parser;
-    Parser.setApplicationDescription(QStringLiteral("Browse, test and edit ZIP archives."));
+    Parser.setApplicationDescription(QCoreApplication::translate("main", "Browse, test and edit ZIP archives."));
     Parser.addHelpOption();
     Parser.addVersionOption();
     const QCommandLineOption ExtractHereOption(
         QStringLiteral("extract-here"),
-        QStringLiteral(
+        QCoreApplication::translate(
+            "main",
             "Extract each archive beside it, and open no window: an archive that holds one folder or one file "
             "puts it directly there, any other goes into a new folder named after the archive."));
     Parser.addOption(ExtractHereOption);
-    Parser.addPositionalArgument(QStringLiteral("archives"),
-                                 QStringLiteral("The ZIP archives to open, each in a window of its own."),
-                                 QStringLiteral("[archive...]"));
+    Parser.addPositionalArgument(
+        QStringLiteral("archives"),
+        QCoreApplication::translate("main", "The ZIP archives to open, each in a window of its own."),
+        QCoreApplication::translate("main", "[archive...]"));
     Parser.process(*App);
 
     const QStringList Archives = Parser.positionalArguments();
     if (Parser.isSet(ExtractHereOption)) {
         if (Archives.isEmpty()) {
-            std::fprintf(stderr, "torva: --extract-here needs the archives to extract.\n");
+            std::fprintf(
+                stderr, "torva: %s\n",
+                qPrintable(QCoreApplication::translate("main", "--extract-here needs the archives to extract.")));
             return 2;
         }
         if (Console) return RunExtractHere(Archives, nullptr);

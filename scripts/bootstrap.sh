@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building (and packaging) needs.
 TORVA_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev zlib1g-dev
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
   libisal-dev libdeflate-dev
   dpkg-dev fakeroot file scdoc
@@ -19,7 +19,7 @@ TORVA_PACKAGES=(
   "${TORVA_BUILD_PACKAGES[@]}"
   clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip p7zip-full libarchive-tools python3
-  xvfb xauth x11-apps fonts-dejavu-core xdotool
+  xvfb xauth x11-apps fonts-dejavu-core xdotool adwaita-qt6 qt6-translations-l10n
   lintian desktop-file-utils man-db groff-base bash-completion appstream
 )
 

@@ -2,6 +2,7 @@
 
 #include "TorvaListView.h"
 
+#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
@@ -52,8 +53,12 @@ void TTorvaHeaderView::paintSection(QPainter* Painter, const QRect& Rect, int Lo
     QStyleOptionHeader Label = Option;
     Label.rect = LabelRectIn(Rect, LogicalIndex);
     style()->drawControl(QStyle::CE_HeaderLabel, &Label, Painter, this);
-    // Copied opaquely, its grey background included.
-    Painter->drawPixmap(Place.topLeft(), FList->SortDescending() ? FList->UpGlyph() : FList->DownGlyph());
+    // The glyph's own grey background (its corner pixel) is left out, so the triangle sits on
+    // the header's face in every palette, a dark one included.
+    QPixmap Glyph = FList->SortDescending() ? FList->UpGlyph() : FList->DownGlyph();
+    const QImage Image = Glyph.toImage();
+    Glyph.setMask(QBitmap::fromImage(Image.createMaskFromColor(Image.pixel(0, 0), Qt::MaskInColor)));
+    Painter->drawPixmap(Place.topLeft(), Glyph);
     Painter->restore();
 }
 

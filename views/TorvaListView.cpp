@@ -510,14 +510,15 @@ void TTorvaListView::BuildColumns() {
         int Width;
         int Tag;
     };
-    static const TDefault Defaults[] = {
-        {"File Name", 150, 0},       {"File Path", 150, 1}, {"File Date", 120, 2}, {"File Size", 100, 3},
-        {"Compressed Size", 100, 4}, {"Ratio", 100, 5},     {"Comment", 100, 6},   {"CRC", 100, 7},
-        {"Encrypted", 100, 8},       {"Attributes", 50, 9}};
+    static const TDefault Defaults[] = {{QT_TR_NOOP("File Name"), 150, 0},       {QT_TR_NOOP("File Path"), 150, 1},
+                                        {QT_TR_NOOP("File Date"), 120, 2},       {QT_TR_NOOP("File Size"), 100, 3},
+                                        {QT_TR_NOOP("Compressed Size"), 100, 4}, {QT_TR_NOOP("Ratio"), 100, 5},
+                                        {QT_TR_NOOP("Comment"), 100, 6},         {QT_TR_NOOP("CRC"), 100, 7},
+                                        {QT_TR_NOOP("Encrypted"), 100, 8},       {QT_TR_NOOP("Attributes"), 50, 9}};
     QList<TListColumn> Columns;
     for (const TDefault& D : Defaults)
         if (D.Tag == 0 || (FShowColumns & ColumnOfField(D.Tag)))
-            Columns.push_back(TListColumn{QString::fromLatin1(D.Caption), D.Width, D.Tag, Qt::AlignLeft});
+            Columns.push_back(TListColumn{tr(D.Caption), D.Width, D.Tag, Qt::AlignLeft});
     SetColumns(Columns);
 }
 

@@ -164,7 +164,7 @@ void TTorvaTreeView::BuildTree(const TTreeInputList& FileNames) {
 
     // The tree is built apart from the widget and handed to it at the end: no model signal per
     // node, and one sort over the finished tree.
-    FBuildRoot = new TTreeNode(QStringLiteral("Archive"), RootValue);
+    FBuildRoot = new TTreeNode(tr("Archive"), RootValue);
     std::exception_ptr Failure;
     try {
         for (int Index : Order) {

@@ -108,7 +108,10 @@ TEST_F(CommandTable, TheToolbarAndTheBarHaveTheirCaptionsAndPictures) {
         EXPECT_EQ(Button->text(), QString::fromLatin1(b.Caption));
         EXPECT_FALSE(Button->icon().pixmap(32, 32).isNull()) << b.Name;
         EXPECT_EQ(Button->iconSize(), QSize(32, 32));
-        EXPECT_EQ(Button->size(), QSize(59, 52));
+        // 59 x 52, wider where the caption needs it to be read whole.
+        EXPECT_EQ(Button->height(), 52);
+        EXPECT_GE(Button->width(), 59);
+        EXPECT_LT(Button->fontMetrics().horizontalAdvance(Button->text().trimmed().remove(u'&')), Button->width());
         const int At = Form->ToolBar1->layout()->indexOf(Button);
         EXPECT_GT(At, Left) << b.Name;  // left to right in table order
         Left = At;

@@ -62,8 +62,9 @@ def start_xvfb(work, screen="1024x768x24"):
     if not number:
         xvfb.kill()
         raise SystemExit("Xvfb did not start")
+    # English, whatever the machine's locale: the tests look for the windows by their titles.
     env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=os.path.join(work, "config"),
-               TMPDIR=work)
+               TMPDIR=work, LANGUAGE="en")
     env.pop("WAYLAND_DISPLAY", None)
     return xvfb, env
 

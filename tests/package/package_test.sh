@@ -117,6 +117,9 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'MimeType=application/zip;' "$desktop" || fail "MimeType: $(grep MimeType "$desktop")"
 grep -qx 'Exec=torva %F' "$desktop" || fail "the main Exec does not open several files"
 grep -qx 'Exec=torva --extract-here %F' "$desktop" || fail "no Extract here action"
+for entry in 'GenericName[de]=Archivverwaltung' 'Comment[fr]=Parcourir, tester et modifier des archives ZIP' 'Name[es]=Extraer aquí'; do
+    grep -qxF "$entry" "$desktop" || fail "the desktop entry lacks $entry"
+done
 
 echo "== manual pages"
 for page in torva torva-cli; do

@@ -220,8 +220,20 @@ TEST_F(ListLayout, SortGlyphIsDrawnAtItsPlace) {
         const QRect Place(Right - 16, (Header->viewport()->height() - 6) / 2, 12, 6);
         return Shot.copy(Place).convertToFormat(QImage::Format_RGB32);
     };
-    const QImage Down = List.DownGlyph().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage Up = List.UpGlyph().toImage().convertToFormat(QImage::Format_RGB32);
+    // The glyph's triangle, drawn without its grey background: the area shows Glyph when
+    // every pixel of the triangle is there.
+    struct TGlyph {
+        QImage Image;
+        bool operator==(const QImage& Area) const {
+            const QRgb Background = Image.pixel(0, 0);
+            for (int y = 0; y < Image.height(); ++y)
+                for (int x = 0; x < Image.width(); ++x)
+                    if (Image.pixel(x, y) != Background && Area.pixel(x, y) != Image.pixel(x, y)) return false;
+            return true;
+        }
+    };
+    const TGlyph Down{List.DownGlyph().toImage().convertToFormat(QImage::Format_RGB32)};
+    const TGlyph Up{List.UpGlyph().toImage().convertToFormat(QImage::Format_RGB32)};
 
     EXPECT_NE(GlyphArea(Size), Down);  // after a load: no glyph
     QTest::mouseClick(Header->viewport(), Qt::LeftButton, {}, QPoint(Header->sectionViewportPosition(Size) + 10, 5));
