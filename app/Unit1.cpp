@@ -42,7 +42,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,15 +69,25 @@ QString FileNamePart(const QString& Name) {
 }
 
 // "%2.f" of (1 - Packed / Unpacked) * 100: rounded half away from zero, no negative zero,
-// padded to two characters.
-QString RatioText(uint64_t Unpacked, uint64_t Packed) {
-    if (Unpacked == 0) return QStringLiteral("0");
+// padded to two characters; written to Out (Size bytes, 48 are enough), its length returned.
+int RatioChars(uint64_t Unpacked, uint64_t Packed, char* Out, size_t Size) {
+    if (Unpacked == 0) {
+        Out[0] = '0';
+        return 1;
+    }
     long double Ratio = (1.0L - static_cast<long double>(Packed) / static_cast<long double>(Unpacked)) * 100.0L;
     long double Rounded = std::roundl(Ratio);
-    if (Rounded == 0) Rounded = 0;  // -0 prints as "-0"
-    char Buffer[32];
-    std::snprintf(Buffer, sizeof Buffer, "%2.0Lf", Rounded);
-    return QString::fromLatin1(Buffer);
+    if (Rounded == 0) Rounded = 0;     // -0 prints as "-0"
+    if (std::fabs(Rounded) < 1e15L) {  // an integer: written without the formatter
+        char* End = std::to_chars(Out, Out + Size, static_cast<int64_t>(Rounded)).ptr;
+        if (End - Out == 1) {
+            Out[1] = Out[0];
+            Out[0] = ' ';
+            return 2;
+        }
+        return int(End - Out);
+    }
+    return std::snprintf(Out, Size, "%2.0Lf", Rounded);
 }
 
 // Dates as the system shows them: short date, then the long time unless it is midnight.
@@ -151,6 +163,9 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
     Torva1.SetSaveMethod(FastSave);
     Torva1.SetStoreRelativePath(true);
     Torva1.SetCompressionType(ctMaximum);
+    // The views need no local header: each is read when its entry is first changed or
+    // asked for, so a large archive opens at the speed of its central directory.
+    Torva1.SetDeferLocalHeaders(true);
     Torva1.OnZipChange = [this](TTorva& Sender, int ChangeType) { Torva1ZipChange(Sender, ChangeType); };
     Torva1.OnCompressFile = [this](TTorva& Sender, int32_t Current, int32_t Total) {
         Torva1CompressFile(Sender, Current, Total);
@@ -379,6 +394,7 @@ void TForm1::SetUpIcons() {
     Folder.AddBitmap(TorvaListView1->SmallFolderBitmap(), Qt::white);
     const QIcon FolderIcon(Folder.Image(0));
     ImageList2 = {FolderIcon, FolderIcon, IconOf(Archive), IconOf(File)};
+    FTreeIcons.clear();  // made again from these images
 }
 
 void TForm1::SetUpShortcutPrecedence() {
@@ -620,6 +636,7 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
         return;
     }
     StatusPanel1->clear();
+    if (FSkipViewFill) return;
 
     TViewRows Made;
     const TViewRows& View = FPreparedRows ? *FPreparedRows : (Made = MakeViewRows());
@@ -643,43 +660,59 @@ TForm1::TViewRows TForm1::MakeViewRows() {
     TDateFormatter Dates;
     const QChar Tab = u'\t';
     const QString EncryptedText = tr("Encrypted");
-    char Crc[9];
     for (int i = 0; i < Count; ++i) {
         const TTorvaEntriesEntry& Entry = Entries.Items(i);
-        const ops::TShownName Shown = ops::ShownName(Entry);
-        const QString Folder = QString::fromStdString(Shown.Folder);
-        const QString File = QString::fromStdString(Shown.File);
-        const QString n = Folder + File;
-        Names.append({n, i});
-        std::snprintf(Crc, sizeof Crc, "%08X", static_cast<unsigned>(Entry.Crc()));
-        QString Row;
-        Row.reserve(n.size() * 2 + 64);
-        Row += Folder;
-        Row += u'=';
-        Row += File;
-        Row += Tab;
-        Row += Folder;
-        Row += Tab;
-        Row += Dates.Text(Entry.LastModified());
+        // The whole shown name in one string, shared with the tree's input; its folder part
+        // ends after the last "\".
+        QString Name;
+        qsizetype FolderLength;
+        if (ops::ShownAsStored(Entry)) {
+            const std::string& Stored = Entry.FileName();
+            Name = QString::fromUtf8(Stored.data(), qsizetype(Stored.size()));
+            Name.replace(u'/', u'\\');
+            FolderLength = Name.lastIndexOf(u'\\') + 1;
+        } else {
+            const ops::TShownName Shown = ops::ShownName(Entry);
+            const QString Folder = QString::fromStdString(Shown.Folder);
+            Name = Folder + QString::fromStdString(Shown.File);
+            FolderLength = Folder.size();
+        }
+        Names.append({Name, i});
+        const QStringView Folder = QStringView(Name).left(FolderLength);
+        const QStringView File = QStringView(Name).mid(FolderLength);
+
+        // The fields in text, then the row in one allocation of its exact size.
+        const QString& Date = Dates.Text(Entry.LastModified());
         Times.push_back(Entry.LastModified());
-        Row += Tab;
-        Row += QString::number(Entry.UnpackedSize());
-        Row += Tab;
-        Row += QString::number(Entry.PackedSize());
-        Row += Tab;
-        Row += RatioText(Entry.UnpackedSize(), Entry.PackedSize());
-        Row += Tab;
-        if (!Entry.Comment().empty()) Row += DecodeName(Entry.Comment());
-        Row += Tab;
-        Row += QLatin1String(Crc, 8);
-        Row += Tab;
-        if (Entry.Encrypted()) Row += EncryptedText;
-        Row += Tab;
+        char Unpacked[24], Packed[24], Ratio[48], Crc[8], Attributes[24];
+        const auto UnpackedEnd = std::to_chars(Unpacked, std::end(Unpacked), Entry.UnpackedSize()).ptr;
+        const auto PackedEnd = std::to_chars(Packed, std::end(Packed), Entry.PackedSize()).ptr;
+        const int RatioLength = RatioChars(Entry.UnpackedSize(), Entry.PackedSize(), Ratio, sizeof Ratio);
+        for (int Digit = 0; Digit < 8; ++Digit)
+            Crc[Digit] = "0123456789ABCDEF"[(Entry.Crc() >> (28 - 4 * Digit)) & 0xF];
         // Entries made on Unix show their mode as ls does; the others the attribute value.
-        if (Entry.UnixMode() != 0)
-            Row += QLatin1String(UnixModeText(Entry.UnixMode()));
-        else
-            Row += QString::number(static_cast<int32_t>(Entry.ExternalAttributes()));
+        char* AttributesEnd;
+        if (Entry.UnixMode() != 0) {
+            const std::string Mode = UnixModeText(Entry.UnixMode());
+            AttributesEnd = std::copy_n(Mode.data(), std::min(Mode.size(), sizeof Attributes), Attributes);
+        } else {
+            AttributesEnd =
+                std::to_chars(Attributes, std::end(Attributes), static_cast<int32_t>(Entry.ExternalAttributes())).ptr;
+        }
+        const QString Comment = Entry.Comment().empty() ? QString() : DecodeName(Entry.Comment());
+        const QStringView Encrypted = Entry.Encrypted() ? QStringView(EncryptedText) : QStringView();
+
+        QString Row;
+        Row.reserve(2 * Folder.size() + File.size() + Date.size() + (UnpackedEnd - Unpacked) + (PackedEnd - Packed) +
+                    RatioLength + Comment.size() + 8 + Encrypted.size() + (AttributesEnd - Attributes) + 10);
+        Row.append(Folder).append(u'=').append(File).append(Tab).append(Folder).append(Tab).append(Date).append(Tab);
+        Row.append(QLatin1StringView(Unpacked, UnpackedEnd)).append(Tab);
+        Row.append(QLatin1StringView(Packed, PackedEnd)).append(Tab);
+        Row.append(QLatin1StringView(Ratio, RatioLength)).append(Tab);
+        Row.append(Comment).append(Tab);
+        Row.append(QLatin1StringView(Crc, 8)).append(Tab);
+        Row.append(Encrypted).append(Tab);
+        Row.append(QLatin1StringView(Attributes, AttributesEnd));
         Rows.append(std::move(Row));
     }
     return View;
@@ -720,14 +753,18 @@ int TForm1::TorvaTreeView1GetSelectedIndex(QTreeWidgetItem* Node) const {
 void TForm1::UpdateTreeIcon(QTreeWidgetItem* Node) {
     const int Normal = TorvaTreeView1GetImageIndex(Node);
     const int Selected = TorvaTreeView1GetSelectedIndex(Node);
-    QIcon Icon;
-    if (Normal >= 0 && Normal < ImageList2.size()) {
-        const QSize Size = TorvaTreeView1->iconSize().isValid() ? TorvaTreeView1->iconSize() : QSize(16, 16);
-        Icon.addPixmap(ImageList2[Normal].pixmap(Size), QIcon::Normal);
-        if (Selected >= 0 && Selected < ImageList2.size())
-            Icon.addPixmap(ImageList2[Selected].pixmap(Size), QIcon::Selected);
+    const QSize Size = TorvaTreeView1->iconSize().isValid() ? TorvaTreeView1->iconSize() : QSize(16, 16);
+    if (Size != FTreeIconSize) {
+        FTreeIcons.clear();
+        FTreeIconSize = Size;
     }
-    Node->setIcon(0, Icon);
+    auto [At, Made] = FTreeIcons.try_emplace({Normal, Selected});
+    if (Made && Normal >= 0 && Normal < ImageList2.size()) {
+        At->second.addPixmap(ImageList2[Normal].pixmap(Size), QIcon::Normal);
+        if (Selected >= 0 && Selected < ImageList2.size())
+            At->second.addPixmap(ImageList2[Selected].pixmap(Size), QIcon::Selected);
+    }
+    Node->setIcon(0, At->second);
 }
 
 void TForm1::UpdateTreeIcons() {

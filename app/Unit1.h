@@ -27,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -283,6 +284,13 @@ private:
     // Made on the worker thread at the end of long work that changed the archive, so the
     // refresh on the window's thread only fills the views; empty otherwise.
     std::optional<TViewRows> FPreparedRows;
+    // While the change notifications of one work are replayed, every one but the last
+    // leaves the views empty: the last one fills them once.
+    bool FSkipViewFill = false;
+    // The tree's icons, made once per pair of image indexes (normal, selected) at one size:
+    // every node of a kind shares the same icon.
+    std::map<std::pair<int, int>, QIcon> FTreeIcons;
+    QSize FTreeIconSize;
 };
 
 extern TForm1* Form1;

@@ -90,9 +90,13 @@ void TForm1::RunLong(const QString& What, bool Cancellable, const std::function<
     }
     // The change notifications of the work, in their order, now on the window's thread.
     try {
-        for (int Change : Changes)
-            if (Torva1.OnZipChange) Torva1.OnZipChange(Torva1, Change);
+        for (size_t I = 0; I < Changes.size(); ++I) {
+            FSkipViewFill = I + 1 < Changes.size();
+            if (Torva1.OnZipChange) Torva1.OnZipChange(Torva1, Changes[I]);
+        }
+        FSkipViewFill = false;
     } catch (...) {
+        FSkipViewFill = false;
         FPreparedRows.reset();
         if (!Error) throw;
     }

@@ -281,8 +281,9 @@ private:
     // Held apart from the entry, and only once it is read or written: an archive opened for
     // a change of a few entries never builds the local records of the others.
     mutable std::unique_ptr<TLocalFile> FLocalRecord;
-    // False while a deferred local record is still to be read (see LocalRecord).
-    mutable bool FLocalRecordRead = true;
+    // False while a deferred local record is still to be read (see LocalRecord); set, with
+    // release order, only once FLocalRecord holds the record.
+    mutable std::atomic<bool> FLocalRecordRead{true};
     // Keeps Record as the entry's local record, read now.
     const TLocalFile& AdoptLocalRecord(TLocalFile&& Record) const;
     uint64_t FUnpackedSize = 0;
@@ -576,8 +577,8 @@ public:
     bool SyncWrites() const { return FSyncWrites; }
     void SetSyncWrites(bool Value) { FSyncWrites = Value; }
     // Opening reads each entry's local header when it is first asked for rather than all
-    // of them up front: for a program that changes a few entries of a large archive on
-    // one thread (the first reads of a deferred record are not synchronised).
+    // of them up front: for a program that shows or changes a few entries of a large
+    // archive. The first read of a deferred record may come from any thread.
     bool DeferLocalHeaders() const { return FDeferLocalHeaders; }
     void SetDeferLocalHeaders(bool Value) { FDeferLocalHeaders = Value; }
     // Whether AddFile stores a symbolic link as a link (mode 0120000, the data its target, as

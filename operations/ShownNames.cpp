@@ -96,4 +96,11 @@ std::string ShownEntryName(const TTorvaEntriesEntry& Entry) {
 
 TShownName ShownName(const TTorvaEntriesEntry& Entry) { return ShownName(ShownEntryName(Entry)); }
 
+bool ShownAsStored(const TTorvaEntriesEntry& Entry) {
+    const std::string& Name = Entry.FileName();
+    if (Name.find(':') != std::string::npos || Name.find("//") != std::string::npos) return false;
+    if (!Entry.CentralRecord().Extra.empty() && !Entry.UnicodePath().empty()) return false;
+    return IsValidUtf8(Name);
+}
+
 }  // namespace ops

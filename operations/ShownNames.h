@@ -33,5 +33,9 @@ TShownName ShownName(const std::string& StoredName);
 std::string ShownEntryName(const TTorvaEntriesEntry& Entry);
 // The same name split as ShownName splits a stored one.
 TShownName ShownName(const TTorvaEntriesEntry& Entry);
+// Whether Entry's shown name is its stored name as it is, with "/" read as "\" (the common
+// case, which needs no decoding and no copy): the stored bytes are valid UTF-8 without ":"
+// or "//", and no Unicode Path field names the entry otherwise.
+bool ShownAsStored(const TTorvaEntriesEntry& Entry);
 
 }  // namespace ops

@@ -372,11 +372,15 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
     std::optional<TMask> Mask;  // compiled when the first row reaches the wildcard test
     QHash<QString, bool> FolderKeys;
     const bool DeriveFolders = FFiltered && FShowFolders;
-    const auto AddFolderName = [&](const QString& Name) {
-        if (!FolderKeys.contains(TorvaFoldKey(Name))) {
-            FolderKeys.insert(TorvaFoldKey(Name), true);
-            FFolderNames.push_back(Name);
-        }
+    // The folder of the row before is most often the folder of this one: it is known.
+    QString LastFolderName;
+    const auto AddFolderName = [&](QStringView Name) {
+        if (!LastFolderName.isNull() && Name == LastFolderName) return;
+        LastFolderName = Name.toString();
+        QString Key = TorvaFoldKey(LastFolderName);
+        if (FolderKeys.contains(Key)) return;
+        FolderKeys.emplace(std::move(Key), true);
+        FFolderNames.push_back(LastFolderName);
     };
 
     for (int I = 0; I < FStoredRows.size(); ++I) {
@@ -395,11 +399,11 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
                     Below = Below.mid(LowerF.size());
                     if (Below.endsWith(u'\\')) Below.chop(1);
                     const qsizetype Slash = Below.indexOf(u'\\');
-                    AddFolderName((Slash < 0 ? Below : Below.left(Slash)).toString());
+                    AddFolderName(Slash < 0 ? Below : Below.left(Slash));
                 }
             } else {
                 const qsizetype Slash = Key.indexOf(u'\\');
-                AddFolderName((Slash < 0 ? Key : Key.left(Slash)).toString());
+                AddFolderName(Slash < 0 ? Key : Key.left(Slash));
             }
         }
 

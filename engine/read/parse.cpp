@@ -12,6 +12,7 @@
 #include "internal/RecordEncoding.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -496,7 +497,11 @@ void TTorvaEntries::ReadLocalFile(TStream& Stream, uint64_t Offset, TLocalFile& 
 
 const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
     static const TLocalFile Cleared;  // of an entry whose record was never read
-    if (FLocalRecordRead) return FLocalRecord ? *FLocalRecord : Cleared;
+    if (FLocalRecordRead.load(std::memory_order_acquire)) return FLocalRecord ? *FLocalRecord : Cleared;
+    // Deferred: the first caller reads it, a concurrent one waits for that read.
+    static std::mutex FirstRead;
+    const std::lock_guard<std::mutex> Guard(FirstRead);
+    if (FLocalRecordRead.load(std::memory_order_acquire)) return FLocalRecord ? *FLocalRecord : Cleared;
     TLocalFile Record;
     if (TStream* Stream = FCollection->Archive().ZipStream()) {
         try {
@@ -510,7 +515,7 @@ const TLocalFile& TTorvaEntriesEntry::LocalRecord() const {
 
 const TLocalFile& TTorvaEntriesEntry::AdoptLocalRecord(TLocalFile&& Record) const {
     FLocalRecord = std::make_unique<TLocalFile>(std::move(Record));
-    FLocalRecordRead = true;
+    FLocalRecordRead.store(true, std::memory_order_release);
     return *FLocalRecord;
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 using archivecheck::StreamBytes;
 
 namespace {
@@ -71,6 +75,31 @@ TEST(DeferredLocalHeaders, RecordsReadOnFirstUseEqualThoseReadOnOpening) {
         EXPECT_EQ(Eager.Entries().Items(i).LocalEntrySize(), Deferred.Entries().Items(i).LocalEntrySize());
     }
     EXPECT_EQ(Deferred.Entries().Items(2).UnixTime(), std::optional<int64_t>(int64_t{1} << 30));
+}
+
+// Threads that ask for the same deferred records at once (the window's worker and its test
+// or extraction threads) all get the one record read from the archive.
+TEST(DeferredLocalHeaders, FirstReadsFromSeveralThreadsGiveOneRecord) {
+    std::vector<zipbuilder::Entry> Entries;
+    for (int i = 0; i < 200; ++i) Entries.push_back(Stored("f" + std::to_string(i) + ".txt", "data"));
+    const std::string Bytes = zipbuilder::Build(Entries).bytes;
+    TTorva Zip;
+    Zip.SetDeferLocalHeaders(true);
+    enginetest::OpenMemory(Zip, Bytes);
+    ASSERT_EQ(Zip.Entries().Count(), 200);
+    std::vector<std::vector<const TLocalFile*>> Seen(8);
+    {
+        std::vector<std::thread> Threads;
+        for (auto& Records : Seen)
+            Threads.emplace_back([&Zip, &Records] {
+                for (int i = 0; i < 200; ++i) Records.push_back(&Zip.Entries().Items(i).LocalRecord());
+            });
+        for (std::thread& T : Threads) T.join();
+    }
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(Seen[0][size_t(i)]->Name, "f" + std::to_string(i) + ".txt");
+        for (const auto& Records : Seen) EXPECT_EQ(Records[size_t(i)], Seen[0][size_t(i)]) << i;
+    }
 }
 
 // Both opens take the same path and give the same archive (or the same error), for honest
