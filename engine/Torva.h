@@ -596,8 +596,10 @@ public:
     void SetWaitForLock(bool Value) { FWaitForLock = Value; }
     std::function<void(TTorva& Sender)> OnLockWait;
     // True when the open archive file no longer holds what the engine last read or wrote:
-    // another size, other bytes from the central directory to the end of the comment, or
-    // its name now names another file. False when no archive file is open.
+    // another size, other bytes from the central directory to the end of the comment, a
+    // later modification or status change time (to the nanosecond: a write of the same size
+    // anywhere in the file), or its name now names another file. False when no archive file
+    // is open.
     bool ChangedOnDisk();
 
     // The compression method of added entries: 8 deflate after construction (at the level
@@ -745,6 +747,9 @@ private:
     struct TFileState {
         int64_t Size = -1;
         uint64_t Device = 0, Inode = 0;
+        // The data's and the inode's last change, to the nanosecond: a write by another
+        // program that leaves size and tail as they were still moves them.
+        int64_t ModifiedSec = 0, ModifiedNsec = 0, ChangedSec = 0, ChangedNsec = 0;
         int64_t TailOffset = 0;
         std::string Tail;    // the central directory, end record and comment
         bool Taken = false;  // TailOffset and Tail come from TakeKnownTail, the rest is unknown

@@ -1,12 +1,11 @@
 #include "AtomicFile.h"
 
+#include "DeadSpares.h"
 #include "FdStream.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -30,7 +29,7 @@ std::string FolderOf(const std::string& Path) {
 
 // Spare names beside Path: PATH.torva-PID-SUFFIX, for the moment between linking and
 // renaming, or the whole write where the file system has no unnamed files.
-std::string SparePrefix(const std::string& Path) { return Path + ".torva-" + std::to_string(::getpid()) + "-"; }
+std::string SparePrefix(const std::string& Path) { return Path + SpareMarker(); }
 
 // A name beside Path that does not exist yet.
 std::string SpareName(const std::string& Path) {
@@ -38,29 +37,14 @@ std::string SpareName(const std::string& Path) {
     return SparePrefix(Path) + std::to_string(Random() % 1000000000);
 }
 
-// Removes the spares of Path that a killed run left: PATH.torva-PID-SUFFIX, a regular file
-// of ours whose process is gone. A run still alive keeps its own.
-void RemoveDeadSpares(const std::string& Path) {
+// Removes the spares of Path that killed runs left; a run still alive keeps its own.
+void RemoveSparesOf(const std::string& Path) {
+    const int Dir = ::open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0) return;
     const size_t Slash = Path.rfind('/');
-    const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Path.substr(0, Slash);
-    const std::string Base = (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) + ".torva-";
-    DIR* Dir = ::opendir(Folder.c_str());
-    if (!Dir) return;
-    while (const dirent* Item = ::readdir(Dir)) {
-        const std::string Name = Item->d_name;
-        if (Name.compare(0, Base.size(), Base) != 0) continue;
-        const std::string Rest = Name.substr(Base.size());
-        const size_t Dash = Rest.find('-');
-        if (Dash == 0 || Dash == std::string::npos || Dash + 1 == Rest.size() ||
-            Rest.find_first_not_of("0123456789") != Dash)
-            continue;
-        const long Pid = std::strtol(Rest.substr(0, Dash).c_str(), nullptr, 10);
-        if (Pid <= 0 || Pid == ::getpid() || ::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH) continue;
-        const std::string Spare = Folder + "/" + Name;
-        struct stat St {};
-        if (::lstat(Spare.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_uid == ::getuid()) ::unlink(Spare.c_str());
-    }
-    ::closedir(Dir);
+    const std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+    RemoveDeadSpares(Dir, [&](std::string_view Owner) { return Owner == Name; });
+    ::close(Dir);
 }
 
 // Whether unnamed files can be given a name: linking one goes through /proc/self/fd, which
@@ -170,7 +154,7 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
     }
 
     const std::string Folder = FolderOf(Path);
-    RemoveDeadSpares(Path);
+    RemoveSparesOf(Path);
     std::string Named;  // the temporary name, when the file system has no unnamed files
     int Fd = CanLinkUnnamed() ? ::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     if (Fd < 0 && (!CanLinkUnnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {

@@ -1,5 +1,6 @@
 #include "ExtractionFolder.h"
 
+#include "DeadSpares.h"
 #include "EntryFacts.h"
 #include "LexicalPath.h"
 
@@ -23,11 +24,16 @@ std::string Reason(int Errno) { return std::strerror(Errno); }
 
 // A file being extracted is written under a hidden name beside its own, .NAME.torva-PID-N,
 // and renamed to its name only when complete: a killed extraction never leaves a partial
-// file under the name of the entry.
+// file under the name of the entry, and the next extraction into the folder removes it.
 std::string PartialName(const std::string& Name) {
     static std::atomic<unsigned> Counter{0};
     // Within NAME_MAX (255) whatever the name's length.
-    return "." + Name.substr(0, 200) + ".torva-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
+    return "." + Name.substr(0, 200) + SpareMarker() + std::to_string(++Counter);
+}
+
+// Removes the partial files that killed extractions left in the folder Dir.
+void RemoveDeadPartials(int Dir) {
+    RemoveDeadSpares(Dir, [](std::string_view Owner) { return Owner.size() > 1 && Owner[0] == '.'; });
 }
 
 // Creates a new file for the partial data in the folder Dir; -1 with errno set on failure.
@@ -208,6 +214,7 @@ TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target,
             return {TOutcome::Kept, Target.Joined() + " exists"};
         // Replaced by the rename below, once the new file is complete.
     }
+    SweepOnce(Dir, Target);
     std::string Partial;
     int Fd = CreatePartial(Dir, Partial, Target.File);
     if (Fd < 0) {
@@ -238,6 +245,16 @@ TExtractResult TExtractionFolder::WriteFile(int Dir, const TEntryTarget& Target,
         throw EInOutError("cannot create " + Target.Joined() + ": " + Reason(Err), Err);
     }
     return {};
+}
+
+void TExtractionFolder::SweepOnce(int Dir, const TEntryTarget& Target) {
+    std::string Folder;
+    for (const auto& Part : Target.Folders) Folder += Part + "/";
+    {
+        std::lock_guard<std::mutex> Guard(FSweptLock);
+        if (!FSwept.insert(Folder).second) return;
+    }
+    RemoveDeadPartials(Dir);
 }
 
 TExtractResult TExtractionFolder::Extract(const TEntryTarget& Target, const TTorvaEntriesEntry& Entry,
@@ -367,6 +384,7 @@ TExtractResult ExtractToChosenFile(const std::string& Path, const TTorvaEntriesE
     const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Path.substr(0, Slash);
     const std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
     TUniqueFd Dir(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (Dir.Get() >= 0) RemoveDeadPartials(Dir.Get());
     std::string Partial;
     int Fd = Dir.Get() < 0 || Name.empty() ? -1 : CreatePartial(Dir.Get(), Partial, Name);
     if (Fd < 0) {

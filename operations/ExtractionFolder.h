@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/types.h>
 #include <optional>
@@ -120,6 +121,10 @@ private:
     // Whether LinkText, read from the folder Folder, leads to a place inside the folder.
     bool LeadsInside(const std::vector<std::string>& Folder, std::string_view LinkText) const;
 
+    // Removes what killed extractions left in the folder Dir of Target (their partial files),
+    // once per folder of this extraction.
+    void SweepOnce(int Dir, const TEntryTarget& Target);
+
     struct TPendingFolder {
         std::vector<std::string> Folders;
         std::optional<mode_t> Mode;
@@ -130,6 +135,8 @@ private:
     TUniqueFd FRoot;
     std::mutex FPendingLock;
     std::vector<TPendingFolder> FPending;
+    std::mutex FSweptLock;
+    std::set<std::string> FSwept;  // the folders swept, as "a/b/"
 };
 
 // Extracts Entry to a file the user chose by its path (a save dialog's answer: a link there is

@@ -342,14 +342,8 @@ void TArchiveWriter::WriteLocalRecord(TStream& Dest, const TTorvaEntriesEntry& E
 }
 
 void TArchiveWriter::UndoAppend(size_t OldCount, const TSnapshot& Old) {
-    const std::exception_ptr Original = std::current_exception();
     FEntries.FItems.resize(OldCount);
-    try {
-        WriteOldTail(Old);  // the records ahead of the old directory were never touched
-    } catch (const std::exception& Second) {
-        FailUnrestored(Original, Second);
-    }
-    std::rethrow_exception(Original);
+    WriteOldTail(Old);  // the records ahead of the old directory were never touched
 }
 
 }  // namespace torva

@@ -603,7 +603,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
                             : BuildTail(At, Delta, Old.Comment);
         TailBuilt = true;
     };
-    try {
+    const auto Writes = [&]() -> std::optional<TSettle> {
         for (bool More = true; More;) {
             // A group of records whose sizes are known before any of it is written.
             Group.clear();
@@ -650,21 +650,23 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
             Records.Finish();
             Write += Bytes;
         }
-        if (Count == 0) return {};
+        if (Count == 0) return std::nullopt;
         if (!TailBuilt) {
             MakeTail(Write);
             if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         }
         WriteTail(Tail);
-        Conclude(Bridged, Tail.End);
-    } catch (...) {
+        return TSettle{Bridged, Tail.End};
+    };
+    const auto Undo = [&] {
         for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
-        if (FReparsed) throw;  // another program changed the file first: nothing was written
+        if (FReparsed) return;  // another program changed the file first: nothing was written
         PutBack(Dead);
         UndoAppend(OldCount, Old);
-    }
+    };
+    if (!CarryOut(Writes, Undo)) return {};
     CommitTail(Tail);
-    RequireUntouched(Tail.End);
+    RequireUntouched(Tail.End, Tail.Bytes);
     if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with
     return Dead;
 }
@@ -754,8 +756,9 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         FArchive.FLocalHeaderOffsets = NewOffsets;
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
-        CopyBack(Out, Out.Position(), Fallback, Old);
-        RequireUntouched(Out.Position());
+        const int64_t NewSize = Out.Position();
+        CopyBack(Out, NewSize, Fallback, Old);
+        RequireUntouched(NewSize, EndOf(Out, NewSize));
         for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
     } catch (...) {
         if (!FReparsed) {

@@ -44,6 +44,10 @@ void TTorva::RememberFileState() {
     FKnownFile.Size = St.st_size;
     FKnownFile.Device = St.st_dev;
     FKnownFile.Inode = St.st_ino;
+    FKnownFile.ModifiedSec = St.st_mtim.tv_sec;
+    FKnownFile.ModifiedNsec = St.st_mtim.tv_nsec;
+    FKnownFile.ChangedSec = St.st_ctim.tv_sec;
+    FKnownFile.ChangedNsec = St.st_ctim.tv_nsec;
 }
 
 void TTorva::TakeKnownTail(int64_t Offset, std::string Bytes) {
@@ -64,6 +68,9 @@ bool TTorva::ChangedOnDisk() {
     if (::stat(File->FileName().c_str(), &Named) != 0 || Named.st_dev != Open.st_dev || Named.st_ino != Open.st_ino)
         return true;
     if (Open.st_dev != FKnownFile.Device || Open.st_ino != FKnownFile.Inode || Open.st_size != FKnownFile.Size)
+        return true;
+    if (Open.st_mtim.tv_sec != FKnownFile.ModifiedSec || Open.st_mtim.tv_nsec != FKnownFile.ModifiedNsec ||
+        Open.st_ctim.tv_sec != FKnownFile.ChangedSec || Open.st_ctim.tv_nsec != FKnownFile.ChangedNsec)
         return true;
     // Compared piece by piece: a copy of a large tail would cost its memory once more.
     char Now[16 << 10];

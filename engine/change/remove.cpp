@@ -702,17 +702,17 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     std::vector<TStep> Journal;
     Journal.reserve(Moves.size());
     TMoveBuffer Buffer(Write - static_cast<int64_t>(Gap));
-    try {
-        TSweep Sweep{Zip(), Moves, Pointers.get(), Old.Size, Tail.End, Journal, Buffer};
-        if (Windowed)
-            SweepInWindows(Sweep);
-        else
-            SweepInSteps(Sweep);
-        WriteNewTail();
-        Conclude(Bridge.Placed, Tail.End);
-    } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        try {
+    CarryOut(
+        [&] {
+            TSweep Sweep{Zip(), Moves, Pointers.get(), Old.Size, Tail.End, Journal, Buffer};
+            if (Windowed)
+                SweepInWindows(Sweep);
+            else
+                SweepInSteps(Sweep);
+            WriteNewTail();
+            return std::optional<TSettle>(TSettle{Bridge.Placed, Tail.End});
+        },
+        [&] {
             for (auto It = Journal.rbegin(); It != Journal.rend(); ++It) UndoStep(Zip(), *It, Buffer);
             for (const THole& H : Holes) {
                 Zip().SetPosition(H.Offset);
@@ -723,14 +723,10 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             }
             if (!AlreadyOut) PutBack(Removed);
             WriteOldTail(Old);
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
-    }
+        });
     SetOffsets(true);
     CommitTail(Tail);
-    RequireUntouched(Tail.End);
+    RequireUntouched(Tail.End, Tail.Bytes);
 }
 
 void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
@@ -762,7 +758,7 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
 
     CopyBack(Out, NewSize, Fallback, Old);
     Removed.clear();  // gone from the file now
-    RequireUntouched(NewSize);
+    RequireUntouched(NewSize, EndOf(Out, NewSize));
 
     // Read the new file: every entry object is new, with its new offsets.
     FEntries.ParseZip(Zip());

@@ -67,6 +67,24 @@ bool IsNonAsciiUtf8(std::string_view Text) {
 
 namespace {
 
+// Whether the file ends at Size in the bytes Ending, compared piece by piece (a directory
+// can be large); false when it cannot be read.
+bool EndsIn(TStream& File, int64_t Size, std::string_view Ending) {
+    char Now[16 << 10];
+    const int64_t Start = Size - static_cast<int64_t>(Ending.size());
+    for (size_t Done = 0; Done < Ending.size();) {
+        const auto Piece = static_cast<int64_t>(std::min(sizeof Now, Ending.size() - Done));
+        try {
+            if (torva::ReadAtMost(File, Start + static_cast<int64_t>(Done), Now, Piece) != Piece) return false;
+        } catch (const EReadError&) {
+            return false;
+        }
+        if (std::memcmp(Now, Ending.data() + Done, static_cast<size_t>(Piece)) != 0) return false;
+        Done += static_cast<size_t>(Piece);
+    }
+    return true;
+}
+
 std::string Shortened(const std::string& Name) { return Name.size() <= 80 ? Name : Name.substr(0, 77) + "..."; }
 
 }  // namespace
@@ -343,14 +361,21 @@ void TArchiveWriter::RequireFresh() {
                           "\" was changed by another program; it has been read again and the change was not made");
 }
 
-void TArchiveWriter::RequireUntouched(int64_t Size) {
+void TArchiveWriter::RequireUntouched(int64_t Size, std::string_view Ending) {
     auto* File = dynamic_cast<TFileStream*>(&Zip());
     if (!File) return;
     struct stat St {};
-    if (::fstat(File->Handle(), &St) != 0 || St.st_size == Size) return;
+    if (::fstat(File->Handle(), &St) != 0) return;
+    if (St.st_size == Size && EndsIn(*File, Size, Ending)) return;
     ReadAgain();
     throw EArchiveChanged("The archive \"" + File->FileName() +
                           "\" was changed by another program while this change was made; it has been read again");
+}
+
+std::string TArchiveWriter::EndOf(TStream& Built, int64_t Size) {
+    std::string Bytes(static_cast<size_t>(std::min<int64_t>(Size, 64 << 10)), '\0');
+    ReadExactAt(Built, Size - static_cast<int64_t>(Bytes.size()), Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    return Bytes;
 }
 
 void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exception& Second) {
@@ -406,19 +431,13 @@ void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
-    try {
-        Zip().SetPosition(0);
-        CopyRange(Temp, 0, NewSize, Zip());
-        Conclude(Bridge.Placed, NewSize);
-    } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        try {
-            WriteFallback(Temp, Fallback, Old);
-        } catch (const std::exception& Second) {
-            FailUnrestored(Original, Second);
-        }
-        std::rethrow_exception(Original);
-    }
+    CarryOut(
+        [&] {
+            Zip().SetPosition(0);
+            CopyRange(Temp, 0, NewSize, Zip());
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+        },
+        [&] { WriteFallback(Temp, Fallback, Old); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -445,6 +464,24 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
     }
     if (FinalSize < Zip().Size()) Zip().SetSize(FinalSize);
     SyncPoint();
+}
+
+bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Writes,
+                              const std::function<void()>& Undo) {
+    try {
+        const std::optional<TSettle> Settled = Writes();
+        if (!Settled) return false;
+        Conclude(Settled->Bridged, Settled->FinalSize);
+        return true;
+    } catch (...) {
+        const std::exception_ptr Original = std::current_exception();
+        try {
+            Undo();
+        } catch (const std::exception& Second) {
+            FailUnrestored(Original, Second);
+        }
+        std::rethrow_exception(Original);
+    }
 }
 
 TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
@@ -619,28 +656,18 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     // short leaves the old archive found, not a comment of old and new bytes.
     const TBridge Bridge = PlaceBridge(std::max(Old.Size, NewSize), StoredDirectory(Old), Old.End.EntriesOnDisk, Old);
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
-    try {
-        Zip().SetPosition(At);
-        WriteBytes(Zip(), Bytes);
-        Conclude(Bridge.Placed, NewSize);
-    } catch (...) {
-        const std::exception_ptr Original = std::current_exception();
-        try {
+    CarryOut(
+        [&] {
+            Zip().SetPosition(At);
+            WriteBytes(Zip(), Bytes);
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+        },
+        [&] {
             Zip().SetPosition(At);
             WriteBytes(Zip(), Previous);
             Zip().SetSize(Old.Size);
-        } catch (const std::exception& Second) {
-            std::string Message = "Unknown error";
-            try {
-                std::rethrow_exception(Original);
-            } catch (const std::exception& First) {
-                Message = First.what();
-            } catch (...) {}
-            throw EZipError(Message + ". Restoring the archive comment failed too: " + Second.what());
-        }
-        std::rethrow_exception(Original);
-    }
-    RequireUntouched(NewSize);
+        });
+    RequireUntouched(NewSize, Bytes);
 }
 
 }  // namespace torva

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,9 +335,9 @@ private:
     void CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteOldTail(const TSnapshot& Old);
-    // Inside a catch block of an in-place add: drops the entries from OldCount on, writes the
-    // old directory back and passes the error on.
-    [[noreturn]] void UndoAppend(size_t OldCount, const TSnapshot& Old);
+    // The undo of an in-place add: drops the entries from OldCount on and writes the old
+    // directory back.
+    void UndoAppend(size_t OldCount, const TSnapshot& Old);
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
     // Crash safety. A change that overwrites the records a reader depends on first puts a
@@ -383,6 +384,18 @@ private:
     // The last step of a change: Settle when a bridge stands; without one, cuts the file to
     // FinalSize if it is longer and flushes once (there is no bridge to keep in order).
     void Conclude(bool Bridged, int64_t FinalSize);
+    // How a change's writes leave the file: whether a bridge stands behind them, and the size
+    // the settle cuts it to.
+    struct TSettle {
+        bool Bridged = false;
+        int64_t FinalSize = 0;
+    };
+    // The writes, settle and undo of every change, in one place: Writes puts the records in
+    // place and says how to settle (nothing when it found nothing to write: false then), the
+    // settle follows (Conclude). On any failure Undo writes back what the change overwrote
+    // (from the snapshot, a journal, a fallback copy) and the failure passes on; an undo that
+    // fails too reads the collection again and says so (FailUnrestored).
+    bool CarryOut(const std::function<std::optional<TSettle>()>& Writes, const std::function<void()>& Undo);
     // The old archive's central directory as stored.
     std::string StoredDirectory(const TSnapshot& Old);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
@@ -398,10 +411,15 @@ private:
     // that cannot be taken back: the file must still be the one the collection describes;
     // else the collection is read again and EArchiveChanged raised, nothing written. Later
     // calls in the same change pass. RequireUntouched, after the change: the file must have
-    // the size the change left it; else another program wrote during the change, and the
-    // collection is read again and EArchiveChanged raised.
+    // the size the change left it and end in Ending, the last bytes the change wrote (its end
+    // records and what of the directory it has at hand); else another program wrote during
+    // the change, and the collection is read again and EArchiveChanged raised, the file left
+    // as that program left it.
     void RequireFresh();
-    void RequireUntouched(int64_t Size);
+    void RequireUntouched(int64_t Size, std::string_view Ending = {});
+    // The last bytes (up to 64 KiB) before Size of a rebuilt archive: what RequireUntouched
+    // compares after its copy-back.
+    static std::string EndOf(TStream& Built, int64_t Size);
     void ReadAgain();
 
     bool FReparsed = false;  // the collection was read again from the file (a failed undo, another writer)

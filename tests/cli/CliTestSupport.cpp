@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -91,5 +92,31 @@ bool Exists(const std::string& Path) {
     struct stat St {};
     return ::lstat(Path.c_str(), &St) == 0;
 }
+
+TChild::TChild(const std::vector<std::string>& Args, const std::string& OutFile) : FOut(OutFile) {
+    FPid = ::fork();
+    if (FPid == 0) {
+        const int Fd = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(Fd, 1);
+        ::dup2(Fd, 2);
+        std::vector<char*> Argv{const_cast<char*>(TORVA_CLI)};
+        for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+        Argv.push_back(nullptr);
+        ::execv(TORVA_CLI, Argv.data());
+        ::_exit(127);
+    }
+}
+
+void TChild::Kill() { ::kill(FPid, SIGKILL); }
+
+bool TChild::Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0 ? true : (FDone = true, false); }
+
+int TChild::Wait() {
+    if (!FDone) ::waitpid(FPid, &FStatus, 0);
+    FDone = true;
+    return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
+}
+
+std::string TChild::Output() const { return ReadFile(FOut); }
 
 }  // namespace clitest

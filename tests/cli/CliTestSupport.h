@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace clitest {
@@ -20,6 +21,25 @@ TRunResult Run(const std::string& Program, const std::vector<std::string>& Args,
 TRunResult RunCli(const std::vector<std::string>& Args, const std::string& Cwd = "", const std::string& Input = "");
 // Runs a Python 3 script (text of the program) with Args; the test fails on a non-zero exit.
 std::string Python(const std::string& Script, const std::vector<std::string>& Args = {});
+
+// A torva-cli started in the background, both outputs into the file OutFile.
+class TChild {
+public:
+    TChild(const std::vector<std::string>& Args, const std::string& OutFile);
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+    pid_t Pid() const { return FPid; }
+    void Kill();
+    bool Running();
+    int Wait();  // the exit code, 128 + signal number when killed
+    std::string Output() const;
+
+private:
+    pid_t FPid = -1;
+    int FStatus = 0;
+    bool FDone = false;
+    std::string FOut;
+};
 
 // A new folder below $TMPDIR (or /tmp), removed with everything in it at destruction.
 class TTempDir {

@@ -29,38 +29,6 @@ int Pairs() {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-// A torva-cli started in the background, its output into files of Dir.
-class TChild {
-public:
-    TChild(const std::vector<std::string>& Args, const std::string& OutFile) : FOut(OutFile) {
-        FPid = ::fork();
-        if (FPid == 0) {
-            const int Fd = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(Fd, 1);
-            ::dup2(Fd, 2);
-            std::vector<char*> Argv{const_cast<char*>(TORVA_CLI)};
-            for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-            Argv.push_back(nullptr);
-            ::execv(TORVA_CLI, Argv.data());
-            ::_exit(127);
-        }
-    }
-    void Kill() { ::kill(FPid, SIGKILL); }
-    bool Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0 ? true : (FDone = true, false); }
-    int Wait() {
-        if (!FDone) ::waitpid(FPid, &FStatus, 0);
-        FDone = true;
-        return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
-    }
-    std::string Output() const { return ReadFile(FOut); }
-
-private:
-    pid_t FPid = -1;
-    int FStatus = 0;
-    bool FDone = false;
-    std::string FOut;
-};
-
 // "name:size,name:size..." of the archive, as Python's zipfile reads it after testing every
 // entry; "BAD ..." when it cannot.
 std::string PeerListing(const std::string& Archive) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +15,15 @@ using namespace clitest;
 namespace {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+// The process id of a child that has ended: no process has it now.
+pid_t EndedPid() {
+    const pid_t Child = ::fork();
+    if (Child == 0) std::_Exit(0);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    return Child;
+}
 
 // Every path below Root, relative, sorted ("d/" for folders).
 std::vector<std::string> Tree(const std::string& Root) {
@@ -190,6 +202,54 @@ open(sys.argv[1], "wb").write(b)
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_TRUE(Contains(R.Err, "skipped big.bin: ")) << R.Err;
     EXPECT_FALSE(Exists(Dir / "out/big.bin"));
+}
+
+// A SIGKILL in the middle of a file leaves its hidden partial file (never a partial file
+// under the entry's name); the next extraction into that folder removes it, and only it: a
+// live run's partial file, a link of that pattern and an archive's spare stay.
+TEST(CliExtract, PartialFileOfAKilledRunGoesWithTheNextExtraction) {
+    TTempDir Dir;
+    std::filesystem::create_directory(Dir / "src");
+    WriteFile(Dir / "src/big", "");
+    std::filesystem::resize_file(Dir / "src/big", 512ull << 20);
+    WriteFile(Dir / "src/small", "small");
+    ASSERT_EQ(RunCli({"add", "big.zip", "big"}, Dir / "src").ExitCode, 0);
+    ASSERT_EQ(RunCli({"add", "small.zip", "small"}, Dir / "src").ExitCode, 0);
+    const std::string Out = Dir / "out";
+    std::filesystem::create_directory(Out);
+
+    std::string Partial;
+    {
+        TChild Extract({"extract", Dir / "src/big.zip", "-d", Out}, Dir / "extract.out");
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Partial.empty() && Extract.Running() && std::chrono::steady_clock::now() < Deadline)
+            for (const auto& Item : std::filesystem::directory_iterator(Out))
+                if (Item.path().filename().string().rfind(".big.torva-", 0) == 0) Partial = Item.path().filename();
+        Extract.Kill();
+        Extract.Wait();
+    }
+    ASSERT_FALSE(Partial.empty()) << "no partial file appeared";
+    const auto Names = [&] {
+        std::vector<std::string> Found;
+        for (const auto& Item : std::filesystem::directory_iterator(Out)) Found.push_back(Item.path().filename());
+        std::sort(Found.begin(), Found.end());
+        return Found;
+    };
+    ASSERT_EQ(Names(), std::vector<std::string>{Partial});
+
+    const std::string Ended = std::to_string(EndedPid());
+    const std::string Alive = ".keep.torva-" + std::to_string(::getpid()) + "-1";
+    const std::string Link = ".link.torva-" + Ended + "-1";
+    const std::string Spare = "a.zip.torva-" + Ended + "-1";
+    WriteFile(Out + "/" + Alive, "alive");
+    WriteFile(Out + "/" + Spare, "spare");
+    std::filesystem::create_symlink("small", Out + "/" + Link);
+
+    const TRunResult R = RunCli({"extract", Dir / "src/small.zip", "-d", Out});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    std::vector<std::string> Left{Alive, Link, Spare, "small"};
+    std::sort(Left.begin(), Left.end());
+    EXPECT_EQ(Names(), Left);
 }
 
 }  // namespace

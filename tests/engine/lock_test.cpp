@@ -53,23 +53,24 @@ struct TLateChange {
     void (*Run)(TTorva& Zip);
 };
 
+const TLateChange LateChanges[] = {
+    {"add", [](TTorva& Zip) { AddText(Zip, "late.txt", "late"); }},
+    {"add by rebuild",
+     [](TTorva& Zip) {
+         TMemoryStream Data(std::string("late"));
+         Zip.Entries().AddStreamRebuild("late.txt", 0x20, Data, EncodeDateTime(2020, 1, 2, 3, 4, 5));
+     }},
+    {"remove", [](TTorva& Zip) { Zip.Entries().Remove(0); }},
+    {"remove a batch",
+     [](TTorva& Zip) {
+         std::vector<int> Both{0, 1};
+         Zip.Remove(Both);
+     }},
+    {"comment", [](TTorva& Zip) { Zip.SetComment({"late comment"}); }},
+};
+
 TEST_F(ArchiveLock, AChangeAfterAnotherProgramsChangeIsRefusedAndTheArchiveReadAgain) {
-    const TLateChange Changes[] = {
-        {"add", [](TTorva& Zip) { AddText(Zip, "late.txt", "late"); }},
-        {"add by rebuild",
-         [](TTorva& Zip) {
-             TMemoryStream Data(std::string("late"));
-             Zip.Entries().AddStreamRebuild("late.txt", 0x20, Data, EncodeDateTime(2020, 1, 2, 3, 4, 5));
-         }},
-        {"remove", [](TTorva& Zip) { Zip.Entries().Remove(0); }},
-        {"remove a batch",
-         [](TTorva& Zip) {
-             std::vector<int> Both{0, 1};
-             Zip.Remove(Both);
-         }},
-        {"comment", [](TTorva& Zip) { Zip.SetComment({"late comment"}); }},
-    };
-    for (const auto& Change : Changes) {
+    for (const auto& Change : LateChanges) {
         SetUp();
         TTorva Late;
         Late.Open(Path);
@@ -231,6 +232,112 @@ TEST_F(ArchiveLock, AnAppendWithoutALockDuringTheAddIsKept) {
     // The component goes on from the file as it is.
     AddText(Zip, "late.txt", "late");
     EXPECT_EQ(NamesIn(Path), (std::vector<std::string>{"one.txt", "two.txt", "py.txt", "late.txt"}));
+}
+
+// Another program's write of the same size outside the tail: two bytes of the first local
+// header's time set to zero, by pwrite on a descriptor of its own.
+std::string ZeroFirstLocalTime(const std::string& Path) {
+    const int Fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(Fd, 0);
+    EXPECT_EQ(::pwrite(Fd, "\0\0", 2, 10), 2);
+    ::close(Fd);
+    return ReadFile(Path);
+}
+
+// A write of the same size that leaves the tail as it was is seen from the file's times
+// (to the nanosecond): after the open, and while an add reads its file, right before its
+// first write. Nothing is written then; the file stays as the other program left it.
+TEST_F(ArchiveLock, ASameSizeWriteOutsideTheTailIsSeenBeforeTheFirstWrite) {
+    for (const auto& Change : LateChanges) {
+        SetUp();
+        TTorva Late;
+        Late.Open(Path);
+        const std::string Left = ZeroFirstLocalTime(Path);
+        EXPECT_TRUE(Late.ChangedOnDisk()) << Change.Name;
+        EXPECT_THROW(Change.Run(Late), EArchiveChanged) << Change.Name;
+        EXPECT_EQ(ReadFile(Path), Left) << Change.Name << ": the file is as the other program left it";
+        Change.Run(Late);  // read again, the component goes on
+    }
+
+    class TWritingSource : public TMemoryStream {
+    public:
+        TWritingSource(std::string Bytes, std::string Archive)
+            : TMemoryStream(std::move(Bytes)), FArchive(std::move(Archive)) {}
+        int64_t Read(void* Buffer, int64_t Count) override {
+            if (Left.empty()) Left = ZeroFirstLocalTime(FArchive);
+            return TMemoryStream::Read(Buffer, Count);
+        }
+        std::string Left;
+
+    private:
+        std::string FArchive;
+    };
+    SetUp();
+    TTorva Zip;
+    Zip.Open(Path);
+    TWritingSource Source(std::string(3000, 's'), Path);
+    EXPECT_THROW(Zip.Entries().AddStreamFast("late.txt", 0x20, Source, EncodeDateTime(2020, 1, 2, 3, 4, 5)),
+                 EArchiveChanged);
+    EXPECT_EQ(ReadFile(Path), Source.Left);
+}
+
+// The archive file; right after its At-th write or size change (from 1) another program
+// overwrites its last byte (the comment's last character) without changing its size.
+class TOverwrittenAtEnd : public TFileStream {
+public:
+    TOverwrittenAtEnd(const std::string& Name, int At) : TFileStream(Name, fmOpenReadWrite), FAt(At) {}
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        const int64_t Written = TFileStream::Write(Buffer, Count);
+        Passed();
+        return Written;
+    }
+    void SetSize(int64_t NewSize) override {
+        TFileStream::SetSize(NewSize);
+        Passed();
+    }
+    int Calls = 0;
+    std::string Left;  // the file as the other program left it
+
+private:
+    void Passed() {
+        if (++Calls != FAt) return;
+        const int Fd = ::open(FileName().c_str(), O_WRONLY | O_CLOEXEC);
+        const off_t Size = ::lseek(Fd, 0, SEEK_END);
+        EXPECT_EQ(::pwrite(Fd, "X", 1, Size - 1), 1);
+        ::close(Fd);
+        Left = ReadFile(FileName());
+    }
+    int FAt;
+};
+
+// A write of the same size during a change, after the change's own last write: seen at the
+// commit from the bytes the file ends in, the collection read again and the file left as the
+// other program left it (no undo over its bytes).
+TEST_F(ArchiveLock, ASameSizeWriteDuringTheChangeIsSeenAtItsCommit) {
+    for (const auto& Change : LateChanges) {
+        int Calls = 0;
+        for (const bool Overwrite : {false, true}) {
+            SetUp();
+            {
+                TTorva Zip;
+                Zip.Open(Path);
+                Zip.SetComment({"a comment"});
+            }
+            TTorva Zip;
+            auto Owned = std::make_unique<TOverwrittenAtEnd>(Path, Overwrite ? Calls : 0);
+            TOverwrittenAtEnd& File = *Owned;
+            Zip.OpenStream(std::move(Owned));
+            if (!Overwrite) {
+                Change.Run(Zip);
+                Calls = File.Calls;
+                ASSERT_GT(Calls, 0) << Change.Name;
+                continue;
+            }
+            EXPECT_THROW(Change.Run(Zip), EArchiveChanged) << Change.Name;
+            EXPECT_EQ(ReadFile(Path), File.Left) << Change.Name << ": the file is as the other program left it";
+            EXPECT_FALSE(Zip.ChangedOnDisk()) << Change.Name << ": read again";
+        }
+    }
 }
 
 }  // namespace
