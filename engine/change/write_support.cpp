@@ -385,16 +385,7 @@ void TArchiveWriter::FailUnrestored(std::exception_ptr Original, const std::exce
     } catch (const std::exception& Error) {
         Message = Error.what();
     } catch (...) {}
-    // Whatever the file holds now is what the collection must describe.
-    FReparsed = true;
-    try {
-        FEntries.ParseZip(Zip());
-        FArchive.FIsZipFile = FEntries.IsZipFile();
-    } catch (...) {
-        FEntries.Clear();
-        FEntries.FIsZipFile = false;
-        FArchive.FIsZipFile = false;
-    }
+    ReadAgain();  // whatever the file holds now is what the collection must describe
     throw EZipError(Message + ". Restoring the archive failed too: " + Second.what());
 }
 
