@@ -1,6 +1,7 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
 // rebuilt archive with its fallback. See internal/ArchiveWriter.h for the failure scheme.
+#include "base_text.h"
 #include "internal/ByteCursor.h"
 #include "internal/EngineInternal.h"
 #include "internal/RecordEncoding.h"
@@ -35,34 +36,8 @@ int ZlibLevelFor(TZipCompressionType Type) {
 }
 
 bool IsNonAsciiUtf8(std::string_view Text) {
-    bool NonAscii = false;
-    for (size_t Pos = 0; Pos < Text.size();) {
-        const auto B0 = static_cast<uint8_t>(Text[Pos]);
-        if (B0 < 0x80) {
-            ++Pos;
-            continue;
-        }
-        NonAscii = true;
-        size_t Length;
-        uint32_t CodePoint, Minimum;
-        if ((B0 & 0xE0) == 0xC0)
-            Length = 2, Minimum = 0x80, CodePoint = B0 & 0x1F;
-        else if ((B0 & 0xF0) == 0xE0)
-            Length = 3, Minimum = 0x800, CodePoint = B0 & 0x0F;
-        else if ((B0 & 0xF8) == 0xF0)
-            Length = 4, Minimum = 0x10000, CodePoint = B0 & 0x07;
-        else
-            return false;
-        if (Text.size() - Pos < Length) return false;
-        for (size_t i = 1; i < Length; ++i) {
-            const auto B = static_cast<uint8_t>(Text[Pos + i]);
-            if ((B & 0xC0) != 0x80) return false;
-            CodePoint = (CodePoint << 6) | (B & 0x3F);
-        }
-        if (CodePoint < Minimum || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) return false;
-        Pos += Length;
-    }
-    return NonAscii;
+    const bool Ascii = std::all_of(Text.begin(), Text.end(), [](char C) { return static_cast<uint8_t>(C) < 0x80; });
+    return !Ascii && torva::base::IsValidUtf8(Text);
 }
 
 namespace {
