@@ -1,6 +1,7 @@
 #include "Repair.h"
 
 #include "AtomicFile.h"
+#include "base_files.h"
 
 #include <sys/stat.h>
 
@@ -15,10 +16,7 @@ struct TNothingSalvaged {};
 
 TRepairOutcome RepairArchive(const std::string& Damaged, const std::string& Target, const TRepairOptions& Options) {
     TFileStream Source(Damaged, fmOpenRead);
-    struct stat Read {
-    }, Existing{};
-    if (::fstat(Source.Handle(), &Read) == 0 && ::stat(Target.c_str(), &Existing) == 0 &&
-        Read.st_dev == Existing.st_dev && Read.st_ino == Existing.st_ino)
+    if (torva::base::NameHoldsFile(Target, Source.Handle()))
         throw EInOutError(Target + ": is the damaged archive itself; the repaired archive needs another file");
     // Another program that changes the damaged file meanwhile waits for the scan.
     try {

@@ -8,6 +8,12 @@
 
 namespace torva::base {
 
+bool SameFile(const std::string& A, const std::string& B) {
+    struct stat First {
+    }, Second{};
+    return ::stat(A.c_str(), &First) == 0 && ::stat(B.c_str(), &Second) == 0 && SameFile(First, Second);
+}
+
 bool NameHoldsFile(const std::string& Path, int Fd) {
     struct stat Open {
     }, Named{};

@@ -9,7 +9,11 @@
 namespace torva::base {
 
 // One file: the same device and inode.
-inline bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+inline bool SameFile(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+// Whether the names A and B are one file (false when either cannot be looked at).
+bool SameFile(const std::string& A, const std::string& B);
 // Whether the open file Fd is the file Path names now (false when either cannot be looked
 // at): a file renamed over Path, or Path removed, since Fd was opened makes it false.
 bool NameHoldsFile(const std::string& Path, int Fd);
@@ -27,9 +31,9 @@ bool Truncate(int Fd, int64_t Size);
 
 enum class TLockKind { None, Shared, Exclusive };
 enum class TLockResult {
-    Taken,    // held now (None: given back)
-    Busy,     // another holder keeps the file (only without Wait)
-    Failed,   // errno says why; the locks held before are as they were
+    Taken,   // held now (None: given back)
+    Busy,    // another holder keeps the file (only without Wait)
+    Failed,  // errno says why; the locks held before are as they were
 };
 // Takes Kind of lock on the whole of Fd, however it grows, in both kinds other programs see:
 // an OFD lock (fcntl and lockf users, NFS) and flock() (flock(1), Python's fcntl.flock, many
