@@ -2,7 +2,7 @@
 #include "TorvaClasses.h"
 #include "TorvaJoined.h"
 #include "base_files.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // form of string lists.
 #include "Torva.h"
 #include "base_text.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <algorithm>
 
