@@ -326,13 +326,7 @@ int CmdExtract(const TArgs& Args) {
     Work.Work = [&](unsigned Worker, size_t I) {
         TItem& Item = Items[I];
         if (!Item.Planned) return;
-        TEntryDataHook Hook;
-        if (Progress.Enabled()) {
-            Hook = [&](int64_t Bytes) {
-                Progress.Add(Bytes);
-                if (Work.Jobs == 1) Progress.Show(Item.Entry->FileName());
-            };
-        }
+        const TEntryDataHook Hook = Progress.Hook(Item.Entry->FileName(), Work.Jobs);
         ops::TExtractResult Result;
         std::exception_ptr Error;
         try {

@@ -566,7 +566,7 @@ void TArchiveWriter::AppendFeed(TFeed& Feed, TZipSaveMethod Method, const TAdmit
 TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
                                                        std::vector<TTorvaEntriesEntry*>& Slots) {
     const TSnapshot Old = Snapshot();
-    const int64_t Offset = Old.CentralDirOffset;  // the new records replace the old directory
+    const int64_t Offset = Old.Records.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
     const size_t FirstSlot = Slots.size();
     const std::string OldDirectory = EncodeDirectory(OldCount);

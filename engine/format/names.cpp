@@ -70,14 +70,12 @@ std::string ToDosName(const std::string& Name) {
 
 std::string TTorva::EntryFileName(const std::string& ZipName) {
     const std::string Name = ToDosForm(ZipName);
-    const size_t Last = Name.find_last_of("\\:");
-    return Last == std::string::npos ? Name : Name.substr(Last + 1);
+    return Name.substr(torva::LastPartStart(Name));
 }
 
 std::string TTorva::EntryFilePath(const std::string& ZipName) {
     const std::string Name = ToDosForm(ZipName);
-    const size_t Last = Name.find_last_of("\\:");
-    return Last == std::string::npos ? std::string() : Name.substr(0, Last + 1);
+    return Name.substr(0, torva::LastPartStart(Name));
 }
 
 std::string FoldCase(std::string_view Text) {
