@@ -61,7 +61,7 @@ def main():
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         # A program starting on a loaded machine may take long for its first window.
-        main_window = s.window("^Torva Demo   " + re.escape(archive) + "$", timeout=45.0)
+        main_window = s.window("^Torva Demo   " + re.escape(archive) + "$", timeout=45.0, program=program)
         s.settled(main_window)
         for name, keys, title, close in WINDOWS:
             pattern = "^(" + title + ")$"
@@ -83,7 +83,7 @@ def main():
         # A file that is no archive: the warning names it and says why.
         program = subprocess.Popen([torva, broken], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        warning = s.window("^Warning$", timeout=45.0)
+        warning = s.window("^Warning$", timeout=45.0, program=program)
         s.settled(warning)
         photograph(s, warning, os.path.join(out, "xvfb-dialog-not-an-archive.png"), least_colours=5)
         s.keys(warning, "Return")

@@ -27,13 +27,17 @@ class Session:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.split()
 
-    def window(self, name, timeout=15.0):
-        """The id of the visible window whose title matches the regular expression name."""
+    def window(self, name, timeout=15.0, program=None):
+        """The id of the visible window whose title matches the regular expression name; with
+        program, an end of that program before the window shows is told with its output."""
         end = time.time() + timeout
         while time.time() < end:
             found = self.xdotool("search", "--onlyvisible", "--name", name)
             if found:
                 return found[0]
+            if program is not None and program.poll() is not None:
+                raise SystemExit("the program ended (%d) before the window %r showed: %s"
+                                 % (program.returncode, name, program.stdout.read().decode(errors="replace")))
             time.sleep(0.1)
         raise SystemExit("no window %r appeared" % name)
 

@@ -94,7 +94,7 @@ def main():
     try:
         program = subprocess.Popen([torva, archive], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + archive) + "$", timeout=45.0)
+        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + archive) + "$", timeout=45.0, program=program)
         s.settled(main_window)
         photograph(s, main_window, os.path.join(out, "xvfb-%s-main.png" % tag))
         for name, keys, title, close in windows:
@@ -121,7 +121,7 @@ def main():
         subprocess.run(["zip", "-q", "-P", "pw", "-j", locked, secret], check=True)
         program = subprocess.Popen([torva, locked], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + locked) + "$", timeout=45.0)
+        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + locked) + "$", timeout=45.0, program=program)
         s.settled(main_window)
         s.keys(main_window, "ctrl+t")
         pattern = "^" + re.escape(tr("TQtInteraction", "Password")) + "$"
@@ -142,7 +142,7 @@ def main():
         program = subprocess.Popen([torva, broken], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         pattern = "^" + re.escape(tr("TForm1", "Warning")) + "$"
-        warning = s.window(pattern, timeout=45.0)
+        warning = s.window(pattern, timeout=45.0, program=program)
         s.settled(warning)
         photograph(s, warning, os.path.join(out, "xvfb-%s-not-an-archive.png" % tag), least_colours=5)
         s.keys(warning, "Return")
