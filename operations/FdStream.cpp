@@ -70,8 +70,7 @@ int64_t TFdStream::Write(const void* Buffer, int64_t Count) {
 
 int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPosition;
-    int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-    off_t Pos = ::lseek(FFd, Offset, Whence);
+    const int64_t Pos = torva::base::Seek(FFd, Offset, static_cast<int>(Origin));
     if (Pos < 0) throw EStreamError("Cannot seek in \"" + FName + "\". " + std::strerror(errno), errno);
     FPosition = Pos;
     return FPosition;

@@ -57,6 +57,11 @@ int64_t WriteAll(int Fd, const void* Buffer, int64_t Count) {
     return TransferAll(Count, [&](int64_t At, size_t N) { return ::write(Fd, In + At, N); });
 }
 
+int64_t Seek(int Fd, int64_t Offset, int From) {
+    const int Whence = From == 0 ? SEEK_SET : From == 1 ? SEEK_CUR : SEEK_END;
+    return ::lseek(Fd, static_cast<off_t>(Offset), Whence);
+}
+
 int64_t FileSize(int Fd) {
     struct stat St {};
     if (::fstat(Fd, &St) != 0) return -1;

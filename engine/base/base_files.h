@@ -24,6 +24,9 @@ bool NameHoldsFile(const std::string& Path, int Fd);
 int64_t ReadAll(int Fd, void* Buffer, int64_t Count);
 int64_t ReadAllAt(int Fd, int64_t Offset, void* Buffer, int64_t Count);
 int64_t WriteAll(int Fd, const void* Buffer, int64_t Count);
+// Moves the file position of Fd to Offset from the start (From 0), the current position (1)
+// or the end (2); the new position, -1 with errno set on failure.
+int64_t Seek(int Fd, int64_t Offset, int From);
 // The size of the file Fd; -1 with errno set on failure.
 int64_t FileSize(int Fd);
 // Truncates or extends Fd to Size, retrying interrupted calls; false with errno set on failure.

@@ -141,10 +141,7 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
+    const int64_t Result = torva::base::Seek(FHandle, Offset, static_cast<int>(Origin));
     if (Result < 0) throw EStreamError("Cannot seek in file \"" + FFileName + "\". " + SystemReason(errno), errno);
     return Result;
 }
