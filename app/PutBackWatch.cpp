@@ -49,12 +49,14 @@ TPutBackWatch::TStamp TPutBackWatch::StampOf(const QString& Path) {
 }
 
 TPutBackWatch::TWatched* TPutBackWatch::FindWatched(const QString& Copy) {
-    const auto It = std::find_if(FCopies.begin(), FCopies.end(), [&](const TWatched& W) { return W.Copy.Path == Copy; });
+    const auto It =
+        std::find_if(FCopies.begin(), FCopies.end(), [&](const TWatched& W) { return W.Copy.Path == Copy; });
     return It == FCopies.end() ? nullptr : &*It;
 }
 
 const TPutBackWatch::TCopy* TPutBackWatch::Find(const QString& Copy) const {
-    const auto It = std::find_if(FCopies.begin(), FCopies.end(), [&](const TWatched& W) { return W.Copy.Path == Copy; });
+    const auto It =
+        std::find_if(FCopies.begin(), FCopies.end(), [&](const TWatched& W) { return W.Copy.Path == Copy; });
     return It == FCopies.end() ? nullptr : &It->Copy;
 }
 
@@ -67,15 +69,17 @@ void TPutBackWatch::Rewatch(const TWatched& W) {
 void TPutBackWatch::Watch(const QString& Copy, const std::string& EntryName, const QString& ShownName) {
     TWatched* W = FindWatched(Copy);
     if (!W) W = &FCopies.emplace_back();
-    W->Copy = {Copy, EntryName, ShownName, false};
-    W->Seen = StampOf(Copy);
-    W->InArchive = W->Told = HashOf(Copy);
+    W->Copy = {Copy, EntryName, ShownName};
+    W->Seen = W->Hashed = StampOf(Copy);
+    W->InArchive = W->Told = W->LastHash = HashOf(Copy);
+    W->Given.clear();
     Rewatch(*W);
 }
 
 void TPutBackWatch::Unwatch(const QString& Copy) {
-    FCopies.erase(std::remove_if(FCopies.begin(), FCopies.end(), [&](const TWatched& W) { return W.Copy.Path == Copy; }),
-                  FCopies.end());
+    FCopies.erase(
+        std::remove_if(FCopies.begin(), FCopies.end(), [&](const TWatched& W) { return W.Copy.Path == Copy; }),
+        FCopies.end());
     if (FWatcher->files().contains(Copy)) FWatcher->removePath(Copy);
 }
 
@@ -93,36 +97,31 @@ void TPutBackWatch::Resume() {
     FSettle->start(0);
 }
 
-QList<TPutBackWatch::TCopy> TPutBackWatch::Unsaved() const {
+QByteArray TPutBackWatch::CurrentHash(TWatched& W, const TStamp& Now) {
+    if (!(Now == W.Hashed) || W.LastHash.isEmpty()) {
+        W.Hashed = Now;
+        W.LastHash = Now.Exists ? HashOf(W.Copy.Path) : QByteArray();
+    }
+    return W.LastHash;
+}
+
+QList<TPutBackWatch::TCopy> TPutBackWatch::Unsaved() {
     QList<TCopy> Result;
-    for (const TWatched& W : FCopies) {
-        bool Changed = W.Copy.Pending;
-        if (!Changed && !(StampOf(W.Copy.Path) == W.Seen)) {
-            const QByteArray Hash = HashOf(W.Copy.Path);
-            Changed = !Hash.isEmpty() && Hash != W.InArchive && Hash != W.Told;
-        }
-        if (Changed) Result.append(W.Copy);
+    for (TWatched& W : FCopies) {
+        const QByteArray Hash = CurrentHash(W, StampOf(W.Copy.Path));
+        if (!Hash.isEmpty() && Hash != W.InArchive && Hash != W.Given) Result.append(W.Copy);
     }
     return Result;
 }
 
 void TPutBackWatch::PutBack(const QString& Copy, const QByteArray& Hash) {
-    TWatched* W = FindWatched(Copy);
-    if (!W) return;
-    W->Copy.Pending = false;
-    W->InArchive = W->Told = Hash;
-}
-
-void TPutBackWatch::Keep(const QString& Copy) {
-    if (TWatched* W = FindWatched(Copy)) W->Copy.Pending = true;
+    if (TWatched* W = FindWatched(Copy)) W->InArchive = W->Told = Hash;
 }
 
 void TPutBackWatch::Forget(const QString& Copy) {
     TWatched* W = FindWatched(Copy);
     if (!W) return;
-    W->Copy.Pending = false;
-    W->Seen = StampOf(Copy);
-    W->Told = HashOf(Copy);
+    W->Given = W->Told = CurrentHash(*W, StampOf(Copy));
 }
 
 void TPutBackWatch::Look() {
@@ -140,14 +139,9 @@ void TPutBackWatch::Look() {
         // shows in the folder.
         if (!Now.Exists) continue;
         Rewatch(W);
-        const QByteArray Hash = HashOf(W.Copy.Path);
-        if (Hash.isEmpty() || Hash == W.Told) continue;
-        if (Hash == W.InArchive) {
-            // Saved back to what the archive holds: nothing to put back any more.
-            W.Told = Hash;
-            W.Copy.Pending = false;
-            continue;
-        }
+        const QByteArray Hash = CurrentHash(W, Now);
+        // Saved back to what the archive holds, or to what was told last: no new save.
+        if (Hash.isEmpty() || Hash == W.Told || Hash == W.InArchive) continue;
         W.Told = Hash;
         const QString Copy = W.Copy.Path;
         // One save at a time: whoever answers may change the copies; the others are looked

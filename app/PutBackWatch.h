@@ -49,19 +49,16 @@ public:
         QString Path;
         std::string EntryName;
         QString ShownName;
-        bool Pending = false;  // saved, told, and not put back ("later")
     };
     // The copy watched at Copy, or nullptr.
     const TCopy* Find(const QString& Copy) const;
-    // The copies saved and not put back: those kept out ("later") and those saved since
-    // they were last looked at, with bytes the archive does not hold.
-    QList<TCopy> Unsaved() const;
+    // The copies whose bytes the archive does not hold: saved and not put back, whether the
+    // save was told and answered "later" or not told yet.
+    QList<TCopy> Unsaved();
 
-    // The user put the copy's bytes of this moment back into the archive (PutBack) or kept
-    // them out of it for now (Keep: the copy stays pending, its next save is told again).
-    // Forget: the user gave up the copy's changes of this moment (it is no longer pending).
+    // The archive holds now the bytes whose hash is Hash (they were put back).
     void PutBack(const QString& Copy, const QByteArray& Hash);
-    void Keep(const QString& Copy);
+    // The user gave up the copy's changes of this moment: no longer unsaved.
     void Forget(const QString& Copy);
 
     // The SHA-256 of the file at Path; empty when it cannot be read.
@@ -81,9 +78,14 @@ private:
         TCopy Copy;
         TStamp Seen;           // the file as last looked at
         QByteArray InArchive;  // the hash of the bytes the archive holds
-        QByteArray Told;       // the hash of the save told last (or kept)
+        QByteArray Told;       // the hash of the save told last
+        QByteArray Given;      // the hash of the changes given up (Forget)
+        TStamp Hashed;         // the file when LastHash was made
+        QByteArray LastHash;
     };
     static TStamp StampOf(const QString& Path);
+    // The hash of W's file as it is now (made again only when its stamp moved).
+    static QByteArray CurrentHash(TWatched& W, const TStamp& Now);
     void Look();
     void Rewatch(const TWatched& W);
     TWatched* FindWatched(const QString& Copy);

@@ -57,11 +57,8 @@ void TForm1::CopySaved(const QString& Copy) {
     if (!Found || !Torva1.IsZipFile()) return;
     const TPutBackWatch::TCopy Saved = *Found;
     if (Interaction().MessageBox(this, tr("Update %1 in the archive?").arg(Saved.ShownName), tr(QuestionCaption),
-                                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-        FPutBack->Keep(Copy);
-        return;
-    }
-    FPutBack->Keep(Copy);  // until it is in the archive
+                                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;  // kept out for now: closing asks again
     PutBackCopies({Saved});
 }
 
