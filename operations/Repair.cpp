@@ -24,6 +24,18 @@ bool IsFile(const std::string& Path) {
 // as far as they go. Scheme None for an archive of one file.
 torva::TSplitParts PartsToRepair(const std::string& Damaged) {
     torva::TSplitParts Split = torva::FindSplitParts(Damaged);
+    if (Split.Scheme == torva::TSplitScheme::Volumes && !Split.Parts.empty()) {
+        // Volumes past a missing one hold entries too: taken as far as no two numbers in a
+        // row are missing.
+        const std::string& First = Split.Parts.front();
+        const std::string Stem = First.substr(0, First.rfind('.') + 1);
+        const auto VolumeName = [&](size_t N) {
+            std::string Number = std::to_string(N);
+            return Stem + std::string(Number.size() < 3 ? 3 - Number.size() : 0, '0') + Number;
+        };
+        for (size_t N = Split.Parts.size() + 1; IsFile(VolumeName(N)) || IsFile(VolumeName(N + 1)); ++N)
+            Split.Parts.push_back(VolumeName(N));
+    }
     if (Split.Scheme != torva::TSplitScheme::None) return Split;
     const size_t Dot = Damaged.rfind('.');
     if (Dot == std::string::npos || Damaged.find('/', Dot) != std::string::npos) return Split;

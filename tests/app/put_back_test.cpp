@@ -246,9 +246,9 @@ TEST_F(PutBack, ClosingWithASaveNotPutBackAsksFirst) {
 
 TEST_F(PutBack, AnEncryptedEntryGoesBackEncrypted) {
     WriteFile(QStringLiteral("enc/secret.txt"), "classified\n");
-    ASSERT_TRUE(RunPeer(QStringLiteral("enc"), QStringLiteral("7z"),
-                        {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")),
-                         "secret.txt"}));
+    ASSERT_TRUE(
+        RunPeer(QStringLiteral("enc"), QStringLiteral("7z"),
+                {"a", "-tzip", "-bd", "-bso0", "-ppw", "-mem=AES256", Path(QStringLiteral("enc.zip")), "secret.txt"}));
     Archive = Path(QStringLiteral("enc.zip"));
     Open(Archive);
     SelectOnly({QStringLiteral("secret.txt")});
