@@ -20,6 +20,19 @@ bool NameHoldsFile(const std::string& Path, int Fd) {
     return ::fstat(Fd, &Open) == 0 && ::stat(Path.c_str(), &Named) == 0 && SameFile(Open, Named);
 }
 
+TFileStamp StampOf(const std::string& Path) {
+    struct stat St {};
+    TFileStamp Stamp;
+    if (::stat(Path.c_str(), &St) != 0) return Stamp;
+    Stamp.Regular = S_ISREG(St.st_mode);
+    Stamp.Device = static_cast<int64_t>(St.st_dev);
+    Stamp.Inode = static_cast<int64_t>(St.st_ino);
+    Stamp.Size = St.st_size;
+    Stamp.ModifiedSec = St.st_mtim.tv_sec;
+    Stamp.ModifiedNsec = St.st_mtim.tv_nsec;
+    return Stamp;
+}
+
 namespace {
 
 // Repeats one read or write call (Once(done so far, bytes this time)) until Count bytes have

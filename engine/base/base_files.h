@@ -18,6 +18,16 @@ bool SameFile(const std::string& A, const std::string& B);
 // at): a file renamed over Path, or Path removed, since Fd was opened makes it false.
 bool NameHoldsFile(const std::string& Path, int Fd);
 
+// A file as a name shows it from outside: which file it is, its size and when its data last
+// changed (to the nanosecond). Two stamps of one name that differ: the file was replaced or
+// written. The default stamp is that of a name that holds nothing.
+struct TFileStamp {
+    bool Regular = false;  // a regular file
+    int64_t Device = -1, Inode = -1, Size = -1, ModifiedSec = 0, ModifiedNsec = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp StampOf(const std::string& Path);  // through a final symbolic link
+
 // Reads Count bytes from Fd (at Offset with ReadAllAt, leaving the file position as it was),
 // writes Count bytes to it; each retries interrupted calls and goes on until all bytes have
 // moved or, for a read, the file ends. The bytes moved; -1 on failure, with errno set.
