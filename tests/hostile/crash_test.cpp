@@ -186,7 +186,8 @@ TEST(CrashSafetyLargeDirectory, KilledAndTornChangesOpenAsOldOrNew) {
                TOperation::ReplaceCase,   TOperation::BatchReplace,
                TOperation::Compact,       TOperation::BatchCompact,
                TOperation::Comment,       TOperation::RebuildAdd,
-               TOperation::RebuildRemove, TOperation::BatchReplaceRebuild};
+               TOperation::RebuildRemove, TOperation::RebuildReplace,
+               TOperation::BatchRebuild,  TOperation::BatchReplaceRebuild};
     for (const int Entries : Sizes)
         for (const TOperation Op : Ops) {
             SCOPED_TRACE(std::string(crash::OperationName(Op)) + ", " + std::to_string(Entries) + " entries");
