@@ -346,6 +346,7 @@ private:
     void UndoAppend(size_t OldCount, const TSnapshot& Old);
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
+public:
     // Crash safety. A change that overwrites the records a reader depends on first puts a
     // bridge behind everything it will write: a central directory and, directly behind it,
     // the end records naming it and the comment, written in one go, that describe a readable
@@ -357,7 +358,7 @@ private:
     // any write leaves the old or the new archive; the layout of the finished file is
     // unchanged. With the archive's sync setting on, the bridge reaches the disk before
     // anything it stands in for is overwritten, so a power loss leaves old or new as well.
-public:
+    // (Public for the sweeps of a compaction, which move the records the bridge names.)
     class TBridge {
     public:
         bool Placed = false;      // false: no room for it, the change goes without

@@ -182,12 +182,10 @@ TEST(CrashSafetyLargeDirectory, KilledAndTornChangesOpenAsOldOrNew) {
     if (Big) Sizes.push_back(70000);
     std::vector<TOperation> Ops = {TOperation::Replace, TOperation::Comment};
     if (Big)
-        Ops = {TOperation::FastAdd,       TOperation::Replace,
-               TOperation::ReplaceCase,   TOperation::BatchReplace,
-               TOperation::Compact,       TOperation::BatchCompact,
-               TOperation::Comment,       TOperation::RebuildAdd,
-               TOperation::RebuildRemove, TOperation::RebuildReplace,
-               TOperation::BatchRebuild,  TOperation::BatchReplaceRebuild};
+        Ops = {TOperation::FastAdd,        TOperation::Replace,      TOperation::ReplaceCase,
+               TOperation::BatchReplace,   TOperation::Compact,      TOperation::BatchCompact,
+               TOperation::Comment,        TOperation::RebuildAdd,   TOperation::RebuildRemove,
+               TOperation::RebuildReplace, TOperation::BatchRebuild, TOperation::BatchReplaceRebuild};
     for (const int Entries : Sizes)
         for (const TOperation Op : Ops) {
             SCOPED_TRACE(std::string(crash::OperationName(Op)) + ", " + std::to_string(Entries) + " entries");
