@@ -419,17 +419,20 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
 void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old,
                               const std::function<void()>& Place) {
     RequireFresh();
+    // What the rebuild left as it was (the records in front of the first change) is not
+    // written again.
+    const int64_t Same = SamePrefix(Temp, NewSize);
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see StageCopy); the archive is untouched if staging fails.
-    const TBridge Bridge = StageCopy(Temp, NewSize, Old);
+    const TBridge Bridge = StageCopy(Temp, NewSize, Old, Same);
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
     const std::string Ending = EndOf(Temp, NewSize);
     CarryOut(
         [&] {
-            Zip().SetPosition(0);
-            CopyRange(Temp, 0, NewSize, Zip());
+            Zip().SetPosition(Same);
+            CopyRange(Temp, Same, NewSize - Same, Zip());
             return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize, Ending});
         },
         [&] { WriteFallback(Temp, Fallback, Old); },
@@ -643,20 +646,52 @@ std::string TArchiveWriter::StoredDirectory(const TSnapshot& Old) {
     return Directory;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
+int64_t TArchiveWriter::SamePrefix(TStream& Temp, int64_t Size) {
+    Size = std::min(Size, Zip().Size());
+    constexpr int64_t Piece = 1 << 20;
+    const std::unique_ptr<char[]> Ours(new char[Piece]), Theirs(new char[Piece]);
+    for (int64_t Done = 0; Done < Size;) {
+        const int64_t Count = std::min(Piece, Size - Done);
+        ReadExactAt(Temp, Done, Ours.get(), Count);
+        ReadExactAt(Zip(), Done, Theirs.get(), Count);
+        if (std::memcmp(Ours.get(), Theirs.get(), static_cast<size_t>(Count)) != 0) {
+            int64_t First = 0;
+            while (Ours[static_cast<size_t>(First)] == Theirs[static_cast<size_t>(First)]) ++First;
+            return Done + First;
+        }
+        Done += Count;
+    }
+    return Size;
+}
+
+TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old, int64_t Same) {
     const int64_t Records = FArchive.FNewCentralDirOffset;  // the new local records lie at the front of Temp
     if (Records + FArchive.FNewCentralDirSize > NewSize || Old.Shifted) return {};
     const auto& Offsets = FArchive.FLocalHeaderOffsets;
-    if (Offsets.size() < FEntries.FItems.size()) return {};
+    const size_t Count = FEntries.FItems.size();
+    if (Offsets.size() < Count) return {};
     const int64_t Base = std::max(Old.Size, NewSize);
 
     // The staged archive's tail: the new directory, its offsets moved to the staged records,
-    // and the end records naming it.
+    // and the end records naming it. A record that lies whole in the bytes the file holds
+    // already is named where it lies: the file then starts with a record the live directory
+    // names, which 7z wants of a file that starts with a local header (it refuses a chain of
+    // records from the start that breaks off before the first record named, and the
+    // copy-back breaks the chain where it has got to).
+    std::vector<uint64_t> Ends(Count, static_cast<uint64_t>(Records));
+    {
+        std::vector<size_t> Order(Count);
+        for (size_t i = 0; i < Count; ++i) Order[i] = i;
+        std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Offsets[A] < Offsets[B]; });
+        for (size_t k = 0; k + 1 < Count; ++k) Ends[Order[k]] = Offsets[Order[k + 1]];
+    }
     std::string Staged;
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
-        AppendCentralHeader(Staged, *FEntries.FItems[i], static_cast<uint64_t>(Base) + Offsets[i]);
+    for (size_t i = 0; i < Count; ++i)
+        AppendCentralHeader(
+            Staged, *FEntries.FItems[i],
+            Ends[i] <= static_cast<uint64_t>(Same) ? Offsets[i] : static_cast<uint64_t>(Base) + Offsets[i]);
     TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
+    End.EntriesOnDisk = End.EntriesTotal = Count;
     End.DirectorySize = static_cast<uint64_t>(Staged.size());
     End.DirectoryOffset = static_cast<uint64_t>(Base + Records);
     AppendDirectoryEnd(Staged, End, Old.Comment, Old.End.NeedsZip64(),

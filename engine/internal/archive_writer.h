@@ -333,7 +333,8 @@ private:
     void RemoveByRebuild(TRemoved& Removed);
 
     // Copies the first NewSize bytes of Temp (a rebuilt archive, its end records in
-    // FNewEndOfCentralDir and the like) over the archive, then commits: the component takes
+    // FNewEndOfCentralDir and the like) over the archive, from the first byte that differs
+    // from what the file holds (see StageCopy), then commits: the component takes
     // the rebuilt end records, and Place (when set) gives the entries their new offsets. If the
     // copy fails, writes an archive of the given records (taken from Temp, in this order)
     // and passes the error on.
@@ -440,7 +441,12 @@ private:
     // The old archive's central directory as stored.
     std::string StoredDirectory(const TSnapshot& Old);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
-    TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old);
+    // Same: the first bytes of the new archive that the file holds already, as they are; the
+    // staged directory names the records among them where they lie, at the front, and the
+    // copy-back leaves them alone.
+    TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old, int64_t Same);
+    // How many of the first Size bytes of Temp the archive file holds already, as they are.
+    int64_t SamePrefix(TStream& Temp, int64_t Size);
 
     // The entry a new entry named StoredName replaces: the one of exactly that name, else,
     // only when none has it, the first one whose name matches ignoring case; -1 for none.
