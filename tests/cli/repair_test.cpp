@@ -130,7 +130,9 @@ with open(sys.argv[2], "wb") as f, zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEF
             std::filesystem::remove(Theirs);
             const std::string Bytes = Damage(Whole);
             WriteFile(Damaged, Bytes);
-            clitest::Run("sh", {"-c", "yes | zip -FF '" + Damaged + "' --out '" + Theirs + "'"});
+            // zip -FF asks on stdin and may ask without end: bounded in time, its prompts dropped.
+            clitest::Run("sh",
+                         {"-c", "yes | timeout 120 zip -FF '" + Damaged + "' --out '" + Theirs + "' >/dev/null 2>&1"});
             const std::set<std::string> ZipFF = Exists(Theirs) ? PassingUnzipTest(Theirs) : std::set<std::string>{};
             ComparedWithZipFF += ZipFF.size();
 
