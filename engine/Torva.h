@@ -303,8 +303,8 @@ private:
         FLocalOffset = Offset;
         FCentralRecord.HeaderOffset = Offset >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Offset);
     }
-    mutable std::string FFoldedName;
-    mutable bool FFoldedNameValid = false;
+    // Held apart from the entry (most entries never need it), null until made.
+    mutable std::unique_ptr<std::string> FFoldedName;
     const std::string& FoldedName() const;
 };
 
