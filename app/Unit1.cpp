@@ -633,43 +633,48 @@ public:
         const int Count = Entries.Count();
         FKeyOf.reserve(size_t(Count));
         Times.reserve(size_t(Count));
-        // The distinct folders, found through an open-addressing index of positions in FKeys.
+        // An entry shown as stored has the folder of its stored bytes up to the last "/" or
+        // "\" (no UTF-8 sequence holds either byte): the entries of the same such bytes share
+        // a key, found through an open-addressing index of keys. Any other entry has a key of
+        // its own. Keys of the same text are tested alike, so the list shows the same.
         std::vector<int> Slots(16, -1);
-        const auto Place = [&](int K) {
+        std::vector<size_t> Hashes;  // of every key, for growing the index
+        const auto Place = [&](int Key) {
             const size_t Mask = Slots.size() - 1;
-            size_t S = qHash(FKeys[K]) & Mask;
+            size_t S = Hashes[size_t(Key)] & Mask;
             while (Slots[S] >= 0) S = (S + 1) & Mask;
-            Slots[S] = K;
+            Slots[S] = Key;
         };
-        int Last = -1;
+        size_t SharedKeys = 0;
         for (int I = 0; I < Count; ++I) {
             const TTorvaEntriesEntry& Entry = Entries.Items(I);
             Times.push_back(Entry.LastModified());
-            qsizetype FolderLength;
-            const QString Name = ShownNameOf(Entry, FolderLength);
-            const QStringView Folder = QStringView(Name).left(FolderLength);
             int Key = -1;
-            if (Last >= 0 && FKeys[Last] == Folder) {
-                Key = Last;
-            } else {
+            const bool Shared = ops::ShownAsStored(Entry);
+            if (Shared) {
+                const std::string_view Folder = StoredFolder(Entry);
+                const size_t Hash = std::hash<std::string_view>()(Folder);
                 const size_t Mask = Slots.size() - 1;
-                for (size_t S = qHash(Folder) & Mask; Slots[S] >= 0; S = (S + 1) & Mask)
-                    if (FKeys[Slots[S]] == Folder) {
+                for (size_t S = Hash & Mask; Slots[S] >= 0 && Key < 0; S = (S + 1) & Mask)
+                    if (Hashes[size_t(Slots[S])] == Hash && StoredFolder(Entries.Items(FKeyFirst[Slots[S]])) == Folder)
                         Key = Slots[S];
-                        break;
-                    }
-                if (Key < 0) {
-                    Key = int(FKeys.size());
-                    FKeys.push_back(Folder.toString());
-                    if (2 * FKeys.size() > qsizetype(Slots.size())) {
+                if (Key < 0) Hashes.push_back(Hash);
+            } else {
+                Hashes.push_back(0);
+            }
+            if (Key < 0) {
+                Key = int(FKeyFirst.size());
+                FKeyFirst.push_back(I);
+                if (Shared) {
+                    if (2 * ++SharedKeys > Slots.size()) {
                         Slots.assign(Slots.size() * 2, -1);
-                        for (int K = 0; K < Key; ++K) Place(K);
+                        for (int K = 0; K < Key; ++K)
+                            if (ops::ShownAsStored(Entries.Items(FKeyFirst[size_t(K)]))) Place(K);
                     }
                     Place(Key);
                 }
             }
             FKeyOf.push_back(Key);
-            Last = Key;
         }
     }
 
@@ -680,8 +685,16 @@ public:
     std::vector<double> Times;
 
     int RowCount() const override { return FEntries ? int(FKeyOf.size()) : 0; }
-    int KeyCount() const override { return int(FKeys.size()); }
-    QString KeyText(int Key) const override { return FKeys[Key]; }
+    int KeyCount() const override { return int(FKeyFirst.size()); }
+    QString KeyText(int Key) const override {
+        const TTorvaEntriesEntry& Entry = FEntries->Items(FKeyFirst[size_t(Key)]);
+        if (ops::ShownAsStored(Entry)) {  // the stored folder alone
+            const std::string_view Stored = StoredFolder(Entry);
+            return QString::fromUtf8(Stored.data(), qsizetype(Stored.size())).replace(u'/', u'\\');
+        }
+        qsizetype FolderLength;
+        return ShownNameOf(Entry, FolderLength).left(FolderLength);
+    }
     int KeyOf(int Row) const override { return FKeyOf[size_t(Row)]; }
     QString FileName(int Row) const override {
         qsizetype FolderLength;
@@ -710,6 +723,12 @@ public:
     }
 
 private:
+    // The stored name up to its last "/" or "\".
+    static std::string_view StoredFolder(const TTorvaEntriesEntry& Entry) {
+        const std::string& Stored = Entry.FileName();
+        const size_t Separator = Stored.find_last_of("/\\");
+        return std::string_view(Stored).substr(0, Separator == std::string::npos ? 0 : Separator + 1);
+    }
     // The whole shown name in backslash form; its folder part ends after FolderLength units.
     static QString ShownNameOf(const TTorvaEntriesEntry& Entry, qsizetype& FolderLength) {
         if (ops::ShownAsStored(Entry)) {
@@ -726,8 +745,8 @@ private:
     }
 
     const TTorvaEntries* FEntries;
-    QStringList FKeys;           // the distinct folders, in the order of their first entry
-    std::vector<qint32> FKeyOf;  // each entry's folder
+    std::vector<qint32> FKeyOf;     // each entry's key
+    std::vector<qint32> FKeyFirst;  // each key's first entry, whose folder is the key's text
     QString FEncrypted;
     mutable TDateFormatter FDates;
 };

@@ -55,10 +55,11 @@ public:
 
     QTreeWidgetItem* Find(QStringView Name) {
         if (FIndexed != childCount()) Reindex();  // children were added or taken outside of us
-        if (FSlots.empty()) return nullptr;
-        const size_t Mask = FSlots.size() - 1;
+        if (!FSlots) return nullptr;
+        const std::vector<QTreeWidgetItem*>& Slots = *FSlots;
+        const size_t Mask = Slots.size() - 1;
         for (size_t S = TorvaFoldedHash(Name) & Mask;; S = (S + 1) & Mask) {
-            QTreeWidgetItem* Child = FSlots[S];
+            QTreeWidgetItem* Child = Slots[S];
             if (!Child) return nullptr;
             if (TorvaFoldedEqual(TextOf(Child), Name)) return Child;
         }
@@ -82,7 +83,7 @@ private:
                                         : QStringView(Item->text(0));
     }
     void Reindex() {
-        FSlots.clear();
+        FSlots.reset();
         FUsed = 0;
         FShared = false;
         const int N = childCount();
@@ -91,32 +92,35 @@ private:
     }
     // Adds Child unless a child of the same key is there already (the first one stays).
     void Insert(QTreeWidgetItem* Child) {
-        if (2 * (FUsed + 1) > FSlots.size()) Grow();
+        if (!FSlots || size_t(2 * (FUsed + 1)) > FSlots->size()) Grow();
+        std::vector<QTreeWidgetItem*>& Slots = *FSlots;
         const QString Kept = Child->type() == NodeType ? QString() : Child->text(0);  // alive while probing
         const QStringView Name = Child->type() == NodeType ? TextOf(Child) : QStringView(Kept);
-        const size_t Mask = FSlots.size() - 1;
+        const size_t Mask = Slots.size() - 1;
         for (size_t S = TorvaFoldedHash(Name) & Mask;; S = (S + 1) & Mask) {
-            if (!FSlots[S]) {
-                FSlots[S] = Child;
+            if (!Slots[S]) {
+                Slots[S] = Child;
                 ++FUsed;
                 return;
             }
-            if (TorvaFoldedEqual(TextOf(FSlots[S]), Name)) {
+            if (TorvaFoldedEqual(TextOf(Slots[S]), Name)) {
                 FShared = true;
                 return;
             }
         }
     }
     void Grow() {
-        std::vector<QTreeWidgetItem*> Old;
-        Old.swap(FSlots);
-        FSlots.assign(std::max<size_t>(8, Old.size() * 2), nullptr);
-        const size_t Mask = FSlots.size() - 1;
-        for (QTreeWidgetItem* Child : Old) {
+        auto Old = std::move(FSlots);
+        FSlots =
+            std::make_unique<std::vector<QTreeWidgetItem*>>(std::max<size_t>(8, Old ? Old->size() * 2 : 0), nullptr);
+        std::vector<QTreeWidgetItem*>& Slots = *FSlots;
+        const size_t Mask = Slots.size() - 1;
+        if (!Old) return;
+        for (QTreeWidgetItem* Child : *Old) {
             if (!Child) continue;
             size_t S = TorvaFoldedHash(TextOf(Child)) & Mask;
-            while (FSlots[S]) S = (S + 1) & Mask;
-            FSlots[S] = Child;
+            while (Slots[S]) S = (S + 1) & Mask;
+            Slots[S] = Child;
         }
     }
 
@@ -125,8 +129,8 @@ private:
     bool FOwnIcon = false;
     bool FShared = false;  // two children share a key
     int FIndexed = 0;      // how many children the index has seen
-    size_t FUsed = 0;
-    std::vector<QTreeWidgetItem*> FSlots;  // open addressing; empty until the first child
+    int FUsed = 0;
+    std::unique_ptr<std::vector<QTreeWidgetItem*>> FSlots;  // open addressing; none until the first child
 };
 
 namespace {
@@ -159,8 +163,8 @@ TTorvaTreeView::TTorvaTreeView(QWidget* Parent) : QTreeWidget(Parent) {
     TTorvaItemStyle::Apply(this);
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { emit Change(Selected()); });
     // A node's icon may depend on whether it is expanded.
-    const auto Redraw = [this](QTreeWidgetItem* Node) {
-        if (FIconOf && Node) update(indexFromItem(Node));
+    const auto Redraw = [this](QTreeWidgetItem*) {
+        if (FIconOf) viewport()->update();  // not update(node): that lays out every row at once
     };
     connect(this, &QTreeWidget::itemExpanded, this, Redraw);
     connect(this, &QTreeWidget::itemCollapsed, this, Redraw);
