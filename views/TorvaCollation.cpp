@@ -170,33 +170,40 @@ void TorvaSortByText(std::vector<int>& Order, const std::function<QStringView(in
                      bool Descending) {
     if (Order.size() < 2) return;
     const bool IgnoreCase = Case == Qt::CaseInsensitive;
-    const auto Sort = [&](const auto& Less) {
-        if (Descending)
-            std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) { return Less(B, A); });
-        else
-            std::stable_sort(Order.begin(), Order.end(), Less);
-    };
     const TAsciiOrder& Ascii = AsciiOrder();
     bool Fast = Ascii.Usable();
     for (size_t K = 0; Fast && K < Order.size(); ++K) Fast = TAsciiOrder::Eligible(TextOf(Order[K]));
     if (Fast) {
-        Sort([&](int A, int B) { return Ascii.Compare(TextOf(A), TextOf(B), IgnoreCase) < 0; });
-        return;
+        // Texts often come in order already (archives are mostly written sorted): one pass sees it.
+        const auto InOrder = [&](int A, int B) {
+            const int C = Ascii.Compare(TextOf(A), TextOf(B), IgnoreCase);
+            return Descending ? C > 0 : C < 0;
+        };
+        if (std::is_sorted(Order.begin(), Order.end(), InOrder)) return;
     }
-    // Sort keys, indexed by slot in Order.
-    const QCollator& Collator = IgnoreCase ? TorvaCollatorIgnoreCase() : TorvaCollator();
-    std::vector<QCollatorSortKey> Keys;
-    Keys.reserve(Order.size());
-    for (int K : Order) Keys.push_back(Collator.sortKey(TextOf(K).toString()));
+    // The texts (or their sort keys) by slot in Order, then the slots sorted.
     std::vector<int> Slots(Order.size());
     std::iota(Slots.begin(), Slots.end(), 0);
-    const auto Less = [&](int A, int B) { return Keys[A].compare(Keys[B]) < 0; };
-    if (Descending)
-        std::stable_sort(Slots.begin(), Slots.end(), [&](int A, int B) { return Less(B, A); });
-    else
-        std::stable_sort(Slots.begin(), Slots.end(), Less);
+    const auto SortSlots = [&](const auto& Less) {
+        if (Descending)
+            std::stable_sort(Slots.begin(), Slots.end(), [&](int A, int B) { return Less(B, A); });
+        else
+            std::stable_sort(Slots.begin(), Slots.end(), Less);
+    };
+    if (Fast) {
+        std::vector<QStringView> Texts;
+        Texts.reserve(Order.size());
+        for (int K : Order) Texts.push_back(TextOf(K));
+        SortSlots([&](int A, int B) { return Ascii.Compare(Texts[size_t(A)], Texts[size_t(B)], IgnoreCase) < 0; });
+    } else {
+        const QCollator& Collator = IgnoreCase ? TorvaCollatorIgnoreCase() : TorvaCollator();
+        std::vector<QCollatorSortKey> Keys;
+        Keys.reserve(Order.size());
+        for (int K : Order) Keys.push_back(Collator.sortKey(TextOf(K).toString()));
+        SortSlots([&](int A, int B) { return Keys[size_t(A)].compare(Keys[size_t(B)]) < 0; });
+    }
     std::vector<int> Sorted;
     Sorted.reserve(Order.size());
-    for (int S : Slots) Sorted.push_back(Order[S]);
+    for (int S : Slots) Sorted.push_back(Order[size_t(S)]);
     Order.swap(Sorted);
 }
