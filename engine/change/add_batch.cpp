@@ -1,6 +1,7 @@
 // Adding many files as one change: read and compressed on several threads, written in
 // order as new local records followed by one central directory and end record.
 #include "TorvaZlib.h"
+#include "base_files.h"
 #include "internal/change_guard.h"
 #include "internal/add_methods.h"
 #include "internal/engine_internal.h"
@@ -135,10 +136,9 @@ private:
 };
 
 // The device and inode of the archive's file, to know it among the files of a batch.
-std::optional<std::pair<dev_t, ino_t>> ArchiveFileOf(TStream& Zip) {
+std::optional<struct stat> ArchiveFileOf(TStream& Zip) {
     struct stat St {};
-    if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && ::fstat(File->Handle(), &St) == 0)
-        return std::make_pair(St.st_dev, St.st_ino);
+    if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && ::fstat(File->Handle(), &St) == 0) return St;
     return std::nullopt;
 }
 
@@ -165,7 +165,7 @@ public:
     // DeflateThreads: the deflate pool's threads for the large files (1: none, each file in
     // one stream).
     TPreparer(const std::vector<TTorvaEntries::TFileToAdd>& Files, bool StoreRelativePath, bool StoreLinks, int Level,
-              unsigned Threads, bool AnySize, unsigned DeflateThreads, std::optional<std::pair<dev_t, ino_t>> Archive)
+              unsigned Threads, bool AnySize, unsigned DeflateThreads, std::optional<struct stat> Archive)
         : FFiles(Files),
           FStoreRelativePath(StoreRelativePath),
           FStoreLinks(StoreLinks),
@@ -279,9 +279,7 @@ private:
                 return Item;
             }
             Item.Found = SearchRecOf(File.FileName, Source.Stat(), faAnyFile, Item.Search);
-            if (FArchiveFile && Source.Stat().st_dev == FArchiveFile->first &&
-                Source.Stat().st_ino == FArchiveFile->second)
-                Item.IsArchive = true;
+            if (FArchiveFile && torva::base::SameFile(Source.Stat(), *FArchiveFile)) Item.IsArchive = true;
             if (Item.IsArchive || FLevel == NoWorkerDeflate || !Item.Search.Regular ||
                 (!FAnySize && Item.Search.Size > WorkerLimit)) {
                 Item.Deferred = true;
@@ -328,7 +326,7 @@ private:
     const int FLevel;
     const bool FAnySize;
     const unsigned FDeflateThreads;
-    const std::optional<std::pair<dev_t, ino_t>> FArchiveFile;  // set when the caller skips it
+    const std::optional<struct stat> FArchiveFile;  // set when the caller skips it
     const unsigned FMaxWorkers;
     std::once_flag FPoolOnce;
     std::unique_ptr<TDeflatePool> FDeflatePool;  // outlives the workers that use it
@@ -568,7 +566,7 @@ void TArchiveWriter::AppendFeed(TFeed& Feed, TZipSaveMethod Method, const TAdmit
 TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
                                                        std::vector<TTorvaEntriesEntry*>& Slots) {
     const TSnapshot Old = Snapshot();
-    const int64_t Offset = Old.CentralDirOffset;  // the new records replace the old directory
+    const int64_t Offset = Old.Records.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
     const size_t FirstSlot = Slots.size();
     const std::string OldDirectory = EncodeDirectory(OldCount);

@@ -645,7 +645,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             Tail = BuildTail(Write, Delta, Old.Comment);
             SetOffsets(false);
         }
-        const int64_t Limit = std::min<int64_t>(Tail.End, Old.CentralDirOffset);
+        const int64_t Limit = std::min<int64_t>(Tail.End, Old.Records.CentralDirOffset);
         auto Cursor = static_cast<int64_t>(Gap);
         int64_t Total = 0;
         const auto Hole = [&](int64_t From, int64_t To) {

@@ -1,6 +1,7 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
 // rebuilt archive with its fallback. See internal/archive_writer.h for the failure scheme.
+#include "base_text.h"
 #include "internal/byte_cursor.h"
 #include "internal/engine_internal.h"
 #include "internal/record_encoding.h"
@@ -35,34 +36,8 @@ int ZlibLevelFor(TZipCompressionType Type) {
 }
 
 bool IsNonAsciiUtf8(std::string_view Text) {
-    bool NonAscii = false;
-    for (size_t Pos = 0; Pos < Text.size();) {
-        const auto B0 = static_cast<uint8_t>(Text[Pos]);
-        if (B0 < 0x80) {
-            ++Pos;
-            continue;
-        }
-        NonAscii = true;
-        size_t Length;
-        uint32_t CodePoint, Minimum;
-        if ((B0 & 0xE0) == 0xC0)
-            Length = 2, Minimum = 0x80, CodePoint = B0 & 0x1F;
-        else if ((B0 & 0xF0) == 0xE0)
-            Length = 3, Minimum = 0x800, CodePoint = B0 & 0x0F;
-        else if ((B0 & 0xF8) == 0xF0)
-            Length = 4, Minimum = 0x10000, CodePoint = B0 & 0x07;
-        else
-            return false;
-        if (Text.size() - Pos < Length) return false;
-        for (size_t i = 1; i < Length; ++i) {
-            const auto B = static_cast<uint8_t>(Text[Pos + i]);
-            if ((B & 0xC0) != 0x80) return false;
-            CodePoint = (CodePoint << 6) | (B & 0x3F);
-        }
-        if (CodePoint < Minimum || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) return false;
-        Pos += Length;
-    }
-    return NonAscii;
+    const bool Ascii = std::all_of(Text.begin(), Text.end(), [](char C) { return static_cast<uint8_t>(C) < 0x80; });
+    return !Ascii && torva::base::IsValidUtf8(Text);
 }
 
 namespace {
@@ -90,12 +65,7 @@ std::string Shortened(const std::string& Name) { return Name.size() <= 80 ? Name
 }  // namespace
 
 std::string NewEntryName(const std::string& Name, bool StoreRelativePath) {
-    std::string Result = Name;
-    if (!StoreRelativePath) {
-        const auto Cut = Result.find_last_of("\\:");
-        if (Cut != std::string::npos) Result.erase(0, Cut + 1);
-    }
-    Result = ToZipName(Result);
+    std::string Result = ToZipName(StoreRelativePath ? Name : Name.substr(LastPartStart(Name)));
     // A stored name never begins with "/": the ZIP format forbids absolute paths, and a
     // file added by its full path on this system is stored under that path less the "/",
     // as a drive is dropped elsewhere.
@@ -186,45 +156,23 @@ TArchiveWriter::TSnapshot TArchiveWriter::Snapshot() {
     Result.Size = Zip().Size();
     Result.End = TDirectoryEnd::Of(A);
     Result.Comment = StoredCommentBytes(FArchive);
-    Result.Shifted = A.FOffsetShift != 0;
-    Result.EndRecordsAt = A.FHasZip64End ? A.FZip64EndOfCentralDirOffset : A.FEndOfCentralDirOffset;
+    Result.Shifted = A.FEnd.OffsetShift != 0;
+    Result.EndRecordsAt = A.FEnd.HasZip64End ? A.FEnd.Zip64EndOfCentralDirOffset : A.FEnd.EndOfCentralDirOffset;
     // The end records as stored, to be put back as they were. Extensible data in a Zip64
     // end record could make them any size: an archive whose end records spread over more
     // than a few KiB (besides the comment) is not changed.
     const int64_t Length =
-        std::min(Result.Size, A.FZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) - Result.EndRecordsAt;
+        std::min(Result.Size, A.FEnd.ZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) -
+        Result.EndRecordsAt;
     if (Length < 0 || Length > (64 << 10) + static_cast<int64_t>(Result.Comment.size()))
         throw EZipError("The end records of the archive lie too far apart to change it");
     Result.EndRecords.resize(static_cast<size_t>(Length));
     ReadExactAt(Zip(), Result.EndRecordsAt, Result.EndRecords.data(), Length);
-    Result.EndOfCentralDir = A.FEndOfCentralDir;
-    Result.EndOfCentralDirOffset = A.FEndOfCentralDirOffset;
-    Result.ZipCommentOffset = A.FZipCommentOffset;
-    Result.CentralDirOffset = A.FCentralDirOffset;
-    Result.CentralDirSize = A.FCentralDirSize;
-    Result.EntryCount = A.FEntryCount;
-    Result.HasZip64End = A.FHasZip64End;
-    Result.EntryCountDisagrees = A.FEntryCountDisagrees;
-    Result.Zip64EndOfCentralDir = A.FZip64EndOfCentralDir;
-    Result.Zip64EndOfCentralDirOffset = A.FZip64EndOfCentralDirOffset;
-    Result.OffsetShift = A.FOffsetShift;
+    Result.Records = A.FEnd;
     return Result;
 }
 
-void TArchiveWriter::Restore(const TSnapshot& Old) {
-    TTorva& A = FArchive;
-    A.FEndOfCentralDir = Old.EndOfCentralDir;
-    A.FEndOfCentralDirOffset = Old.EndOfCentralDirOffset;
-    A.FZipCommentOffset = Old.ZipCommentOffset;
-    A.FCentralDirOffset = Old.CentralDirOffset;
-    A.FCentralDirSize = Old.CentralDirSize;
-    A.FEntryCount = Old.EntryCount;
-    A.FHasZip64End = Old.HasZip64End;
-    A.FEntryCountDisagrees = Old.EntryCountDisagrees;
-    A.FZip64EndOfCentralDir = Old.Zip64EndOfCentralDir;
-    A.FZip64EndOfCentralDirOffset = Old.Zip64EndOfCentralDirOffset;
-    A.FOffsetShift = Old.OffsetShift;
-}
+void TArchiveWriter::Restore(const TSnapshot& Old) { FArchive.FEnd = Old.Records; }
 
 size_t TArchiveWriter::DirectoryBytesHint(size_t First) const {
     size_t Bytes = 0;
@@ -278,8 +226,9 @@ void TArchiveWriter::AppendTailEnd(TTail& Tail, int64_t DirectorySize, int Entri
     // The total count goes up and down with the count; one that wrapped or exceeds 16 bits
     // is the count itself.
     const int64_t Total = static_cast<int64_t>(End.EntriesTotal) + EntriesDelta;
-    End.EntriesTotal = Total < 0 || End.EntriesOnDisk > 0xFFFF || FArchive.FHasZip64End ? End.EntriesOnDisk
-                                                                                        : static_cast<uint64_t>(Total);
+    End.EntriesTotal = Total < 0 || End.EntriesOnDisk > 0xFFFF || FArchive.FEnd.HasZip64End
+                           ? End.EntriesOnDisk
+                           : static_cast<uint64_t>(Total);
     End.DirectorySize = static_cast<uint64_t>(DirectorySize);
     End.DirectoryOffset = static_cast<uint64_t>(CentralDirOffset);
     Tail.Written = AppendDirectoryEnd(Tail.Bytes, End, Comment);
@@ -331,7 +280,7 @@ bool TArchiveWriter::RecordsEndBeforeDirectory() {
 
 void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
     const std::string Directory = EncodeDirectory(FEntries.FItems.size());
-    Zip().SetPosition(Old.CentralDirOffset);
+    Zip().SetPosition(Old.Records.CentralDirOffset);
     WriteBytes(Zip(), Directory);
     Zip().SetPosition(Old.EndRecordsAt);
     WriteBytes(Zip(), Old.EndRecords);  // as they were, byte for byte
@@ -578,7 +527,7 @@ void TArchiveWriter::Settle(int64_t FinalSize) {
 
 std::string TArchiveWriter::StoredDirectory(const TSnapshot& Old) {
     std::string Directory(static_cast<size_t>(Old.End.DirectorySize), '\0');
-    ReadExactAt(Zip(), Old.CentralDirOffset, Directory.data(), static_cast<int64_t>(Directory.size()));
+    ReadExactAt(Zip(), Old.Records.CentralDirOffset, Directory.data(), static_cast<int64_t>(Directory.size()));
     return Directory;
 }
 
@@ -638,7 +587,7 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
 void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
     RequireOpen();
     const TSnapshot Old = Snapshot();
-    const int64_t At = Old.EndOfCentralDirOffset;
+    const int64_t At = Old.Records.EndOfCentralDirOffset;
     std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
     ReadExactAt(Zip(), At, Previous.data(), static_cast<int64_t>(Previous.size()));
     const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());

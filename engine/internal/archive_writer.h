@@ -204,18 +204,12 @@ private:
     // and to give the component back its state.
     struct TSnapshot {
         int64_t Size = 0;
-        TDirectoryEnd End;         // the directory's values, 64-bit
-        int64_t EndRecordsAt = 0;  // where the end records begin (the Zip64 one, if any)
-        std::string EndRecords;    // their bytes and the comment's, as stored
-        std::string Comment;       // the stored bytes
-        bool Shifted = false;      // the stored offsets do not count data in front
-        // The component's state of the end records.
-        TEndOfCentralDir EndOfCentralDir;
-        int64_t EndOfCentralDirOffset = 0, ZipCommentOffset = 0, CentralDirOffset = 0, CentralDirSize = 0;
-        uint64_t EntryCount = 0;
-        bool HasZip64End = false, EntryCountDisagrees = false;
-        TZip64EndOfCentralDir Zip64EndOfCentralDir;
-        int64_t Zip64EndOfCentralDirOffset = 0, OffsetShift = 0;
+        TDirectoryEnd End;          // the directory's values, 64-bit
+        int64_t EndRecordsAt = 0;   // where the end records begin (the Zip64 one, if any)
+        std::string EndRecords;     // their bytes and the comment's, as stored
+        std::string Comment;        // the stored bytes
+        bool Shifted = false;       // the stored offsets do not count data in front
+        TTorva::TEndState Records;  // the component's state of the end records
     };
     // One local record inside a temporary file, and the entry it belongs to.
     struct TSpan {
@@ -246,7 +240,7 @@ private:
     // bytes at Tail.CentralDirOffset, and fills in the rest of Tail.
     void AppendTailEnd(TTail& Tail, int64_t DirectorySize, int EntriesDelta, const std::string& Comment) const;
     // The bytes of the local records lie below this position.
-    int64_t DirectoryStart() const { return FArchive.FCentralDirOffset; }
+    int64_t DirectoryStart() const { return FArchive.FEnd.CentralDirOffset; }
     void WriteTail(const TTail& Tail);
     void CommitTail(const TTail& Tail);
     // The component takes the end records RebuildCentralDirectory and
