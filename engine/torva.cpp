@@ -116,13 +116,9 @@ bool TTorva::WriteComment(const std::string& Text) {
     }
 
     // Only the end record changes (a Zip64 end record before it stays as it is).
-    std::string Bytes;
     TEndOfCentralDir End = FEnd.EndOfCentralDir;
     End.CommentLength = static_cast<uint16_t>(Text.size());
-    torva::AppendEndRecord(Bytes, End, Text);
-    torva::TArchiveWriter(FEntries).ReplaceEndRecord(Bytes);
-    FEnd.EndOfCentralDir = End;
-    FEnd.ZipCommentOffset = FEnd.EndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
+    torva::TArchiveWriter(FEntries).ReplaceEndRecord(End, Text);
     return true;
 }
 

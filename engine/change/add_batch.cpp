@@ -579,7 +579,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
     // of it); the add goes without.
     bool Bridged = !Old.Shifted;
     const auto Relocate = [&](int64_t Position) {
-        const TBridge Bridge = PlaceBridge(Position, OldDirectory, OldCount, Old);
+        const TBridge Bridge = PlaceBridgeCopy(Position, OldDirectory, OldCount, Old);
         if (!Bridge.Placed) return false;
         LiveAt = Bridge.Position;
         LiveEnd = Bridge.End;
@@ -654,7 +654,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
             if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         }
         WriteTail(Tail);
-        return TSettle{Bridged, Tail.End};
+        return TSettle{Bridged, Tail.End, Tail.Bytes};
     };
     const auto Undo = [&] {
         for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
@@ -662,9 +662,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
         PutBack(Dead);
         UndoAppend(OldCount, Old);
     };
-    if (!CarryOut(Writes, Undo)) return {};
-    CommitTail(Tail);
-    RequireUntouched(Tail.End, Tail.Bytes);
+    if (!CarryOut(Writes, Undo, [&] { CommitTail(Tail); })) return {};
     if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with
     return Dead;
 }
@@ -755,9 +753,9 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
         const int64_t NewSize = Out.Position();
-        CopyBack(Out, NewSize, Fallback, Old);
-        RequireUntouched(NewSize, EndOf(Out, NewSize));
-        for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
+        CopyBack(Out, NewSize, Fallback, Old, [&] {
+            for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
+        });
     } catch (...) {
         if (!FReparsed) {
             PutBack(Dead);
@@ -767,7 +765,6 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         throw;
     }
 
-    AdoptRebuiltEnd();
     for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot)
         if (TTorvaEntriesEntry* Entry = Slots[Slot])
             Entry->FLastModified = DosToDateTime(Entry->FCentralRecord.DosDateTime);  // even seconds, as stored

@@ -242,14 +242,17 @@ void TArchiveWriter::WriteTail(const TTail& Tail) {
 
 void TArchiveWriter::CommitTail(const TTail& Tail) { AdoptEnd(FArchive, Tail.Directory, Tail.Written); }
 
-void TArchiveWriter::AdoptRebuiltEnd() {
+TArchiveWriter::TTail TArchiveWriter::RebuiltTail() const {
     const TTorva& A = FArchive;
-    TDirectoryEnd End = TDirectoryEnd::Of(A.FNewEndOfCentralDir);
+    TTail Tail;
+    TDirectoryEnd& End = Tail.Directory;
+    End = TDirectoryEnd::Of(A.FNewEndOfCentralDir);
     End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
     End.DirectoryOffset = static_cast<uint64_t>(A.FNewCentralDirOffset);
     End.DirectorySize = static_cast<uint64_t>(A.FNewCentralDirSize);
-    const TWrittenEnd Written = EndRecordsFor(End, A.FNewEndOfCentralDir.CommentLength, A.FNewZip64End);
-    AdoptEnd(FArchive, End, Written);
+    Tail.Written = EndRecordsFor(End, A.FNewEndOfCentralDir.CommentLength, A.FNewZip64End);
+    Tail.CentralDirOffset = A.FNewCentralDirOffset;
+    return Tail;
 }
 
 bool EndsWellBefore(const TTorvaEntriesEntry& Entry, uint64_t Limit) {
@@ -362,22 +365,30 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
     AdoptEnd(FArchive, Directory, Written);
 }
 
-void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
-                              const TSnapshot& Old) {
+void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old,
+                              const std::function<void()>& Place) {
     RequireFresh();
+    // What the rebuild left as it was (the records in front of the first change) is not
+    // written again.
+    const int64_t Same = SamePrefix(Temp, NewSize);
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see StageCopy); the archive is untouched if staging fails.
-    const TBridge Bridge = StageCopy(Temp, NewSize, Old);
+    const TBridge Bridge = StageCopy(Temp, NewSize, Old, Same);
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
+    const std::string Ending = EndOf(Temp, NewSize);
     CarryOut(
         [&] {
-            Zip().SetPosition(0);
-            CopyRange(Temp, 0, NewSize, Zip());
-            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+            Zip().SetPosition(Same);
+            CopyRange(Temp, Same, NewSize - Same, Zip());
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize, Ending});
         },
-        [&] { WriteFallback(Temp, Fallback, Old); });
+        [&] { WriteFallback(Temp, Fallback, Old); },
+        [&] {
+            CommitTail(RebuiltTail());
+            if (Place) Place();
+        });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -406,13 +417,13 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
     SyncPoint();
 }
 
-bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Writes,
-                              const std::function<void()>& Undo) {
+bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Writes, const std::function<void()>& Undo,
+                              const std::function<void()>& Commit) {
+    std::optional<TSettle> Settled;
     try {
-        const std::optional<TSettle> Settled = Writes();
+        Settled = Writes();
         if (!Settled) return false;
         Conclude(Settled->Bridged, Settled->FinalSize);
-        return true;
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {
@@ -422,49 +433,102 @@ bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Wri
         }
         std::rethrow_exception(Original);
     }
+    // The commit: the file holds the new archive now.
+    Commit();
+    RequireUntouched(Settled->FinalSize, Settled->Ending);
+    return true;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
-                                                    const TSnapshot& Old, bool Flush) {
-    if (Position < Zip().Size() || Old.Shifted) return {};
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeCopy(int64_t Position, const std::string& Directory,
+                                                        uint64_t Entries, const TSnapshot& Old, bool Flush) {
     std::string Bytes;
     Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
     Bytes = Directory;
-    return PlaceBridgeAfter(Position, Bytes, Entries, Old, Flush);
+    return PlaceBridge(Position, std::move(Bytes), Entries, Old, Flush);
 }
 
-TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries,
-                                                         const TSnapshot& Old, bool Flush) {
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, std::string Directory, uint64_t Entries,
+                                                    const TSnapshot& Old, bool Flush,
+                                                    std::vector<TOffsetField> Fields) {
     TBridge Bridge;
+    Bridge.FWriter = this;
     const int64_t From = Zip().Size();
-    if (Position < From || Old.Shifted) return Bridge;
     const size_t DirectorySize = Directory.size();
-    TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = Entries;
-    End.DirectorySize = static_cast<uint64_t>(DirectorySize);
-    End.DirectoryOffset = static_cast<uint64_t>(Position);
-    Bridge.Position = Position;
-    Bridge.EndRecordAt = Position + static_cast<int64_t>(DirectorySize);
-    // The Zip64 form when the old archive's values need it as well as when the bridge's do.
-    AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
-    Bridge.End = Position + static_cast<int64_t>(Directory.size());
-    try {
-        WriteBridge(Bridge, Directory, DirectorySize, Old, Flush);
-        // Everything the change will write behind the old end lies in front of the bridge: with
-        // the blocks of that room reserved, a full disk shows up now, while the change can
-        // still go without (the bridge's own blocks the write above has, or it failed). The
-        // bridge's are not reserved on top: cutting it off would then free allocated blocks,
-        // which on ext4 waits for the journal, up to milliseconds.
-        ReserveBlocks(Zip(), From, Position);
-        if (Flush) SyncPoint();
-        Bridge.Placed = true;
-    } catch (const Exception& Error) {
-        DropBridge(From);
-        if (!IsOutOfRoom(Error)) throw;
-        // No room for it (a full disk, a size limit): the change goes without.
+    if (Position >= From && !Old.Shifted) {
+        TDirectoryEnd End = Old.End;
+        End.EntriesOnDisk = End.EntriesTotal = Entries;
+        End.DirectorySize = static_cast<uint64_t>(DirectorySize);
+        End.DirectoryOffset = static_cast<uint64_t>(Position);
+        Bridge.Position = Position;
+        Bridge.EndRecordAt = Position + static_cast<int64_t>(DirectorySize);
+        // The end records go behind the directory in its own buffer for the write and are
+        // taken off again. The Zip64 form when the old archive's values need it as well as
+        // when the bridge's do.
+        AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
+        Bridge.End = Position + static_cast<int64_t>(Directory.size());
+        try {
+            WriteBridge(Bridge, Directory, DirectorySize, Old, Flush);
+            // Everything the change will write behind the old end lies in front of the bridge:
+            // with the blocks of that room reserved, a full disk shows up now, while the change
+            // can still go without (the bridge's own blocks the write above has, or it failed).
+            // The bridge's are not reserved on top: cutting it off would then free allocated
+            // blocks, which on ext4 waits for the journal, up to milliseconds.
+            ReserveBlocks(Zip(), From, Position);
+            if (Flush) SyncPoint();
+            Bridge.Placed = true;
+        } catch (const Exception& Error) {
+            DropBridge(From);
+            if (!IsOutOfRoom(Error)) throw;
+            // No room for it (a full disk, a size limit): the change goes without.
+        }
+        Directory.resize(DirectorySize);
     }
-    Directory.resize(DirectorySize);
+    Bridge.FDirectory = std::move(Directory);
+    Bridge.FFields = std::move(Fields);
+    Bridge.FStarts.reserve(Bridge.FFields.size());
+    for (const TOffsetField& F : Bridge.FFields) Bridge.FStarts.push_back(static_cast<int64_t>(F.Position));
     return Bridge;
+}
+
+void TArchiveWriter::TBridge::Point(size_t Field, uint64_t Offset) {
+    const std::string Value = OffsetFieldBytes(FFields[Field], Offset);
+    const auto At = static_cast<int64_t>(FFields[Field].Position);
+    FDirectory.replace(static_cast<size_t>(At), Value.size(), Value);
+    FLow = std::min(FLow, At);
+    FHigh = std::max(FHigh, At + static_cast<int64_t>(Value.size()));
+}
+
+void TArchiveWriter::TBridge::RepointAfterData() {
+    if (FLow >= FHigh) return;
+    FWriter->SyncPoint();
+    Repoint();
+}
+
+void TArchiveWriter::TBridge::Repoint() {
+    if (FLow >= FHigh) return;
+    constexpr int64_t PageSize = 4096;
+    TStream& Zip = FWriter->Zip();
+    int64_t From = FLow;
+    while (From < FHigh) {
+        const int64_t Absolute = Position + From;
+        int64_t To = std::min(FHigh, From + (PageSize - Absolute % PageSize));
+        if (To < FHigh) {
+            // A field across the boundary at To: end this piece where it begins, or write
+            // that field alone when it begins the piece.
+            const auto It = std::upper_bound(FStarts.begin(), FStarts.end(), To - 1);
+            if (It != FStarts.begin()) {
+                const int64_t Start = *(It - 1);
+                const int64_t Width = FFields[static_cast<size_t>(It - 1 - FStarts.begin())].Wide ? 8 : 4;
+                if (Start + Width > To) To = Start > From ? Start : Start + Width;
+            }
+        }
+        Zip.SetPosition(Position + From);
+        WriteBytes(Zip, std::string_view(FDirectory).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
+        From = To;
+    }
+    FLow = INT64_MAX;
+    FHigh = 0;
+    FWriter->SyncPoint();
 }
 
 void TArchiveWriter::WriteBridge(const TBridge& Bridge, const std::string& Bytes, size_t DirectorySize,
@@ -531,20 +595,52 @@ std::string TArchiveWriter::StoredDirectory(const TSnapshot& Old) {
     return Directory;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
+int64_t TArchiveWriter::SamePrefix(TStream& Temp, int64_t Size) {
+    Size = std::min(Size, Zip().Size());
+    constexpr int64_t Piece = 1 << 20;
+    const std::unique_ptr<char[]> Ours(new char[Piece]), Theirs(new char[Piece]);
+    for (int64_t Done = 0; Done < Size;) {
+        const int64_t Count = std::min(Piece, Size - Done);
+        ReadExactAt(Temp, Done, Ours.get(), Count);
+        ReadExactAt(Zip(), Done, Theirs.get(), Count);
+        if (std::memcmp(Ours.get(), Theirs.get(), static_cast<size_t>(Count)) != 0) {
+            int64_t First = 0;
+            while (Ours[static_cast<size_t>(First)] == Theirs[static_cast<size_t>(First)]) ++First;
+            return Done + First;
+        }
+        Done += Count;
+    }
+    return Size;
+}
+
+TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old, int64_t Same) {
     const int64_t Records = FArchive.FNewCentralDirOffset;  // the new local records lie at the front of Temp
     if (Records + FArchive.FNewCentralDirSize > NewSize || Old.Shifted) return {};
     const auto& Offsets = FArchive.FLocalHeaderOffsets;
-    if (Offsets.size() < FEntries.FItems.size()) return {};
+    const size_t Count = FEntries.FItems.size();
+    if (Offsets.size() < Count) return {};
     const int64_t Base = std::max(Old.Size, NewSize);
 
     // The staged archive's tail: the new directory, its offsets moved to the staged records,
-    // and the end records naming it.
+    // and the end records naming it. A record that lies whole in the bytes the file holds
+    // already is named where it lies: the file then starts with a record the live directory
+    // names, which 7z wants of a file that starts with a local header (it refuses a chain of
+    // records from the start that breaks off before the first record named, and the
+    // copy-back breaks the chain where it has got to).
+    std::vector<uint64_t> Ends(Count, static_cast<uint64_t>(Records));
+    {
+        std::vector<size_t> Order(Count);
+        for (size_t i = 0; i < Count; ++i) Order[i] = i;
+        std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Offsets[A] < Offsets[B]; });
+        for (size_t k = 0; k + 1 < Count; ++k) Ends[Order[k]] = Offsets[Order[k + 1]];
+    }
     std::string Staged;
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
-        AppendCentralHeader(Staged, *FEntries.FItems[i], static_cast<uint64_t>(Base) + Offsets[i]);
+    for (size_t i = 0; i < Count; ++i)
+        AppendCentralHeader(
+            Staged, *FEntries.FItems[i],
+            Ends[i] <= static_cast<uint64_t>(Same) ? Offsets[i] : static_cast<uint64_t>(Base) + Offsets[i]);
     TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
+    End.EntriesOnDisk = End.EntriesTotal = Count;
     End.DirectorySize = static_cast<uint64_t>(Staged.size());
     End.DirectoryOffset = static_cast<uint64_t>(Base + Records);
     AppendDirectoryEnd(Staged, End, Old.Comment, Old.End.NeedsZip64(),
@@ -584,8 +680,10 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
 // The end record and comment
 // ---------------------------------------------------------------------------------------
 
-void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
+void TArchiveWriter::ReplaceEndRecord(const TEndOfCentralDir& Record, const std::string& Comment) {
     RequireOpen();
+    std::string Bytes;
+    AppendEndRecord(Bytes, Record, Comment);
     const TSnapshot Old = Snapshot();
     const int64_t At = Old.Records.EndOfCentralDirOffset;
     std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
@@ -600,14 +698,17 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
         [&] {
             Zip().SetPosition(At);
             WriteBytes(Zip(), Bytes);
-            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize, Bytes});
         },
         [&] {
             Zip().SetPosition(At);
             WriteBytes(Zip(), Previous);
             Zip().SetSize(Old.Size);
+        },
+        [&] {
+            FArchive.FEnd.EndOfCentralDir = Record;
+            FArchive.FEnd.ZipCommentOffset = At + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
         });
-    RequireUntouched(NewSize, Bytes);
 }
 
 }  // namespace torva
