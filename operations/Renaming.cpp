@@ -35,7 +35,8 @@ std::vector<TTorvaEntries::TRenaming> MoveFolder(const TTorvaEntries& Entries, c
                                                  std::string_view Shown, std::string_view NewShown) {
     if (OldPrefix == NewPrefix) return {};
     const std::string FoldOld = FoldCase(OldPrefix), FoldNew = FoldCase(NewPrefix);
-    const std::string Refused = "Cannot rename the folder \"" + std::string(Shown) + "\" to \"" + std::string(NewShown) + "\"";
+    const std::string Refused =
+        "Cannot rename the folder \"" + std::string(Shown) + "\" to \"" + std::string(NewShown) + "\"";
     if (FoldNew != FoldOld && FoldNew.starts_with(FoldOld)) throw EZipError(Refused + ": it would lie inside itself");
     // Entries that stay where they are may not lie in the new folder, nor have its name.
     std::unordered_set<int> Moving;

@@ -58,7 +58,8 @@ void ForEachFolderOf(std::string_view Folded, F&& Take) {
 // that is no UTF-8; an ASCII name keeps it only where the entry's comment needs it.
 uint16_t Utf8FlagFor(const std::string& Name, const std::string& Comment, uint16_t Flags) {
     if (torva::IsNonAsciiUtf8(Name)) return Utf8NameFlag;
-    const bool Ascii = std::all_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+    const bool Ascii =
+        std::all_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; });
     return Ascii && (Flags & Utf8NameFlag) && torva::IsNonAsciiUtf8(Comment) ? Utf8NameFlag : 0;
 }
 
@@ -100,13 +101,14 @@ void TTorvaEntries::RenameBatch(const std::vector<TRenaming>& Renamings) {
     NewFolded.reserve(Work.size());
     std::unordered_set<std::string_view> NewFolders;
     for (const TRenaming& R : Work) NewFolded.push_back(FoldCase(ToZipName(R.NewName)));
-    for (const std::string& F : NewFolded) ForEachFolderOf(F, [&](std::string_view Folder) { NewFolders.insert(Folder); });
+    for (const std::string& F : NewFolded)
+        ForEachFolderOf(F, [&](std::string_view Folder) { NewFolders.insert(Folder); });
     std::unordered_map<std::string_view, size_t> Taken;  // folded new names, by renaming
     for (size_t I = 0; I < Work.size(); ++I) {
         const std::string& NewName = Work[I].NewName;
         const std::string& Fold = NewFolded[I];
-        const std::string Refused =
-            "Cannot rename " + Quoted(FItems[static_cast<size_t>(Work[I].Index)]->FileName()) + " to " + Quoted(NewName);
+        const std::string Refused = "Cannot rename " + Quoted(FItems[static_cast<size_t>(Work[I].Index)]->FileName()) +
+                                    " to " + Quoted(NewName);
         if (Exact.count(NewName)) throw EZipError(Refused + ": an entry of that name exists");
         if (const auto It = Folded.find(Fold); It != Folded.end())
             throw EZipError(Refused + ": the entry " + Quoted(FItems[static_cast<size_t>(It->second)]->FileName()) +
@@ -120,7 +122,8 @@ void TTorvaEntries::RenameBatch(const std::vector<TRenaming>& Renamings) {
             if (OtherFolders.count(Fold)) throw EZipError(Refused + ": a folder of that name exists");
             if (Folded.count(std::string_view(Fold).substr(0, Fold.size() - 1)))
                 throw EZipError(Refused + ": a file of that name exists");
-        } else if (const std::string AsFolder = Fold + '/'; OtherFolders.count(AsFolder) || NewFolders.count(AsFolder)) {
+        } else if (const std::string AsFolder = Fold + '/';
+                   OtherFolders.count(AsFolder) || NewFolders.count(AsFolder)) {
             throw EZipError(Refused + ": a folder of that name exists");
         }
     }
@@ -228,7 +231,8 @@ void TArchiveWriter::RenameSet(const std::vector<TTorvaEntries::TRenaming>& Rena
     TRemoved Dead;
     for (TRenamedRecord& Record : Records) {
         TTorvaEntriesEntry& E = *Record.Entry;
-        Was.push_back({std::move(E.FCentralRecord), std::move(E.FLocalRecord), E.FLocalRecordRead.load(), E.LocalOffset()});
+        Was.push_back(
+            {std::move(E.FCentralRecord), std::move(E.FLocalRecord), E.FLocalRecordRead.load(), E.LocalOffset()});
         auto Gone = std::make_unique<TTorvaEntriesEntry>(FEntries);
         Gone->FLocalOffset = E.LocalOffset();
         Dead.push_back({Record.Index, std::move(Gone)});
