@@ -18,7 +18,8 @@ QString NameProblem(const QString& Name) {
     if (Name.isEmpty()) return TForm1::tr("The name cannot be empty.");
     if (Name.contains(QLatin1Char('/')) || Name.contains(QLatin1Char('\\')) || Name.contains(QLatin1Char(':')))
         return TForm1::tr("A name cannot contain \"/\", \"\\\" or \":\".");
-    if (Name == QLatin1String(".") || Name == QLatin1String("..")) return TForm1::tr("\"%1\" cannot be a name.").arg(Name);
+    if (Name == QLatin1String(".") || Name == QLatin1String(".."))
+        return TForm1::tr("\"%1\" cannot be a name.").arg(Name);
     return {};
 }
 

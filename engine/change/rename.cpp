@@ -16,8 +16,13 @@ namespace {
 
 constexpr uint16_t Utf8NameFlag = 0x0800;  // general purpose flag bit 11
 
+// A name in a message: shortened, and a control character (a NUL would end the message's
+// text) shown as "?".
 std::string Quoted(const std::string& Name) {
-    return "\"" + (Name.size() <= 80 ? Name : Name.substr(0, 77) + "...") + "\"";
+    std::string Shown = Name.size() <= 80 ? Name : Name.substr(0, 77) + "...";
+    for (char& C : Shown)
+        if (static_cast<unsigned char>(C) < 0x20) C = '?';
+    return "\"" + Shown + "\"";
 }
 
 bool EndsInSeparator(std::string_view Name) { return !Name.empty() && (Name.back() == '/' || Name.back() == '\\'); }

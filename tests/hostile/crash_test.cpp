@@ -47,7 +47,7 @@ std::vector<int> Points(int WriteCalls, bool Full) {
 bool SevenZipHolds(TOperation Op) {
     return Op == TOperation::FastAdd || Op == TOperation::RebuildAdd || Op == TOperation::BatchAdd ||
            Op == TOperation::BatchAddRebuild || Op == TOperation::Comment || Op == TOperation::Replace ||
-           Op == TOperation::ReplaceCase || Op == TOperation::BatchReplace;
+           Op == TOperation::ReplaceCase || Op == TOperation::BatchReplace || Op == TOperation::Rename;
 }
 
 std::string Join(const std::vector<int>& V) {
@@ -146,13 +146,15 @@ TEST(CrashAllOrNothing, BatchCompactionWithARoomWindowAndAStraightOne) {
     ExpectOldOrNewForAllReaders(R, TOperation::BatchCompact);
 }
 
-// Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
+// Removing 5 of 20 entries, adding 4 files, setting a comment, renaming a folder of 7 entries
+// (step by step and window by window): killed at every write and size
 // change, the archive holds exactly the old set or exactly the new one.
 // The batch removal runs twice: step by step (sync off) and in one window (sync on).
 TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
     const std::vector<std::pair<TOperation, bool>> Changes = {
         {TOperation::BatchCompact, false}, {TOperation::BatchCompact, true},     {TOperation::BatchRebuild, false},
-        {TOperation::BatchAdd, false},     {TOperation::BatchAddRebuild, false}, {TOperation::Comment, false}};
+        {TOperation::BatchAdd, false},     {TOperation::BatchAddRebuild, false}, {TOperation::Comment, false},
+        {TOperation::RenameFolder, false}, {TOperation::RenameFolder, true}};
     for (const auto& [Op, Sync] : Changes) {
         SCOPED_TRACE(std::string(crash::OperationName(Op)) + (Sync ? ", sync on" : ""));
         enginetest::ScratchDir Dir;
@@ -186,7 +188,8 @@ TEST(CrashSafetyLargeDirectory, KilledAndTornChangesOpenAsOldOrNew) {
                TOperation::ReplaceCase,   TOperation::BatchReplace,
                TOperation::Compact,       TOperation::BatchCompact,
                TOperation::Comment,       TOperation::RebuildAdd,
-               TOperation::RebuildRemove, TOperation::BatchReplaceRebuild};
+               TOperation::RebuildRemove, TOperation::BatchReplaceRebuild,
+               TOperation::Rename,        TOperation::RenameFolder};
     for (const int Entries : Sizes)
         for (const TOperation Op : Ops) {
             SCOPED_TRACE(std::string(crash::OperationName(Op)) + ", " + std::to_string(Entries) + " entries");
@@ -224,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          TOperation::RebuildRemove, TOperation::BatchCompact, TOperation::BatchRebuild,
                                          TOperation::BatchAdd, TOperation::BatchAddRebuild, TOperation::Comment,
                                          TOperation::Replace, TOperation::ReplaceCase, TOperation::RebuildReplace,
-                                         TOperation::BatchReplace, TOperation::BatchReplaceRebuild),
+                                         TOperation::BatchReplace, TOperation::BatchReplaceRebuild, TOperation::Rename,
+                                         TOperation::RenameFolder, TOperation::RebuildRename),
                        ::testing::Bool()),
     [](const auto& Info) {
         std::string Name = "Unknown";
@@ -270,6 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
                 break;
             case TOperation::BatchReplaceRebuild:
                 Name = "BatchReplaceRebuild";
+                break;
+            case TOperation::Rename:
+                Name = "Rename";
+                break;
+            case TOperation::RenameFolder:
+                Name = "RenameFolder";
+                break;
+            case TOperation::RebuildRename:
+                Name = "RebuildRename";
                 break;
         }
         return Name + (std::get<1>(Info.param) ? "Zip64" : "");
