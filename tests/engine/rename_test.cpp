@@ -88,7 +88,9 @@ std::vector<TCase> Cases() {
          {{"readme", "read me"}, {"other.txt", Text}},
          {false, false}},
         {"a UTF-8 name sets bit 11; an ASCII one clears it",
-         {Entry("plain.txt", "p"), Entry("\xC3\xBC" "ber.txt", "u")},
+         {Entry("plain.txt", "p"), Entry("\xC3\xBC"
+                                         "ber.txt",
+                                         "u")},
          {{0, "\xC3\xA4rger.txt"}, {1, "ueber.txt"}},
          {{"\xC3\xA4rger.txt", "p"}, {"ueber.txt", "u"}},
          {true, false}},
@@ -160,9 +162,9 @@ TEST_P(Rename, BothRecordsTakeTheNewNameAndNothingElseChanges) {
 // A name that refuses: the archive stays byte for byte as it was, the collection too, and no
 // event fires.
 TEST_P(Rename, RefusedNamesChangeNothing) {
-    const std::vector<zipbuilder::Entry> Entries = {
-        Entry("README", "upper"), Entry("readme", "lower"), Entry("docs/", "", 0), Entry("docs/a.txt", "a"),
-        Entry("notes.txt", "n"),  Entry("x", "x")};
+    const std::vector<zipbuilder::Entry> Entries = {Entry("README", "upper"), Entry("readme", "lower"),
+                                                    Entry("docs/", "", 0),    Entry("docs/a.txt", "a"),
+                                                    Entry("notes.txt", "n"),  Entry("x", "x")};
     const struct {
         std::vector<TTorvaEntries::TRenaming> Renamings;
         const char* Reason;
