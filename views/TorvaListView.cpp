@@ -867,6 +867,11 @@ void TTorvaListView::ResizeColumns() {
 bool TTorvaListView::eventFilter(QObject* Watched, QEvent* Event) {
     const bool IsView = Watched == FIconView || Watched == FReportView;
     if (IsView && Event->type() == QEvent::KeyPress) {
+        // A key that an open caption editor passed on (the Enter that closes it) is not the
+        // list's: it would open the item as well.
+        if (QWidget* Focus = QApplication::focusWidget();
+            Focus && Focus != Watched && static_cast<QWidget*>(Watched)->isAncestorOf(Focus))
+            return false;
         auto* Key = static_cast<QKeyEvent*>(Event);
         Key->setAccepted(false);
         emit KeyPress(Key);

@@ -86,7 +86,8 @@ print("same" if old == new else "different")
 )";
     const std::string Original = Dir.File("original.zip");
     ASSERT_EQ(RunPeer("python3 -c " + Quote(Make) + " " + Quote(Original), &Output), 0) << Output;
-    ASSERT_EQ(RunPeer("python3 -c " + Quote(Compare) + " " + Quote(Original) + " " + Quote(Path), &Output), 0) << Output;
+    ASSERT_EQ(RunPeer("python3 -c " + Quote(Compare) + " " + Quote(Original) + " " + Quote(Path), &Output), 0)
+        << Output;
     EXPECT_EQ(Output, "same\n");
 }
 
@@ -96,16 +97,21 @@ TEST(RenamePeers, NamesThatDifferOnlyInLetterCase) {
     ScratchDir Dir;
     const std::string Path = Dir.File("case.zip");
     std::string Output;
-    ASSERT_EQ(RunPeer("cd " + Quote(Dir.Path().string()) + " && printf 'read me' > README && printf 'other' > other.txt" +
-                      " && zip -q case.zip README other.txt",
-                  &Output),
-              0)
+    ASSERT_EQ(
+        RunPeer("cd " + Quote(Dir.Path().string()) + " && printf 'read me' > README && printf 'other' > other.txt" +
+                    " && zip -q case.zip README other.txt",
+                &Output),
+        0)
         << Output;
     TTorva Zip;
     Zip.Open(Path);
     Zip.Entries().Rename(0, "readme");
-    Zip.Entries().Rename(1, "\xC3\x9C" "bersicht.txt");
-    ExpectPeersRead(Path, {"readme", "\xC3\x9C" "bersicht.txt"});
+    Zip.Entries().Rename(1,
+                         "\xC3\x9C"
+                         "bersicht.txt");
+    ExpectPeersRead(Path, {"readme",
+                           "\xC3\x9C"
+                           "bersicht.txt"});
     Zip.Entries().Rename(0, "README");
     Zip.Entries().Rename(1, "other.txt");
     ExpectPeersRead(Path, {"README", "other.txt"});
