@@ -1,12 +1,12 @@
 // Renaming entries in one change: each renamed record is written anew under its new name
 // behind the others, the new directory names it (the commit), and the old records are closed
 // up afterwards, as the records of replaced entries are.
-#include "internal/ArchiveWriter.h"
-#include "internal/ByteCursor.h"
-#include "internal/ChangeGuard.h"
-#include "internal/EngineInternal.h"
-#include "internal/ExtraFields.h"
-#include "internal/RecordEncoding.h"
+#include "internal/archive_writer.h"
+#include "internal/byte_cursor.h"
+#include "internal/change_guard.h"
+#include "internal/engine_internal.h"
+#include "internal/extra_fields.h"
+#include "internal/record_encoding.h"
 
 #include <algorithm>
 #include <unordered_map>

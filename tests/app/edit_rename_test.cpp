@@ -70,7 +70,8 @@ TEST_F(RenameEntries, F2RenamesAFileInPlaceAndKeepsItSelected) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Captions().contains(QStringLiteral("renamed \u00e4.txt")); }, 10000))
         << Captions().join(u',').toStdString();
-    EXPECT_EQ(NamesInFile(), (QStringList{"docs/", "docs/renamed \u00e4.txt", "docs/b.txt", "docs/sub/c.txt", "top.txt"}));
+    EXPECT_EQ(NamesInFile(),
+              (QStringList{"docs/", "docs/renamed \u00e4.txt", "docs/b.txt", "docs/sub/c.txt", "top.txt"}));
     EXPECT_EQ(List().FilterFolder(), QStringLiteral("docs\\"));
     EXPECT_EQ(List().SelectedItems(), (QList<int>{Item(QStringLiteral("renamed \u00e4.txt"))}));
     EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).empty());
@@ -104,10 +105,11 @@ TEST_F(RenameEntries, ARefusedNameIsToldAndChangesNothing) {
     for (const auto& R : Refused) {
         SCOPED_TRACE(R.Name);
         RenameWithF2(QStringLiteral("a.txt"), QString::fromUtf8(R.Name));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Script->MessagesWithCaption(QStringLiteral("Error")).size() > Errors; },
-                                    10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Script->MessagesWithCaption(QStringLiteral("Error")).size() > Errors; }, 10000));
         ++Errors;
-        EXPECT_TRUE(Script->MessagesWithCaption(QStringLiteral("Error")).back().Text.contains(QString::fromUtf8(R.Told)))
+        EXPECT_TRUE(
+            Script->MessagesWithCaption(QStringLiteral("Error")).back().Text.contains(QString::fromUtf8(R.Told)))
             << Script->MessagesWithCaption(QStringLiteral("Error")).back().Text.toStdString();
         EXPECT_EQ(ReadFile(Archive), Before);
         EXPECT_TRUE(Captions().contains(QStringLiteral("a.txt")));
