@@ -234,6 +234,28 @@ TEST_P(Rename, ArchiveFileWithDeferredHeaders) {
     ExpectNoGaps(Zip);
 }
 
+// A record the directory names without its local header: new records cannot go where the
+// directory begins (that record's size is not known), so the renamed record goes behind the
+// old end of the file, and the rename is made all the same.
+TEST_P(Rename, BehindTheOldEndWhenARecordHasNoLocalHeader) {
+    zipbuilder::Entry Broken = Entry("broken.txt", "no header", 0);
+    Broken.omitLocalSignature = true;
+    TTorva Zip;
+    enginetest::OpenMemory(Zip, zipbuilder::Build({Broken, Entry("b.txt", "beta")}, "c").bytes);
+    Zip.SetSaveMethod(GetParam());
+    Zip.Entries().Rename(1, "renamed/b.txt");
+    TTorva Fresh;
+    enginetest::OpenMemory(Fresh, StreamBytes(*Zip.ZipStream()));
+    ASSERT_TRUE(Fresh.IsZipFile());
+    ASSERT_EQ(Fresh.Entries().Count(), 2);
+    TTorvaEntriesEntry& Renamed = Fresh.Entries().Items(1);
+    EXPECT_EQ(Renamed.FileName(), "renamed/b.txt");
+    EXPECT_EQ(enginetest::Extract(Renamed), "beta");
+    EXPECT_EQ(LocalNameMismatch(*Fresh.ZipStream(), Renamed), "");
+    EXPECT_EQ(Fresh.Entries().Items(0).FileName(), "broken.txt");
+    ExpectCollectionMatchesFile(Zip);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothMethods, Rename, ::testing::Values(FastSave, RebuildAll),
                          [](const auto& Info) { return Info.param == FastSave ? "FastSave" : "RebuildAll"; });
 
