@@ -169,7 +169,7 @@ void TArchiveWriter::RenameSet(const std::vector<TTorvaEntries::TRenaming>& Rena
     const size_t Count = FEntries.FItems.size();
     // The new records go where the old directory begins; where a record runs into it, behind
     // the old end of the file (the old tail is closed up with the old records then).
-    const int64_t Start = RecordsEndBeforeDirectory() ? Old.CentralDirOffset : Old.Size;
+    const int64_t Start = RecordsEndBeforeDirectory() ? Old.Records.CentralDirOffset : Old.Size;
     const std::string OldDirectory = EncodeDirectory(Count);
 
     std::vector<TRenamedRecord> Records;
@@ -270,7 +270,7 @@ void TArchiveWriter::RenameSet(const std::vector<TTorvaEntries::TRenaming>& Rena
     const auto Writes = [&]() -> std::optional<TSettle> {
         // Behind everything the change writes, the old directory: readers find the old
         // archive there until the new directory is in place (see TBridge).
-        bool Bridged = !Old.Shifted && PlaceBridge(std::max(Old.Size, Tail.End), OldDirectory, Count, Old).Placed;
+        bool Bridged = !Old.Shifted && PlaceBridgeCopy(std::max(Old.Size, Tail.End), OldDirectory, Count, Old).Placed;
         // Without a bridge the whole size first: a full disk shows up before anything is
         // overwritten.
         if (!Bridged && Tail.End > Zip().Size()) GrowStream(Zip(), Zip().Size(), Tail.End);
@@ -295,16 +295,14 @@ void TArchiveWriter::RenameSet(const std::vector<TTorvaEntries::TRenaming>& Rena
         }
         Flush();
         WriteTail(Tail);
-        return TSettle{Bridged, Tail.End};
+        return TSettle{Bridged, Tail.End, Tail.Bytes};
     };
     const auto Undo = [&] {
         if (FReparsed) return;  // another program changed the file first: nothing was written
         PutBackNames();
         WriteOldTail(Old);
     };
-    CarryOut(Writes, Undo);
-    CommitTail(Tail);
-    RequireUntouched(Tail.End, Tail.Bytes);
+    CarryOut(Writes, Undo, [&] { CommitTail(Tail); });
     // The change is made; what is left is to close up the old records.
     CloseGaps(Dead, FArchive.FSaveMethod == RebuildAll);
 }
