@@ -20,6 +20,7 @@
 #include "TorvaHeaderView.h"
 #include "WorkRunner.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QProgressBar>
@@ -309,6 +311,9 @@ void TForm1::ConnectCommands() {
         {ArchiveComment1, &TForm1::ArchiveComment1Click},
         {Properties1, &TForm1::Properties1Click},
         {RepairArchive1, &TForm1::RepairArchive1Click},
+        {Rename1, &TForm1::Rename1Click},
+        {MenuItem24, &TForm1::Rename1Click},
+        {Renamefolder1, &TForm1::Renamefolder1Click},
     };
     for (const TItem& Item : Items) OnCommand(Item.Action, &QAction::triggered, Item.Handler);
 
@@ -357,6 +362,15 @@ void TForm1::ConnectCommands() {
         if (Key == 0) Event->accept();
     });
     connect(TorvaListView1, &TTorvaListView::ErrorRaised, this, &TForm1::ShowError);
+    connect(TorvaListView1, &TTorvaListView::CaptionEdited, this,
+            [this](int, const QString& Text) { RunCommand([this, Text] { RenameEdited(Text); }); });
+    // The tree's editor: its text is taken as it is committed, before the tree shows it.
+    connect(TorvaTreeView1->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this](QWidget* Editor) {
+        if (auto* Line = qobject_cast<QLineEdit*>(Editor); Line && FRenaming && FRenaming->InTree)
+            QMetaObject::invokeMethod(
+                this, [this, Text = Line->text()] { RunCommand([this, Text] { RenameEdited(Text); }); },
+                Qt::QueuedConnection);
+    });
     connect(TorvaListView1, &QWidget::customContextMenuRequested, this, &TForm1::ShowListMenu);
 
     Edit1->installEventFilter(this);

@@ -154,6 +154,16 @@ public:
     void DragSelectedOut(QWidget* Source);
     QMimeData* SelectedAsFileUrls();  // the selected files as temporary copies; nullptr: none
 
+    // ---- Renaming (Unit1Rename.cpp) -----------------------------------------------------
+    // Rename (F2): an editor opens on the name of the focused list item (else the first one
+    // selected), or with the tree focused on the selected folder's; the name typed there
+    // renames the entry, or the folder with everything in it, in one change.
+    void Rename1Click();
+    // The tree's Rename folder: the editor on the selected folder's name.
+    void Renamefolder1Click();
+    // The editor closed with Text: renames what it was opened on.
+    void RenameEdited(const QString& Text);
+
     // ---- Selection, filter and find (Unit1Find.cpp) -------------------------------------
     void SelectAll1Click();
     void DelesectAll1Click();
@@ -310,6 +320,17 @@ private:
     bool FCloseWhenIdle = false;     // closing was asked for while work ran: close once it ends
     // Closes the window (queued) when closing was asked for and no work runs any more.
     void CloseIfAsked();
+
+    // What the open rename editor renames: a file (its entry) or a folder (its shown path
+    // with "\" at the end), and in which view.
+    struct TRenameTarget {
+        bool InTree = false;
+        bool Folder = false;
+        int Index = -1;
+        QString Path;  // the folder's path, or the file's caption
+    };
+    std::optional<TRenameTarget> FRenaming;
+    void RenameAs(const TRenameTarget& Target, const QString& Text);
 
     // The rows and names both views are filled from, over the entry collection.
     std::shared_ptr<TArchiveRows> MakeViewRows();

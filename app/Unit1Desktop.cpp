@@ -153,7 +153,8 @@ void TForm1::UpdateActions() {
                                     MenuItem19,          MenuItem20,
                                     MenuItem22,          Insertfileinselectedfolder1,
                                     Deletefolder1,       UpOneFolder1,
-                                    ArchiveComment1};
+                                    ArchiveComment1,     Rename1,
+                                    MenuItem24,          Renamefolder1};
     for (QAction* Action : NeedArchive) Action->setEnabled(Open);
     Properties1->setEnabled(Open);
     QWidget* const Buttons[] = {ToolButton3, ToolButton12, ToolButton4, ToolButton5,

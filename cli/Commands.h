@@ -16,6 +16,7 @@ int CmdCat(const TArgs& Args);
 int CmdExtract(const TArgs& Args);
 int CmdAdd(const TArgs& Args);
 int CmdDelete(const TArgs& Args);
+int CmdRename(const TArgs& Args);
 int CmdComment(const TArgs& Args);
 int CmdNew(const TArgs& Args);
 int CmdCopy(const TArgs& Args);

@@ -1,8 +1,9 @@
-// The commands that change or write archives besides add: delete, comment, new, copy.
+// The commands that change or write archives besides add: delete, rename, comment, new, copy.
 #include "CliCommon.h"
 #include "Commands.h"
 #include "FdStream.h"
 #include "Format.h"
+#include "Renaming.h"
 #include "ShownNames.h"
 #include "Torva.h"
 #include "TorvaJoined.h"
@@ -93,6 +94,39 @@ int CmdDelete(const TArgs& Args) {
             WriteOut(std::to_string(Indexes.size()) + (Indexes.size() == 1 ? " entry" : " entries") + " deleted\n");
     }
     return AllOk ? ExitOk : ExitSomeFailed;
+}
+
+int CmdRename(const TArgs& Args) {
+    ParsedArgs Parsed = ParseArgs(Args, {{"--rebuild", "", false}, {"--no-sync", "", false}});
+    const auto& P = Parsed.Positional;
+    if (P.empty()) throw UsageError("no archive given");
+    if (P.size() < 2) throw UsageError("no entry name given");
+    if (P.size() < 3) throw UsageError("no new name given");
+    if (P.size() > 3) throw UsageError("unexpected argument '" + P[3] + "'");
+    const std::string &Path = P[0], &Old = P[1], &New = P[2];
+
+    auto Zip = OpenArchive(Path, true, true);
+    Zip->SetSaveMethod(Parsed.Has("--rebuild") ? RebuildAll : FastSave);
+    Zip->SetSyncWrites(!Parsed.Has("--no-sync"));
+    TTorvaEntries& Entries = Zip->Entries();
+    const ops::TNamedRename Rename = ops::NamedRenamings(Entries, Old, New);
+    if (!Rename.Found) throw CliError(Old + ": no such entry in " + Path);
+    // The "renamed:" lines, written once the change is made.
+    std::string Report;
+    for (const auto& R : Rename.Renamings) {
+        Report += "renamed: ";
+        AppendName(Report, ops::ShownEntryName(Entries.Items(R.Index)));
+        Report += " -> ";
+        AppendName(Report, ops::ShownText(R.NewName));
+        Report += '\n';
+    }
+    Entries.RenameBatch(Rename.Renamings);
+    if (Verbosity() >= 0) WriteOut(Report);
+    if (Verbosity() > 0) {
+        const size_t N = Rename.Renamings.size();
+        WriteOut(std::to_string(N) + (N == 1 ? " entry" : " entries") + " renamed\n");
+    }
+    return ExitOk;
 }
 
 int CmdComment(const TArgs& Args) {

@@ -117,6 +117,18 @@ const TCommand Commands[] = {
      "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
      "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
      "             process still leaves a readable archive, a power loss may not)\n" PATTERN_HELP},
+    {"rename", CmdRename, "rename [--rebuild] [--no-sync] ARCHIVE OLD NEW", "rename or move an entry or a folder",
+     "OLD is an entry's name as list shows it, or a folder: a name ending in '/', or one\n"
+     "that no entry has but that entries lie below. The exact name counts first, else the\n"
+     "name with letter case ignored. An entry is renamed NEW; every entry in a folder is\n"
+     "moved below NEW. Both of each entry's records take the new name, in one change: a\n"
+     "killed or failed rename leaves every old name or every new one. Refused: a NEW that\n"
+     "another entry has (also in other letter case), a folder moved into itself, and names\n"
+     "that are empty, absolute, hold a '.' or '..' part or a NUL byte.\n"
+     "  -q, -v     print only errors; or a count at the end too\n"
+     "  --rebuild  rewrite the archive through a temporary file instead of in place\n"
+     "  --no-sync  do not flush the archive to disk around the change (faster; a killed\n"
+     "             process still leaves a readable archive, a power loss may not)\n"},
     {"comment", CmdComment, "comment [--set TEXT | --file PATH | --clear] ARCHIVE", "show or set the archive comment",
      "Without an option the comment is printed.\n"
      "  --set TEXT   set the comment; line breaks in TEXT separate its lines\n"

@@ -45,7 +45,7 @@ enum TZipSaveMethod { FastSave = 0, RebuildAll = 1 };
 enum TZipCompressionType { ctNormal = 0, ctMaximum = 1, ctFast = 2, ctSuperFast = 3, ctNone = 4, ctUnknown = 5 };
 
 // Change codes of OnZipChange.
-enum : int { zcClosed = 0, zcOpened = 1, zcAdded = 2, zcRemoved = 3, zcBatchRemoved = 4 };
+enum : int { zcClosed = 0, zcOpened = 1, zcAdded = 2, zcRemoved = 3, zcBatchRemoved = 4, zcRenamed = 5 };
 
 // ---------------------------------------------------------------------------------------
 // Records. The fixed parts are fields in disk order with the disk widths; Encode/Decode
@@ -443,6 +443,28 @@ public:
     void Remove(int Index);
     void RemoveBatch(std::vector<int>& IndexList);  // sorted in place
     static void SortList(std::vector<int>& List);
+
+    // Renaming, in one change: the entry at each Index takes NewName (stored form, "/"
+    // between folders; a folder entry's name ends in "/"). Its central and local records
+    // both carry the new name, general purpose flag bit 11 says whether it is UTF-8, and a
+    // Unicode Path extra field (0x7075), which named the old name, leaves both records. The
+    // entry keeps its place in the collection, its data, times, attributes and comment.
+    // The renamed records are written anew behind the others and the new directory names
+    // them; the old records are closed up afterwards (a compaction; under RebuildAll a
+    // rebuild), so a kill, a failure or a full disk leaves every old name or every new one.
+    // Refused before anything is written (EZipError; EListError for an index outside the
+    // collection): a name that is empty, absolute ("/x", "C:x"), has an empty, "." or ".."
+    // part, holds a NUL byte or is longer than 65535 bytes; a file given a folder's name
+    // (ending in "/") or a folder a file's; an index given twice; a name another entry has
+    // or will have, exactly or in other letter case (adding that name would replace that
+    // entry), or that is a folder of other entries. A name left as it was is no renaming;
+    // when none is left nothing is written. DoChange(zcRenamed) once after a change.
+    struct TRenaming {
+        int Index;
+        std::string NewName;
+    };
+    void RenameBatch(const std::vector<TRenaming>& Renamings);
+    void Rename(int Index, const std::string& NewName);
 
 private:
     friend class TTorva;

@@ -6,6 +6,7 @@ QVariant TTorvaListModel::data(const QModelIndex& Index, int Role) const {
     const int Column = Index.column();
     switch (Role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
         case Qt::ToolTipRole:
             if (Column == 0) return CaptionOf(Item).toString();
             return SubItemOf(Item, Column - 1).toString();
@@ -37,7 +38,16 @@ QVariant TTorvaListModel::headerData(int Section, Qt::Orientation Orientation, i
 }
 
 Qt::ItemFlags TTorvaListModel::flags(const QModelIndex& Index) const {
-    return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    if (!Index.isValid()) return Qt::NoItemFlags;
+    const Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return Index.column() == 0 && Index.row() == EditableRow ? Flags | Qt::ItemIsEditable : Flags;
+}
+
+bool TTorvaListModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
+    if (Role != Qt::EditRole || Index.column() != 0 || Index.row() >= int(FItems.size())) return false;
+    const QString Text = Value.toString();
+    if (Text != CaptionOf(FItems[Index.row()])) emit CaptionEdited(Index.row(), Text);
+    return false;
 }
 
 void TTorvaListModel::SetItems(std::vector<TListItem> Items, std::vector<TTextSpan> Spans) {

@@ -48,6 +48,10 @@ public:
     QVariant data(const QModelIndex& Index, int Role) const override;
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
     Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    // An edited caption is not taken: CaptionEdited tells the owner, whose refresh shows it.
+    bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
+    // The row whose caption an editor may open on now (-1: none).
+    int EditableRow = -1;
 
     const std::vector<TListItem>& Items() const { return FItems; }
     std::vector<TListItem>& MutableItems() { return FItems; }
@@ -71,6 +75,10 @@ public:
     void ColumnsChanged();
     // Item images changed.
     void ImagesChanged();
+
+signals:
+    // The caption of the item at Row was edited to Text (another text than it had).
+    void CaptionEdited(int Row, const QString& Text);
 
 private:
     const QList<TListColumn>& FColumns;

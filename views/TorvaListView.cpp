@@ -241,6 +241,9 @@ TTorvaListView::TTorvaListView(QWidget* Parent) : QWidget(Parent) {
     connect(FHeader, &QHeaderView::sectionResized, this, [this](int Section, int, int NewSize) {
         if (!FApplyingColumns && Section >= 0 && Section < FColumns.size()) FColumns[Section].Width = NewSize;
     });
+    connect(
+        FModel, &TTorvaListModel::CaptionEdited, this,
+        [this](int Row, const QString& Text) { emit CaptionEdited(Row, Text); }, Qt::QueuedConnection);
     connect(FSelection, &QItemSelectionModel::selectionChanged, this, [this] { emit Change(ItemFocused()); });
     connect(FSelection, &QItemSelectionModel::currentChanged, this, [this] { emit Change(ItemFocused()); });
 
@@ -261,6 +264,18 @@ TTorvaListView::~TTorvaListView() {
 
 QAbstractItemModel* TTorvaListView::Model() const { return FModel; }
 QItemSelectionModel* TTorvaListView::SelectionModel() const { return FSelection; }
+bool TTorvaListView::EditCaption(int Item) {
+    if (Item < 0 || Item >= Count()) return false;
+    QAbstractItemView* View = ActiveView();
+    const QModelIndex Index = FModel->index(Item, 0);
+    View->setFocus();
+    View->scrollTo(Index);
+    FModel->EditableRow = Item;  // the one caption an editor may open on, for this call only
+    View->edit(Index);
+    FModel->EditableRow = -1;
+    return View->indexWidget(Index) != nullptr;
+}
+
 QAbstractItemView* TTorvaListView::ActiveView() const {
     return FViewStyle == vsReport ? static_cast<QAbstractItemView*>(FReportView) : FIconView;
 }
@@ -901,6 +916,11 @@ void TTorvaListView::ResizeColumns() {
 bool TTorvaListView::eventFilter(QObject* Watched, QEvent* Event) {
     const bool IsView = Watched == FIconView || Watched == FReportView;
     if (IsView && Event->type() == QEvent::KeyPress) {
+        // A key that an open caption editor passed on (the Enter that closes it) is not the
+        // list's: it would open the item as well.
+        if (QWidget* Focus = QApplication::focusWidget();
+            Focus && Focus != Watched && static_cast<QWidget*>(Watched)->isAncestorOf(Focus))
+            return false;
         auto* Key = static_cast<QKeyEvent*>(Event);
         Key->setAccepted(false);
         emit KeyPress(Key);

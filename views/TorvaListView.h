@@ -214,6 +214,9 @@ public:
     int ItemFocused() const;        // the item with the focus mark, or -1
     void SetItemFocused(int Item);  // puts the focus mark on Item without selecting it (-1: none)
     void MakeVisible(int Item);     // scrolls Item fully into view
+    // Opens an editor on Item's caption in the view shown now; false when none opened (no
+    // such item). The list keeps its caption: an edit that changes it fires CaptionEdited.
+    bool EditCaption(int Item);
 
     // ---- sorting ------------------------------------------------------------------------------
     // What a header click does: fires ColumnClick, sorts by Column (ascending, or reversed on a
@@ -277,6 +280,9 @@ signals:
     void KeyPress(QKeyEvent* Event);
     // A column header was clicked, before the list sorts (OnColumnClick).
     void ColumnClick(int Column);
+    // The editor EditCaption opened on Item was closed with Text, another caption than the
+    // item has; sent once the editor is gone (queued), so a receiver may reload the list.
+    void CaptionEdited(int Item, const QString& Text);
     // An error raised inside the event loop (a header click); see the file comment.
     void ErrorRaised(const QString& Message);
 

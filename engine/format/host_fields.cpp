@@ -30,6 +30,21 @@ std::string UnicodePathName(std::string_view Extra, std::string_view StoredName)
     return std::string(Data->substr(5));
 }
 
+std::string WithoutExtraField(std::string_view Extra, uint16_t Tag) {
+    std::string Kept;
+    size_t Pos = 0;
+    while (Extra.size() - Pos >= 4) {
+        ByteReader R(Extra.substr(Pos, 4));
+        const uint16_t Id = R.U16();
+        const size_t Size = R.U16();
+        if (Size > Extra.size() - Pos - 4) break;
+        if (Id != Tag) Kept.append(Extra.substr(Pos, 4 + Size));
+        Pos += 4 + Size;
+    }
+    Kept.append(Extra.substr(Pos));
+    return Kept;
+}
+
 }  // namespace torva
 
 namespace {

@@ -180,6 +180,12 @@ public:
     // compaction sweep or one rebuild, one bridge, one pair of flushes. No change event. On
     // failure the archive and the collection hold every entry as before.
     void RemoveSet(const std::vector<int>& Indexes);
+    // The work of TTorvaEntries::RenameBatch once the names are checked (see there): each
+    // entry's record is written anew under its new name behind the others, at the old
+    // directory's place (or behind the old end of the file when a record runs into the
+    // directory), the new directory follows and is the commit; the old records are then
+    // closed up (CloseGaps). On failure the archive and the collection are as before.
+    void RenameSet(const std::vector<TTorvaEntries::TRenaming>& Renamings);
     // The work of TTorvaEntries::AddFileBatch (see there): Result receives what became of
     // each file; errors of the file being prepared end the batch in Result, errors of the
     // archive's writes are raised (the archive is then as before the batch).

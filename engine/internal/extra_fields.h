@@ -14,5 +14,7 @@ std::optional<std::string_view> FindExtraField(std::string_view Extra, uint16_t 
 // The name of the Unicode Path field (0x7075) in Extra when the CRC-32 it carries is that of
 // StoredName; "" otherwise.
 std::string UnicodePathName(std::string_view Extra, std::string_view StoredName);
+// Extra without its fields tagged Tag; from a field cut short on, the bytes stay as they are.
+std::string WithoutExtraField(std::string_view Extra, uint16_t Tag);
 
 }  // namespace torva

@@ -926,6 +926,44 @@ View with Notepad shows it as text; Extract saves it.</source>
         <translation>Fügt dem Archiv einen Ordner mit allem darin hinzu</translation>
     </message>
     <message>
+        <source>&amp;Rename</source>
+        <translation>U&amp;mbenennen</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Rename folder</source>
+        <translation>Ordner umbenennen</translation>
+    </message>
+    <message>
+        <source>The name cannot be empty.</source>
+        <translation>Der Name darf nicht leer sein.</translation>
+    </message>
+    <message>
+        <source>A name cannot contain &quot;/&quot;, &quot;\&quot; or &quot;:&quot;.</source>
+        <translation>Ein Name darf weder „/“ noch „\“ noch „:“ enthalten.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be a name.</source>
+        <translation>„%1“ kann kein Name sein.</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the file or folder to rename in the list.</source>
+        <translation>Keine Datei ausgewählt. Wählen Sie in der Liste die Datei oder den Ordner aus, die bzw. den Sie umbenennen möchten.</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>No folder is selected. Select the folder to rename in the tree.</source>
+        <translation>Kein Ordner ausgewählt. Wählen Sie im Baum den Ordner aus, den Sie umbenennen möchten.</translation>
+    </message>
+    <message>
+        <source>Renaming</source>
+        <translation>Umbenennen</translation>
         <source>Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*</source>
         <translation>ZIP-Dateien (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|Alle Dateien (*.*)|*.*</translation>
     </message>

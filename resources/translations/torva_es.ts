@@ -926,6 +926,44 @@ View with Notepad shows it as text; Extract saves it.</source>
         <translation>Añade al archivo comprimido una carpeta con todo su contenido</translation>
     </message>
     <message>
+        <source>&amp;Rename</source>
+        <translation>Cambiar el &amp;nombre</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Rename folder</source>
+        <translation>Cambiar el nombre de la carpeta</translation>
+    </message>
+    <message>
+        <source>The name cannot be empty.</source>
+        <translation>El nombre no puede estar vacío.</translation>
+    </message>
+    <message>
+        <source>A name cannot contain &quot;/&quot;, &quot;\&quot; or &quot;:&quot;.</source>
+        <translation>Un nombre no puede contener «/», «\» ni «:».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be a name.</source>
+        <translation>«%1» no puede ser un nombre.</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the file or folder to rename in the list.</source>
+        <translation>No hay ningún archivo seleccionado. Seleccione en la lista el archivo o la carpeta cuyo nombre quiere cambiar.</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Cambiar el nombre</translation>
+    </message>
+    <message>
+        <source>No folder is selected. Select the folder to rename in the tree.</source>
+        <translation>No hay ninguna carpeta seleccionada. Seleccione en el árbol la carpeta cuyo nombre quiere cambiar.</translation>
+    </message>
+    <message>
+        <source>Renaming</source>
+        <translation>Cambio de nombre</translation>
         <source>Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*</source>
         <translation>Archivos ZIP (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|Todos los archivos (*.*)|*.*</translation>
     </message>

@@ -926,6 +926,44 @@ View with Notepad shows it as text; Extract saves it.</source>
         <translation>Ajoute à l’archive un dossier avec tout son contenu</translation>
     </message>
     <message>
+        <source>&amp;Rename</source>
+        <translation>Reno&amp;mmer</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Rename folder</source>
+        <translation>Renommer le dossier</translation>
+    </message>
+    <message>
+        <source>The name cannot be empty.</source>
+        <translation>Le nom ne peut pas être vide.</translation>
+    </message>
+    <message>
+        <source>A name cannot contain &quot;/&quot;, &quot;\&quot; or &quot;:&quot;.</source>
+        <translation>Un nom ne peut contenir ni «&#xa0;/&#xa0;», ni «&#xa0;\&#xa0;», ni «&#xa0;:&#xa0;».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be a name.</source>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être un nom.</translation>
+    </message>
+    <message>
+        <source>No file is selected. Select the file or folder to rename in the list.</source>
+        <translation>Aucun fichier n’est sélectionné. Sélectionnez dans la liste le fichier ou le dossier à renommer.</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Renommer</translation>
+    </message>
+    <message>
+        <source>No folder is selected. Select the folder to rename in the tree.</source>
+        <translation>Aucun dossier n’est sélectionné. Sélectionnez dans l’arborescence le dossier à renommer.</translation>
+    </message>
+    <message>
+        <source>Renaming</source>
+        <translation>Renommage</translation>
         <source>Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*</source>
         <translation>Fichiers ZIP (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|Tous les fichiers (*.*)|*.*</translation>
     </message>

@@ -43,6 +43,7 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         {"File2", "ExtractAllFiles1", "E&xtract All Files", "Ctrl+Alt+A"},
         {"File2", "N4", "", ""},
         {"File2", "DeleteSelectedFilesfrpmZip1", "Delete Selected Files", "Del"},
+        {"File2", "Rename1", "&Rename", "F2"},
         {"ools1", "Find1", "Find &File", "F3"},
         {"PopupMenu2", "Open1", "&Open", ""},
         {"PopupMenu2", "ViewwithNotepad1", "View with &Notepad", ""},
@@ -60,6 +61,7 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         {"PopupMenu2", "MenuItem20", "E&xtract All Files", "Ctrl+Alt+A"},
         {"PopupMenu2", "MenuItem21", "", ""},
         {"PopupMenu2", "MenuItem22", "Delete Selected Files", "Del"},
+        {"PopupMenu2", "MenuItem24", "&Rename", "F2"},
         {"PopupMenu2", "N8", "", ""},
         {"PopupMenu2", "View1", "View", ""},
         {"View1", "LargeIcons1", "Large Icons", ""},
@@ -69,6 +71,7 @@ TEST_F(CommandTable, EveryMenuItemHasItsCaptionAndShortcut) {
         {"PopupMenu3", "Insertfileinselectedfolder1", "Insert file in selected folder", ""},
         {"PopupMenu3", "MenuItem1", "", ""},
         {"PopupMenu3", "Deletefolder1", "Delete folder", ""},
+        {"PopupMenu3", "Renamefolder1", "Rename folder", ""},
     };
     std::map<QString, int> Position;
     for (const auto& i : Items) {

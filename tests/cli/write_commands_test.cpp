@@ -1,4 +1,4 @@
-// add, delete, comment, new, copy: the archives they leave are checked with unzip -t and
+// add, delete, rename, comment, new, copy: the archives they leave are checked with unzip -t and
 // Python's zipfile.
 #include "CliTestSupport.h"
 
@@ -181,6 +181,59 @@ TEST_F(CliWrite, DeleteByNamesGivenOneByOneAndWithWildcards) {
     EXPECT_TRUE(Contains(R.Err, "no entry matches 'src/none.txt'")) << R.Err;
     EXPECT_TRUE(Contains(R.Err, "no entry matches 'SRC/A.TXT'")) << R.Err;
     EXPECT_EQ(Contents(Dir / "n.zip"), "src/=|src/sub/=|src/sub/deeper/=|src/\xc3\x89t\xc3\xa9.txt=summer");
+}
+
+TEST_F(CliWrite, RenameAnEntryOrAFolder) {
+    for (const char* Method : {"", "--rebuild", "--no-sync"}) {
+        SCOPED_TRACE(Method);
+        const std::string Archive = Dir / (std::string("ren") + Method + ".zip");
+        ASSERT_EQ(RunCli({"add", Archive, "-r", "src"}, Dir.Path()).ExitCode, 0);
+        const auto Rename = [&](std::vector<std::string> Args) {
+            Args.insert(Args.begin(), {"rename", Archive});
+            if (*Method) Args.push_back(Method);
+            return RunCli(Args);
+        };
+        TRunResult R = Rename({"src/a.txt", "A.TXT"});
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(R.Out, "renamed: src/a.txt -> A.TXT\n");
+        // A folder by its name without the final "/", letter case ignored when nothing matches exactly.
+        R = Rename({"SRC/SUB", "moved/here", "-v"});
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        EXPECT_EQ(R.Out,
+                  "renamed: src/sub/ -> moved/here/\nrenamed: src/sub/b.txt -> moved/here/b.txt\n"
+                  "renamed: src/sub/deeper/ -> moved/here/deeper/\nrenamed: src/sub/deeper/c.txt -> "
+                  "moved/here/deeper/c.txt\n4 entries renamed\n");
+        EXPECT_EQ(Contents(Archive),
+                  "src/=|A.TXT=alpha|moved/here/=|moved/here/b.txt=<100000 bytes>|moved/here/deeper/=|"
+                  "moved/here/deeper/c.txt=gamma");
+        ExpectUnzipTestPasses(Archive);
+    }
+    const std::string Archive = Dir / "ren.zip";
+    const struct {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Error;
+    } Refused[] = {
+        {{"nothing", "x"}, 2, "torva-cli: nothing: no such entry in "},
+        {{"A.TXT", "a.txt/"}, 1, "a file's name cannot end in \"/\""},
+        {{"A.TXT", "../a.txt"}, 1, "\"..\" part"},
+        {{"A.TXT", "/etc/a.txt"}, 1, "absolute"},
+        {{"A.TXT", "MOVED/HERE/B.TXT"}, 1, "has that name in other letter case"},
+        {{"moved/", "moved/here/inner"}, 1, "it would lie inside itself"},
+        {{"moved/here/", "src"}, 1, "a folder of that name exists"},
+        {{"A.TXT"}, 2, "no new name given"},
+        {{"A.TXT", "b", "c"}, 2, "unexpected argument 'c'"},
+    };
+    const std::string Before = ReadFile(Archive);
+    for (const auto& F : Refused) {
+        std::vector<std::string> Args = {"rename", Archive};
+        Args.insert(Args.end(), F.Args.begin(), F.Args.end());
+        TRunResult R = RunCli(Args);
+        EXPECT_EQ(R.ExitCode, F.Code) << F.Error;
+        EXPECT_TRUE(Contains(R.Err, F.Error)) << R.Err;
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(ReadFile(Archive), Before) << F.Error;
+    }
 }
 
 TEST_F(CliWrite, DeleteOfEveryEntryLeavesAnEmptyArchive) {

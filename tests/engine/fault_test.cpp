@@ -191,6 +191,18 @@ std::vector<Scenario> Scenarios() {
              Z.Remove(List);
          },
          {{"five.bin", std::string(5 << 20, 'f')}, {"four.bin", std::string(4 << 20, 'g')}, {"tail.txt", Text}}},
+        {"rename an entry",
+         Three,
+         "note",
+         [](TTorva& Z) { Z.Entries().Rename(1, "renamed/two with a longer name.bin"); },
+         {{"one.txt", "first entry"}, {"renamed/two with a longer name.bin", Random}, {"three.txt", Text}}},
+        {"rename every entry",
+         {Entry("small.txt", "tiny", 0), Entry("big.bin", Big, 0), Entry("tail.txt", Text, 8)},
+         "",
+         [](TTorva& Z) {
+             Z.Entries().RenameBatch({{0, "d/s.txt"}, {1, "d/big.bin"}, {2, "d/tail with a long name"}});
+         },
+         {{"d/s.txt", "tiny"}, {"d/big.bin", Big}, {"d/tail with a long name", Text}}},
         {"remove a batch",
          Three,
          "",

@@ -83,7 +83,7 @@ TStringList NewComment() {
 bool RebuildsAll(TOperation Op) {
     return Op == TOperation::RebuildAdd || Op == TOperation::RebuildRemove || Op == TOperation::BatchRebuild ||
            Op == TOperation::BatchAddRebuild || Op == TOperation::RebuildReplace ||
-           Op == TOperation::BatchReplaceRebuild;
+           Op == TOperation::BatchReplaceRebuild || Op == TOperation::RebuildRename;
 }
 
 std::string Upper(std::string Text) {
@@ -116,6 +116,24 @@ std::string StoredAs(TOperation Op, size_t File, const std::string& Name) {
     if (File == 0) return EntryName(2);
     if (File == 1) return Upper(EntryName(7));
     return Name;
+}
+
+// What a rename changes: entry 1 gets a longer name in another folder; a folder rename moves
+// every entry of "dir0/" (the first record among them) to a folder of a longer name.
+std::string RenamedName(int I) {
+    const std::string Name = EntryName(I);
+    if (Name.starts_with("dir0/")) return "renamed-folder/" + Name.substr(5);
+    return Name;
+}
+std::vector<TTorvaEntries::TRenaming> Renamings(TOperation Op, const TTorvaEntries& Entries) {
+    std::vector<TTorvaEntries::TRenaming> List;
+    for (int I = 0; I < Entries.Count(); ++I) {
+        const std::string& Name = Entries.Items(I).FileName();
+        if (Op == TOperation::RenameFolder ? Name.starts_with("dir0/") : Name == EntryName(1))
+            List.push_back({I, Op == TOperation::RenameFolder ? "renamed-folder/" + Name.substr(5)
+                                                              : "renamed/entry one with a longer name.bin"});
+    }
+    return List;
 }
 
 // The name a single replacing add stores.
@@ -177,6 +195,11 @@ int Perform(TOperation Op, std::unique_ptr<TKillingFileStream> Stream) {
         case TOperation::Comment:
             Zip.SetComment(NewComment());
             break;
+        case TOperation::Rename:
+        case TOperation::RenameFolder:
+        case TOperation::RebuildRename:
+            Zip.Entries().RenameBatch(Renamings(Op, Zip.Entries()));
+            break;
     }
     return Raw->Calls();
 }
@@ -213,6 +236,12 @@ const char* OperationName(TOperation Op) {
             return "FastSave batch add replacing two entries";
         case TOperation::BatchReplaceRebuild:
             return "RebuildAll batch add replacing two entries";
+        case TOperation::Rename:
+            return "FastSave rename";
+        case TOperation::RenameFolder:
+            return "FastSave rename of a folder";
+        case TOperation::RebuildRename:
+            return "RebuildAll rename";
     }
     return "?";
 }
@@ -240,6 +269,7 @@ TState Classify(const std::string& Bytes, const TScenario& S) {
             TMemoryStream Out;
             E.ExtractToStream(Out);
             if (Out.Bytes().size() != E.UnpackedSize() || !E.Test()) return TState::Unreadable;
+            if (!LocalNameMismatch(*Zip.ZipStream(), E).empty()) return TState::Unreadable;
             Found[E.FileName()] = Out.Bytes();
         }
         Found[""] = StringListText(Zip.Comment());
@@ -334,7 +364,16 @@ TScenario Prepare(TOperation Op, const std::string& Dir, bool Zip64, int Entries
         for (int I : BatchRemoved) S.After.erase(EntryName(I));
     else if (Op == TOperation::Comment)
         S.After[""] = StringListText(NewComment());
-    else if (!AddsBatch(Op))
+    else if (Op == TOperation::Rename || Op == TOperation::RebuildRename) {
+        S.After["renamed/entry one with a longer name.bin"] = S.After[EntryName(1)];
+        S.After.erase(EntryName(1));
+    } else if (Op == TOperation::RenameFolder) {
+        for (int I = 0; I < Entries; ++I)
+            if (RenamedName(I) != EntryName(I)) {
+                S.After[RenamedName(I)] = S.After[EntryName(I)];
+                S.After.erase(EntryName(I));
+            }
+    } else if (!AddsBatch(Op))
         S.After.erase(EntryName(1));
 
     WriteAll(Path, S.Archive);

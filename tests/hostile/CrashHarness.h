@@ -26,6 +26,9 @@ enum class TOperation {
     RebuildReplace,       // RebuildAll add of a name present
     BatchReplace,         // FastSave batch add whose files replace two entries (one a case variant)
     BatchReplaceRebuild,  // the same under RebuildAll
+    Rename,               // FastSave rename of one entry: its record anew behind the others, the old one closed up
+    RenameFolder,         // FastSave rename of a folder: every entry in it in one change
+    RebuildRename,        // RebuildAll rename of one entry: the new record, then a rebuild closes up
 };
 const char* OperationName(TOperation Op);
 

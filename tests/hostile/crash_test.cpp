@@ -43,10 +43,13 @@ std::vector<int> Points(int WriteCalls, bool Full) {
 // refuses ("Headers Error", "Unconfirmed start of archive") a chain that breaks off before the
 // first record the directory names. A change that rewrites the first record (a compaction
 // whose first gap is the first record, a copy-back that removes the first entry) passes
-// through such states for a write or two; every other change never does, the copy-backs
+// through such states for a write or two (a folder rename whose first entry is the first record
+// too); every other change never does, the copy-backs
 // included (their staged directory names the unchanged front where it lies). The counts are
 // printed.
-bool SevenZipHolds(TOperation Op) { return Op != TOperation::BatchCompact && Op != TOperation::BatchRebuild; }
+bool SevenZipHolds(TOperation Op) {
+    return Op != TOperation::BatchCompact && Op != TOperation::BatchRebuild && Op != TOperation::RenameFolder;
+}
 
 std::string Join(const std::vector<int>& V) {
     std::string S;
@@ -144,13 +147,15 @@ TEST(CrashAllOrNothing, BatchCompactionWithARoomWindowAndAStraightOne) {
     ExpectOldOrNewForAllReaders(R, TOperation::BatchCompact);
 }
 
-// Removing 5 of 20 entries, adding 4 files, setting a comment: killed at every write and size
+// Removing 5 of 20 entries, adding 4 files, setting a comment, renaming a folder of 7 entries
+// (step by step and window by window): killed at every write and size
 // change, the archive holds exactly the old set or exactly the new one.
 // The batch removal runs twice: step by step (sync off) and in one window (sync on).
 TEST(CrashAllOrNothing, MultiEntryChangesKilledAtEveryWrite) {
     const std::vector<std::pair<TOperation, bool>> Changes = {
         {TOperation::BatchCompact, false}, {TOperation::BatchCompact, true},     {TOperation::BatchRebuild, false},
-        {TOperation::BatchAdd, false},     {TOperation::BatchAddRebuild, false}, {TOperation::Comment, false}};
+        {TOperation::BatchAdd, false},     {TOperation::BatchAddRebuild, false}, {TOperation::Comment, false},
+        {TOperation::RenameFolder, false}, {TOperation::RenameFolder, true}};
     for (const auto& [Op, Sync] : Changes) {
         SCOPED_TRACE(std::string(crash::OperationName(Op)) + (Sync ? ", sync on" : ""));
         enginetest::ScratchDir Dir;
@@ -183,7 +188,8 @@ TEST(CrashSafetyLargeDirectory, KilledAndTornChangesOpenAsOldOrNew) {
         Ops = {TOperation::FastAdd,        TOperation::Replace,      TOperation::ReplaceCase,
                TOperation::BatchReplace,   TOperation::Compact,      TOperation::BatchCompact,
                TOperation::Comment,        TOperation::RebuildAdd,   TOperation::RebuildRemove,
-               TOperation::RebuildReplace, TOperation::BatchRebuild, TOperation::BatchReplaceRebuild};
+               TOperation::RebuildReplace, TOperation::BatchRebuild, TOperation::BatchReplaceRebuild,
+               TOperation::Rename,         TOperation::RenameFolder};
     for (const int Entries : Sizes)
         for (const TOperation Op : Ops) {
             SCOPED_TRACE(std::string(crash::OperationName(Op)) + ", " + std::to_string(Entries) + " entries");
@@ -221,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          TOperation::RebuildRemove, TOperation::BatchCompact, TOperation::BatchRebuild,
                                          TOperation::BatchAdd, TOperation::BatchAddRebuild, TOperation::Comment,
                                          TOperation::Replace, TOperation::ReplaceCase, TOperation::RebuildReplace,
-                                         TOperation::BatchReplace, TOperation::BatchReplaceRebuild),
+                                         TOperation::BatchReplace, TOperation::BatchReplaceRebuild, TOperation::Rename,
+                                         TOperation::RenameFolder, TOperation::RebuildRename),
                        ::testing::Bool()),
     [](const auto& Info) {
         std::string Name = "Unknown";
@@ -267,6 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
                 break;
             case TOperation::BatchReplaceRebuild:
                 Name = "BatchReplaceRebuild";
+                break;
+            case TOperation::Rename:
+                Name = "Rename";
+                break;
+            case TOperation::RenameFolder:
+                Name = "RenameFolder";
+                break;
+            case TOperation::RebuildRename:
+                Name = "RebuildRename";
                 break;
         }
         return Name + (std::get<1>(Info.param) ? "Zip64" : "");

@@ -97,8 +97,9 @@ TEST(FullDisk, RemovingTheFirstEntryWithLittleRoomLeftGoesThrough) {
 }
 
 // A full disk at every free-space level from 0 to 8 MiB, for a replacing add (in place and by
-// rebuild), a batch add replacing an entry, and a removal: the change goes through (the new
-// set of entries) or fails with an error (the old set, exactly), never a mix.
+// rebuild), a batch add replacing an entry, a removal and a rename of every entry (in place
+// and by rebuild): the change goes through (the new set of entries) or fails with an error
+// (the old set, exactly), never a mix.
 TEST(FullDisk, EveryFreeSpaceLevelLeavesTheOldOrTheNewEntries) {
     const std::string Big = enginetest::RandomBytes(1 << 20, 7);
     const std::string Replacement = enginetest::RandomBytes(3 << 20, 8);
@@ -111,15 +112,17 @@ TEST(FullDisk, EveryFreeSpaceLevelLeavesTheOldOrTheNewEntries) {
     const archivecheck::Contents Replaced = {
         {"first.txt", std::string(1000, 'x')}, {"big.bin", Big}, {"doc.bin", Replacement}};
     const archivecheck::Contents Removed = {{"big.bin", Big}, {"doc.bin", std::string(4000, 'd')}};
+    const archivecheck::Contents Renamed = {{"renamed/first.txt", std::string(1000, 'x')},
+                                            {"renamed/big.bin", Big},
+                                            {"renamed/doc.bin", std::string(4000, 'd')}};
     struct TChange {
         const char* Name;
-        int Kind;  // 0 add in place, 1 add by rebuild, 2 batch add, 3 removal
+        int Kind;  // 0 add in place, 1 add by rebuild, 2 batch add, 3 removal, 4 rename, 5 rename by rebuild
         const archivecheck::Contents* After;
     };
-    const TChange Changes[] = {{"replace in place", 0, &Replaced},
-                               {"replace by rebuild", 1, &Replaced},
-                               {"batch replace", 2, &Replaced},
-                               {"remove the first entry", 3, &Removed}};
+    const TChange Changes[] = {{"replace in place", 0, &Replaced},  {"replace by rebuild", 1, &Replaced},
+                               {"batch replace", 2, &Replaced},     {"remove the first entry", 3, &Removed},
+                               {"rename every entry", 4, &Renamed}, {"rename every entry by rebuild", 5, &Renamed}};
     int Skips = 0, Successes = 0, Failures = 0;
     for (const TChange& Change : Changes)
         for (int64_t Free = 0; Free <= (8 << 20); Free += 512 << 10) {
@@ -137,8 +140,11 @@ TEST(FullDisk, EveryFreeSpaceLevelLeavesTheOldOrTheNewEntries) {
                     TTorva Zip;
                     Zip.Open(Path);
                     Zip.SetCompressionType(ctNone);
-                    Zip.SetSaveMethod(Change.Kind == 1 ? RebuildAll : FastSave);
-                    if (Change.Kind == 3) {
+                    Zip.SetSaveMethod(Change.Kind == 1 || Change.Kind == 5 ? RebuildAll : FastSave);
+                    if (Change.Kind >= 4) {
+                        Zip.Entries().RenameBatch(
+                            {{0, "renamed/first.txt"}, {1, "renamed/big.bin"}, {2, "renamed/doc.bin"}});
+                    } else if (Change.Kind == 3) {
                         Zip.Entries().Remove(0);
                     } else if (Change.Kind == 2) {
                         const auto Result = Zip.Entries().AddFileBatch({{Source, "doc.bin"}});

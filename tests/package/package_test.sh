@@ -172,7 +172,7 @@ expect_completion() {
     [[ $got == "$3" ]] || fail "completing '$2': got '$got', expected '$3'"
 }
 expect_completion torva-cli "torva-cli ex" "extract"
-expect_completion torva-cli "torva-cli " "add cat comment copy delete extract help info list new repair test"
+expect_completion torva-cli "torva-cli " "add cat comment copy delete extract help info list new rename repair test"
 expect_completion torva-cli "torva-cli add x.zip -l s" "superfast"
 expect_completion torva-cli "torva-cli test x.zip --j" "--jobs"
 expect_completion torva-cli "torva-cli add x.zip -m b" "bzip2"

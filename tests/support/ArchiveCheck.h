@@ -43,6 +43,7 @@ inline void ExpectHolds(const std::string& Bytes, const Contents& Expected, cons
         EXPECT_EQ(Entry.FileName(), Expected[static_cast<size_t>(i)].first);
         EXPECT_EQ(Extracted(Entry), Expected[static_cast<size_t>(i)].second) << Entry.FileName();
         EXPECT_TRUE(Entry.Test()) << Entry.FileName();
+        EXPECT_EQ(LocalNameMismatch(*Zip.ZipStream(), Entry), "") << Entry.FileName();
     }
 }
 
