@@ -2,6 +2,9 @@
 
 #include "Torva.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ops {
 
 namespace {
@@ -39,6 +42,14 @@ bool IsValidUtf8(std::string_view Bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
     const auto* end = p + Bytes.size();
     while (p < end) {
+        // Names are mostly ASCII: eight bytes at a time while no high bit is set.
+        while (end - p >= 8) {
+            uint64_t Word;
+            std::memcpy(&Word, p, 8);
+            if (Word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
         unsigned char c = *p;
         if (c < 0x80) {
             ++p;
@@ -79,6 +90,12 @@ std::string Cp437ToUtf8(std::string_view Bytes) {
 
 std::string ShownText(std::string_view Bytes) { return IsValidUtf8(Bytes) ? std::string(Bytes) : Cp437ToUtf8(Bytes); }
 
+std::string_view ShownText(std::string_view Bytes, std::string& Scratch) {
+    if (IsValidUtf8(Bytes)) return Bytes;
+    Scratch = Cp437ToUtf8(Bytes);
+    return Scratch;
+}
+
 TShownName ShownName(const std::string& StoredName) {
     const std::string Folder = TTorva::EntryFilePath(StoredName);
     const std::string File = TTorva::EntryFileName(StoredName);
@@ -92,6 +109,18 @@ std::string ShownEntryName(const TTorvaEntriesEntry& Entry) {
     std::string Unicode = Entry.UnicodePath();
     if (!Unicode.empty() && IsValidUtf8(Unicode)) return Unicode;
     return ShownText(Entry.FileName());
+}
+
+std::string_view ShownEntryName(const TTorvaEntriesEntry& Entry, std::string& Scratch) {
+    // Without an extra field there is no Unicode Path field to look for.
+    if (!Entry.CentralRecord().Extra.empty()) {
+        std::string Unicode = Entry.UnicodePath();
+        if (!Unicode.empty() && IsValidUtf8(Unicode)) {
+            Scratch = std::move(Unicode);
+            return Scratch;
+        }
+    }
+    return ShownText(Entry.FileName(), Scratch);
 }
 
 TShownName ShownName(const TTorvaEntriesEntry& Entry) { return ShownName(ShownEntryName(Entry)); }
