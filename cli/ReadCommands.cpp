@@ -431,19 +431,25 @@ int CmdCat(const TArgs& Args) {
     // (either separator, case ignored). Only the entries of that name are built, not every
     // entry of the archive (the filter sees the Unicode Path names too).
     const auto Exact = [&](std::string_view Shown) { return Shown == Name; };
-    TReadOnlyArchive Archive =
-        OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name || Exact(ops::ShownText(Stored)); });
+    TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) {
+        std::string Decoded;
+        return Stored == Name || Exact(ops::ShownText(Stored, Decoded));
+    });
     const auto Find = [&](const std::function<bool(std::string_view)>& Same) -> TTorvaEntriesEntry* {
         TTorvaEntries& Entries = Archive.Zip->Entries();
+        std::string Decoded;
         for (int I = 0; I < Entries.Count(); ++I)
-            if (Same(ops::ShownEntryName(Entries.Items(I)))) return &Entries.Items(I);
+            if (Same(ops::ShownEntryName(Entries.Items(I), Decoded))) return &Entries.Items(I);
         return nullptr;
     };
     TTorvaEntriesEntry* Found = Find(Exact);
     if (!Found) {
         const std::string Wanted = FoldCase(ToZipName(Name));
         const auto Folded = [&](std::string_view Shown) { return FoldCase(ToZipName(std::string(Shown))) == Wanted; };
-        Archive = OpenForReading(Path, [&](std::string_view Stored) { return Folded(ops::ShownText(Stored)); });
+        Archive = OpenForReading(Path, [&](std::string_view Stored) {
+            std::string Decoded;
+            return Folded(ops::ShownText(Stored, Decoded));
+        });
         Found = Find(Folded);
     }
     if (!Found) throw CliError(Name + ": no such entry in " + Path);
