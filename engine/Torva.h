@@ -29,12 +29,12 @@ class TCustomZlibStream;
 class TTorva;
 class TTorvaEntries;
 namespace torva {
-class TArchiveWriter;  // adds and removes entries (engine/internal/ArchiveWriter.h)
+class TArchiveWriter;  // adds and removes entries (engine/internal/archive_writer.h)
 struct TDirectoryEnd;  // the end records' values and the one encoder of them
-struct TWrittenEnd;    // (engine/internal/RecordEncoding.h)
+struct TWrittenEnd;    // (engine/internal/record_encoding.h)
 void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written);
-class TChangeGuard;    // the lock and the freshness check around a change (engine/internal/ChangeGuard.h)
-struct TEntryReading;  // how extraction reads an entry (engine/internal/EngineInternal.h)
+class TChangeGuard;    // the lock and the freshness check around a change (engine/internal/change_guard.h)
+struct TEntryReading;  // how extraction reads an entry (engine/internal/engine_internal.h)
 TEntryReading ComponentReading(TTorva& Archive);
 }  // namespace torva
 

@@ -1,6 +1,6 @@
 // The entry collection: an ordered list that owns its entries.
 #include "Torva.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 TTorvaEntriesEntry::TTorvaEntriesEntry(TTorvaEntries& Collection) : FCollection(&Collection) {}
 

@@ -3,10 +3,10 @@
 #include "Torva.h"
 #include "TorvaJoined.h"
 #include "TorvaZlib.h"
-#include "internal/ChangeGuard.h"
-#include "internal/EngineInternal.h"
-#include "internal/RecordEncoding.h"
-#include "internal/ArchiveWriter.h"
+#include "internal/change_guard.h"
+#include "internal/engine_internal.h"
+#include "internal/record_encoding.h"
+#include "internal/archive_writer.h"
 
 #include <algorithm>
 

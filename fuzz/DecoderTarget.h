@@ -4,7 +4,7 @@
 #pragma once
 
 #include "FuzzCommon.h"
-#include "internal/Decoders.h"
+#include "internal/decoders.h"
 
 namespace fuzz {
 

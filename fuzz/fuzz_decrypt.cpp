@@ -4,7 +4,7 @@
 // with or without a data descriptor. Extraction is all or nothing, a passed check means the
 // data matched, and no error escapes but the engine's.
 #include "FuzzCommon.h"
-#include "internal/Payload.h"
+#include "internal/payload.h"
 
 #include <zlib.h>
 

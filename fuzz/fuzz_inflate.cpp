@@ -7,7 +7,7 @@
 // never crashes.
 #include "FuzzCommon.h"
 #include "TorvaZlib.h"
-#include "internal/IsalInflate.h"
+#include "internal/isal_inflate.h"
 
 #include <zlib.h>
 

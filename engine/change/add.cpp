@@ -2,15 +2,15 @@
 // place (FastSave) or through a rebuilt copy (RebuildAll). An entry of the same name,
 // ignoring case, is replaced.
 #include "TorvaZlib.h"
-#include "internal/ChangeGuard.h"
-#include "internal/AddMethods.h"
-#include "internal/EngineInternal.h"
-#include "internal/Payload.h"
-#include "internal/ParallelDeflate.h"
-#include "internal/RecordEncoding.h"
-#include "internal/ArchiveWriter.h"
-#include "internal/FileSearch.h"
-#include "internal/WholeDeflate.h"
+#include "internal/change_guard.h"
+#include "internal/add_methods.h"
+#include "internal/engine_internal.h"
+#include "internal/payload.h"
+#include "internal/parallel_deflate.h"
+#include "internal/record_encoding.h"
+#include "internal/archive_writer.h"
+#include "internal/file_search.h"
+#include "internal/whole_deflate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

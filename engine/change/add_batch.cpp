@@ -1,14 +1,14 @@
 // Adding many files as one change: read and compressed on several threads, written in
 // order as new local records followed by one central directory and end record.
 #include "TorvaZlib.h"
-#include "internal/ChangeGuard.h"
-#include "internal/AddMethods.h"
-#include "internal/EngineInternal.h"
-#include "internal/ParallelDeflate.h"
-#include "internal/RecordEncoding.h"
-#include "internal/ArchiveWriter.h"
-#include "internal/FileSearch.h"
-#include "internal/WholeDeflate.h"
+#include "internal/change_guard.h"
+#include "internal/add_methods.h"
+#include "internal/engine_internal.h"
+#include "internal/parallel_deflate.h"
+#include "internal/record_encoding.h"
+#include "internal/archive_writer.h"
+#include "internal/file_search.h"
+#include "internal/whole_deflate.h"
 
 #include <algorithm>
 #include <climits>

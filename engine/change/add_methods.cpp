@@ -1,11 +1,11 @@
 // Adding with the other compression methods and with WinZip AES encryption.
-#include "internal/AddMethods.h"
-#include "internal/CryptoLibrary.h"
+#include "internal/add_methods.h"
+#include "internal/crypto_library.h"
 
-#include "internal/EngineInternal.h"
-#include "internal/MethodLibraries.h"
-#include "internal/Payload.h"
-#include "internal/WinZipAes.h"
+#include "internal/engine_internal.h"
+#include "internal/method_libraries.h"
+#include "internal/payload.h"
+#include "internal/winzip_aes.h"
 
 #include <algorithm>
 #include <functional>

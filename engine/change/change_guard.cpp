@@ -1,7 +1,7 @@
 // Changes against other programs: the archive file's lock around a change, and the check
 // that the file still holds what the engine read from it.
-#include "internal/ChangeGuard.h"
-#include "internal/EngineInternal.h"
+#include "internal/change_guard.h"
+#include "internal/engine_internal.h"
 
 #include <sys/stat.h>
 

@@ -2,10 +2,10 @@
 // behind the first removed one move down in place (compaction), every surviving record at
 // most once in one ascending sweep; under RebuildAll, or when the last entry goes, the
 // archive is rebuilt once through a temporary file and read again.
-#include "internal/ChangeGuard.h"
-#include "internal/EngineInternal.h"
-#include "internal/RecordEncoding.h"
-#include "internal/ArchiveWriter.h"
+#include "internal/change_guard.h"
+#include "internal/engine_internal.h"
+#include "internal/record_encoding.h"
+#include "internal/archive_writer.h"
 
 #include <sys/mman.h>
 

@@ -2,9 +2,9 @@
 #include "Torva.h"
 
 #include <algorithm>
-#include "internal/ByteCursor.h"
-#include "internal/EngineInternal.h"
-#include "internal/RecordEncoding.h"
+#include "internal/byte_cursor.h"
+#include "internal/engine_internal.h"
+#include "internal/record_encoding.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
-// rebuilt archive with its fallback. See internal/ArchiveWriter.h for the failure scheme.
-#include "internal/ByteCursor.h"
-#include "internal/EngineInternal.h"
-#include "internal/RecordEncoding.h"
-#include "internal/ArchiveWriter.h"
+// rebuilt archive with its fallback. See internal/archive_writer.h for the failure scheme.
+#include "internal/byte_cursor.h"
+#include "internal/engine_internal.h"
+#include "internal/record_encoding.h"
+#include "internal/archive_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // BZip2 (method 12) through libbz2.
-#include "internal/Decoders.h"
-#include "internal/MethodLibraries.h"
+#include "internal/decoders.h"
+#include "internal/method_libraries.h"
 
 #include <algorithm>
 

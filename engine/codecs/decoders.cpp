@@ -1,5 +1,5 @@
 // The decoder interface: the shared input buffer and the choice of a decoder by method.
-#include "internal/Decoders.h"
+#include "internal/decoders.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // bits on a base of 3, and the distance codes 30 and 31 (14 extra bits each) reaching back
 // up to 65536 bytes. zlib does not read it, so the inflater is ours: canonical Huffman codes
 // decoded through one lookup table per code, the window as a ring of 65536 bytes.
-#include "internal/Decoders.h"
+#include "internal/decoders.h"
 
 #include <algorithm>
 #include <array>

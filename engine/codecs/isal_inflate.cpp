@@ -1,8 +1,8 @@
-// Raw inflate through ISA-L's igzip (see internal/IsalInflate.h).
-#include "internal/IsalInflate.h"
+// Raw inflate through ISA-L's igzip (see internal/isal_inflate.h).
+#include "internal/isal_inflate.h"
 
 #include "TorvaClasses.h"
-#include "internal/MethodLibraries.h"
+#include "internal/method_libraries.h"
 
 #if !TORVA_HAVE_ISAL
 struct inflate_state {};  // the build without ISA-L never makes one

@@ -1,5 +1,5 @@
-// Opening shared libraries at run time (see internal/LoadedLibrary.h).
-#include "internal/LoadedLibrary.h"
+// Opening shared libraries at run time (see internal/loaded_library.h).
+#include "internal/loaded_library.h"
 
 #include "TorvaClasses.h"
 

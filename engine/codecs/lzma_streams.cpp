@@ -4,8 +4,8 @@
 // of the properties, 5) and the five property bytes; the raw LZMA data follows. It is fed to
 // liblzma's .lzma decoder behind a header built from those properties with an unknown
 // size: extraction asks for exactly the entry's size, whether or not an end marker follows.
-#include "internal/Decoders.h"
-#include "internal/MethodLibraries.h"
+#include "internal/decoders.h"
+#include "internal/method_libraries.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-// Loading the compression methods' libraries on first use (see internal/MethodLibraries.h).
+// Loading the compression methods' libraries on first use (see internal/method_libraries.h).
 // Their sonames come from the build (the libraries the headers belong to).
-#include "internal/MethodLibraries.h"
+#include "internal/method_libraries.h"
 
 #include "TorvaClasses.h"
 

@@ -1,7 +1,7 @@
 // Deflate of large data on several threads: blocks primed with the preceding 32 KiB,
-// joined by sync flushes into one raw deflate stream (see internal/ParallelDeflate.h).
+// joined by sync flushes into one raw deflate stream (see internal/parallel_deflate.h).
 
-#include "internal/ParallelDeflate.h"
+#include "internal/parallel_deflate.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 // Deflate of whole buffers: libdeflate where it loads, one zlib stream otherwise (see
-// internal/WholeDeflate.h).
-#include "internal/WholeDeflate.h"
+// internal/whole_deflate.h).
+#include "internal/whole_deflate.h"
 
-#include "internal/MethodLibraries.h"
+#include "internal/method_libraries.h"
 #include "TorvaClasses.h"
 
 #include <zlib.h>

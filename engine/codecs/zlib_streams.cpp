@@ -1,7 +1,7 @@
 // zlib stream wrappers: a compressor writing into a stream, a decompressor reading from one.
 #include "TorvaZlib.h"
 
-#include "internal/IsalInflate.h"
+#include "internal/isal_inflate.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // Zstandard (method 93) through libzstd's streaming decoder.
-#include "internal/Decoders.h"
-#include "internal/MethodLibraries.h"
+#include "internal/decoders.h"
+#include "internal/method_libraries.h"
 
 namespace torva {
 namespace {

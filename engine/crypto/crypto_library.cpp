@@ -1,5 +1,5 @@
-// Loading libcrypto on first use (see internal/CryptoLibrary.h).
-#include "internal/CryptoLibrary.h"
+// Loading libcrypto on first use (see internal/crypto_library.h).
+#include "internal/crypto_library.h"
 
 #include "TorvaClasses.h"
 

@@ -1,9 +1,9 @@
 // The component's password for encrypted entries, and how it adds entries: the method and
 // whether they are encrypted.
 #include "Torva.h"
-#include "internal/AddMethods.h"
+#include "internal/add_methods.h"
 
-#include "internal/CryptoLibrary.h"
+#include "internal/crypto_library.h"
 
 void TTorva::SetPassword(std::optional<std::string> Value) {
     if (FPassword) torva::WipeSecret(FPassword->data(), FPassword->size());

@@ -1,7 +1,7 @@
 // WinZip AES primitives on OpenSSL's libcrypto (loaded on first use).
-#include "internal/WinZipAes.h"
+#include "internal/winzip_aes.h"
 
-#include "internal/CryptoLibrary.h"
+#include "internal/crypto_library.h"
 
 #include "TorvaClasses.h"
 

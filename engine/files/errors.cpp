@@ -1,6 +1,6 @@
 // The engine's exceptions and the helpers that raise them.
 #include "TorvaClasses.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <cctype>
 #include <string>

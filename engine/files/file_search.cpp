@@ -1,6 +1,6 @@
 // The file search behind AddFile: stat, turned into a DOS attribute word and a local DOS
 // date-time.
-#include "internal/FileSearch.h"
+#include "internal/file_search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

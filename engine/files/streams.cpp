@@ -1,7 +1,7 @@
 // Streams: the abstract TStream, files through POSIX descriptors, and memory buffers.
 #include "TorvaClasses.h"
 #include "TorvaJoined.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,9 +2,9 @@
 // form when the build has it and it loads (several times zlib's speed), zlib's otherwise;
 // the same values.
 #include "Torva.h"
-#include "internal/EngineInternal.h"
-#include "internal/IsalInflate.h"
-#include "internal/MethodLibraries.h"
+#include "internal/engine_internal.h"
+#include "internal/isal_inflate.h"
+#include "internal/method_libraries.h"
 
 #include <zlib.h>
 

@@ -2,10 +2,10 @@
 // external attributes, the UTC modification time of the extended timestamp, and the UTF-8
 // name of the Unicode Path extra field.
 #include "Torva.h"
-#include "internal/ByteCursor.h"
-#include "internal/EngineInternal.h"
-#include "internal/ExtraFields.h"
-#include "internal/RecordEncoding.h"
+#include "internal/byte_cursor.h"
+#include "internal/engine_internal.h"
+#include "internal/extra_fields.h"
+#include "internal/record_encoding.h"
 
 namespace torva {
 

@@ -1,7 +1,7 @@
 // Entry names: stored form ("/"), DOS form ("\"), their parts, case folding, and the text
 // form of string lists.
 #include "Torva.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <algorithm>
 

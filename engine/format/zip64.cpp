@@ -1,8 +1,8 @@
 // The Zip64 extended information extra field.
-#include "internal/Zip64.h"
+#include "internal/zip64.h"
 
 #include "Torva.h"
-#include "internal/ByteCursor.h"
+#include "internal/byte_cursor.h"
 
 namespace torva {
 

@@ -1,9 +1,9 @@
 // Checking entries for a report: what cannot be read is skipped with its reason, the rest is
 // really read, encrypted entries with the component's password.
 #include "Torva.h"
-#include "internal/Decoders.h"
-#include "internal/EngineInternal.h"
-#include "internal/Payload.h"
+#include "internal/decoders.h"
+#include "internal/engine_internal.h"
+#include "internal/payload.h"
 
 namespace torva {
 

@@ -1,8 +1,8 @@
 // Placing the central directory: the end record, the Zip64 end record and its locator, split
 // archives, and archives whose offsets do not count the data in front of them.
-#include "internal/DirectoryPlace.h"
+#include "internal/directory_place.h"
 
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <cstring>
 

@@ -6,11 +6,11 @@
 // bytes than its stated size produces no output at all: what was written is cut back.
 #include "Torva.h"
 #include "TorvaZlib.h"
-#include "internal/Decoders.h"
-#include "internal/EngineInternal.h"
-#include "internal/ArchiveWriter.h"
-#include "internal/Payload.h"
-#include "internal/RecordEncoding.h"
+#include "internal/decoders.h"
+#include "internal/engine_internal.h"
+#include "internal/archive_writer.h"
+#include "internal/payload.h"
+#include "internal/record_encoding.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // central directory. Every record holds at least its 30-byte header and its compressed
 // data; where those spans overlap, the archive is no honest one.
 #include "Torva.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // The work is the component's own (engine/read/extract.cpp); only the archive stream differs
 // and the progress hook and CurrentDataSize are left out, so the results cannot drift apart.
 #include "Torva.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 // read of the stream's tail; the central directory is read front to back through a bounded
 // window and decoded from memory; local headers that lie close together share one read.
 #include "Torva.h"
-#include "internal/ByteCursor.h"
-#include "internal/DirectoryPlace.h"
-#include "internal/ExtraFields.h"
-#include "internal/EngineInternal.h"
-#include "internal/Zip64.h"
-#include "internal/RecordEncoding.h"
+#include "internal/byte_cursor.h"
+#include "internal/directory_place.h"
+#include "internal/extra_fields.h"
+#include "internal/engine_internal.h"
+#include "internal/zip64.h"
+#include "internal/record_encoding.h"
 
 #include <algorithm>
 #include <mutex>

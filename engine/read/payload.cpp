@@ -4,10 +4,10 @@
 // over the encrypted bytes and compares it with the stored code, so no unauthenticated
 // plaintext ever leaves the engine. The decrypting pass computes it again and checks it at
 // the end, which catches an archive file that changed between the two passes.
-#include "internal/Payload.h"
+#include "internal/payload.h"
 
-#include "internal/EngineInternal.h"
-#include "internal/WinZipAes.h"
+#include "internal/engine_internal.h"
+#include "internal/winzip_aes.h"
 
 #include <algorithm>
 #include <cstring>

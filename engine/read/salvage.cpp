@@ -10,10 +10,10 @@
 
 #include "Torva.h"
 #include "TorvaJoined.h"
-#include "internal/ByteCursor.h"
-#include "internal/EngineInternal.h"
-#include "internal/RecordEncoding.h"
-#include "internal/Zip64.h"
+#include "internal/byte_cursor.h"
+#include "internal/engine_internal.h"
+#include "internal/record_encoding.h"
+#include "internal/zip64.h"
 
 #include <zlib.h>
 

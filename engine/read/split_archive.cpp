@@ -7,10 +7,10 @@
 #include "TorvaJoined.h"
 
 #include "Torva.h"
-#include "internal/ByteCursor.h"
-#include "internal/EngineInternal.h"
-#include "internal/RecordEncoding.h"
-#include "internal/Zip64.h"
+#include "internal/byte_cursor.h"
+#include "internal/engine_internal.h"
+#include "internal/record_encoding.h"
+#include "internal/zip64.h"
 
 #include <sys/stat.h>
 

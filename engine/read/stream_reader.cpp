@@ -1,7 +1,7 @@
 // TArchiveStreamReader: an archive read front to back through a 64 KiB window.
 #include "StreamReader.h"
 
-#include "internal/Decoders.h"
+#include "internal/decoders.h"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 // and cut data is damage through both, and nothing crashes.
 #include "Torva.h"
 #include "TorvaZlib.h"
-#include "internal/IsalInflate.h"
+#include "internal/isal_inflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

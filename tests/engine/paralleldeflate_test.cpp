@@ -1,7 +1,7 @@
 // Parallel deflate: the joined blocks form one raw deflate stream that inflates to the
 // input, stays within 0.5% of zlib's size, and is read by the peer tools inside a ZIP.
 
-#include "internal/ParallelDeflate.h"
+#include "internal/parallel_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

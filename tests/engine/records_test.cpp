@@ -1,8 +1,8 @@
 // Record encoding, CRC-32 and DOS date-times.
 #include "Torva.h"
 #include "ZipBuilder.h"
-#include "internal/ByteCursor.h"
-#include "internal/RecordEncoding.h"
+#include "internal/byte_cursor.h"
+#include "internal/record_encoding.h"
 
 #include <gtest/gtest.h>
 

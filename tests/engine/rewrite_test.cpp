@@ -2,7 +2,7 @@
 #include "EngineTestSupport.h"
 #include "Torva.h"
 #include "ZipBuilder.h"
-#include "internal/ByteCursor.h"
+#include "internal/byte_cursor.h"
 
 #include <gtest/gtest.h>
 

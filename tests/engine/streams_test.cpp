@@ -2,7 +2,7 @@
 // with the same bytes and the same positions either way.
 #include "EngineTestSupport.h"
 #include "Torva.h"
-#include "internal/EngineInternal.h"
+#include "internal/engine_internal.h"
 
 #include <gtest/gtest.h>
 

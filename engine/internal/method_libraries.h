@@ -1,10 +1,10 @@
 // The libraries of the compression methods beyond deflate (libbz2, liblzma, libzstd) and
 // ISA-L, loaded when an entry first needs them: a run that lists, adds with deflate or
-// deletes never loads them (see internal/LoadedLibrary.h). Each loader is safe from several
+// deletes never loads them (see internal/loaded_library.h). Each loader is safe from several
 // threads; the libraries' functions are called through the tables by their own names.
 #pragma once
 
-#include "internal/LoadedLibrary.h"
+#include "internal/loaded_library.h"
 
 #include <bzlib.h>
 #include <lzma.h>

@@ -106,7 +106,7 @@ bool IsFolderRecord(const TCentralDirectoryFile& Record);
 // (this engine's window search among them) would then take a wrong end record.
 bool CommentHidesEndRecord(const TEndOfCentralDir& End, const std::string& Text);
 
-// Writes a local header with its name and extra field (see internal/RecordEncoding.h).
+// Writes a local header with its name and extra field (see internal/record_encoding.h).
 void WriteLocalHeader(TStream& Stream, const TLocalFile& Record);
 
 // The local record of Entry (ReadLocalFile with the entry's offset and compressed size; the

@@ -30,7 +30,7 @@
 #pragma once
 
 #include "Torva.h"
-#include "internal/RecordEncoding.h"
+#include "internal/record_encoding.h"
 #include "TorvaZlib.h"
 
 #include <cstdint>
@@ -122,7 +122,7 @@ struct TPreparedData {
 // few blocks to gain.
 constexpr int64_t ParallelDeflateMinimum = 128 << 10;
 size_t DeflateBlockSize(int64_t Count, unsigned Threads);
-// Bytes (not empty) deflated in one call at the zlib Level (see internal/WholeDeflate.h): Data
+// Bytes (not empty) deflated in one call at the zlib Level (see internal/whole_deflate.h): Data
 // gets method 8, sizes, CRC-32 and the deflated bytes in a scratch in memory.
 void DeflateBytes(const std::string& Bytes, int Level, TPreparedData& Data);
 

@@ -2,7 +2,7 @@
 // decrypt, and loading the library at start-up costs every run a few milliseconds.
 #pragma once
 
-#include "internal/LoadedLibrary.h"
+#include "internal/loaded_library.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -2,7 +2,7 @@
 // Zstandard, XZ) and WinZip AES-256 encryption (AE-2) of the prepared data.
 #pragma once
 
-#include "internal/ArchiveWriter.h"
+#include "internal/archive_writer.h"
 
 #include <string>
 
