@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -153,9 +154,29 @@ QMessageBox::StandardButton TQtInteraction::MessageBox(QWidget* Owner, const QSt
     return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
 
-bool TQtInteraction::OpenWithShell(const QString& Path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Path)); }
+namespace {
+
+// The programs a user may choose in the settings file (torva.conf, group [Programs]) in
+// place of the desktop's: Open=PROGRAM for Open, TextEditor=PROGRAM for View with Notepad.
+// Each gets the copy's path as its one argument. Unset, the desktop's choice stays.
+QString ChosenProgram(const QString& Key) {
+    const QString Program = QSettings().value(QStringLiteral("Programs/") + Key).toString().trimmed();
+    if (Program.isEmpty()) return QString();
+    return QStandardPaths::findExecutable(Program).isEmpty() && !QFileInfo(Program).isExecutable() ? QString()
+                                                                                                   : Program;
+}
+
+}  // namespace
+
+bool TQtInteraction::OpenWithShell(const QString& Path) {
+    const QString Program = ChosenProgram(QStringLiteral("Open"));
+    if (!Program.isEmpty()) return QProcess::startDetached(Program, {Path});
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
 
 QString TQtInteraction::FindTextEditor() {
+    const QString Chosen = ChosenProgram(QStringLiteral("TextEditor"));
+    if (!Chosen.isEmpty()) return Chosen;
     static const char* const Editors[] = {"gnome-text-editor", "gedit",   "kate",  "kwrite", "mousepad", "pluma", "xed",
                                           "featherpad",        "leafpad", "geany", "xedit"};
     for (const char* Name : Editors) {

@@ -42,6 +42,10 @@ TRepairReportDialog::TRepairReportDialog(QWidget* Owner, const QString& Damaged,
                        .arg(R.Count(svLost));
     if (!R.DirectoryFound)
         Text += u' ' + tr("No central directory was found: the entries were found by scanning the file.");
+    if (!Outcome.Parts.empty())
+        Text += u' ' + tr("The %1 parts of the split archive were read as one.").arg(Outcome.Parts.size());
+    if (!Outcome.Missing.empty())
+        Text += u' ' + tr("%1; the parts that are there were salvaged.").arg(QString::fromStdString(Outcome.Missing));
     Text += QStringLiteral("\n\n");
     Text += Outcome.Written
                 ? tr("The repaired archive was written to \"%1\"; \"%2\" was left as it was.").arg(Target, Damaged)

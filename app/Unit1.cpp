@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include <fcntl.h>
@@ -59,6 +60,10 @@ namespace {
 
 const char* const Filter1 = QT_TRANSLATE_NOOP("TForm1", "Zip Files (*.zip)|*.zip|All Files (*.*)|*.*");
 const char* const Filter2 = QT_TRANSLATE_NOOP("TForm1", "All Files (*.*)|*.*");
+// Opening: archives and the first parts of split archives (zip -s "NAME.z01", 7-Zip's
+// "NAME.zip.001"), any part of which opens the whole.
+const char* const OpenFilter =
+    QT_TRANSLATE_NOOP("TForm1", "Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*");
 QString ExtractTitle() { return TForm1::tr("Select Folder to extract files"); }
 
 std::string Native(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
@@ -176,7 +181,7 @@ TForm1::TForm1(std::unique_ptr<TInteraction> Interaction, QWidget* Parent)
 
     OpenDialog1 = {TFileDialog::dkOpen,
                    QStringLiteral("zip"),
-                   tr(Filter1),
+                   tr(OpenFilter),
                    ofPathMustExist | ofFileMustExist | ofHideReadOnly | ofEnableSizing,
                    QString(),
                    QString(),
@@ -474,6 +479,8 @@ void TForm1::RunCommand(const std::function<void()>& Command) {
     }
     const QString Kept = FCommands.takeLast().Error;
     if (FCommands.isEmpty()) CloseIfAsked();
+    // A save seen while the command ran is asked about now.
+    if (FCommands.isEmpty() && FPutBack) FPutBack->Resume();
     if (Error.isEmpty()) Error = Kept;
     if (Error.isEmpty()) return;
     if (Inner) {
@@ -524,6 +531,16 @@ void TForm1::closeEvent(QCloseEvent* Event) {
         Event->ignore();  // the command that ran the work ends first
         return;
     }
+    if (FPutBack && !FPutBack->Unsaved().isEmpty()) {
+        // Copies saved and not put back are asked about first; the window closes after.
+        Event->ignore();
+        QTimer::singleShot(0, this, [this] {
+            RunCommand([this] {
+                if (PutBackBeforeClosing()) close();
+            });
+        });
+        return;
+    }
     SaveSettings();
     QMainWindow::closeEvent(Event);
 }
@@ -566,6 +583,7 @@ void TForm1::FormCreate() {
     UpdateActions();
     SetUpDragAndDrop();
     SetUpArchiveWatch();
+    SetUpPutBack();
     // Copies a killed run left behind go now (a running window's are locked).
     RemoveStalePrivateTempFolders(SystemTempFolder());
 }
@@ -579,6 +597,7 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::OpenArchive(const QString& Path) {
+    if (!PutBackBeforeClosing()) return;
     RunLong(tr("Opening"), false, [&] { Torva1.Open(Native(Path)); });
     setWindowTitle(tr("Torva Demo   ") + Path);
     if (Torva1.IsZipFile()) AddRecentFile(Path);
@@ -602,6 +621,7 @@ void TForm1::OpenZipArchive1Click() {
 void TForm1::NewZipArchive1Click() {
     SaveDialog1.Title = tr("New Zip Archive");
     if (!Interaction().ExecuteFileDialog(this, SaveDialog1)) return;
+    if (!PutBackBeforeClosing()) return;
     const std::string Path = Native(SaveDialog1.FileName);
     // Written beside the target and renamed over it once complete: a failure leaves the
     // file there and the archive open as they were. The window waits for no lock.
@@ -611,6 +631,7 @@ void TForm1::NewZipArchive1Click() {
 }
 
 void TForm1::CloseZipArchive1Click() {
+    if (!PutBackBeforeClosing()) return;
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
     Torva1.Close();
@@ -827,6 +848,8 @@ QString TForm1::PrivateTempFolder() {
     return FTempFolder;
 }
 
+QString TForm1::CopyPathFor(const QString& Caption) { return PrivateTempFolder() + u'/' + FileNamePart(Caption); }
+
 QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtractReport& Report) {
     TTorvaEntriesEntry& Entry = Torva1.Entries().Items(EntryIndex);
     const std::string Name = Native(FileNamePart(Caption));
@@ -848,11 +871,15 @@ QString TForm1::MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtra
 }
 
 bool TForm1::OpenEntryWithShell(int EntryIndex, const QString& Caption) {
+    if (!PutBackBeforeReplacing(CopyPathFor(Caption))) return false;
     TExtractReport Report;
     const QString Target = MakeTemporaryCopy(EntryIndex, Caption, Report);
     Report.Tell(Interaction(), this);
     if (Target.isEmpty()) return false;
+    // Watched from before the other program starts, which may save at once.
+    WatchForPutBack(Target, EntryIndex);
     if (!Interaction().OpenWithShell(Target)) {
+        if (FPutBack) FPutBack->Unwatch(Target);
         Interaction().MessageBox(this,
                                  tr("No program could open \"%1\": the desktop has no program for files of its "
                                     "type.\n\nView with Notepad shows it as text; Extract saves it.")
@@ -898,6 +925,10 @@ void TForm1::TorvaListView1KeyPress(int& Key) {
 void TForm1::ViewwithNotepad1Click() {
     const int Item = TorvaListView1->Selected();
     if (Item >= 0 && !IsFolderItem(Item)) {
+        if (!PutBackBeforeReplacing(CopyPathFor(TorvaListView1->Caption(Item)))) {
+            TorvaListView1->setFocus();
+            return;
+        }
         TExtractReport Report;
         const QString Target = MakeTemporaryCopy(TorvaListView1->Value(Item), TorvaListView1->Caption(Item), Report);
         Report.Tell(Interaction(), this);
@@ -906,11 +937,13 @@ void TForm1::ViewwithNotepad1Click() {
             return;
         }
         const QString Editor = Interaction().FindTextEditor();
-        if (Editor.isEmpty())
-            ShowTextViewer(this, Target);
-        else
-            Interaction().StartProgram(Editor, {Target});
         if (!TempFiles.contains(Target)) TempFiles.append(Target);
+        if (Editor.isEmpty()) {
+            ShowTextViewer(this, Target);
+        } else {
+            WatchForPutBack(Target, TorvaListView1->Value(Item));
+            Interaction().StartProgram(Editor, {Target});
+        }
     }
     TorvaListView1->setFocus();
 }

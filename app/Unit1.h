@@ -15,6 +15,7 @@
 #include "Cancelled.h"
 #include "FolderMembers.h"
 #include "Interaction.h"
+#include "PutBackWatch.h"
 #include "Torva.h"
 #include "ui_Unit1.h"
 
@@ -196,6 +197,26 @@ public:
     // as one and never changed; the user may save it as one joined archive (Save As) then.
     bool RefusedOnSplitArchive();
 
+    // ---- Putting edited entries back (Unit1PutBack.cpp) ---------------------------------
+    // Watches the temporary copy Copy of the entry at EntryIndex, just handed to another
+    // program, for saves.
+    void WatchForPutBack(const QString& Copy, int EntryIndex);
+    // A watched copy was saved: asks "Update NAME in the archive?" and, on Yes, replaces the
+    // entry with the copy; on No the save stays pending.
+    void CopySaved(const QString& Copy);
+    // Replaces the entries of Copies with the copies' bytes (one change for each kind:
+    // plain, and encrypted with the archive's password). False when the user cancelled or
+    // the archive cannot be changed; the copies then stay pending.
+    bool PutBackCopies(const QList<TPutBackWatch::TCopy>& Copies);
+    // Before the archive closes (Close, Open, New, quitting): asks about the copies saved
+    // and not put back, and puts them back on Yes. False when the user cancelled (or the
+    // put-back did not happen): the archive stays open.
+    bool PutBackBeforeClosing();
+    // Before an entry is copied again to Copy: a copy there with changes not put back is
+    // asked about first. False when it was to be put back and that did not happen.
+    bool PutBackBeforeReplacing(const QString& Copy);
+    TPutBackWatch* PutBackWatch() const { return FPutBack; }
+
     // ---- Passwords (Unit1Password.cpp) --------------------------------------------------
     // Makes Torva1's password open Entry when it is encrypted, asking in the password dialog
     // as long as none is remembered or the one remembered is wrong ("wrong password for
@@ -246,6 +267,8 @@ private:
 
     // Opening, viewing: the private temporary folder of this run and the copy of an entry.
     QString PrivateTempFolder();
+    // Where the temporary copy of the entry shown as Caption goes.
+    QString CopyPathFor(const QString& Caption);
     // "" when the entry's data is damaged (Report has it then).
     QString MakeTemporaryCopy(int EntryIndex, const QString& Caption, TExtractReport& Report);
     // Copies the entry and hands it to the desktop; false when that failed (reported).
@@ -256,13 +279,24 @@ private:
     void SetUpArchiveWatch();
     void WatchArchiveFile();
     void ArchiveFileChanged();
+    void SetUpPutBack();  // Unit1PutBack.cpp
 
     std::unique_ptr<TInteraction> FInteraction;
     QFileSystemWatcher* FArchiveWatcher = nullptr;
-    QTimer* FSettleTimer = nullptr;  // a look at the archive file after a burst of its changes
-    QString FTempFolder;             // private folder of this run's temporary copies
-    QString FLastAddFolder;          // the folder Add Folder added last
-    int FTempFolderLock = -1;        // holds its lock (see PrivateTempFolders.h)
+    QTimer* FSettleTimer = nullptr;     // a look at the archive file after a burst of its changes
+    TPutBackWatch* FPutBack = nullptr;  // the copies handed to other programs, watched for saves
+    // The parts of an open split archive as they were when it was read: size, times and
+    // file, so a change of any of them reads the archive again.
+    struct TPartStamp {
+        QString Path;
+        int64_t Device = -1, Inode = -1, Size = -1, ModifiedSec = 0, ModifiedNsec = 0;
+        bool operator==(const TPartStamp&) const = default;
+    };
+    std::vector<TPartStamp> FSplitParts;
+    static TPartStamp PartStampOf(const QString& Path);
+    QString FTempFolder;       // private folder of this run's temporary copies
+    QString FLastAddFolder;    // the folder Add Folder added last
+    int FTempFolderLock = -1;  // holds its lock (see PrivateTempFolders.h)
     struct TRunningCommand {
         int Level;      // the event-loop level it runs at
         QString Error;  // the first error of a command it started, shown when it ends

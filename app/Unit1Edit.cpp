@@ -413,8 +413,11 @@ QMimeData* TForm1::SelectedAsFileUrls() {
         if (IsFolderItem(Item)) continue;
         const int Index = TorvaListView1->Value(Item);
         if (Index < 0 || Index >= Torva1.Entries().Count()) continue;
+        // A copy opened for editing at the same place is asked about before it is replaced.
+        if (!PutBackBeforeReplacing(CopyPathFor(TorvaListView1->Caption(Item)))) continue;
         const QString Copy = MakeTemporaryCopy(Index, TorvaListView1->Caption(Item), Report);
         if (Copy.isEmpty()) continue;
+        if (PutBackWatch() && PutBackWatch()->Find(Copy)) WatchForPutBack(Copy, Index);
         if (!TempFiles.contains(Copy)) TempFiles.append(Copy);
         Urls.append(QUrl::fromLocalFile(Copy));
     }

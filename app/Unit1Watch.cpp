@@ -2,7 +2,9 @@
 // (torva-cli, a second window) makes the window read the archive again, so its views never
 // show entries the file no longer holds, and its next change starts from the file as it is.
 // The window's own changes leave the engine's record of the file up to date, so they cause
-// no reading again.
+// no reading again. A split archive is watched part by part: a change of any part reads
+// the joined archive again.
+#include "TorvaJoined.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 void TForm1::SetUpArchiveWatch() {
     if (FArchiveWatcher) return;
@@ -27,10 +31,35 @@ void TForm1::SetUpArchiveWatch() {
     Torva1.SetWaitForLock(false);
 }
 
+TForm1::TPartStamp TForm1::PartStampOf(const QString& Path) {
+    TPartStamp Stamp;
+    Stamp.Path = Path;
+    struct stat St {};
+    if (::stat(QFile::encodeName(Path).constData(), &St) != 0) return Stamp;
+    Stamp.Device = static_cast<int64_t>(St.st_dev);
+    Stamp.Inode = static_cast<int64_t>(St.st_ino);
+    Stamp.Size = St.st_size;
+    Stamp.ModifiedSec = St.st_mtim.tv_sec;
+    Stamp.ModifiedNsec = St.st_mtim.tv_nsec;
+    return Stamp;
+}
+
 void TForm1::WatchArchiveFile() {
     if (!FArchiveWatcher) return;
     const QStringList Watched = FArchiveWatcher->files() + FArchiveWatcher->directories();
     if (!Watched.isEmpty()) FArchiveWatcher->removePaths(Watched);
+    FSplitParts.clear();
+    if (const TJoinedStream* Joined = torva::SplitArchiveOf(Torva1); Joined && Torva1.IsZipFile()) {
+        QStringList Paths;
+        for (const std::string& Part : Joined->PartNames) {
+            const QFileInfo File(QFile::decodeName(Part.c_str()));
+            FSplitParts.push_back(PartStampOf(File.absoluteFilePath()));
+            Paths << File.absoluteFilePath();
+            if (!Paths.contains(File.absolutePath())) Paths << File.absolutePath();
+        }
+        FArchiveWatcher->addPaths(Paths);
+        return;
+    }
     // The stream's name: the change event of an open comes before FileName is set.
     const auto* Stream = dynamic_cast<const TFileStream*>(Torva1.ZipStream());
     if (!Torva1.IsZipFile() || !Stream) return;
@@ -45,6 +74,17 @@ void TForm1::ArchiveFileChanged() {
     // again once it is over.
     if (Working() || (Form2 && Form2->Testing())) {
         FSettleTimer->start();
+        return;
+    }
+    if (!FSplitParts.empty()) {
+        bool Changed = false;
+        for (const TPartStamp& Part : FSplitParts) {
+            Changed = Changed || !(PartStampOf(Part.Path) == Part);
+            // A part replaced by a rename ends its watch; its name is watched again.
+            if (!FArchiveWatcher->files().contains(Part.Path) && QFileInfo::exists(Part.Path))
+                FArchiveWatcher->addPath(Part.Path);
+        }
+        if (Changed) Torva1.Open(Torva1.FileName());  // the views refill; the parts are watched anew
         return;
     }
     if (Torva1.ChangedOnDisk()) {

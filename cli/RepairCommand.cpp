@@ -34,6 +34,9 @@ int CmdRepair(const TArgs& Args) {
     }
     Line.Clear();
     const TSalvageResult& Result = Outcome.Result;
+    if (!Outcome.Parts.empty())
+        WriteOut("read as one: " + std::to_string(Outcome.Parts.size()) + " parts of a split archive\n");
+    if (!Outcome.Missing.empty()) PrintError(Outcome.Missing + "; the parts there were salvaged");
     for (const TSalvagedEntry& E : Result.Entries) {
         std::string Text = ops::SalvageVerdictLabel(E.Verdict);
         Text += "\t" + DisplayName(E.Name);

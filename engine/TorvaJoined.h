@@ -24,6 +24,9 @@ public:
     // Appends Length bytes of File from Offset (the file stays open while the stream lives).
     void AddFileRange(std::shared_ptr<TFileStream> File, int64_t Offset, int64_t Length);
     void AddBytes(std::string Bytes);
+    // Appends Length bytes of Source from Offset (as far as Source goes): its files' ranges
+    // and copies of its bytes, so this stream does not depend on Source living on.
+    void AddRangeOf(const TJoinedStream& Source, int64_t Offset, int64_t Length);
 
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;

@@ -51,11 +51,12 @@ struct TSalvageOptions {
     std::function<void(int64_t Done, int64_t Total)> OnProgress;
 };
 
-// Reads the damaged archive Damaged (positioned reads only: its position does not matter)
+// Reads the damaged archive Damaged, a file or the joined parts of a split archive
+// (positioned reads only: its position does not matter)
 // and writes the salvaged entries as a new, complete archive into Out from its position:
 // local records back to back from there, then the central directory and the end records
 // (Zip64 where needed), the archive comment kept. Memory stays bounded by the count of
 // directory records and entries (the data streams through fixed buffers), and the work by a
 // few passes over the file, whatever it holds. Raises what writing Out raises, and what
 // OnProgress raises.
-TSalvageResult SalvageArchive(TFileStream& Damaged, TStream& Out, const TSalvageOptions& Options = {});
+TSalvageResult SalvageArchive(TStream& Damaged, TStream& Out, const TSalvageOptions& Options = {});

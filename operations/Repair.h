@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ops {
 
@@ -18,12 +19,19 @@ struct TRepairOptions {
 struct TRepairOutcome {
     TSalvageResult Result;
     bool Written = false;  // Target was written: at least one entry was salvaged
+    // For a part of a split archive: the parts read, joined end to end in their order, and
+    // "part N of the split archive is missing: NAME" when one is missing (the parts
+    // there are salvaged all the same).
+    std::vector<std::string> Parts;
+    std::string Missing;
 };
 
-// Salvages the archive at Damaged (SalvageArchive) into a new archive at Target, which
+// Salvages the archive at Damaged (SalvageArchive); a part of a split archive (any of
+// them, named as torva::FindSplitParts finds them, or a last part "NAME.zip" whose end
+// record is gone with "NAME.z01" beside it) salvages all its parts joined into a new archive at Target, which
 // appears under its name whole or not at all (WriteFileAtomically); when no entry could be
 // salvaged nothing is written. Raises EFOpenError when Damaged cannot be read, EInOutError
-// when Target is Damaged itself (under any name) and what writing Target raises
+// when Target is Damaged itself or one of its parts (under any name) and what writing Target raises
 // (ETargetRefused, EInOutError ...); Damaged is never changed.
 TRepairOutcome RepairArchive(const std::string& Damaged, const std::string& Target, const TRepairOptions& Options);
 

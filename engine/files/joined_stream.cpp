@@ -29,6 +29,19 @@ void TJoinedStream::AddBytes(std::string Bytes) {
     FPieces.push_back(std::move(Piece));
 }
 
+void TJoinedStream::AddRangeOf(const TJoinedStream& Source, int64_t Offset, int64_t Length) {
+    if (Offset < 0 || Length <= 0) return;
+    const int64_t End = std::min(Source.FSize, Offset + Length);
+    for (const TPiece& P : Source.FPieces) {
+        const int64_t From = std::max(Offset, P.Start), To = std::min(End, P.Start + P.Length);
+        if (From >= To) continue;
+        if (P.File)
+            AddFileRange(P.File, P.FileOffset + (From - P.Start), To - From);
+        else
+            AddBytes(P.Bytes.substr(static_cast<size_t>(From - P.Start), static_cast<size_t>(To - From)));
+    }
+}
+
 int64_t TJoinedStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) const {
     if (Offset < 0 || Count <= 0 || Offset >= FSize) return 0;
     // The piece that holds Offset: the last one that starts at or before it.

@@ -200,12 +200,18 @@ TLaidOut LayOut(const TFoundHeader& Found, const TDirectoryRecord* Directory, co
 }
 
 // Reads the entry laid out as L, as the engine reads any entry: the verdict of CheckEntry.
-TEntryCheck CheckLaidOut(TFileStream& Damaged, const TLaidOut& L, const std::optional<std::string>& Password) {
-    // The data is read where it lies, through the damaged file's own descriptor.
+TEntryCheck CheckLaidOut(TStream& Damaged, const TLaidOut& L, const std::optional<std::string>& Password) {
+    // The data is read where it lies, through the damaged file's own descriptor (or its
+    // parts').
     auto View = std::make_unique<TJoinedStream>("An entry being checked is not changed");
     View->AddBytes(L.Header);
-    View->AddFileRange(std::shared_ptr<TFileStream>(&Damaged, [](TFileStream*) {}), L.DataStart,
-                       static_cast<int64_t>(L.Packed));
+    if (auto* File = dynamic_cast<TFileStream*>(&Damaged))
+        View->AddFileRange(std::shared_ptr<TFileStream>(File, [](TFileStream*) {}), L.DataStart,
+                           static_cast<int64_t>(L.Packed));
+    else if (auto* Joined = dynamic_cast<TJoinedStream*>(&Damaged))
+        View->AddRangeOf(*Joined, L.DataStart, static_cast<int64_t>(L.Packed));
+    else
+        throw EZipError("A damaged archive is read from a file or the parts of a split archive");
     View->AddBytes(L.Descriptor);
     std::string Tail;
     const auto DirectoryAt = static_cast<uint64_t>(View->JoinedSize());
@@ -284,7 +290,7 @@ std::optional<TAttempt> DescriptorAt(TStream& Stream, int64_t At, uint64_t Packe
 
 class TSalvage {
 public:
-    TSalvage(TFileStream& Damaged, TStream& Out, const TSalvageOptions& Options)
+    TSalvage(TStream& Damaged, TStream& Out, const TSalvageOptions& Options)
         : FDamaged(Damaged), FOut(Out), FOptions(Options), FSize(Damaged.Size()), FBudget(4 * FSize + (64 << 20)) {}
 
     TSalvageResult Run() {
@@ -486,7 +492,7 @@ private:
         torva::WriteBytes(FOut, FDirectory);
     }
 
-    TFileStream& FDamaged;
+    TStream& FDamaged;
     TStream& FOut;
     const TSalvageOptions& FOptions;
     const int64_t FSize;
@@ -502,6 +508,6 @@ private:
 
 }  // namespace
 
-TSalvageResult SalvageArchive(TFileStream& Damaged, TStream& Out, const TSalvageOptions& Options) {
+TSalvageResult SalvageArchive(TStream& Damaged, TStream& Out, const TSalvageOptions& Options) {
     return TSalvage(Damaged, Out, Options).Run();
 }

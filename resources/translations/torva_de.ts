@@ -925,6 +925,30 @@ View with Notepad shows it as text; Extract saves it.</source>
         <source>Adds a folder with everything in it to the archive</source>
         <translation>Fügt dem Archiv einen Ordner mit allem darin hinzu</translation>
     </message>
+    <message>
+        <source>Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*</source>
+        <translation>ZIP-Dateien (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Update %1 in the archive?</source>
+        <translation>%1 im Archiv aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Updating the archive</source>
+        <translation>Archiv wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>These files opened from the archive were saved, and the archive does not hold their changes:
+
+%1
+
+Update them in the archive before it closes?</source>
+        <translation>Diese aus dem Archiv geöffneten Dateien wurden gespeichert, ihre Änderungen sind aber nicht im Archiv:
+
+%1
+
+Vor dem Schließen im Archiv aktualisieren?</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -1333,6 +1357,14 @@ View with Notepad shows it as text; Extract saves it.</source>
     <message>
         <source>Each entry found with what became of it</source>
         <translation>Jeder gefundene Eintrag und was aus ihm wurde</translation>
+    </message>
+    <message>
+        <source>The %1 parts of the split archive were read as one.</source>
+        <translation>Die %1 Teile des geteilten Archivs wurden als eines gelesen.</translation>
+    </message>
+    <message>
+        <source>%1; the parts that are there were salvaged.</source>
+        <translation>%1; die vorhandenen Teile wurden gerettet.</translation>
     </message>
 </context>
 <context>

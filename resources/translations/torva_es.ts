@@ -925,6 +925,30 @@ View with Notepad shows it as text; Extract saves it.</source>
         <source>Adds a folder with everything in it to the archive</source>
         <translation>Añade al archivo comprimido una carpeta con todo su contenido</translation>
     </message>
+    <message>
+        <source>Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*</source>
+        <translation>Archivos ZIP (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|Todos los archivos (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Update %1 in the archive?</source>
+        <translation>¿Actualizar %1 en el archivo comprimido?</translation>
+    </message>
+    <message>
+        <source>Updating the archive</source>
+        <translation>Actualizando el archivo comprimido</translation>
+    </message>
+    <message>
+        <source>These files opened from the archive were saved, and the archive does not hold their changes:
+
+%1
+
+Update them in the archive before it closes?</source>
+        <translation>Estos archivos abiertos desde el archivo comprimido se guardaron, pero el archivo no contiene sus cambios:
+
+%1
+
+¿Actualizarlos en el archivo comprimido antes de cerrarlo?</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -1333,6 +1357,14 @@ View with Notepad shows it as text; Extract saves it.</source>
     <message>
         <source>Each entry found with what became of it</source>
         <translation>Cada entrada encontrada y lo que fue de ella</translation>
+    </message>
+    <message>
+        <source>The %1 parts of the split archive were read as one.</source>
+        <translation>Las %1 partes del archivo dividido se leyeron como una sola.</translation>
+    </message>
+    <message>
+        <source>%1; the parts that are there were salvaged.</source>
+        <translation>%1; se rescataron las partes presentes.</translation>
     </message>
 </context>
 <context>

@@ -925,6 +925,30 @@ View with Notepad shows it as text; Extract saves it.</source>
         <source>Adds a folder with everything in it to the archive</source>
         <translation>Ajoute à l’archive un dossier avec tout son contenu</translation>
     </message>
+    <message>
+        <source>Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*</source>
+        <translation>Fichiers ZIP (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|Tous les fichiers (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Update %1 in the archive?</source>
+        <translation>Mettre à jour %1 dans l’archive ?</translation>
+    </message>
+    <message>
+        <source>Updating the archive</source>
+        <translation>Mise à jour de l’archive</translation>
+    </message>
+    <message>
+        <source>These files opened from the archive were saved, and the archive does not hold their changes:
+
+%1
+
+Update them in the archive before it closes?</source>
+        <translation>Ces fichiers ouverts depuis l’archive ont été enregistrés, mais l’archive ne contient pas leurs modifications :
+
+%1
+
+Les mettre à jour dans l’archive avant sa fermeture ?</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -1333,6 +1357,14 @@ View with Notepad shows it as text; Extract saves it.</source>
     <message>
         <source>Each entry found with what became of it</source>
         <translation>Chaque entrée trouvée et ce qu’elle est devenue</translation>
+    </message>
+    <message>
+        <source>The %1 parts of the split archive were read as one.</source>
+        <translation>Les %1 parties de l’archive fractionnée ont été lues comme une seule.</translation>
+    </message>
+    <message>
+        <source>%1; the parts that are there were salvaged.</source>
+        <translation>%1 ; les parties présentes ont été récupérées.</translation>
     </message>
 </context>
 <context>

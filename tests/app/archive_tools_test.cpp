@@ -4,9 +4,13 @@
 #include "PropertiesDialog.h"
 #include "RepairReportDialog.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace {
@@ -111,6 +115,66 @@ TEST_F(ArchiveTools, SplitArchiveOpensReadOnlyAndSavesAsOne) {
     std::vector<int> First{0};
     Form->Torva1.Remove(First);
     EXPECT_EQ(Form->Torva1.Entries().Count(), 1);
+}
+
+// The parts of an open split archive are watched: another program's write to one of them
+// reads the archive again. Tools > Repair Archive given a part repairs the parts as one.
+TEST_F(ArchiveTools, SplitArchivePartsAreWatchedAndRepairedAsOne) {
+    QByteArray Noise;
+    uint32_t X = 5;
+    for (int I = 0; I < 150000; ++I) Noise.append(char((X = X * 1103515245 + 12345) >> 16));
+    WriteFile(QStringLiteral("src/noise.bin"), Noise);
+    WriteFile(QStringLiteral("src/small.txt"), "small");
+    QProcess Zip;
+    Zip.setWorkingDirectory(Path(QStringLiteral("src")));
+    Zip.start(QStringLiteral("zip"), {"-q", "-r", "-s", "64k", "-z", Path(QStringLiteral("split.zip")), "."});
+    ASSERT_TRUE(Zip.waitForStarted());
+    Zip.write("first words\n");
+    Zip.closeWriteChannel();
+    ASSERT_TRUE(Zip.waitForFinished(30000));
+    ASSERT_EQ(Zip.exitCode(), 0) << Zip.readAllStandardError().toStdString();
+    Open(Path(QStringLiteral("split.z01")));
+    ASSERT_TRUE(Form->Torva1.IsZipFile()) << Form->Torva1.LastParseError();
+    const auto Comment = [&] {
+        std::string Text;
+        for (const std::string& Line : Form->Torva1.Comment()) Text += Line;
+        return Text;
+    };
+    ASSERT_EQ(Comment(), "first words");
+
+    // Another program writes the comment of the last part anew, in place.
+    QFile Last(Path(QStringLiteral("split.zip")));
+    ASSERT_TRUE(Last.open(QIODevice::ReadWrite));
+    const QByteArray Bytes = Last.readAll();
+    const qsizetype At = Bytes.lastIndexOf("first words");
+    ASSERT_GT(At, 0);
+    Last.seek(At);
+    Last.write("later words");
+    Last.close();
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Comment() != "later words" && Clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(Comment(), "later words") << "the change of a part was not seen";
+    EXPECT_TRUE(Form->Torva1.IsZipFile());
+
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("split.z01"))});
+    Script->FileAnswers.push_back(QStringList{Path(QStringLiteral("joined.zip"))});
+    Form->RepairArchive1->trigger();
+    auto* Report = Form->findChild<TRepairReportDialog*>(QStringLiteral("RepairReportDialog"));
+    ASSERT_NE(Report, nullptr);
+    auto* Summary = Report->findChild<QLabel*>(QStringLiteral("RepairSummary"));
+    ASSERT_NE(Summary, nullptr);
+    EXPECT_TRUE(
+        Summary->text().startsWith(QStringLiteral("2 recovered, 0 not checked, 0 damaged, 0 lost. The 3 parts "
+                                                  "of the split archive were read as one.")))
+        << Summary->text().toStdString();
+    TTorva Joined;
+    Joined.Open(Path(QStringLiteral("joined.zip")).toStdString());
+    EXPECT_EQ(Joined.Entries().Count(), 2);
+    Report->close();
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ TEST_F(MainWindow, OpensAnArchiveMadeByZipIntoBothViews) {
     Open(Archive);
     ASSERT_TRUE(Form->Torva1.IsZipFile());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Torva Demo   ") + Archive);
-    EXPECT_EQ(Script->Dialogs.back().Dialog.Filter, QStringLiteral("Zip Files (*.zip)|*.zip|All Files (*.*)|*.*"));
+    EXPECT_EQ(Script->Dialogs.back().Dialog.Filter,
+              QStringLiteral("Zip Files (*.zip;*.z01;*.001)|*.zip;*.z01;*.001|All Files (*.*)|*.*"));
 
     EXPECT_EQ(TreeTexts(), (QStringList{"Archive", "  docs", "    old", "      new", "    x", "  emptydir"}));
     QTreeWidgetItem* RootNode = Tree().RootNode();

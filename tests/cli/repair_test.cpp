@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -129,7 +130,9 @@ with open(sys.argv[2], "wb") as f, zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEF
             std::filesystem::remove(Theirs);
             const std::string Bytes = Damage(Whole);
             WriteFile(Damaged, Bytes);
-            clitest::Run("sh", {"-c", "yes | zip -FF '" + Damaged + "' --out '" + Theirs + "'"});
+            // zip -FF asks on stdin and may ask without end: bounded in time, its prompts dropped.
+            clitest::Run("sh",
+                         {"-c", "yes | timeout 120 zip -FF '" + Damaged + "' --out '" + Theirs + "' >/dev/null 2>&1"});
             const std::set<std::string> ZipFF = Exists(Theirs) ? PassingUnzipTest(Theirs) : std::set<std::string>{};
             ComparedWithZipFF += ZipFF.size();
 
@@ -187,6 +190,120 @@ TEST_F(Repair, PasswordsStoredArchivesAndRefusals) {
     EXPECT_EQ(R.ExitCode, 2);
     EXPECT_FALSE(Exists(Dir / "e.zip"));
     EXPECT_EQ(RunCli({"repair", Dir / "noise"}).ExitCode, 2);
+}
+
+// A split archive is repaired from any of its parts: zip -s parts and 7-Zip's volumes are
+// joined and salvaged, a damaged or missing part costs only the entries it held, and
+// zip -FF on the same bytes joined recovers no entry that repair does not.
+TEST_F(Repair, SplitArchivesAreJoinedAndSalvaged) {
+    namespace fs = std::filesystem;
+    const std::string Made = Dir / "made";
+    fs::create_directories(Made + "/zs");
+    fs::create_directories(Made + "/vs");
+    Shell("cd '" + Src + "' && zip -q -r -X -s 100k '" + Made + "/zs/whole.zip' . && 7z a -tzip -bd -bso0 -v100k '" +
+          Made + "/vs/whole.zip' .");
+    struct TScheme {
+        const char* Folder;
+        std::vector<std::string> Parts;  // in order
+    };
+    std::vector<TScheme> Schemes;
+    for (const char* Folder : {"zs", "vs"}) {
+        TScheme S{Folder, {}};
+        for (const auto& E : fs::directory_iterator(Made + "/" + Folder)) S.Parts.push_back(E.path().filename());
+        // zip -s: whole.z01, whole.z02, ..., whole.zip last; volumes sort by number.
+        std::sort(S.Parts.begin(), S.Parts.end(), [](const std::string& A, const std::string& B) {
+            const bool LastA = A.size() > 4 && A.substr(A.size() - 4) == ".zip",
+                       LastB = B.size() > 4 && B.substr(B.size() - 4) == ".zip";
+            return LastA != LastB ? LastB : A < B;
+        });
+        ASSERT_GE(S.Parts.size(), 3u) << Folder;
+        Schemes.push_back(S);
+    }
+    using TDamage = std::function<void(const std::string& Folder, const TScheme&)>;
+    // zip -FF reads zip -s parts itself, but waits without end for a part that is missing
+    // or an end record that is gone: there it is not asked.
+    struct TCase {
+        const char* What;
+        bool ZipFFReadsParts;
+        TDamage Damage;
+    };
+    const std::vector<TCase> Damages = {
+        {"intact", true, [](const std::string&, const TScheme&) {}},
+        {"a middle part zeroed", true,
+         [](const std::string& Folder, const TScheme& S) {
+             const std::string Part = Folder + "/" + S.Parts[1];
+             std::string B = ReadFile(Part);
+             std::fill(B.begin() + 20000, B.begin() + 29000, '\0');
+             WriteFile(Part, B);
+         }},
+        {"the last part cut inside its directory, the end record gone", false,
+         [](const std::string& Folder, const TScheme& S) {
+             const std::string Part = Folder + "/" + S.Parts.back();
+             const std::string Bytes = ReadFile(Part);
+             WriteFile(Part, Bytes.substr(0, Bytes.size() - 1000));
+         }},
+        {"a middle part missing", false,
+         [](const std::string& Folder, const TScheme& S) { fs::remove(Folder + "/" + S.Parts[1]); }},
+    };
+    for (const TScheme& S : Schemes) {
+        for (const auto& [What, ZipFFReadsParts, Damage] : Damages) {
+            SCOPED_TRACE(std::string(S.Folder) + ", " + What);
+            const std::string Folder = Dir / (std::string("case-") + S.Folder);
+            fs::remove_all(Folder);
+            fs::copy(Made + "/" + S.Folder, Folder);
+            Damage(Folder, S);
+            // zip -FF on the zip -s parts, or on the volumes joined into one file (what they
+            // are); its questions answered yes, its output dropped, its time bounded.
+            const bool Volumes = std::string(S.Folder) == "vs";
+            const std::string Whole = Dir / "joined.zip", Theirs = Dir / "theirs.zip";
+            fs::remove(Theirs);
+            if (Volumes) {
+                std::string Joined;
+                for (const std::string& Part : S.Parts)
+                    if (Exists(Folder + "/" + Part)) Joined += ReadFile(Folder + "/" + Part);
+                WriteFile(Whole, Joined);
+            }
+            if (Volumes || ZipFFReadsParts)
+                clitest::Run("sh",
+                             {"-c", "yes | timeout 120 zip -FF '" + (Volumes ? Whole : Folder + "/" + S.Parts.back()) +
+                                        "' --out '" + Theirs + "' >/dev/null 2>&1"});
+            const std::set<std::string> ZipFF = Exists(Theirs) ? PassingUnzipTest(Theirs) : std::set<std::string>{};
+            if (ZipFFReadsParts) EXPECT_FALSE(ZipFF.empty());
+
+            std::string FirstOut;
+            for (const std::string& From : {S.Parts.front(), S.Parts.back()}) {
+                if (!Exists(Folder + "/" + From)) continue;
+                const std::string Ours = Dir / "ours.zip";
+                fs::remove(Ours);
+                const TRunResult R = RunCli({"repair", Folder + "/" + From, Ours});
+                ASSERT_TRUE(Exists(Ours)) << From << "\n" << R.Out << R.Err;
+                EXPECT_EQ(clitest::Run("unzip", {"-tq", Ours}).ExitCode, 0);
+                const std::set<std::string> Recovered = Names(Ours);
+                for (const std::string& Name : ZipFF)
+                    EXPECT_TRUE(Recovered.count(Name)) << Name << " is recovered by zip -FF";
+                EXPECT_NE(R.Out.find("parts of a split archive"), std::string::npos) << R.Out;
+                if (std::string(What) == "intact") {
+                    EXPECT_EQ(R.ExitCode, 0) << R.Out << R.Err;
+                    EXPECT_EQ(Recovered.size(), 27u) << R.Out;  // the folder, text, noise and 24 files
+                } else {
+                    EXPECT_EQ(R.ExitCode, Recovered.size() == 27u ? 0 : 1) << R.Out << R.Err;
+                    EXPECT_GE(Recovered.size(), 10u) << "the other parts' entries come back";
+                }
+                if (std::string(What) == "a middle part missing") {
+                    EXPECT_NE(R.Err.find("part 2 of the split archive is missing: " + S.Parts[1]), std::string::npos)
+                        << R.Err;
+                }
+                // The same repair from any part.
+                if (FirstOut.empty())
+                    FirstOut = R.Out;
+                else
+                    EXPECT_EQ(R.Out, FirstOut);
+            }
+            for (const std::string& Part : S.Parts)
+                if (Exists(Folder + "/" + Part) && std::string(What) == "intact")
+                    EXPECT_EQ(ReadFile(Folder + "/" + Part), ReadFile(Made + "/" + S.Folder + "/" + Part));
+        }
+    }
 }
 
 // Headers, directory records and descriptors by the hundred thousand, overlapping: the scan
