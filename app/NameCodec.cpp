@@ -1,6 +1,7 @@
 #include "NameCodec.h"
 
 #include "ShownNames.h"
+#include "base_text.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ bool IsAscii(std::string_view Bytes) {
 
 QString DecodeName(std::string_view Bytes) {
     if (IsAscii(Bytes)) return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-    if (ops::IsValidUtf8(Bytes)) return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-    return QString::fromStdString(ops::Cp437ToUtf8(Bytes));
+    if (torva::base::IsValidUtf8(Bytes)) return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+    return QString::fromStdString(torva::base::Cp437ToUtf8(Bytes));
 }
 
 QString ShownEntryText(const TTorvaEntriesEntry& Entry) { return QString::fromStdString(ops::ShownEntryName(Entry)); }

@@ -6,8 +6,6 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace {
@@ -37,15 +35,7 @@ QByteArray TPutBackWatch::HashOf(const QString& Path) {
 }
 
 TPutBackWatch::TStamp TPutBackWatch::StampOf(const QString& Path) {
-    struct stat St {};
-    TStamp Stamp;
-    if (::stat(QFile::encodeName(Path).constData(), &St) != 0 || !S_ISREG(St.st_mode)) return Stamp;
-    Stamp.Exists = true;
-    Stamp.Size = St.st_size;
-    Stamp.Inode = static_cast<int64_t>(St.st_ino);
-    Stamp.ModifiedSec = St.st_mtim.tv_sec;
-    Stamp.ModifiedNsec = St.st_mtim.tv_nsec;
-    return Stamp;
+    return torva::base::StampOf(QFile::encodeName(Path).toStdString());
 }
 
 TPutBackWatch::TWatched* TPutBackWatch::FindWatched(const QString& Copy) {
@@ -61,7 +51,7 @@ const TPutBackWatch::TCopy* TPutBackWatch::Find(const QString& Copy) const {
 }
 
 void TPutBackWatch::Rewatch(const TWatched& W) {
-    if (W.Seen.Exists && !FWatcher->files().contains(W.Copy.Path)) FWatcher->addPath(W.Copy.Path);
+    if (W.Seen.Regular && !FWatcher->files().contains(W.Copy.Path)) FWatcher->addPath(W.Copy.Path);
     const QString Folder = QFileInfo(W.Copy.Path).absolutePath();
     if (!FWatcher->directories().contains(Folder)) FWatcher->addPath(Folder);
 }
@@ -100,7 +90,7 @@ void TPutBackWatch::Resume() {
 QByteArray TPutBackWatch::CurrentHash(TWatched& W, const TStamp& Now) {
     if (!(Now == W.Hashed) || W.LastHash.isEmpty()) {
         W.Hashed = Now;
-        W.LastHash = Now.Exists ? HashOf(W.Copy.Path) : QByteArray();
+        W.LastHash = Now.Regular ? HashOf(W.Copy.Path) : QByteArray();
     }
     return W.LastHash;
 }
@@ -137,7 +127,7 @@ void TPutBackWatch::Look() {
         W.Seen = Now;
         // Gone for the moment (an editor between removing and renaming): its new file
         // shows in the folder.
-        if (!Now.Exists) continue;
+        if (!Now.Regular) continue;
         Rewatch(W);
         const QByteArray Hash = CurrentHash(W, Now);
         // Saved back to what the archive holds, or to what was told last: no new save.

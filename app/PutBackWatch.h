@@ -10,6 +10,8 @@
 // save.
 #pragma once
 
+#include "base_files.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -69,11 +71,7 @@ signals:
     void Saved(const QString& Copy);
 
 private:
-    struct TStamp {
-        bool Exists = false;
-        int64_t Size = -1, Inode = -1, ModifiedSec = 0, ModifiedNsec = 0;
-        bool operator==(const TStamp&) const = default;
-    };
+    using TStamp = torva::base::TFileStamp;
     struct TWatched {
         TCopy Copy;
         TStamp Seen;           // the file as last looked at

@@ -289,7 +289,7 @@ private:
     // file, so a change of any of them reads the archive again.
     struct TPartStamp {
         QString Path;
-        int64_t Device = -1, Inode = -1, Size = -1, ModifiedSec = 0, ModifiedNsec = 0;
+        torva::base::TFileStamp Stamp;
         bool operator==(const TPartStamp&) const = default;
     };
     std::vector<TPartStamp> FSplitParts;

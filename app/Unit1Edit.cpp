@@ -12,6 +12,7 @@
 #include "TreeFiles.h"
 #include "Unit2.h"
 #include "WorkRunner.h"
+#include "base_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,16 +68,11 @@ QList<TFoundFile> FilesAt(const QString& Path) {
 // True when Path names the very file the archive is open from (same device and inode).
 bool IsOpenArchiveFile(TTorva& Archive, const std::string& Path) {
     auto* Stream = dynamic_cast<TFileStream*>(Archive.ZipStream());
-    struct stat Target {};
-    struct stat Open {};
     // Any part of an open split archive.
     if (const TJoinedStream* Joined = torva::SplitArchiveOf(Archive))
         for (const std::string& Part : Joined->PartNames)
-            if (::stat(Path.c_str(), &Target) == 0 && ::stat(Part.c_str(), &Open) == 0 &&
-                Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino)
-                return true;
-    if (!Stream || ::stat(Path.c_str(), &Target) != 0 || ::fstat(Stream->Handle(), &Open) != 0) return false;
-    return Target.st_dev == Open.st_dev && Target.st_ino == Open.st_ino;
+            if (torva::base::SameFile(Path, Part)) return true;
+    return Stream && torva::base::NameHoldsFile(Path, Stream->Handle());
 }
 
 // The stored form of a name for comparing: the engine's form, without a leading "/".

@@ -13,8 +13,6 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 void TForm1::SetUpArchiveWatch() {
     if (FArchiveWatcher) return;
     FArchiveWatcher = new QFileSystemWatcher(this);
@@ -32,16 +30,7 @@ void TForm1::SetUpArchiveWatch() {
 }
 
 TForm1::TPartStamp TForm1::PartStampOf(const QString& Path) {
-    TPartStamp Stamp;
-    Stamp.Path = Path;
-    struct stat St {};
-    if (::stat(QFile::encodeName(Path).constData(), &St) != 0) return Stamp;
-    Stamp.Device = static_cast<int64_t>(St.st_dev);
-    Stamp.Inode = static_cast<int64_t>(St.st_ino);
-    Stamp.Size = St.st_size;
-    Stamp.ModifiedSec = St.st_mtim.tv_sec;
-    Stamp.ModifiedNsec = St.st_mtim.tv_nsec;
-    return Stamp;
+    return {Path, torva::base::StampOf(QFile::encodeName(Path).toStdString())};
 }
 
 void TForm1::WatchArchiveFile() {

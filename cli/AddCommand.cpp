@@ -10,6 +10,7 @@
 #include "Progress.h"
 #include "StreamWriter.h"
 #include "Torva.h"
+#include "base_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -153,7 +154,7 @@ private:
         struct stat St {};
         if ((IsFile ? ::stat(Source.Path.c_str(), &St) : ::lstat(Source.Path.c_str(), &St)) != 0)
             return Fail(Source.Path + ": " + SystemError(errno)), false;
-        if (St.st_dev == FArchive.st_dev && St.st_ino == FArchive.st_ino)
+        if (torva::base::SameFile(St, FArchive))
             return Fail(Source.Path + ": skipped, it is the archive itself"), false;
         if (IsFile) {
             int Fd = ::open(Source.Path.c_str(), O_RDONLY | O_CLOEXEC);

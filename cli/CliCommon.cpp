@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Torva.h"
 #include "TorvaJoined.h"
+#include "base_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -125,28 +126,23 @@ bool WaitForLocks = true;
 // A missing, unreadable or non-regular file raises CliError; else the file, opened and
 // locked.
 std::unique_ptr<TFileStream> OpenArchiveFile(const std::string& Path, bool Writable) {
-    for (;;) {
+    const auto Open = [&] {
         struct stat St {};
         if (::stat(Path.c_str(), &St) != 0) throw CliError(Path + ": " + SystemError(errno));
         // A folder, a pipe or a device is never an archive, and reading a pipe could block.
         if (S_ISDIR(St.st_mode)) throw CliError(Path + ": " + SystemError(EISDIR));
         if (!S_ISREG(St.st_mode)) throw CliError(Path + ": not a regular file");
-        std::unique_ptr<TFileStream> Stream;
         try {
-            Stream = std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
+            return std::make_unique<TFileStream>(Path, Writable ? fmOpenReadWrite : fmOpenRead);
         } catch (const Exception& E) {
             // The path as the user gave it, and the reason.
             throw CliError(E.SysError() != 0 ? Path + ": " + SystemError(E.SysError()) : std::string(E.what()));
         }
-        LockArchiveFile(*Stream, Writable, Path);
-        // Replaced or removed while this command waited: the lock is on a file nobody
-        // reads any more; take the one the name holds now.
-        struct stat Open {
-        }, Named{};
-        if (::fstat(Stream->Handle(), &Open) == 0 && ::stat(Path.c_str(), &Named) == 0 && Open.st_dev == Named.st_dev &&
-            Open.st_ino == Named.st_ino)
-            return Stream;
-    }
+    };
+    using TFile = std::unique_ptr<TFileStream>;
+    return torva::base::OpenLockedAsNamed(
+        Path, Open, [&](const TFile& Stream) { LockArchiveFile(*Stream, Writable, Path); },
+        [](const TFile& Stream) { return Stream->Handle(); }, [](const TFile& Stream) { return Stream != nullptr; });
 }
 
 [[noreturn]] void RaiseNoArchive(const std::string& Path, std::string Reason) {

@@ -6,6 +6,7 @@
 #include "ShownNames.h"
 #include "Torva.h"
 #include "TorvaJoined.h"
+#include "base_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -157,7 +158,7 @@ int CmdCopy(const TArgs& Args) {
     if (::stat(Path.c_str(), &Source) != 0) throw CliError(Path + ": " + SystemError(errno));
     bool TargetFirst = false;
     if (::stat(Target.c_str(), &Existing) == 0) {
-        if (Existing.st_dev == Source.st_dev && Existing.st_ino == Source.st_ino)
+        if (torva::base::SameFile(Existing, Source))
             throw CliError(Target + ": is the archive itself; a copy needs another file");
         if (S_ISDIR(Existing.st_mode)) throw CliError(Target + ": " + SystemError(EISDIR));
         // Two copies crossing (a onto b, b onto a) would each hold the lock the other waits
@@ -166,8 +167,7 @@ int CmdCopy(const TArgs& Args) {
     }
     // Nor any other part of a split archive.
     for (const std::string& Part : torva::FindSplitParts(Path).Parts)
-        if (struct stat P{};
-            ::stat(Part.c_str(), &P) == 0 && P.st_dev == Existing.st_dev && P.st_ino == Existing.st_ino)
+        if (torva::base::SameFile(Part, Target))
             throw CliError(Target + ": is a part of the split archive itself; a copy needs another file");
     std::unique_ptr<TTorva> Zip;
     if (!TargetFirst) Zip = OpenArchive(Path, false);

@@ -9,6 +9,7 @@
 #include "Progress.h"
 #include "EntryFacts.h"
 #include "ExtractionFolder.h"
+#include "FolderExtraction.h"
 #include "Password.h"
 #include "ShownNames.h"
 #include "Torva.h"
@@ -19,31 +20,12 @@
 #include <mutex>
 #include <optional>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace cli {
 namespace {
-
-// What a worker keeps from one entry to the next: the folder it wrote into last (the next
-// entry usually lies in the same folder). Folders are only ever created here, never removed
-// or replaced, so a folder opened once stays the folder of that path.
-struct TWorkerCache {
-    bool HasFolder = false;
-    std::vector<std::string> Folders;
-    ops::TUniqueFd Dir;
-};
-
-// The descriptor of the entry's folder chain, created when missing (see OpenFolders).
-int EntryFolder(ops::TExtractionFolder& Folder, TWorkerCache& Cache, const std::vector<std::string>& Folders) {
-    if (!Cache.HasFolder || Cache.Folders != Folders) {
-        Cache.HasFolder = false;
-        Cache.Dir = Folder.OpenFolders(Folders);
-        Cache.Folders = Folders;
-        Cache.HasFolder = true;
-    }
-    return Cache.Dir.Get();
-}
 
 // One selected entry: where it goes and what came of it.
 struct TItem {
@@ -162,35 +144,19 @@ bool TargetsCollide(const std::vector<TItem>& Items) {
     return false;
 }
 
-// Writes the entry into the folder: a file's data into a new file (a damaged one is removed
-// again), a folder entry's folder, or a link (see CmdExtract: links come last). Runs on a
-// worker thread for files and folders: the result goes into Item, nothing is printed.
-void ExtractItem(ops::TExtractionFolder& Folder, TStream& Source, TWorkerCache& Cache, TItem& Item,
-                 const TEntryDataHook& Hook, const ops::TExtractOptions& Options) {
+// What came of the entry's extraction (Error set: what stopped it), into Item. Source is the
+// archive as the thread that wrote the entry reads it.
+void Record(TItem& Item, TStream& Source, ops::TExtractResult Result, std::exception_ptr Error) {
     const TTorvaEntriesEntry& E = *Item.Entry;
-    ops::TExtractResult Result;
-    try {
-        const auto Write = [&](TStream& Out) { ExtractEntryToStream(Source, E, Out, Hook); };
-        switch (Item.Kind) {
-            case ops::TEntryKind::Folder: {
-                std::vector<std::string> Parts = Item.Target.Folders;
-                Parts.push_back(Item.Target.File);
-                Result = Folder.MakeFolder(Parts, E, Write, Options);
-                break;
-            }
-            case ops::TEntryKind::Link:
-                Result = Folder.MakeLink(Item.Target, E, Write, Options);
-                break;
-            case ops::TEntryKind::File:
-                Result =
-                    Folder.WriteFile(EntryFolder(Folder, Cache, Item.Target.Folders), Item.Target, E, Write, Options);
-                break;
+    if (Error) {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const ops::EOutsideFolder& Raised) {
+            Result = {ops::TOutcome::Outside, Raised.what()};
+        } catch (const std::exception& Raised) {
+            Item.Failure = ReadErrorText(Raised.what());
+            return;
         }
-    } catch (const ops::EOutsideFolder& Error) {
-        Result = {ops::TOutcome::Outside, Error.what()};
-    } catch (const std::exception& Error) {
-        Item.Failure = ReadErrorText(Error.what());
-        return;
     }
     Item.Outside = Result.Outcome == ops::TOutcome::Outside;
     Item.Kept = Result.Outcome == ops::TOutcome::Kept;
@@ -205,10 +171,15 @@ void ExtractItem(ops::TExtractionFolder& Folder, TStream& Source, TWorkerCache& 
     if (Item.Ok) {
         try {
             Item.Warning = LocalNameMismatch(Source, E);
-        } catch (const std::exception& Error) {
-            Item.Warning = Error.what();
+        } catch (const std::exception& Raised) {
+            Item.Warning = Raised.what();
         }
     }
+}
+
+// The entry's data read from Source, with Hook told of every piece.
+ops::TDataWriter WriterFrom(TStream& Source, const TTorvaEntriesEntry& Entry, TEntryDataHook Hook = {}) {
+    return [&Source, &Entry, Hook = std::move(Hook)](TStream& Out) { ExtractEntryToStream(Source, Entry, Out, Hook); };
 }
 
 // What one entry came to, for the person: true when nothing went wrong.
@@ -351,40 +322,48 @@ int CmdExtract(const TArgs& Args) {
     Work.Count = Items.size();
     Work.Jobs = static_cast<unsigned>(std::min<size_t>(Jobs, std::max<size_t>(Items.size(), 1)));
     const auto Sources = OpenSources(Path, Work.Jobs);
-    std::vector<TWorkerCache> Caches(Work.Jobs);
+    std::vector<ops::TFolderCache> Caches(Work.Jobs);
+    ops::TFolderExtraction Extraction(Folder, Options);
     Work.Work = [&](unsigned Worker, size_t I) {
         TItem& Item = Items[I];
-        if (!Item.Planned || Item.Kind == ops::TEntryKind::Link) return;
-        TEntryDataHook Hook;
-        if (Progress.Enabled()) {
-            Hook = [&](int64_t Bytes) {
-                Progress.Add(Bytes);
-                if (Work.Jobs == 1) Progress.Show(Item.Entry->FileName());
-            };
+        if (!Item.Planned) return;
+        const TEntryDataHook Hook = Progress.Hook(Item.Entry->FileName(), Work.Jobs);
+        ops::TExtractResult Result;
+        std::exception_ptr Error;
+        try {
+            const auto Now = Extraction.Put(I, *Item.Entry, Item.Target,
+                                            WriterFrom(*Sources[Worker], *Item.Entry, Hook), Caches[Worker]);
+            if (!Now) return;  // a link: made and told at Finish
+            Result = *Now;
+        } catch (...) {
+            Error = std::current_exception();
         }
-        ExtractItem(Folder, *Sources[Worker], Caches[Worker], Item, Hook, Options);
+        Record(Item, *Sources[Worker], Result, Error);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Items[Next].Entry->FileName()); };
     bool AllOk = true;
     int Outside = 0;
-    Work.Report = [&](size_t I) {
-        TItem& Item = Items[I];
-        if (Item.Planned && Item.Kind == ops::TEntryKind::Link) return;  // made and told below
-        Progress.Clear();
+    const auto Report = [&](TItem& Item) {
         Outside += Item.Outside ? 1 : 0;
         AllOk = ReportItem(Item, Policy.Mode()) && AllOk;
     };
+    Work.Report = [&](size_t I) {
+        TItem& Item = Items[I];
+        if (Item.Planned && Item.Kind == ops::TEntryKind::Link) return;  // made and told at Finish
+        Progress.Clear();
+        Report(Item);
+    };
     RunOrdered(Work);
-    // Links once every file is written, so that no entry goes through a link the archive
-    // made; then the folders' modes and times, which writing into them would change.
-    TWorkerCache LinkCache;
-    for (TItem& Item : Items) {
-        if (!Item.Planned || Item.Kind != ops::TEntryKind::Link) continue;
-        ExtractItem(Folder, *Sources[0], LinkCache, Item, {}, Options);
-        Outside += Item.Outside ? 1 : 0;
-        AllOk = ReportItem(Item, Policy.Mode()) && AllOk;
-    }
-    Folder.FinishFolders();
+    std::unordered_map<const TTorvaEntriesEntry*, TItem*> Links;
+    for (TItem& Item : Items)
+        if (Item.Planned && Item.Kind == ops::TEntryKind::Link) Links.emplace(Item.Entry, &Item);
+    Extraction.Finish(
+        [&](TTorvaEntriesEntry& Entry, const ops::TExtractResult& Result, std::exception_ptr Error) {
+            TItem& Item = *Links.at(&Entry);
+            Record(Item, *Sources[0], Result, Error);
+            Report(Item);
+        },
+        [&](TTorvaEntriesEntry& Entry) { return WriterFrom(*Sources[0], Entry); });
     if (Outside > 0)
         PrintError(std::to_string(Outside) + (Outside == 1 ? " entry was" : " entries were") +
                    " not extracted: the name or the link leads outside " + DisplayName(Dir));

@@ -60,4 +60,12 @@ void TWorkProgress::Show(const std::string& Name) {
     FLine.Update(FDone.load(std::memory_order_relaxed), FTotal);
 }
 
+std::function<void(int64_t Bytes)> TWorkProgress::Hook(const std::string& Name, unsigned Jobs) {
+    if (!Enabled()) return {};
+    return [this, &Name, Jobs](int64_t Bytes) {
+        Add(Bytes);
+        if (Jobs == 1) Show(Name);
+    };
+}
+
 }  // namespace cli

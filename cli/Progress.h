@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TTorva;
@@ -45,6 +46,10 @@ public:
     void Add(int64_t Bytes) { FDone.fetch_add(Bytes, std::memory_order_relaxed); }
     // From the printing thread only.
     void Show(const std::string& Name);
+    // The hook a worker gives the engine for the data of the entry named Name: it adds the
+    // bytes and, when the work runs on the printing thread alone (Jobs 1), shows the line.
+    // None when the line is not shown.
+    std::function<void(int64_t Bytes)> Hook(const std::string& Name, unsigned Jobs);
     void Clear() { FLine.Clear(); }
 
 private:

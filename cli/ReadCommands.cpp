@@ -388,14 +388,7 @@ int CmdTest(const TArgs& Args) {
     const auto Sources = OpenSources(Path, Work.Jobs);
     Work.Work = [&](unsigned Worker, size_t I) {
         const TTorvaEntriesEntry& E = Entries.Items(static_cast<int>(I));
-        TEntryDataHook Hook;
-        if (Progress.Enabled()) {
-            Hook = [&](int64_t Bytes) {
-                Progress.Add(Bytes);
-                if (Work.Jobs == 1) Progress.Show(E.FileName());
-            };
-        }
-        Results[I] = CheckEntry(*Sources[Worker], E, Hook);
+        Results[I] = CheckEntry(*Sources[Worker], E, Progress.Hook(E.FileName(), Work.Jobs));
         if (Results[I].Verdict == cvFailed) Results[I].Reason = DamageReason(*Sources[Worker], E, Results[I].Reason);
     };
     Work.Tick = [&](size_t Next) { Progress.Show(Entries.Items(static_cast<int>(Next)).FileName()); };
@@ -459,13 +452,7 @@ int CmdCat(const TArgs& Args) {
     if (E.Encrypted() || E.CentralRecord().Method == 99) Archive.Zip->SetPassword(ObtainPassword(Parsed, true));
 
     TWorkProgress Progress("extracting", E.UnpackedSize());
-    TEntryDataHook Hook;
-    if (Progress.Enabled()) {
-        Hook = [&](int64_t Bytes) {
-            Progress.Add(Bytes);
-            Progress.Show(E.FileName());
-        };
-    }
+    const TEntryDataHook Hook = Progress.Hook(E.FileName(), 1);
     std::fflush(stdout);
     ops::TFdStream Out(STDOUT_FILENO, "standard output", false);
     try {

@@ -494,6 +494,10 @@ uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);
 // inside a WinZip AES field), "strong encryption not supported".
 std::string UnreadableReason(const TTorvaEntriesEntry& Item);
 
+// The name of compression method Method as archivers show it ("Stored", "Deflate", "BZip2",
+// "PPMd", ...); "" for a method without a known name.
+std::string CompressionMethodName(uint16_t Method);
+
 // The compression method of Item's data: the method of its WinZip AES field for an AES
 // entry (99 itself when that field is missing or damaged), else the record's method.
 uint16_t EntryDataMethod(const TTorvaEntriesEntry& Item);
@@ -658,28 +662,28 @@ public:
 
     // Engine state, readable for callers and tests.
     TStream* ZipStream() const { return FZipStream.get(); }
-    const TEndOfCentralDir& EndOfCentralDir() const { return FEndOfCentralDir; }
-    int64_t EndOfCentralDirOffset() const { return FEndOfCentralDirOffset; }
-    int64_t ZipCommentOffset() const { return FZipCommentOffset; }
+    const TEndOfCentralDir& EndOfCentralDir() const { return FEnd.EndOfCentralDir; }
+    int64_t EndOfCentralDirOffset() const { return FEnd.EndOfCentralDirOffset; }
+    int64_t ZipCommentOffset() const { return FEnd.ZipCommentOffset; }
     // The central directory as the last parse placed it: its position in the stream (with
     // OffsetShift), its size and its count of records, from the Zip64 end record when the
     // archive has one.
-    int64_t CentralDirOffset() const { return FCentralDirOffset; }
-    int64_t CentralDirSize() const { return FCentralDirSize; }
-    uint64_t CentralDirEntries() const { return FEntryCount; }
+    int64_t CentralDirOffset() const { return FEnd.CentralDirOffset; }
+    int64_t CentralDirSize() const { return FEnd.CentralDirSize; }
+    uint64_t CentralDirEntries() const { return FEnd.EntryCount; }
     // The archive has a Zip64 end record (at Zip64EndOfCentralDirOffset, with a locator
     // right before the end record).
-    bool HasZip64End() const { return FHasZip64End; }
-    const TZip64EndOfCentralDir& Zip64EndOfCentralDir() const { return FZip64EndOfCentralDir; }
-    int64_t Zip64EndOfCentralDirOffset() const { return FZip64EndOfCentralDirOffset; }
+    bool HasZip64End() const { return FEnd.HasZip64End; }
+    const TZip64EndOfCentralDir& Zip64EndOfCentralDir() const { return FEnd.Zip64EndOfCentralDir; }
+    int64_t Zip64EndOfCentralDirOffset() const { return FEnd.Zip64EndOfCentralDirOffset; }
     // Bytes of data in front of the archive that its stored offsets do not count (a stub
     // prepended without fixing the offsets): every stored offset is read this much further on.
     // 0 for a usual archive.
-    int64_t OffsetShift() const { return FOffsetShift; }
+    int64_t OffsetShift() const { return FEnd.OffsetShift; }
     // The directory held more records than the end records count (most often a 16-bit count
     // that wrapped: more than 65535 records without Zip64): every record was read, and
     // CentralDirEntries is the number of records.
-    bool EntryCountDisagrees() const { return FEntryCountDisagrees; }
+    bool EntryCountDisagrees() const { return FEnd.EntryCountDisagrees; }
     int64_t CurrentDataSize() const { return FCurrentDataSize; }
     bool BatchMode() const { return FBatchMode; }
     const std::vector<uint64_t>& LocalHeaderOffsets() const { return FLocalHeaderOffsets; }
@@ -717,17 +721,22 @@ private:
     bool FStoreSymbolicLinks = false;
     TTorvaEntries FEntries;
     std::unique_ptr<TStream> FZipStream;
-    int64_t FEndOfCentralDirOffset = 0;
-    TEndOfCentralDir FEndOfCentralDir;
-    int64_t FZipCommentOffset = 0;
-    int64_t FCentralDirOffset = 0;
-    int64_t FCentralDirSize = 0;
-    uint64_t FEntryCount = 0;  // records the end records count
-    bool FHasZip64End = false;
-    TZip64EndOfCentralDir FZip64EndOfCentralDir;
-    int64_t FZip64EndOfCentralDirOffset = 0;
-    int64_t FOffsetShift = 0;
-    bool FEntryCountDisagrees = false;
+    // The end records as read or last written, and where the directory they name lies: one
+    // value, so that a change keeps a copy of it and puts it back whole.
+    struct TEndState {
+        int64_t EndOfCentralDirOffset = 0;
+        TEndOfCentralDir EndOfCentralDir;
+        int64_t ZipCommentOffset = 0;
+        int64_t CentralDirOffset = 0;
+        int64_t CentralDirSize = 0;
+        uint64_t EntryCount = 0;  // records the end records count
+        bool HasZip64End = false;
+        TZip64EndOfCentralDir Zip64EndOfCentralDir;
+        int64_t Zip64EndOfCentralDirOffset = 0;
+        int64_t OffsetShift = 0;
+        bool EntryCountDisagrees = false;
+    };
+    TEndState FEnd;
     TStringList FZipComment;
     TStringList FFileNamesList;
     int64_t FCurrentDataSize = 0;

@@ -96,7 +96,7 @@ class EUnsupportedMethod : public EZipError {
 // Streams
 // ---------------------------------------------------------------------------------------
 
-enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };  // 0, 1, 2: as torva::base::Seek counts them
 
 class TStream {
 public:

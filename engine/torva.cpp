@@ -81,13 +81,13 @@ void TTorva::Remove(std::vector<int>& IndexList) { FEntries.RemoveBatch(IndexLis
 
 const TStringList& TTorva::Comment() {
     FZipComment.clear();
-    if (FIsZipFile && FEndOfCentralDir.CommentLength > 0)
+    if (FIsZipFile && FEnd.EndOfCentralDir.CommentLength > 0)
         FZipComment = SplitStringListText(torva::StoredCommentBytes(*this));
     return FZipComment;
 }
 
 std::string TTorva::CommentBytes() {
-    if (!FIsZipFile || FEndOfCentralDir.CommentLength == 0) return {};
+    if (!FIsZipFile || FEnd.EndOfCentralDir.CommentLength == 0) return {};
     return torva::StoredCommentBytes(*this);
 }
 
@@ -106,7 +106,7 @@ void TTorva::SetCommentBytes(const std::string& Bytes) {
 
 bool TTorva::WriteComment(const std::string& Text) {
     if (FIsZipFile && Text.size() > 0xFFFF) torva::RaiseCommentTooLong();
-    if (FIsZipFile && torva::CommentHidesEndRecord(FEndOfCentralDir, Text))
+    if (FIsZipFile && torva::CommentHidesEndRecord(FEnd.EndOfCentralDir, Text))
         throw EZipError(
             "The archive comment cannot hold the bytes \"PK\\5\\6\" (the end-of-archive signature): "
             "the archive could not be read again");
@@ -116,13 +116,9 @@ bool TTorva::WriteComment(const std::string& Text) {
     }
 
     // Only the end record changes (a Zip64 end record before it stays as it is).
-    std::string Bytes;
-    TEndOfCentralDir End = FEndOfCentralDir;
+    TEndOfCentralDir End = FEnd.EndOfCentralDir;
     End.CommentLength = static_cast<uint16_t>(Text.size());
-    torva::AppendEndRecord(Bytes, End, Text);
-    torva::TArchiveWriter(FEntries).ReplaceEndRecord(Bytes);
-    FEndOfCentralDir = End;
-    FZipCommentOffset = FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
+    torva::TArchiveWriter(FEntries).ReplaceEndRecord(End, Text);
     return true;
 }
 

@@ -46,37 +46,6 @@ std::string HostSystemName(uint8_t Host) {
     return "host " + std::to_string(Host);
 }
 
-std::string CompressionMethodName(uint16_t Method) {
-    switch (Method) {
-        case 0:
-            return "Stored";
-        case 1:
-            return "Shrink";
-        case 6:
-            return "Implode";
-        case 8:
-            return "Deflate";
-        case 9:
-            return "Deflate64";
-        case 12:
-            return "BZip2";
-        case 14:
-            return "LZMA";
-        case 93:
-            return "Zstandard";
-        case 95:
-            return "XZ";
-        case 96:
-            return "JPEG";
-        case 97:
-            return "WavPack";
-        case 98:
-            return "PPMd";
-        default:
-            return "method " + std::to_string(Method);
-    }
-}
-
 TArchiveFacts FactsOf(TTorva& Archive) {
     TArchiveFacts F;
     F.FileName = Archive.FileName();
@@ -114,7 +83,8 @@ TArchiveFacts FactsOf(TTorva& Archive) {
             }
         });
         if (C.Method == 99 && Encryption.empty()) Encryption = "WinZip AES";
-        ++Methods[CompressionMethodName(Method)];
+        const std::string Name = CompressionMethodName(Method);
+        ++Methods[Name.empty() ? "method " + std::to_string(Method) : Name];
         if (!Encryption.empty()) {
             ++F.Encrypted;
             Encryptions[Encryption] = true;

@@ -46,7 +46,5 @@ TArchiveFacts FactsOf(TTorva& Archive);
 // "MS-DOS", "Unix", "Windows NTFS", "macOS", ... for the host byte of "version made by";
 // "host N" for one without a name.
 std::string HostSystemName(uint8_t Host);
-// The method name of Method ("Stored", "Deflate", "BZip2", ...; "method N" without one).
-std::string CompressionMethodName(uint16_t Method);
 
 }  // namespace ops

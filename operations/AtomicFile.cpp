@@ -2,13 +2,13 @@
 
 #include "DeadSpares.h"
 #include "FdStream.h"
+#include "base_files.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,54 +81,45 @@ bool ExistingTarget(const std::string& Path, struct stat& St) {
     return true;
 }
 
-// Opens the file Path names, without following a link or blocking on a FIFO, and locks it:
-// exclusively, or shared when it is not open for writing to us (which keeps every writer
-// out all the same). -1 with OpenError set when it cannot be opened; an open file on a file
-// system without locks goes without.
-TUniqueFd OpenAndLock(const std::string& Path, const TLockWait& OnLockWait, int& OpenError) {
+// Opens the file Path names, without following a link or blocking on a FIFO: for writing,
+// or for reading when it is not open for writing to us. -1 with OpenError set when it cannot
+// be opened.
+TUniqueFd OpenTarget(const std::string& Path, bool& Writable, int& OpenError) {
     constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    struct flock Region {};
-    Region.l_type = F_WRLCK;
-    Region.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file
     TUniqueFd Fd(::open(Path.c_str(), O_RDWR | Flags));
-    if (Fd.Get() < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    Writable = Fd.Get() >= 0;
+    if (Fd.Get() < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         Fd = TUniqueFd(::open(Path.c_str(), O_RDONLY | Flags));
-        Region.l_type = F_RDLCK;
-    }
     OpenError = Fd.Get() < 0 ? errno : 0;
-    if (Fd.Get() < 0) return Fd;
-    // The OFD lock and flock(), as every change of an archive takes them.
-    const int Flock = Region.l_type == F_WRLCK ? LOCK_EX : LOCK_SH;
-    const auto TryBoth = [&] {
-        if (::fcntl(Fd.Get(), F_OFD_SETLK, &Region) != 0) return errno != EAGAIN && errno != EACCES;  // no locks here
-        if (::flock(Fd.Get(), Flock | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
-        struct flock Unlock = Region;
-        Unlock.l_type = F_UNLCK;
-        ::fcntl(Fd.Get(), F_OFD_SETLK, &Unlock);
-        return false;
-    };
-    if (TryBoth()) return Fd;
+    return Fd;
+}
+
+// Locks the target Fd as every change of an archive locks it: exclusively, or shared when it
+// is open for reading only (which keeps every writer out all the same). A file system
+// without locks goes without.
+void LockTarget(int Fd, bool Writable, const std::string& Path, const TLockWait& OnLockWait) {
+    using torva::base::TLockResult;
+    const torva::base::TLockKind Kind = Writable ? torva::base::TLockKind::Exclusive : torva::base::TLockKind::Shared;
+    if (torva::base::LockFile(Fd, Kind, torva::base::TLockKind::None, false) != TLockResult::Busy) return;
     if (!OnLockWait) throw EArchiveBusy(Path + ": the archive is in use by another program");
     OnLockWait();
-    while (::flock(Fd.Get(), Flock) != 0 && errno == EINTR) {}
-    while (::fcntl(Fd.Get(), F_OFD_SETLKW, &Region) != 0 && errno == EINTR) {}
-    return Fd;
+    torva::base::LockFile(Fd, Kind, torva::base::TLockKind::None, true);
 }
 
 // Locks the regular file at Path for its replacement and returns the lock, with St what
 // the name holds then. A file renamed over Path while this waited is taken instead; one
 // that cannot be opened at all (unreadable to us) is replaced without a lock.
 TUniqueFd LockTarget(const std::string& Path, struct stat& St, const TLockWait& OnLockWait) {
-    for (;;) {
-        int OpenError = 0;
-        TUniqueFd Held = OpenAndLock(Path, OnLockWait, OpenError);
-        if (Held.Get() < 0 && OpenError != ENOENT && OpenError != ELOOP && OpenError != ENXIO) return Held;
-        struct stat Open {};
-        const bool Same = Held.Get() >= 0 && ::fstat(Held.Get(), &Open) == 0 && ExistingTarget(Path, St) &&
-                          Open.st_dev == St.st_dev && Open.st_ino == St.st_ino;
-        if (Same) return Held;
-        if (!ExistingTarget(Path, St)) return {};  // gone: a new name now
-    }
+    bool Writable = false;
+    int OpenError = 0;
+    TUniqueFd Held = torva::base::OpenLockedAsNamed(
+        Path, [&] { return OpenTarget(Path, Writable, OpenError); },
+        [&](const TUniqueFd& Fd) { LockTarget(Fd.Get(), Writable, Path, OnLockWait); },
+        [](const TUniqueFd& Fd) { return Fd.Get(); }, [](const TUniqueFd& Fd) { return Fd.Get() >= 0; });
+    if (Held.Get() < 0 && OpenError != ENOENT && OpenError != ELOOP && OpenError != ENXIO) return Held;
+    if (!ExistingTarget(Path, St)) return {};                     // gone: a new name now
+    if (Held.Get() < 0) return LockTarget(Path, St, OnLockWait);  // a link or FIFO there once, a regular file now
+    return Held;
 }
 
 }  // namespace

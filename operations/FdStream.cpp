@@ -1,6 +1,7 @@
 #include "FdStream.h"
 
 #include "Torva.h"
+#include "base_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,29 +53,16 @@ void TFdStream::Close() {
 }
 
 int64_t TFdStream::Read(void* Buffer, int64_t Count) {
-    int64_t Done = 0;
-    auto* Bytes = static_cast<char*>(Buffer);
-    while (Done < Count) {
-        ssize_t N = ::read(FFd, Bytes + Done, static_cast<size_t>(Count - Done));
-        if (N < 0 && errno == EINTR) continue;
-        if (N < 0) throw EReadError("Cannot read \"" + FName + "\". " + std::strerror(errno), errno);
-        if (N == 0) break;
-        Done += N;
-    }
+    const int64_t Done = torva::base::ReadAll(FFd, Buffer, Count);
+    if (Done < 0) throw EReadError("Cannot read \"" + FName + "\". " + std::strerror(errno), errno);
     FPosition += Done;
     return Done;
 }
 
 int64_t TFdStream::Write(const void* Buffer, int64_t Count) {
-    int64_t Done = 0;
-    const auto* Bytes = static_cast<const char*>(Buffer);
-    while (Done < Count) {
-        ssize_t N = ::write(FFd, Bytes + Done, static_cast<size_t>(Count - Done));
-        if (N < 0 && errno == EINTR) continue;
-        if (N < 0) throw EWriteError("Cannot write \"" + FName + "\". " + std::strerror(errno), errno);
-        Done += N;
-    }
-    FCrc = torva::UpdateCrc32(FCrc, Bytes, static_cast<size_t>(Done));
+    const int64_t Done = torva::base::WriteAll(FFd, Buffer, Count);
+    if (Done < 0) throw EWriteError("Cannot write \"" + FName + "\". " + std::strerror(errno), errno);
+    FCrc = torva::UpdateCrc32(FCrc, Buffer, static_cast<size_t>(Done));
     FPosition += Done;
     FBytesWritten += Done;
     return Done;
@@ -82,8 +70,7 @@ int64_t TFdStream::Write(const void* Buffer, int64_t Count) {
 
 int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (Offset == 0 && Origin == TSeekOrigin::soCurrent) return FPosition;
-    int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-    off_t Pos = ::lseek(FFd, Offset, Whence);
+    const int64_t Pos = torva::base::Seek(FFd, Offset, static_cast<int>(Origin));
     if (Pos < 0) throw EStreamError("Cannot seek in \"" + FName + "\". " + std::strerror(errno), errno);
     FPosition = Pos;
     return FPosition;
@@ -96,7 +83,7 @@ int64_t TFdStream::Size() {
 }
 
 void TFdStream::SetSize(int64_t NewSize) {
-    if (::ftruncate(FFd, NewSize) != 0)
+    if (!torva::base::Truncate(FFd, NewSize))
         throw EStreamError("Cannot resize \"" + FName + "\". " + std::strerror(errno), errno);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "TorvaJoined.h"
+#include "base_files.h"
 
 #include <memory>
 
@@ -52,11 +53,6 @@ torva::TSplitParts PartsToRepair(const std::string& Damaged) {
     return Split;
 }
 
-bool SameFile(const struct stat& A, const std::string& Path) {
-    struct stat B {};
-    return ::stat(Path.c_str(), &B) == 0 && A.st_dev == B.st_dev && A.st_ino == B.st_ino;
-}
-
 // Another program that changes a damaged file meanwhile waits for the scan.
 void LockForReading(TFileStream& File) {
     try {
@@ -84,11 +80,9 @@ TRepairOutcome RepairArchive(const std::string& Damaged, const std::string& Targ
         }
         if (Files.empty()) Files.push_back(std::make_shared<TFileStream>(Damaged, fmOpenRead));  // raises why
     }
-    for (const auto& File : Files) {
-        struct stat Read {};
-        if (::fstat(File->Handle(), &Read) == 0 && SameFile(Read, Target))
+    for (const auto& File : Files)
+        if (torva::base::NameHoldsFile(Target, File->Handle()))
             throw EInOutError(Target + ": is the damaged archive itself; the repaired archive needs another file");
-    }
     for (const auto& File : Files) LockForReading(*File);
     // The parts end to end, as the archive was before it was split (zip -s's marker in
     // front of the first is no record and is passed over by the scan).

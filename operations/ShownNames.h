@@ -11,10 +11,6 @@
 
 namespace ops {
 
-// True when Bytes is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view Bytes);
-// The bytes read as code page 437 (every byte one character), in UTF-8.
-std::string Cp437ToUtf8(std::string_view Bytes);
 // The text a person sees: Bytes when valid UTF-8, otherwise their code page 437 reading.
 std::string ShownText(std::string_view Bytes);
 // The same without a copy when Bytes are valid UTF-8 (a view of Bytes); otherwise Scratch

@@ -1,6 +1,7 @@
 // Adding many files as one change: read and compressed on several threads, written in
 // order as new local records followed by one central directory and end record.
 #include "TorvaZlib.h"
+#include "base_files.h"
 #include "internal/change_guard.h"
 #include "internal/add_methods.h"
 #include "internal/engine_internal.h"
@@ -135,10 +136,9 @@ private:
 };
 
 // The device and inode of the archive's file, to know it among the files of a batch.
-std::optional<std::pair<dev_t, ino_t>> ArchiveFileOf(TStream& Zip) {
+std::optional<struct stat> ArchiveFileOf(TStream& Zip) {
     struct stat St {};
-    if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && ::fstat(File->Handle(), &St) == 0)
-        return std::make_pair(St.st_dev, St.st_ino);
+    if (auto* File = dynamic_cast<TFileStream*>(&Zip); File && ::fstat(File->Handle(), &St) == 0) return St;
     return std::nullopt;
 }
 
@@ -165,7 +165,7 @@ public:
     // DeflateThreads: the deflate pool's threads for the large files (1: none, each file in
     // one stream).
     TPreparer(const std::vector<TTorvaEntries::TFileToAdd>& Files, bool StoreRelativePath, bool StoreLinks, int Level,
-              unsigned Threads, bool AnySize, unsigned DeflateThreads, std::optional<std::pair<dev_t, ino_t>> Archive)
+              unsigned Threads, bool AnySize, unsigned DeflateThreads, std::optional<struct stat> Archive)
         : FFiles(Files),
           FStoreRelativePath(StoreRelativePath),
           FStoreLinks(StoreLinks),
@@ -279,9 +279,7 @@ private:
                 return Item;
             }
             Item.Found = SearchRecOf(File.FileName, Source.Stat(), faAnyFile, Item.Search);
-            if (FArchiveFile && Source.Stat().st_dev == FArchiveFile->first &&
-                Source.Stat().st_ino == FArchiveFile->second)
-                Item.IsArchive = true;
+            if (FArchiveFile && torva::base::SameFile(Source.Stat(), *FArchiveFile)) Item.IsArchive = true;
             if (Item.IsArchive || FLevel == NoWorkerDeflate || !Item.Search.Regular ||
                 (!FAnySize && Item.Search.Size > WorkerLimit)) {
                 Item.Deferred = true;
@@ -328,7 +326,7 @@ private:
     const int FLevel;
     const bool FAnySize;
     const unsigned FDeflateThreads;
-    const std::optional<std::pair<dev_t, ino_t>> FArchiveFile;  // set when the caller skips it
+    const std::optional<struct stat> FArchiveFile;  // set when the caller skips it
     const unsigned FMaxWorkers;
     std::once_flag FPoolOnce;
     std::unique_ptr<TDeflatePool> FDeflatePool;  // outlives the workers that use it
@@ -568,7 +566,7 @@ void TArchiveWriter::AppendFeed(TFeed& Feed, TZipSaveMethod Method, const TAdmit
 TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit& Admit, const TAdded& Added,
                                                        std::vector<TTorvaEntriesEntry*>& Slots) {
     const TSnapshot Old = Snapshot();
-    const int64_t Offset = Old.CentralDirOffset;  // the new records replace the old directory
+    const int64_t Offset = Old.Records.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
     const size_t FirstSlot = Slots.size();
     const std::string OldDirectory = EncodeDirectory(OldCount);
@@ -581,7 +579,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
     // of it); the add goes without.
     bool Bridged = !Old.Shifted;
     const auto Relocate = [&](int64_t Position) {
-        const TBridge Bridge = PlaceBridge(Position, OldDirectory, OldCount, Old);
+        const TBridge Bridge = PlaceBridgeCopy(Position, OldDirectory, OldCount, Old);
         if (!Bridge.Placed) return false;
         LiveAt = Bridge.Position;
         LiveEnd = Bridge.End;
@@ -656,7 +654,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
             if (Bridged && Tail.End > LiveAt) Bridged = Relocate(std::max(Tail.End, LiveEnd));
         }
         WriteTail(Tail);
-        return TSettle{Bridged, Tail.End};
+        return TSettle{Bridged, Tail.End, Tail.Bytes};
     };
     const auto Undo = [&] {
         for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot) Slots[Slot] = nullptr;
@@ -664,9 +662,7 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
         PutBack(Dead);
         UndoAppend(OldCount, Old);
     };
-    if (!CarryOut(Writes, Undo)) return {};
-    CommitTail(Tail);
-    RequireUntouched(Tail.End, Tail.Bytes);
+    if (!CarryOut(Writes, Undo, [&] { CommitTail(Tail); })) return {};
     if (Dead.empty()) FArchive.TakeKnownTail(Tail.CentralDirOffset, std::move(Tail.Bytes));  // what the file ends with
     return Dead;
 }
@@ -757,9 +753,9 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         FArchive.RebuildCentralDirectory(Out);
         FArchive.RebuildEndOfCentralDirectory(Out);
         const int64_t NewSize = Out.Position();
-        CopyBack(Out, NewSize, Fallback, Old);
-        RequireUntouched(NewSize, EndOf(Out, NewSize));
-        for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
+        CopyBack(Out, NewSize, Fallback, Old, [&] {
+            for (size_t i = 0; i < FEntries.FItems.size(); ++i) FEntries.FItems[i]->PlaceAt(NewOffsets[i]);
+        });
     } catch (...) {
         if (!FReparsed) {
             PutBack(Dead);
@@ -769,7 +765,6 @@ void TArchiveWriter::AppendByRebuild(TFeed& Feed, const TAdmit& Admit, const TAd
         throw;
     }
 
-    AdoptRebuiltEnd();
     for (size_t Slot = FirstSlot; Slot < Slots.size(); ++Slot)
         if (TTorvaEntriesEntry* Entry = Slots[Slot])
             Entry->FLastModified = DosToDateTime(Entry->FCentralRecord.DosDateTime);  // even seconds, as stored

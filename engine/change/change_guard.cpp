@@ -1,5 +1,6 @@
 // Changes against other programs: the archive file's lock around a change, and the check
 // that the file still holds what the engine read from it.
+#include "base_files.h"
 #include "internal/change_guard.h"
 #include "internal/engine_internal.h"
 
@@ -65,8 +66,7 @@ bool TTorva::ChangedOnDisk() {
     if (::fstat(File->Handle(), &Open) != 0) return true;
     // Replaced (a new file renamed over the name) or deleted: a change would go to a file
     // nobody reads any more.
-    if (::stat(File->FileName().c_str(), &Named) != 0 || Named.st_dev != Open.st_dev || Named.st_ino != Open.st_ino)
-        return true;
+    if (::stat(File->FileName().c_str(), &Named) != 0 || !torva::base::SameFile(Named, Open)) return true;
     if (Open.st_dev != FKnownFile.Device || Open.st_ino != FKnownFile.Inode || Open.st_size != FKnownFile.Size)
         return true;
     if (Open.st_mtim.tv_sec != FKnownFile.ModifiedSec || Open.st_mtim.tv_nsec != FKnownFile.ModifiedNsec ||
@@ -139,11 +139,7 @@ TChangeGuard::TChangeGuard(TTorva& Archive) : FArchive(Archive) {
 
     const std::string Name = File->FileName();
     try {
-        struct stat Open {
-        }, Named{};
-        const bool Replaced = ::fstat(File->Handle(), &Open) != 0 || ::stat(Name.c_str(), &Named) != 0 ||
-                              Named.st_dev != Open.st_dev || Named.st_ino != Open.st_ino;
-        if (Replaced) {
+        if (!torva::base::NameHoldsFile(Name, File->Handle())) {
             // The name now holds another file: read that one (or none, when it is gone).
             GiveBack();
             FFile = nullptr;

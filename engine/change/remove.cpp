@@ -99,7 +99,6 @@ constexpr int64_t WindowMinimum = 8 << 20, WindowMaximum = 32 << 20;
 // straight to its new place: every byte is written once, for a pair of flushes a window. Below
 // it the flushes of many small windows would cost more than writing the bytes twice.
 constexpr int64_t StraightDistance = 4 << 20;
-constexpr int64_t PageSize = 4096;
 // The undo bytes of a compaction stay in memory up to this size.
 constexpr int64_t UndoMemoryLimit = 64 << 20;
 
@@ -186,79 +185,6 @@ void UndoStep(TStream& Zip, TStep& Step, TMoveBuffer& Buffer) {
     Step.Done = 0;
 }
 
-// The bridge's directory while compaction moves records: each survivor's header offset
-// names a whole copy of its record. A record's new offset is noted in memory when it has
-// been written and reaches the file only before its old place is overwritten, a run of
-// notes in one go, and with Sync on reaches the disk before that place is overwritten. An
-// offset field is 4 bytes, or 8 in the Zip64 extra field.
-class TBridgeDirectory {
-public:
-    TBridgeDirectory(TStream& Zip, int64_t Position, std::string Bytes, const std::vector<TOffsetField>& Fields,
-                     bool Sync)
-        : FZip(Zip), FPosition(Position), FBytes(std::move(Bytes)), FFields(Fields), FSync(Sync) {
-        FStarts.reserve(FFields.size());
-        for (const TOffsetField& F : FFields) FStarts.push_back(static_cast<int64_t>(F.Position));
-    }
-
-    // The directory as the offsets noted so far make it (whether written or not).
-    std::string& Bytes() { return FBytes; }
-
-    // Entry number Field of the directory now names Offset (in memory).
-    void Point(size_t Field, uint64_t Offset) {
-        const std::string Value = OffsetFieldBytes(FFields[Field], Offset);
-        const auto At = static_cast<int64_t>(FFields[Field].Position);
-        FBytes.replace(static_cast<size_t>(At), Value.size(), Value);
-        FLow = std::min(FLow, At);
-        FHigh = std::max(FHigh, At + static_cast<int64_t>(Value.size()));
-    }
-
-    // Flushes the records written so far, then writes and flushes the noted offsets: an
-    // offset never reaches the disk ahead of the record it names.
-    void FlushAfterData() {
-        if (FLow >= FHigh) return;
-        if (auto* File = dynamic_cast<TFileStream*>(&FZip); File && FSync) File->Flush();
-        Flush();
-    }
-
-    // Writes the noted offsets. The writes never cross a page boundary of the file, but for
-    // a field that straddles one, which goes alone: a write torn at a page boundary leaves
-    // every field whole, with its old value or its new one.
-    void Flush() {
-        if (FLow >= FHigh) return;
-        int64_t From = FLow;
-        while (From < FHigh) {
-            const int64_t Absolute = FPosition + From;
-            int64_t To = std::min(FHigh, From + (PageSize - Absolute % PageSize));
-            if (To < FHigh) {
-                // A field across the boundary at To: end this piece where it begins, or
-                // write that field alone when it begins the piece.
-                const auto It = std::upper_bound(FStarts.begin(), FStarts.end(), To - 1);
-                if (It != FStarts.begin()) {
-                    const int64_t Start = *(It - 1);
-                    const int64_t Width = FFields[static_cast<size_t>(It - 1 - FStarts.begin())].Wide ? 8 : 4;
-                    if (Start + Width > To) To = Start > From ? Start : Start + Width;
-                }
-            }
-            FZip.SetPosition(FPosition + From);
-            WriteBytes(FZip,
-                       std::string_view(FBytes).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
-            From = To;
-        }
-        FLow = INT64_MAX;
-        FHigh = 0;
-        if (auto* File = dynamic_cast<TFileStream*>(&FZip); File && FSync) File->Flush();
-    }
-
-private:
-    TStream& FZip;
-    int64_t FPosition;
-    std::string FBytes;
-    std::vector<TOffsetField> FFields;  // ascending
-    std::vector<int64_t> FStarts;       // their positions
-    int64_t FLow = INT64_MAX, FHigh = 0;
-    bool FSync;
-};
-
 // A survivor that moves down, and its place in the directory.
 struct TMove {
     TTorvaEntriesEntry* Entry;
@@ -266,13 +192,13 @@ struct TMove {
     size_t Field = 0;
 };
 
-// What a sweep works with: the moves in ascending order, the bridge's directory (none: the
-// change goes without), where the room in front of the bridge begins, and the end of the new
+// What a sweep works with: the moves in ascending order, the bridge (none: the change goes
+// without), where the room in front of the bridge begins, and the end of the new
 // directory; the journal and the buffer of the moves.
 struct TSweep {
     TStream& Zip;
     const std::vector<TMove>& Moves;
-    TBridgeDirectory* Pointers;
+    TArchiveWriter::TBridge* Pointers;
     int64_t RoomAt, TailEnd;
     std::vector<TStep>& Journal;
     TMoveBuffer& Buffer;
@@ -304,11 +230,11 @@ void SweepInSteps(TSweep& S) {
         const int64_t Distance = First.Source - First.Target;
         if (First.Length > Distance) {
             if (S.Pointers) {
-                if (HopInUse) S.Pointers->Flush();
+                if (HopInUse) S.Pointers->Repoint();
                 S.Zip.SetPosition(S.RoomAt);
                 CopyRange(S.Zip, First.Source, First.Length, S.Zip);
                 S.Pointers->Point(First.Field, static_cast<uint64_t>(S.RoomAt));
-                S.Pointers->Flush();
+                S.Pointers->Repoint();
                 Unpointed = INT64_MAX;
                 HopInUse = true;
             }
@@ -323,7 +249,7 @@ void SweepInSteps(TSweep& S) {
                Length + Moves[End].Length <= std::min<int64_t>(Distance, MoveBufferSize))
             Length += Moves[End++].Length;
         if (S.Pointers && First.Target + Length > Unpointed) {
-            S.Pointers->Flush();
+            S.Pointers->Repoint();
             Unpointed = INT64_MAX;
         }
         S.Move(First.Source, First.Target, Length);
@@ -333,7 +259,7 @@ void SweepInSteps(TSweep& S) {
         }
         i = End;
     }
-    if (S.Pointers && S.TailEnd > Unpointed) S.Pointers->Flush();
+    if (S.Pointers && S.TailEnd > Unpointed) S.Pointers->Repoint();
 }
 
 // With flushes (each update of the bridge's directory reaches the disk after the records it
@@ -430,7 +356,7 @@ void SweepInWindows(TSweep& S) {
                 S.Pointers->Point(Moves[j].Field, static_cast<uint64_t>(At + Moves[j].Source - W.Start));
         }
         if (!S.Pointers) continue;
-        S.Pointers->FlushAfterData();
+        S.Pointers->RepointAfterData();
         if (!Straight) {
             Held = &W;
             HeldAt = S.RoomAt + NextRoom * Room;
@@ -439,7 +365,7 @@ void SweepInWindows(TSweep& S) {
     }
     if (Held) WindowDown(S, *Held, HeldAt);
     // The new directory overwrites no copy the bridge names, unless it reaches the rooms.
-    if (S.Pointers && S.TailEnd > S.RoomAt) S.Pointers->FlushAfterData();
+    if (S.Pointers && S.TailEnd > S.RoomAt) S.Pointers->RepointAfterData();
 }
 
 }  // namespace
@@ -645,7 +571,7 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             Tail = BuildTail(Write, Delta, Old.Comment);
             SetOffsets(false);
         }
-        const int64_t Limit = std::min<int64_t>(Tail.End, Old.CentralDirOffset);
+        const int64_t Limit = std::min<int64_t>(Tail.End, Old.Records.CentralDirOffset);
         auto Cursor = static_cast<int64_t>(Gap);
         int64_t Total = 0;
         const auto Hole = [&](int64_t From, int64_t To) {
@@ -670,29 +596,23 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     }
 
     // The remaining entries at their present places go behind everything the compaction
-    // writes (see TBridge).
+    // writes (see TBridge); the bridge's offsets follow the records as they move.
     TBridge Bridge;
-    std::unique_ptr<TBridgeDirectory> Pointers;
     try {
         RequireFresh();
-        Bridge = PlaceBridgeAfter(Old.Size + HopRoom, Directory, Count, Old);
-        if (Bridge.Placed)
-            Pointers = std::make_unique<TBridgeDirectory>(Zip(), Bridge.Position, std::move(Directory), Fields,
-                                                          FArchive.SyncWrites());
+        Bridge = PlaceBridge(Old.Size + HopRoom, std::move(Directory), Count, Old, true, std::move(Fields));
     } catch (...) {
         if (!FReparsed) SetOffsets(false);  // read again: the moves name entries that are gone
         throw;
     }
     // The new directory and end records, in one write. The bridge's directory names every
-    // record at its new place once the sweep is done.
+    // record at its new place once the sweep is done; without a bridge the new offsets are
+    // written into it here.
     const auto WriteNewTail = [&] {
         if (!Patched) return WriteTail(Tail);
-        std::string& Bytes = Pointers ? Pointers->Bytes() : Directory;
-        if (!Pointers)
-            for (const TMove& Move : Moves) {
-                const std::string Value = OffsetFieldBytes(Fields[Move.Field], static_cast<uint64_t>(Move.Target));
-                Bytes.replace(Fields[Move.Field].Position, Value.size(), Value);
-            }
+        if (!Bridge.Placed)
+            for (const TMove& Move : Moves) Bridge.Point(Move.Field, static_cast<uint64_t>(Move.Target));
+        std::string& Bytes = Bridge.Directory();
         Bytes += Tail.Bytes;
         Zip().SetPosition(Tail.CentralDirOffset);
         WriteBytes(Zip(), Bytes);
@@ -704,13 +624,13 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
     TMoveBuffer Buffer(Write - static_cast<int64_t>(Gap));
     CarryOut(
         [&] {
-            TSweep Sweep{Zip(), Moves, Pointers.get(), Old.Size, Tail.End, Journal, Buffer};
+            TSweep Sweep{Zip(), Moves, Bridge.Placed ? &Bridge : nullptr, Old.Size, Tail.End, Journal, Buffer};
             if (Windowed)
                 SweepInWindows(Sweep);
             else
                 SweepInSteps(Sweep);
             WriteNewTail();
-            return std::optional<TSettle>(TSettle{Bridge.Placed, Tail.End});
+            return std::optional<TSettle>(TSettle{Bridge.Placed, Tail.End, Tail.Bytes});
         },
         [&] {
             for (auto It = Journal.rbegin(); It != Journal.rend(); ++It) UndoStep(Zip(), *It, Buffer);
@@ -723,10 +643,11 @@ void TArchiveWriter::Compact(TRemoved& Removed, const std::vector<int64_t>& Size
             }
             if (!AlreadyOut) PutBack(Removed);
             WriteOldTail(Old);
+        },
+        [&] {
+            SetOffsets(true);
+            CommitTail(Tail);
         });
-    SetOffsets(true);
-    CommitTail(Tail);
-    RequireUntouched(Tail.End, Tail.Bytes);
 }
 
 void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
@@ -756,9 +677,8 @@ void TArchiveWriter::RemoveByRebuild(TRemoved& Removed) {
         Fallback.insert(Fallback.begin() + Index, TSpan{Entry.get(), Spare, Length});
     }
 
-    CopyBack(Out, NewSize, Fallback, Old);
+    CopyBack(Out, NewSize, Fallback, Old, {});
     Removed.clear();  // gone from the file now
-    RequireUntouched(NewSize, EndOf(Out, NewSize));
 
     // Read the new file: every entry object is new, with its new offsets.
     FEntries.ParseZip(Zip());

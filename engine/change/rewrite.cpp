@@ -96,7 +96,7 @@ void TTorva::RebuildCentralDirectory(TStream& Stream) {
     torva::WriteBytes(Stream, Directory);
     End.DirectorySize = static_cast<uint64_t>(Stream.Position() - Start);
     // The comment length is settled when the end record is written.
-    const torva::TWrittenEnd Written = torva::EndRecordsFor(End, FEndOfCentralDir.CommentLength);
+    const torva::TWrittenEnd Written = torva::EndRecordsFor(End, FEnd.EndOfCentralDir.CommentLength);
     FNewEndOfCentralDir = Written.Record;
     FNewCentralDirOffset = Start;
     FNewCentralDirSize = static_cast<int64_t>(End.DirectorySize);

@@ -1,6 +1,7 @@
 // Shared parts of adding and removing entries: names and levels of new entries, scratch
 // space, growing the archive file, the central directory tail, and the copy-back of a
 // rebuilt archive with its fallback. See internal/archive_writer.h for the failure scheme.
+#include "base_text.h"
 #include "internal/byte_cursor.h"
 #include "internal/engine_internal.h"
 #include "internal/record_encoding.h"
@@ -35,34 +36,8 @@ int ZlibLevelFor(TZipCompressionType Type) {
 }
 
 bool IsNonAsciiUtf8(std::string_view Text) {
-    bool NonAscii = false;
-    for (size_t Pos = 0; Pos < Text.size();) {
-        const auto B0 = static_cast<uint8_t>(Text[Pos]);
-        if (B0 < 0x80) {
-            ++Pos;
-            continue;
-        }
-        NonAscii = true;
-        size_t Length;
-        uint32_t CodePoint, Minimum;
-        if ((B0 & 0xE0) == 0xC0)
-            Length = 2, Minimum = 0x80, CodePoint = B0 & 0x1F;
-        else if ((B0 & 0xF0) == 0xE0)
-            Length = 3, Minimum = 0x800, CodePoint = B0 & 0x0F;
-        else if ((B0 & 0xF8) == 0xF0)
-            Length = 4, Minimum = 0x10000, CodePoint = B0 & 0x07;
-        else
-            return false;
-        if (Text.size() - Pos < Length) return false;
-        for (size_t i = 1; i < Length; ++i) {
-            const auto B = static_cast<uint8_t>(Text[Pos + i]);
-            if ((B & 0xC0) != 0x80) return false;
-            CodePoint = (CodePoint << 6) | (B & 0x3F);
-        }
-        if (CodePoint < Minimum || CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) return false;
-        Pos += Length;
-    }
-    return NonAscii;
+    const bool Ascii = std::all_of(Text.begin(), Text.end(), [](char C) { return static_cast<uint8_t>(C) < 0x80; });
+    return !Ascii && torva::base::IsValidUtf8(Text);
 }
 
 namespace {
@@ -90,12 +65,7 @@ std::string Shortened(const std::string& Name) { return Name.size() <= 80 ? Name
 }  // namespace
 
 std::string NewEntryName(const std::string& Name, bool StoreRelativePath) {
-    std::string Result = Name;
-    if (!StoreRelativePath) {
-        const auto Cut = Result.find_last_of("\\:");
-        if (Cut != std::string::npos) Result.erase(0, Cut + 1);
-    }
-    Result = ToZipName(Result);
+    std::string Result = ToZipName(StoreRelativePath ? Name : Name.substr(LastPartStart(Name)));
     // A stored name never begins with "/": the ZIP format forbids absolute paths, and a
     // file added by its full path on this system is stored under that path less the "/",
     // as a drive is dropped elsewhere.
@@ -186,45 +156,23 @@ TArchiveWriter::TSnapshot TArchiveWriter::Snapshot() {
     Result.Size = Zip().Size();
     Result.End = TDirectoryEnd::Of(A);
     Result.Comment = StoredCommentBytes(FArchive);
-    Result.Shifted = A.FOffsetShift != 0;
-    Result.EndRecordsAt = A.FHasZip64End ? A.FZip64EndOfCentralDirOffset : A.FEndOfCentralDirOffset;
+    Result.Shifted = A.FEnd.OffsetShift != 0;
+    Result.EndRecordsAt = A.FEnd.HasZip64End ? A.FEnd.Zip64EndOfCentralDirOffset : A.FEnd.EndOfCentralDirOffset;
     // The end records as stored, to be put back as they were. Extensible data in a Zip64
     // end record could make them any size: an archive whose end records spread over more
     // than a few KiB (besides the comment) is not changed.
     const int64_t Length =
-        std::min(Result.Size, A.FZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) - Result.EndRecordsAt;
+        std::min(Result.Size, A.FEnd.ZipCommentOffset + static_cast<int64_t>(Result.Comment.size())) -
+        Result.EndRecordsAt;
     if (Length < 0 || Length > (64 << 10) + static_cast<int64_t>(Result.Comment.size()))
         throw EZipError("The end records of the archive lie too far apart to change it");
     Result.EndRecords.resize(static_cast<size_t>(Length));
     ReadExactAt(Zip(), Result.EndRecordsAt, Result.EndRecords.data(), Length);
-    Result.EndOfCentralDir = A.FEndOfCentralDir;
-    Result.EndOfCentralDirOffset = A.FEndOfCentralDirOffset;
-    Result.ZipCommentOffset = A.FZipCommentOffset;
-    Result.CentralDirOffset = A.FCentralDirOffset;
-    Result.CentralDirSize = A.FCentralDirSize;
-    Result.EntryCount = A.FEntryCount;
-    Result.HasZip64End = A.FHasZip64End;
-    Result.EntryCountDisagrees = A.FEntryCountDisagrees;
-    Result.Zip64EndOfCentralDir = A.FZip64EndOfCentralDir;
-    Result.Zip64EndOfCentralDirOffset = A.FZip64EndOfCentralDirOffset;
-    Result.OffsetShift = A.FOffsetShift;
+    Result.Records = A.FEnd;
     return Result;
 }
 
-void TArchiveWriter::Restore(const TSnapshot& Old) {
-    TTorva& A = FArchive;
-    A.FEndOfCentralDir = Old.EndOfCentralDir;
-    A.FEndOfCentralDirOffset = Old.EndOfCentralDirOffset;
-    A.FZipCommentOffset = Old.ZipCommentOffset;
-    A.FCentralDirOffset = Old.CentralDirOffset;
-    A.FCentralDirSize = Old.CentralDirSize;
-    A.FEntryCount = Old.EntryCount;
-    A.FHasZip64End = Old.HasZip64End;
-    A.FEntryCountDisagrees = Old.EntryCountDisagrees;
-    A.FZip64EndOfCentralDir = Old.Zip64EndOfCentralDir;
-    A.FZip64EndOfCentralDirOffset = Old.Zip64EndOfCentralDirOffset;
-    A.FOffsetShift = Old.OffsetShift;
-}
+void TArchiveWriter::Restore(const TSnapshot& Old) { FArchive.FEnd = Old.Records; }
 
 size_t TArchiveWriter::DirectoryBytesHint(size_t First) const {
     size_t Bytes = 0;
@@ -278,8 +226,9 @@ void TArchiveWriter::AppendTailEnd(TTail& Tail, int64_t DirectorySize, int Entri
     // The total count goes up and down with the count; one that wrapped or exceeds 16 bits
     // is the count itself.
     const int64_t Total = static_cast<int64_t>(End.EntriesTotal) + EntriesDelta;
-    End.EntriesTotal = Total < 0 || End.EntriesOnDisk > 0xFFFF || FArchive.FHasZip64End ? End.EntriesOnDisk
-                                                                                        : static_cast<uint64_t>(Total);
+    End.EntriesTotal = Total < 0 || End.EntriesOnDisk > 0xFFFF || FArchive.FEnd.HasZip64End
+                           ? End.EntriesOnDisk
+                           : static_cast<uint64_t>(Total);
     End.DirectorySize = static_cast<uint64_t>(DirectorySize);
     End.DirectoryOffset = static_cast<uint64_t>(CentralDirOffset);
     Tail.Written = AppendDirectoryEnd(Tail.Bytes, End, Comment);
@@ -293,14 +242,17 @@ void TArchiveWriter::WriteTail(const TTail& Tail) {
 
 void TArchiveWriter::CommitTail(const TTail& Tail) { AdoptEnd(FArchive, Tail.Directory, Tail.Written); }
 
-void TArchiveWriter::AdoptRebuiltEnd() {
+TArchiveWriter::TTail TArchiveWriter::RebuiltTail() const {
     const TTorva& A = FArchive;
-    TDirectoryEnd End = TDirectoryEnd::Of(A.FNewEndOfCentralDir);
+    TTail Tail;
+    TDirectoryEnd& End = Tail.Directory;
+    End = TDirectoryEnd::Of(A.FNewEndOfCentralDir);
     End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
     End.DirectoryOffset = static_cast<uint64_t>(A.FNewCentralDirOffset);
     End.DirectorySize = static_cast<uint64_t>(A.FNewCentralDirSize);
-    const TWrittenEnd Written = EndRecordsFor(End, A.FNewEndOfCentralDir.CommentLength, A.FNewZip64End);
-    AdoptEnd(FArchive, End, Written);
+    Tail.Written = EndRecordsFor(End, A.FNewEndOfCentralDir.CommentLength, A.FNewZip64End);
+    Tail.CentralDirOffset = A.FNewCentralDirOffset;
+    return Tail;
 }
 
 bool EndsWellBefore(const TTorvaEntriesEntry& Entry, uint64_t Limit) {
@@ -331,7 +283,7 @@ bool TArchiveWriter::RecordsEndBeforeDirectory() {
 
 void TArchiveWriter::WriteOldTail(const TSnapshot& Old) {
     const std::string Directory = EncodeDirectory(FEntries.FItems.size());
-    Zip().SetPosition(Old.CentralDirOffset);
+    Zip().SetPosition(Old.Records.CentralDirOffset);
     WriteBytes(Zip(), Directory);
     Zip().SetPosition(Old.EndRecordsAt);
     WriteBytes(Zip(), Old.EndRecords);  // as they were, byte for byte
@@ -413,22 +365,30 @@ void TArchiveWriter::WriteFallback(TStream& Temp, const std::vector<TSpan>& Fall
     AdoptEnd(FArchive, Directory, Written);
 }
 
-void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback,
-                              const TSnapshot& Old) {
+void TArchiveWriter::CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old,
+                              const std::function<void()>& Place) {
     RequireFresh();
+    // What the rebuild left as it was (the records in front of the first change) is not
+    // written again.
+    const int64_t Same = SamePrefix(Temp, NewSize);
     // A staged copy of the new archive behind the old one keeps the file readable while its
     // front is overwritten (see StageCopy); the archive is untouched if staging fails.
-    const TBridge Bridge = StageCopy(Temp, NewSize, Old);
+    const TBridge Bridge = StageCopy(Temp, NewSize, Old, Same);
     // Grow first (a full disk fails here, with the archive untouched); shrink only once the
     // new bytes are in place, so the fallback below always has the old room to work in.
     if (!Bridge.Placed && NewSize > Old.Size) GrowStream(Zip(), Old.Size, NewSize);
+    const std::string Ending = EndOf(Temp, NewSize);
     CarryOut(
         [&] {
-            Zip().SetPosition(0);
-            CopyRange(Temp, 0, NewSize, Zip());
-            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+            Zip().SetPosition(Same);
+            CopyRange(Temp, Same, NewSize - Same, Zip());
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize, Ending});
         },
-        [&] { WriteFallback(Temp, Fallback, Old); });
+        [&] { WriteFallback(Temp, Fallback, Old); },
+        [&] {
+            CommitTail(RebuiltTail());
+            if (Place) Place();
+        });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -457,13 +417,13 @@ void TArchiveWriter::Conclude(bool Bridged, int64_t FinalSize) {
     SyncPoint();
 }
 
-bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Writes,
-                              const std::function<void()>& Undo) {
+bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Writes, const std::function<void()>& Undo,
+                              const std::function<void()>& Commit) {
+    std::optional<TSettle> Settled;
     try {
-        const std::optional<TSettle> Settled = Writes();
+        Settled = Writes();
         if (!Settled) return false;
         Conclude(Settled->Bridged, Settled->FinalSize);
-        return true;
     } catch (...) {
         const std::exception_ptr Original = std::current_exception();
         try {
@@ -473,49 +433,102 @@ bool TArchiveWriter::CarryOut(const std::function<std::optional<TSettle>()>& Wri
         }
         std::rethrow_exception(Original);
     }
+    // The commit: the file holds the new archive now.
+    Commit();
+    RequireUntouched(Settled->FinalSize, Settled->Ending);
+    return true;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries,
-                                                    const TSnapshot& Old, bool Flush) {
-    if (Position < Zip().Size() || Old.Shifted) return {};
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeCopy(int64_t Position, const std::string& Directory,
+                                                        uint64_t Entries, const TSnapshot& Old, bool Flush) {
     std::string Bytes;
     Bytes.reserve(Directory.size() + 128 + Old.Comment.size());  // the end records go behind it
     Bytes = Directory;
-    return PlaceBridgeAfter(Position, Bytes, Entries, Old, Flush);
+    return PlaceBridge(Position, std::move(Bytes), Entries, Old, Flush);
 }
 
-TArchiveWriter::TBridge TArchiveWriter::PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries,
-                                                         const TSnapshot& Old, bool Flush) {
+TArchiveWriter::TBridge TArchiveWriter::PlaceBridge(int64_t Position, std::string Directory, uint64_t Entries,
+                                                    const TSnapshot& Old, bool Flush,
+                                                    std::vector<TOffsetField> Fields) {
     TBridge Bridge;
+    Bridge.FWriter = this;
     const int64_t From = Zip().Size();
-    if (Position < From || Old.Shifted) return Bridge;
     const size_t DirectorySize = Directory.size();
-    TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = Entries;
-    End.DirectorySize = static_cast<uint64_t>(DirectorySize);
-    End.DirectoryOffset = static_cast<uint64_t>(Position);
-    Bridge.Position = Position;
-    Bridge.EndRecordAt = Position + static_cast<int64_t>(DirectorySize);
-    // The Zip64 form when the old archive's values need it as well as when the bridge's do.
-    AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
-    Bridge.End = Position + static_cast<int64_t>(Directory.size());
-    try {
-        WriteBridge(Bridge, Directory, DirectorySize, Old, Flush);
-        // Everything the change will write behind the old end lies in front of the bridge: with
-        // the blocks of that room reserved, a full disk shows up now, while the change can
-        // still go without (the bridge's own blocks the write above has, or it failed). The
-        // bridge's are not reserved on top: cutting it off would then free allocated blocks,
-        // which on ext4 waits for the journal, up to milliseconds.
-        ReserveBlocks(Zip(), From, Position);
-        if (Flush) SyncPoint();
-        Bridge.Placed = true;
-    } catch (const Exception& Error) {
-        DropBridge(From);
-        if (!IsOutOfRoom(Error)) throw;
-        // No room for it (a full disk, a size limit): the change goes without.
+    if (Position >= From && !Old.Shifted) {
+        TDirectoryEnd End = Old.End;
+        End.EntriesOnDisk = End.EntriesTotal = Entries;
+        End.DirectorySize = static_cast<uint64_t>(DirectorySize);
+        End.DirectoryOffset = static_cast<uint64_t>(Position);
+        Bridge.Position = Position;
+        Bridge.EndRecordAt = Position + static_cast<int64_t>(DirectorySize);
+        // The end records go behind the directory in its own buffer for the write and are
+        // taken off again. The Zip64 form when the old archive's values need it as well as
+        // when the bridge's do.
+        AppendDirectoryEnd(Directory, End, Old.Comment, Old.End.NeedsZip64(), Bridge.EndRecordAt);
+        Bridge.End = Position + static_cast<int64_t>(Directory.size());
+        try {
+            WriteBridge(Bridge, Directory, DirectorySize, Old, Flush);
+            // Everything the change will write behind the old end lies in front of the bridge:
+            // with the blocks of that room reserved, a full disk shows up now, while the change
+            // can still go without (the bridge's own blocks the write above has, or it failed).
+            // The bridge's are not reserved on top: cutting it off would then free allocated
+            // blocks, which on ext4 waits for the journal, up to milliseconds.
+            ReserveBlocks(Zip(), From, Position);
+            if (Flush) SyncPoint();
+            Bridge.Placed = true;
+        } catch (const Exception& Error) {
+            DropBridge(From);
+            if (!IsOutOfRoom(Error)) throw;
+            // No room for it (a full disk, a size limit): the change goes without.
+        }
+        Directory.resize(DirectorySize);
     }
-    Directory.resize(DirectorySize);
+    Bridge.FDirectory = std::move(Directory);
+    Bridge.FFields = std::move(Fields);
+    Bridge.FStarts.reserve(Bridge.FFields.size());
+    for (const TOffsetField& F : Bridge.FFields) Bridge.FStarts.push_back(static_cast<int64_t>(F.Position));
     return Bridge;
+}
+
+void TArchiveWriter::TBridge::Point(size_t Field, uint64_t Offset) {
+    const std::string Value = OffsetFieldBytes(FFields[Field], Offset);
+    const auto At = static_cast<int64_t>(FFields[Field].Position);
+    FDirectory.replace(static_cast<size_t>(At), Value.size(), Value);
+    FLow = std::min(FLow, At);
+    FHigh = std::max(FHigh, At + static_cast<int64_t>(Value.size()));
+}
+
+void TArchiveWriter::TBridge::RepointAfterData() {
+    if (FLow >= FHigh) return;
+    FWriter->SyncPoint();
+    Repoint();
+}
+
+void TArchiveWriter::TBridge::Repoint() {
+    if (FLow >= FHigh) return;
+    constexpr int64_t PageSize = 4096;
+    TStream& Zip = FWriter->Zip();
+    int64_t From = FLow;
+    while (From < FHigh) {
+        const int64_t Absolute = Position + From;
+        int64_t To = std::min(FHigh, From + (PageSize - Absolute % PageSize));
+        if (To < FHigh) {
+            // A field across the boundary at To: end this piece where it begins, or write
+            // that field alone when it begins the piece.
+            const auto It = std::upper_bound(FStarts.begin(), FStarts.end(), To - 1);
+            if (It != FStarts.begin()) {
+                const int64_t Start = *(It - 1);
+                const int64_t Width = FFields[static_cast<size_t>(It - 1 - FStarts.begin())].Wide ? 8 : 4;
+                if (Start + Width > To) To = Start > From ? Start : Start + Width;
+            }
+        }
+        Zip.SetPosition(Position + From);
+        WriteBytes(Zip, std::string_view(FDirectory).substr(static_cast<size_t>(From), static_cast<size_t>(To - From)));
+        From = To;
+    }
+    FLow = INT64_MAX;
+    FHigh = 0;
+    FWriter->SyncPoint();
 }
 
 void TArchiveWriter::WriteBridge(const TBridge& Bridge, const std::string& Bytes, size_t DirectorySize,
@@ -578,24 +591,56 @@ void TArchiveWriter::Settle(int64_t FinalSize) {
 
 std::string TArchiveWriter::StoredDirectory(const TSnapshot& Old) {
     std::string Directory(static_cast<size_t>(Old.End.DirectorySize), '\0');
-    ReadExactAt(Zip(), Old.CentralDirOffset, Directory.data(), static_cast<int64_t>(Directory.size()));
+    ReadExactAt(Zip(), Old.Records.CentralDirOffset, Directory.data(), static_cast<int64_t>(Directory.size()));
     return Directory;
 }
 
-TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old) {
+int64_t TArchiveWriter::SamePrefix(TStream& Temp, int64_t Size) {
+    Size = std::min(Size, Zip().Size());
+    constexpr int64_t Piece = 1 << 20;
+    const std::unique_ptr<char[]> Ours(new char[Piece]), Theirs(new char[Piece]);
+    for (int64_t Done = 0; Done < Size;) {
+        const int64_t Count = std::min(Piece, Size - Done);
+        ReadExactAt(Temp, Done, Ours.get(), Count);
+        ReadExactAt(Zip(), Done, Theirs.get(), Count);
+        if (std::memcmp(Ours.get(), Theirs.get(), static_cast<size_t>(Count)) != 0) {
+            int64_t First = 0;
+            while (Ours[static_cast<size_t>(First)] == Theirs[static_cast<size_t>(First)]) ++First;
+            return Done + First;
+        }
+        Done += Count;
+    }
+    return Size;
+}
+
+TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old, int64_t Same) {
     const int64_t Records = FArchive.FNewCentralDirOffset;  // the new local records lie at the front of Temp
     if (Records + FArchive.FNewCentralDirSize > NewSize || Old.Shifted) return {};
     const auto& Offsets = FArchive.FLocalHeaderOffsets;
-    if (Offsets.size() < FEntries.FItems.size()) return {};
+    const size_t Count = FEntries.FItems.size();
+    if (Offsets.size() < Count) return {};
     const int64_t Base = std::max(Old.Size, NewSize);
 
     // The staged archive's tail: the new directory, its offsets moved to the staged records,
-    // and the end records naming it.
+    // and the end records naming it. A record that lies whole in the bytes the file holds
+    // already is named where it lies: the file then starts with a record the live directory
+    // names, which 7z wants of a file that starts with a local header (it refuses a chain of
+    // records from the start that breaks off before the first record named, and the
+    // copy-back breaks the chain where it has got to).
+    std::vector<uint64_t> Ends(Count, static_cast<uint64_t>(Records));
+    {
+        std::vector<size_t> Order(Count);
+        for (size_t i = 0; i < Count; ++i) Order[i] = i;
+        std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Offsets[A] < Offsets[B]; });
+        for (size_t k = 0; k + 1 < Count; ++k) Ends[Order[k]] = Offsets[Order[k + 1]];
+    }
     std::string Staged;
-    for (size_t i = 0; i < FEntries.FItems.size(); ++i)
-        AppendCentralHeader(Staged, *FEntries.FItems[i], static_cast<uint64_t>(Base) + Offsets[i]);
+    for (size_t i = 0; i < Count; ++i)
+        AppendCentralHeader(
+            Staged, *FEntries.FItems[i],
+            Ends[i] <= static_cast<uint64_t>(Same) ? Offsets[i] : static_cast<uint64_t>(Base) + Offsets[i]);
     TDirectoryEnd End = Old.End;
-    End.EntriesOnDisk = End.EntriesTotal = FEntries.FItems.size();
+    End.EntriesOnDisk = End.EntriesTotal = Count;
     End.DirectorySize = static_cast<uint64_t>(Staged.size());
     End.DirectoryOffset = static_cast<uint64_t>(Base + Records);
     AppendDirectoryEnd(Staged, End, Old.Comment, Old.End.NeedsZip64(),
@@ -635,10 +680,12 @@ TArchiveWriter::TBridge TArchiveWriter::StageCopy(TStream& Temp, int64_t NewSize
 // The end record and comment
 // ---------------------------------------------------------------------------------------
 
-void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
+void TArchiveWriter::ReplaceEndRecord(const TEndOfCentralDir& Record, const std::string& Comment) {
     RequireOpen();
+    std::string Bytes;
+    AppendEndRecord(Bytes, Record, Comment);
     const TSnapshot Old = Snapshot();
-    const int64_t At = Old.EndOfCentralDirOffset;
+    const int64_t At = Old.Records.EndOfCentralDirOffset;
     std::string Previous(static_cast<size_t>(std::max<int64_t>(0, Old.Size - At)), '\0');
     ReadExactAt(Zip(), At, Previous.data(), static_cast<int64_t>(Previous.size()));
     const int64_t NewSize = At + static_cast<int64_t>(Bytes.size());
@@ -651,14 +698,17 @@ void TArchiveWriter::ReplaceEndRecord(const std::string& Bytes) {
         [&] {
             Zip().SetPosition(At);
             WriteBytes(Zip(), Bytes);
-            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize});
+            return std::optional<TSettle>(TSettle{Bridge.Placed, NewSize, Bytes});
         },
         [&] {
             Zip().SetPosition(At);
             WriteBytes(Zip(), Previous);
             Zip().SetSize(Old.Size);
+        },
+        [&] {
+            FArchive.FEnd.EndOfCentralDir = Record;
+            FArchive.FEnd.ZipCommentOffset = At + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
         });
-    RequireUntouched(NewSize, Bytes);
 }
 
 }  // namespace torva

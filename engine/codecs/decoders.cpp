@@ -46,10 +46,16 @@ bool MethodSupported(uint16_t Method) {
     }
 }
 
-std::string MethodName(uint16_t Method) {
+}  // namespace torva
+
+std::string CompressionMethodName(uint16_t Method) {
     switch (Method) {
         case 0:
             return "Stored";
+        case 1:
+            return "Shrink";
+        case 6:
+            return "Implode";
         case 8:
             return "Deflate";
         case 9:
@@ -62,14 +68,18 @@ std::string MethodName(uint16_t Method) {
             return "Zstandard";
         case 95:
             return "XZ";
+        case 96:
+            return "JPEG";
+        case 97:
+            return "WavPack";
         case 98:
             return "PPMd";
-        case 99:
-            return "AES";
         default:
             return "";
     }
 }
+
+namespace torva {
 
 std::unique_ptr<TDecoder> NewDecoder(uint16_t Method, TStream& Source) {
     switch (Method) {

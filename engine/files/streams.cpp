@@ -1,6 +1,7 @@
 // Streams: the abstract TStream, files through POSIX descriptors, and memory buffers.
 #include "TorvaClasses.h"
 #include "TorvaJoined.h"
+#include "base_files.h"
 #include "internal/engine_internal.h"
 
 #include <cerrno>
@@ -121,71 +122,39 @@ TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
-namespace {
-
-// Repeats one read or write call (Once(done so far, bytes this time)) until Count bytes have
-// moved or the file ends; retries interrupted calls. -1 on failure, with errno set.
-template <typename Call>
-int64_t TransferAll(int64_t Count, Call&& Once) {
-    int64_t Done = 0;
-    while (Done < Count) {
-        const ssize_t Moved = Once(Done, static_cast<size_t>(std::min<int64_t>(Count - Done, 1 << 30)));
-        if (Moved < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (Moved == 0) break;
-        Done += Moved;
-    }
-    return Done;
-}
-
-}  // namespace
-
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
-    auto* Out = static_cast<char*>(Buffer);
-    const int64_t Done = TransferAll(Count, [&](int64_t At, size_t N) { return ::read(FHandle, Out + At, N); });
+    const int64_t Done = torva::base::ReadAll(FHandle, Buffer, Count);
     if (Done < 0) throw EReadError("Stream read error", errno);
     return Done;
 }
 
 int64_t TFileStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) const {
-    auto* Out = static_cast<char*>(Buffer);
-    const int64_t Done = TransferAll(
-        Count, [&](int64_t At, size_t N) { return ::pread(FHandle, Out + At, N, static_cast<off_t>(Offset + At)); });
+    const int64_t Done = torva::base::ReadAllAt(FHandle, Offset, Buffer, Count);
     if (Done < 0) throw EReadError("Stream read error", errno);
     return Done;
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
-    const auto* In = static_cast<const char*>(Buffer);
-    const int64_t Done = TransferAll(Count, [&](int64_t At, size_t N) { return ::write(FHandle, In + At, N); });
+    const int64_t Done = torva::base::WriteAll(FHandle, Buffer, Count);
     if (Done < 0) throw EWriteError("Stream write error", errno);
     return Done;
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    const int Whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
+    const int64_t Result = torva::base::Seek(FHandle, Offset, static_cast<int>(Origin));
     if (Result < 0) throw EStreamError("Cannot seek in file \"" + FFileName + "\". " + SystemReason(errno), errno);
     return Result;
 }
 
 int64_t TFileStream::Size() {
-    struct stat St {};
-    if (::fstat(FHandle, &St) != 0)
+    const int64_t Size = torva::base::FileSize(FHandle);
+    if (Size < 0)
         throw EStreamError("Cannot read the size of file \"" + FFileName + "\". " + SystemReason(errno), errno);
-    return St.st_size;
+    return Size;
 }
 
 void TFileStream::SetSize(int64_t NewSize) {
-    int Result;
-    do {
-        Result = ::ftruncate(FHandle, static_cast<off_t>(NewSize));
-    } while (Result != 0 && errno == EINTR);
-    if (Result != 0)
+    if (!torva::base::Truncate(FHandle, NewSize))
         throw EStreamError("Cannot change the size of file \"" + FFileName + "\". " + SystemReason(errno), errno);
     if (Position() > NewSize) SetPosition(NewSize);
 }
@@ -194,52 +163,22 @@ void TFileStream::Flush() {
     if (::fsync(FHandle) != 0) throw EWriteError("Stream write error", errno);
 }
 
-namespace {
-
-int FlockOperation(TFileLock Kind) {
-    return Kind == TFileLock::Exclusive ? LOCK_EX : Kind == TFileLock::Shared ? LOCK_SH : LOCK_UN;
-}
-
-// flock() on Handle; false when another holder keeps it (without Wait). A file system that
-// has no flock locks (EINVAL, ENOLCK, EOPNOTSUPP) counts as locked: the OFD lock stands.
-bool TakeFlock(int Handle, TFileLock Kind, bool Wait, int& Error) {
-    int Result;
-    do {
-        Result = ::flock(Handle, FlockOperation(Kind) | (Wait || Kind == TFileLock::None ? 0 : LOCK_NB));
-    } while (Result != 0 && errno == EINTR);
-    Error = Result == 0 ? 0 : errno;
-    return Result == 0 || Error == EINVAL || Error == ENOLCK || Error == EOPNOTSUPP;
-}
-
-}  // namespace
+static_assert(static_cast<int>(TFileLock::Shared) == static_cast<int>(torva::base::TLockKind::Shared) &&
+              static_cast<int>(TFileLock::Exclusive) == static_cast<int>(torva::base::TLockKind::Exclusive));
 
 bool TFileStream::Lock(TFileLock Kind, bool Wait) {
-    // Both kinds of lock other programs take: an OFD lock (seen by fcntl and lockf users, and
-    // by NFS), and flock() (seen by flock(1), Python's fcntl.flock and many editors). The
-    // flock first; given back when the OFD lock cannot be had.
-    int FlockError = 0;
-    if (!TakeFlock(FHandle, Kind, Wait, FlockError)) {
-        int Ignored = 0;
-        if (FLock != TFileLock::None) TakeFlock(FHandle, FLock, false, Ignored);  // a conversion may drop it
-        if (!Wait && (FlockError == EWOULDBLOCK || FlockError == EAGAIN)) return false;
-        throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(FlockError), FlockError);
+    const auto Base = [](TFileLock Lock) { return static_cast<torva::base::TLockKind>(Lock); };
+    switch (torva::base::LockFile(FHandle, Base(Kind), Base(FLock), Wait)) {
+        case torva::base::TLockResult::Taken:
+            FLock = Kind;
+            return true;
+        case torva::base::TLockResult::Busy:
+            return false;
+        case torva::base::TLockResult::Failed:
+            break;
     }
-    struct flock Region {};
-    Region.l_type = Kind == TFileLock::Exclusive ? F_WRLCK : Kind == TFileLock::Shared ? F_RDLCK : F_UNLCK;
-    Region.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however it grows
-    int Result;
-    do {
-        Result = ::fcntl(FHandle, Wait ? F_OFD_SETLKW : F_OFD_SETLK, &Region);
-    } while (Result != 0 && errno == EINTR);
-    if (Result != 0) {
-        const int Error = errno;
-        int Ignored = 0;
-        TakeFlock(FHandle, FLock, false, Ignored);  // back to the lock held before
-        if (!Wait && (Error == EAGAIN || Error == EACCES)) return false;
-        throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(Error), Error);
-    }
-    FLock = Kind;
-    return true;
+    const int Error = errno;
+    throw EStreamError("Cannot lock file \"" + FFileName + "\". " + SystemReason(Error), Error);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -358,17 +358,15 @@ TDirectoryEnd TDirectoryEnd::Of(const TTorva& Archive) {
 }
 
 void AdoptEnd(TTorva& Archive, const TDirectoryEnd& End, const TWrittenEnd& Written) {
-    Archive.FEndOfCentralDir = Written.Record;
-    Archive.FEndOfCentralDirOffset = Written.EndAt;
-    Archive.FZipCommentOffset = Written.EndAt + static_cast<int64_t>(TEndOfCentralDir::FixedSize);
-    Archive.FCentralDirOffset = static_cast<int64_t>(End.DirectoryOffset);
-    Archive.FCentralDirSize = static_cast<int64_t>(End.DirectorySize);
-    Archive.FEntryCount = End.EntriesOnDisk;
-    Archive.FHasZip64End = Written.Zip64;
-    Archive.FZip64EndOfCentralDir = Written.Zip64Record;
-    Archive.FZip64EndOfCentralDirOffset = Written.Zip64 ? Written.Zip64At : 0;
-    Archive.FOffsetShift = 0;
-    Archive.FEntryCountDisagrees = false;
+    Archive.FEnd = {.EndOfCentralDirOffset = Written.EndAt,
+                    .EndOfCentralDir = Written.Record,
+                    .ZipCommentOffset = Written.EndAt + static_cast<int64_t>(TEndOfCentralDir::FixedSize),
+                    .CentralDirOffset = static_cast<int64_t>(End.DirectoryOffset),
+                    .CentralDirSize = static_cast<int64_t>(End.DirectorySize),
+                    .EntryCount = End.EntriesOnDisk,
+                    .HasZip64End = Written.Zip64,
+                    .Zip64EndOfCentralDir = Written.Zip64Record,
+                    .Zip64EndOfCentralDirOffset = Written.Zip64 ? Written.Zip64At : 0};
 }
 
 TDirectoryEnd TDirectoryEnd::Of(const TEndOfCentralDir& Record) {

@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -185,11 +186,11 @@ public:
     void AddBatch(const std::vector<TTorvaEntries::TFileToAdd>& Files, const std::function<void(size_t)>& OnFile,
                   const std::function<bool(const TTorvaEntries::TUnopenedFile&)>& OnUnopened,
                   TTorvaEntries::TBatchResult& Result);
-    // Puts Bytes (an end record and its comment) in place of the end record and everything
-    // behind it: all or nothing under a failed write, and behind a bridge under a kill. A
-    // full disk fails before anything is overwritten; on any failure later the old bytes go
-    // back. The component's state is the caller's to update.
-    void ReplaceEndRecord(const std::string& Bytes);
+    // Puts Record and Comment in place of the end record and everything behind it (a Zip64
+    // end record before it stays as it is): all or nothing under a failed write, and behind a
+    // bridge under a kill. A full disk fails before anything is overwritten; on any failure
+    // later the old bytes go back. The component takes the new end record.
+    void ReplaceEndRecord(const TEndOfCentralDir& Record, const std::string& Comment);
 
 private:
     // A central directory, end record and comment, encoded and ready to be written.
@@ -204,18 +205,12 @@ private:
     // and to give the component back its state.
     struct TSnapshot {
         int64_t Size = 0;
-        TDirectoryEnd End;         // the directory's values, 64-bit
-        int64_t EndRecordsAt = 0;  // where the end records begin (the Zip64 one, if any)
-        std::string EndRecords;    // their bytes and the comment's, as stored
-        std::string Comment;       // the stored bytes
-        bool Shifted = false;      // the stored offsets do not count data in front
-        // The component's state of the end records.
-        TEndOfCentralDir EndOfCentralDir;
-        int64_t EndOfCentralDirOffset = 0, ZipCommentOffset = 0, CentralDirOffset = 0, CentralDirSize = 0;
-        uint64_t EntryCount = 0;
-        bool HasZip64End = false, EntryCountDisagrees = false;
-        TZip64EndOfCentralDir Zip64EndOfCentralDir;
-        int64_t Zip64EndOfCentralDirOffset = 0, OffsetShift = 0;
+        TDirectoryEnd End;          // the directory's values, 64-bit
+        int64_t EndRecordsAt = 0;   // where the end records begin (the Zip64 one, if any)
+        std::string EndRecords;     // their bytes and the comment's, as stored
+        std::string Comment;        // the stored bytes
+        bool Shifted = false;       // the stored offsets do not count data in front
+        TTorva::TEndState Records;  // the component's state of the end records
     };
     // One local record inside a temporary file, and the entry it belongs to.
     struct TSpan {
@@ -246,12 +241,13 @@ private:
     // bytes at Tail.CentralDirOffset, and fills in the rest of Tail.
     void AppendTailEnd(TTail& Tail, int64_t DirectorySize, int EntriesDelta, const std::string& Comment) const;
     // The bytes of the local records lie below this position.
-    int64_t DirectoryStart() const { return FArchive.FCentralDirOffset; }
+    int64_t DirectoryStart() const { return FArchive.FEnd.CentralDirOffset; }
     void WriteTail(const TTail& Tail);
+    // The component takes Tail's end records: what every commit of a new directory adopts.
     void CommitTail(const TTail& Tail);
-    // The component takes the end records RebuildCentralDirectory and
-    // RebuildEndOfCentralDirectory wrote (after the copy-back put them in place).
-    void AdoptRebuiltEnd();
+    // The end records RebuildCentralDirectory and RebuildEndOfCentralDirectory wrote, as a
+    // tail the component can take (after the copy-back put them in place).
+    TTail RebuiltTail() const;
     // Whether a compaction can take out the entries at Indexes (ascending): the records it
     // moves (every one behind the first removed record) and those ahead of it that could reach
     // it have their local headers, lie apart in the file and end ahead of the central
@@ -330,9 +326,14 @@ private:
     void Compact(TRemoved& Removed, const std::vector<int64_t>& Sizes, bool AlreadyOut = false);
     void RemoveByRebuild(TRemoved& Removed);
 
-    // Copies the first NewSize bytes of Temp over the archive. If that fails, writes an
-    // archive of the given records (taken from Temp, in this order) and passes the error on.
-    void CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
+    // Copies the first NewSize bytes of Temp (a rebuilt archive, its end records in
+    // FNewEndOfCentralDir and the like) over the archive, from the first byte that differs
+    // from what the file holds (see StageCopy), then commits: the component takes
+    // the rebuilt end records, and Place (when set) gives the entries their new offsets. If the
+    // copy fails, writes an archive of the given records (taken from Temp, in this order)
+    // and passes the error on.
+    void CopyBack(TStream& Temp, int64_t NewSize, const std::vector<TSpan>& Fallback, const TSnapshot& Old,
+                  const std::function<void()>& Place);
     void WriteFallback(TStream& Temp, const std::vector<TSpan>& Fallback, const TSnapshot& Old);
     void WriteOldTail(const TSnapshot& Old);
     // The undo of an in-place add: drops the entries from OldCount on and writes the old
@@ -340,6 +341,7 @@ private:
     void UndoAppend(size_t OldCount, const TSnapshot& Old);
     [[noreturn]] void FailUnrestored(std::exception_ptr Original, const std::exception& Second);
 
+public:
     // Crash safety. A change that overwrites the records a reader depends on first puts a
     // bridge behind everything it will write: a central directory and, directly behind it,
     // the end records naming it and the comment, written in one go, that describe a readable
@@ -351,24 +353,53 @@ private:
     // any write leaves the old or the new archive; the layout of the finished file is
     // unchanged. With the archive's sync setting on, the bridge reaches the disk before
     // anything it stands in for is overwritten, so a power loss leaves old or new as well.
-    struct TBridge {
+    // (Public for the sweeps of a compaction, which move the records the bridge names.)
+    class TBridge {
+    public:
         bool Placed = false;      // false: no room for it, the change goes without
         int64_t Position = 0;     // the bridge's central directory
         int64_t EndRecordAt = 0;  // its end records
         int64_t End = 0;          // the end of the file while the bridge stands
+
+        // The bridge's directory as the offsets noted so far make it (whether written or not;
+        // kept when the bridge could not be placed too).
+        std::string& Directory() { return FDirectory; }
+        // A compaction moves records the bridge names: entry number Field of its directory
+        // names Offset from now on (in memory; Repoint writes it). Needs the offset fields
+        // PlaceBridge was given.
+        void Point(size_t Field, uint64_t Offset);
+        // Writes the offsets noted since the last time and flushes (SyncPoint). The writes
+        // never cross a page boundary of the file, but for a field that straddles one, which
+        // goes alone: a write torn at a page boundary leaves every field whole, with its old
+        // value or its new one.
+        void Repoint();
+        // Flushes the records written so far, then Repoint: an offset never reaches the disk
+        // ahead of the record it names. Nothing when no offset was noted.
+        void RepointAfterData();
+
+    private:
+        friend class TArchiveWriter;
+        TArchiveWriter* FWriter = nullptr;
+        std::string FDirectory;
+        std::vector<TOffsetField> FFields;  // ascending
+        std::vector<int64_t> FStarts;       // their positions
+        int64_t FLow = INT64_MAX, FHigh = 0;
     };
-    // Puts Directory (Entries entries), the end records naming it at Position and the comment
-    // at Position, not below the end of the file, in one write; then reserves the disk blocks
-    // from the end of the file before it up to Position (room for what the change will write
-    // in front of it) and, with Flush, flushes. Not placed when there is no room
-    // for it, or when the archive's offsets do not count data in front of it (a copy of its
-    // directory elsewhere could not describe it); the file is then as before.
-    TBridge PlaceBridge(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old,
-                        bool Flush = true);
-    // The same with the end records put behind Directory in its own buffer for the write (no
-    // copy of it is made) and taken off again: Directory is as before when it returns.
-    TBridge PlaceBridgeAfter(int64_t Position, std::string& Directory, uint64_t Entries, const TSnapshot& Old,
-                             bool Flush = true);
+
+private:
+    // The one placement of a bridge, for every change: puts Directory (Entries entries), the
+    // end records naming it at Position and the comment at Position, not below the end of the
+    // file, in one write (or three, see WriteBridge); then reserves the disk blocks from the
+    // end of the file before it up to Position (room for what the change will write in front
+    // of it) and, with Flush, flushes. Not placed when there is no room for it, or when the
+    // archive's offsets do not count data in front of it (a copy of its directory elsewhere
+    // could not describe it); the file is then as before. Fields: the offset fields of
+    // Directory, for a bridge whose offsets follow the records a compaction moves (Point).
+    TBridge PlaceBridge(int64_t Position, std::string Directory, uint64_t Entries, const TSnapshot& Old,
+                        bool Flush = true, std::vector<TOffsetField> Fields = {});
+    // The same for a directory the caller keeps: copied once, with room for the end records.
+    TBridge PlaceBridgeCopy(int64_t Position, const std::string& Directory, uint64_t Entries, const TSnapshot& Old,
+                            bool Flush = true);
     // Writes Bytes (the bridge's directory, DirectorySize bytes, and its end records) at
     // Bridge.Position: in one write, or, where a torn write would hide the live end record
     // from readers, in three (see there).
@@ -384,22 +415,32 @@ private:
     // The last step of a change: Settle when a bridge stands; without one, cuts the file to
     // FinalSize if it is longer and flushes once (there is no bridge to keep in order).
     void Conclude(bool Bridged, int64_t FinalSize);
-    // How a change's writes leave the file: whether a bridge stands behind them, and the size
-    // the settle cuts it to.
+    // How a change's writes leave the file: whether a bridge stands behind them, the size the
+    // settle cuts it to, and the last bytes the change wrote there (its end records and what
+    // of the directory it has at hand), which the commit checks.
     struct TSettle {
         bool Bridged = false;
         int64_t FinalSize = 0;
+        std::string_view Ending;
     };
-    // The writes, settle and undo of every change, in one place: Writes puts the records in
-    // place and says how to settle (nothing when it found nothing to write: false then), the
-    // settle follows (Conclude). On any failure Undo writes back what the change overwrote
-    // (from the snapshot, a journal, a fallback copy) and the failure passes on; an undo that
-    // fails too reads the collection again and says so (FailUnrestored).
-    bool CarryOut(const std::function<std::optional<TSettle>()>& Writes, const std::function<void()>& Undo);
+    // The road of every change after its bridge, in one place. Writes puts the records in
+    // place and says how to settle (nothing when it found nothing to write: false then, no
+    // commit). The settle follows (Conclude), then the commit: Commit lets the component take
+    // the new end records and offsets, and RequireUntouched checks that no other program
+    // wrote meanwhile. On any failure of the writes or the settle, Undo writes back what the
+    // change overwrote (from the snapshot, a journal, a fallback copy) and the failure passes
+    // on; an undo that fails too reads the collection again and says so (FailUnrestored).
+    bool CarryOut(const std::function<std::optional<TSettle>()>& Writes, const std::function<void()>& Undo,
+                  const std::function<void()>& Commit);
     // The old archive's central directory as stored.
     std::string StoredDirectory(const TSnapshot& Old);
     // Copy-back: the new archive's records and a bridge to them, behind the old archive.
-    TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old);
+    // Same: the first bytes of the new archive that the file holds already, as they are; the
+    // staged directory names the records among them where they lie, at the front, and the
+    // copy-back leaves them alone.
+    TBridge StageCopy(TStream& Temp, int64_t NewSize, const TSnapshot& Old, int64_t Same);
+    // How many of the first Size bytes of Temp the archive file holds already, as they are.
+    int64_t SamePrefix(TStream& Temp, int64_t Size);
 
     // The entry a new entry named StoredName replaces: the one of exactly that name, else,
     // only when none has it, the first one whose name matches ignoring case; -1 for none.

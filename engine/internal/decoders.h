@@ -48,8 +48,6 @@ protected:
 
 // Methods the engine decodes: 0 stored, 8 deflate, 9 Deflate64, 12 BZip2, 14 LZMA, 93 Zstandard, 95 XZ.
 bool MethodSupported(uint16_t Method);
-// "BZip2", "PPMd", ... for messages; "" when the method has no known name.
-std::string MethodName(uint16_t Method);
 
 // A decoder for Method (not 0 or 8, which extraction handles itself) reading Source.
 std::unique_ptr<TDecoder> NewDecoder(uint16_t Method, TStream& Source);

@@ -172,4 +172,7 @@ namespace torva {
 // Unicode simple case folding of one code point (casefold.cpp, generated).
 uint32_t FoldCodePoint(uint32_t CodePoint);
 
+// Where the last part of a name begins: after its last "\" or ":" (0 when it has neither).
+inline size_t LastPartStart(std::string_view Name) { return Name.find_last_of("\\:") + 1; }
+
 }  // namespace torva

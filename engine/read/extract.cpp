@@ -45,7 +45,7 @@ void CheckMethod(const TTorvaEntriesEntry& Item, const TStream* Zip) {
     const uint16_t Method = torva::DataMethod(Item);
     if (Method == torva::AesMethod) return;  // the damaged field is reported when the data is opened
     if (!torva::MethodSupported(Method)) {
-        const std::string Name = torva::MethodName(Method);
+        const std::string Name = CompressionMethodName(Method);
         throw EUnsupportedMethod(torva::RefusedMessage(Item.FileName()) + "(" + (Name.empty() ? "" : Name + ", ") +
                                  "method " + std::to_string(Method) + ", is not supported)");
     }

@@ -329,18 +329,17 @@ bool TTorvaEntries::FindEndOfCentralDirectory(TStream& Stream) {
     if (!PlaceDirectory(Stream, Found, End, Place, FArchive->FLastParseError)) return false;
 
     TTorva& A = *FArchive;
-    A.FEndOfCentralDirOffset = Found;
-    A.FEndOfCentralDir = End;
-    A.FZipCommentOffset = Found + 22;
+    A.FEnd = {.EndOfCentralDirOffset = Found,
+              .EndOfCentralDir = End,
+              .ZipCommentOffset = Found + 22,
+              .CentralDirOffset = Place.Start,
+              .CentralDirSize = Place.Size,
+              .EntryCount = Place.Count,
+              .HasZip64End = Place.Zip64,
+              .Zip64EndOfCentralDir = Place.Zip64End,
+              .Zip64EndOfCentralDirOffset = Place.Zip64At,
+              .OffsetShift = Place.Shift};
     A.FZipComment.clear();
-    A.FCentralDirOffset = Place.Start;
-    A.FCentralDirSize = Place.Size;
-    A.FEntryCount = Place.Count;
-    A.FHasZip64End = Place.Zip64;
-    A.FZip64EndOfCentralDir = Place.Zip64End;
-    A.FZip64EndOfCentralDirOffset = Place.Zip64At;
-    A.FOffsetShift = Place.Shift;
-    A.FEntryCountDisagrees = false;
     return true;
 }
 
@@ -360,22 +359,22 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
     // The one entry a visit refills record after record.
     std::unique_ptr<TTorvaEntriesEntry> Visited;
     if (Visit) Visited = std::make_unique<TTorvaEntriesEntry>(*this);
-    const uint64_t Wanted = A.FEntryCount;
-    const int64_t Shift = A.FOffsetShift;
+    const uint64_t Wanted = A.FEnd.EntryCount;
+    const int64_t Shift = A.FEnd.OffsetShift;
     try {
         // The directory lies between its start and the end records; its stored size says
         // where it ends, unless the size lies.
-        const int64_t Start = A.FCentralDirOffset;
-        const int64_t Limit = A.FHasZip64End ? A.FZip64EndOfCentralDirOffset : A.FEndOfCentralDirOffset;
+        const int64_t Start = A.FEnd.CentralDirOffset;
+        const int64_t Limit = A.FEnd.HasZip64End ? A.FEnd.Zip64EndOfCentralDirOffset : A.FEnd.EndOfCentralDirOffset;
         if (Start > Limit) return false;
-        const int64_t DirectoryEnd = Limit - Start >= A.FCentralDirSize ? Start + A.FCentralDirSize : Limit;
+        const int64_t DirectoryEnd = Limit - Start >= A.FEnd.CentralDirSize ? Start + A.FEnd.CentralDirSize : Limit;
         // Every record takes at least 46 bytes: a count that cannot fit is a lie, found
         // before anything is allocated for it.
         if (Wanted > static_cast<uint64_t>(Limit - Start) / TCentralDirectoryFile::FixedSize) return false;
         DirectoryReader Reader(Stream, Start, Limit);
         if (KeepTail)
-            Reader.LoadWhole(A.FEndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
-                             A.FEndOfCentralDir.CommentLength);
+            Reader.LoadWhole(A.FEnd.EndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
+                             A.FEnd.EndOfCentralDir.CommentLength);
         // Under a filter the skipped records still count for the overlap check: decided as
         // the records come while they lie in order, over all of their spans otherwise.
         torva::TOrderedSpans Ordered(A);
@@ -456,8 +455,8 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
         }
         if (Visit) return true;  // the counts and verdicts of the first reading stand
         if (Found != Wanted) {
-            A.FEntryCountDisagrees = true;
-            A.FEntryCount = Found;
+            A.FEnd.EntryCountDisagrees = true;
+            A.FEnd.EntryCount = Found;
         }
         if (Keep) FOverlapping = (AllSpans ? torva::RecordSpansOverlap(A, Spans) : Ordered.Overlap()) ? 1 : 0;
         if (KeepTail)

@@ -12,7 +12,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -62,20 +61,17 @@ def main():
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         # A program starting on a loaded machine may take long for its first window.
-        main_window = s.window("^Torva Demo   " + re.escape(archive) + "$", timeout=45.0)
-        time.sleep(0.8)
+        main_window = s.window("^Torva Demo   " + re.escape(archive) + "$", timeout=45.0, program=program)
+        s.settled(main_window)
         for name, keys, title, close in WINDOWS:
             pattern = "^(" + title + ")$"
-            s.keys(main_window, keys[0])
-            for key in keys[1:]:  # to the menu the first key opened, given a moment to open
-                time.sleep(0.4)
-                s.xdotool("key", "--clearmodifiers", key)
+            s.keys_through_menus(main_window, *keys)  # the other keys to the menu the first opened
             window = s.window(pattern)
-            time.sleep(0.8)
+            s.settled(window)
             photograph(s, window, os.path.join(out, "xvfb-dialog-%s.png" % name))
             s.keys(window, close)
             s.gone(pattern)
-            time.sleep(0.3)
+            s.settled(main_window)
         s.keys(main_window, "ctrl+q")
         try:
             program.wait(10)
@@ -87,13 +83,13 @@ def main():
         # A file that is no archive: the warning names it and says why.
         program = subprocess.Popen([torva, broken], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        warning = s.window("^Warning$", timeout=45.0)
-        time.sleep(0.8)
+        warning = s.window("^Warning$", timeout=45.0, program=program)
+        s.settled(warning)
         photograph(s, warning, os.path.join(out, "xvfb-dialog-not-an-archive.png"), least_colours=5)
         s.keys(warning, "Return")
         s.gone("^Warning$")
         main_window = s.window("^Torva Demo   " + re.escape(broken) + "$")
-        time.sleep(0.5)
+        s.settled(main_window)
         photograph(s, main_window, os.path.join(out, "xvfb-dialog-not-an-archive-main.png"))
         print("dialogs photographed: %s, not-an-archive" % ", ".join(w[0] for w in WINDOWS))
         return 0

@@ -17,7 +17,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_screenshot import start_xvfb, stop_session, write_png, xwd_to_rgb  # noqa: E402
+from xvfb_screenshot import capture, changed, settled, start_xvfb, stop_session, write_png, xwd_to_rgb  # noqa: E402
 
 
 class Session:
@@ -27,13 +27,17 @@ class Session:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.split()
 
-    def window(self, name, timeout=15.0):
-        """The id of the visible window whose title matches the regular expression name."""
+    def window(self, name, timeout=15.0, program=None):
+        """The id of the visible window whose title matches the regular expression name; with
+        program, an end of that program before the window shows is told with its output."""
         end = time.time() + timeout
         while time.time() < end:
             found = self.xdotool("search", "--onlyvisible", "--name", name)
             if found:
                 return found[0]
+            if program is not None and program.poll() is not None:
+                raise SystemExit("the program ended (%d) before the window %r showed: %s"
+                                 % (program.returncode, name, program.stdout.read().decode(errors="replace")))
             time.sleep(0.1)
         raise SystemExit("no window %r appeared" % name)
 
@@ -44,6 +48,20 @@ class Session:
                 return
             time.sleep(0.1)
         raise SystemExit("the window %r did not close" % name)
+
+    def settled(self, window=None, timeout=30.0):
+        """Waits until window (the screen when None) is painted and still."""
+        return settled(self.env, window, timeout)
+
+    def keys_through_menus(self, window, first, *then):
+        """Presses first in window and, once the screen shows what it opened (a menu, a new
+        selection), the keys of then."""
+        before = capture(self.env)
+        self.keys(window, first)
+        if then:
+            changed(self.env, before)
+            for key in then:
+                self.xdotool("key", "--clearmodifiers", key)
 
     def keys(self, window, *keys):
         self.xdotool("windowfocus", "--sync", window)
@@ -109,12 +127,12 @@ def main():
                 raise SystemExit("torva ended before its window showed: %s"
                                  % program.stdout.read().decode(errors="replace"))
             raise
-        time.sleep(0.5)
+        s.settled(main_window)
 
         # Add Files (Ctrl+F): type the file's name into the dialog and confirm.
         s.keys(main_window, "ctrl+f")
         dialog = s.window("^Add Files to Zip$")
-        time.sleep(0.5)
+        s.settled(dialog)
         s.type(dialog, os.path.basename(added))
         s.keys(dialog, "Return")
         s.gone("^Add Files to Zip$")
@@ -144,7 +162,7 @@ def main():
         s.keys(main_window, "alt+l")
         s.type(main_window, os.path.basename(added))
         s.keys(main_window, "Return")
-        time.sleep(0.8)
+        s.settled(main_window)
         colours = s.screenshot(main_window, os.path.join(out, "xvfb-edit-main.png"))
         if len(colours) < 20:
             raise SystemExit("the main window shows almost nothing (%d colours)" % len(colours))

@@ -15,7 +15,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import xml.etree.ElementTree as ET
 import zipfile
 
@@ -95,25 +94,22 @@ def main():
     try:
         program = subprocess.Popen([torva, archive], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + archive) + "$", timeout=45.0)
-        time.sleep(1.0)
+        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + archive) + "$", timeout=45.0, program=program)
+        s.settled(main_window)
         photograph(s, main_window, os.path.join(out, "xvfb-%s-main.png" % tag))
         for name, keys, title, close in windows:
-            s.keys(main_window, keys[0])
-            for key in keys[1:]:
-                time.sleep(0.4)
-                s.xdotool("key", "--clearmodifiers", key)
+            s.keys_through_menus(main_window, *keys)
             pattern = "^" + re.escape(tr(*title).replace("%1", os.path.basename(archive))) + "$"
             if name == "test":  # photographed once its title says the test is over
                 pattern = "^" + re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*") + "$"
             if name == "delete":  # on a loaded machine the selection may come after the key
                 pattern = "^(%s|%s)$" % (re.escape(tr("TForm1", "Question")), re.escape(tr("TForm1", "Delete")))
             window = s.window(pattern, timeout=45.0)
-            time.sleep(0.8)
+            s.settled(window)
             photograph(s, window, os.path.join(out, "xvfb-%s-%s.png" % (tag, name)), least_colours=5)
             s.keys(window, close)
             s.gone(pattern, timeout=45.0)
-            time.sleep(0.3)
+            s.settled(main_window)
         s.keys(main_window, "ctrl+q")
         program.wait(30)
 
@@ -125,18 +121,18 @@ def main():
         subprocess.run(["zip", "-q", "-P", "pw", "-j", locked, secret], check=True)
         program = subprocess.Popen([torva, locked], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + locked) + "$", timeout=45.0)
-        time.sleep(0.8)
+        main_window = s.window("^" + re.escape(tr("TForm1", "Torva Demo   ") + locked) + "$", timeout=45.0, program=program)
+        s.settled(main_window)
         s.keys(main_window, "ctrl+t")
         pattern = "^" + re.escape(tr("TQtInteraction", "Password")) + "$"
         window = s.window(pattern, timeout=45.0)
-        time.sleep(0.8)
+        s.settled(window)
         photograph(s, window, os.path.join(out, "xvfb-%s-password.png" % tag), least_colours=5)
         s.keys(window, "Escape")
         s.gone(pattern, timeout=45.0)
         pattern = "^" + re.escape(tr("TForm2", "Test finished - %1")).replace("%1", ".*") + "$"
         window = s.window(pattern, timeout=45.0)
-        time.sleep(0.8)
+        s.settled(window)
         photograph(s, window, os.path.join(out, "xvfb-%s-test-skipped.png" % tag), least_colours=5)
         s.keys(window, "Return")
         s.gone(pattern, timeout=45.0)
@@ -146,8 +142,8 @@ def main():
         program = subprocess.Popen([torva, broken], cwd=work, env=s.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         pattern = "^" + re.escape(tr("TForm1", "Warning")) + "$"
-        warning = s.window(pattern, timeout=45.0)
-        time.sleep(0.8)
+        warning = s.window(pattern, timeout=45.0, program=program)
+        s.settled(warning)
         photograph(s, warning, os.path.join(out, "xvfb-%s-not-an-archive.png" % tag), least_colours=5)
         s.keys(warning, "Return")
         s.gone(pattern, timeout=45.0)

@@ -50,6 +50,38 @@ def write_png(path, width, height, rows):
                 + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
+def capture(env, window=None):
+    """The xwd image of window (the whole screen when None); empty when it cannot be read."""
+    where = ["-id", window] if window else ["-root"]
+    return subprocess.run(["xwd", *where, "-silent"], env=env, capture_output=True).stdout
+
+
+def settled(env, window=None, timeout=30.0):
+    """Waits until window (the screen when None) looks the same in two images in a row, as it
+    does once painting is done (a blinking text cursor only delays this); returns the image."""
+    end = time.time() + timeout
+    last = None
+    while time.time() < end:
+        now = capture(env, window)
+        if now and now == last:
+            return now
+        last = now
+        time.sleep(0.1)
+    raise SystemExit("%s did not stop changing within %.0f s" % (window or "the screen", timeout))
+
+
+def changed(env, before, window=None, timeout=30.0):
+    """Waits until window (the screen when None) differs from the image before, then until it
+    has settled; returns the image."""
+    end = time.time() + timeout
+    while time.time() < end:
+        now = capture(env, window)
+        if now and now != before:
+            return settled(env, window, max(end - time.time(), 5.0))
+        time.sleep(0.1)
+    raise SystemExit("%s did not change within %.0f s" % (window or "the screen", timeout))
+
+
 def start_xvfb(work, screen="1024x768x24"):
     """Starts Xvfb on a free display; returns it and the environment that runs torva there."""
     # Xvfb picks a free display itself and writes its number to the pipe.
@@ -107,8 +139,7 @@ def main():
             time.sleep(0.1)
         if not found:
             raise SystemExit("no window titled %r appeared" % title)
-        time.sleep(1.5)  # let the first paint finish
-        shot = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, check=True).stdout
+        shot = settled(env)  # the first paint done
         width, height, rows = xwd_to_rgb(shot)
         write_png(out, width, height, rows)
         colours = set()

@@ -10,11 +10,10 @@ Exit code 77 (skipped) when xdotool is not installed.
 import os
 import subprocess
 import sys
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_screenshot import stop_session  # noqa: E402
+from xvfb_screenshot import capture, changed, stop_session  # noqa: E402
 from xvfb_edit_session import begin  # noqa: E402
 
 STYLES = ["large-icons", "small-icons", "list", "report"]
@@ -39,7 +38,7 @@ def main():
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
         main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$", timeout=45.0)
-        time.sleep(0.8)
+        s.settled(main_window)
         geometry = dict(line.split("=") for line in s.xdotool("getwindowgeometry", "--shell", main_window))
         width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         shots = {}
@@ -47,12 +46,14 @@ def main():
             # A right click on the list's empty lower part opens its menu; Up reaches its
             # last item, View, whose submenu lists the styles in order.
             s.xdotool("mousemove", "--window", main_window, str(width * 3 // 4), str(height - 60))
+            before = capture(s.env)
             s.xdotool("click", "3")
-            time.sleep(0.5)
+            before = changed(s.env, before)  # the menu
             s.xdotool("key", "Up", "Right")
-            time.sleep(0.3)
+            before = changed(s.env, before)  # its View submenu
             s.xdotool("key", *(["Down"] * index), "Return")
-            time.sleep(0.8)
+            changed(s.env, before)  # the menus closed, the list in its style
+            s.settled(main_window)
             path = os.path.join(out, "xvfb-style-%s.png" % style)
             colours = s.screenshot(main_window, path)
             if len(colours) < 20:

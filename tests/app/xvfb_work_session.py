@@ -95,13 +95,13 @@ def main():
         main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$", timeout=45.0)
         s.xdotool("windowmove", main_window, "0", "0")
         s.xdotool("windowsize", main_window, "800", "600")
-        time.sleep(0.8)
+        s.settled(main_window)
         shot(main_window, "main-800x600", 20)
 
         # Extract with nothing selected says so.
         s.keys(main_window, "ctrl+e")
         told = s.window("^Extract$")
-        time.sleep(0.4)
+        s.settled(told)
         shot(told, "nothing-selected")
         s.keys(told, "Return")
         s.gone("^Extract$")
@@ -110,11 +110,14 @@ def main():
         # progress dialog's delay, and nothing comes over it.
         s.keys(main_window, "ctrl+alt+a")
         browser = s.window("^Select Folder to extract files$")
-        time.sleep(0.5)
+        s.settled(browser)
         s.type(browser, target)
         s.keys(browser, "Return")
         question = s.window("^Confirm$")
+        # Not a wait for an event: time passes well beyond the progress dialog's delay, so that
+        # a dialog that should not come would have come.
         time.sleep(1.2)
+        s.settled(question)
         shot(question, "overwrite-question")
         screen("overwrite-question-screen")
         if s.xdotool("search", "--onlyvisible", "--name", "^Extracting$"):
@@ -128,13 +131,13 @@ def main():
             with open(os.path.join(target, name)) as f:
                 if f.read() != "new %s\n" % name:
                     raise SystemExit("%s was not extracted" % name)
-        time.sleep(0.5)
+        s.settled(main_window)
         shot(main_window, "extracted", 20)
 
         # Delete asks how many entries go (answered Cancel).
         s.keys(main_window, "ctrl+a", "Delete")
         question = s.window("^Question$")
-        time.sleep(0.4)
+        s.settled(question)
         shot(question, "delete-question")
         s.keys(question, "Escape")
         s.gone("^Question$")
@@ -142,7 +145,7 @@ def main():
         # The add dialog with "Keep the files' folders".
         s.keys(main_window, "ctrl+f")
         dialog = s.window("^Add Files to Zip$")
-        time.sleep(0.8)
+        s.settled(dialog)
         shot(dialog, "add-dialog", 20)
         s.keys(dialog, "Escape")
         s.gone("^Add Files to Zip$")
@@ -152,7 +155,7 @@ def main():
         tested = s.window("^(Testing \\.\\.\\.|Test finished - .*)$")
         s.xdotool("windowmove", tested, "20", "20")
         s.xdotool("windowsize", tested, "760", "360")
-        time.sleep(0.8)
+        s.settled(tested)
         shot(tested, "test-window", 10)
         s.keys(tested, "Return")
         s.gone("^(Testing \\.\\.\\.|Test finished - .*)$")
@@ -160,15 +163,14 @@ def main():
         # Closing the window while a long add runs: asked first; Yes ends the add and the program.
         s.keys(main_window, "ctrl+f")
         dialog = s.window("^Add Files to Zip$")
-        time.sleep(0.5)
+        s.settled(dialog)
         s.type(dialog, big)
         s.keys(dialog, "Return")
         progress = s.window("^Adding files$")
-        time.sleep(0.3)
         screen("adding-screen")
         ask_to_close(s.env["DISPLAY"], main_window)
         asked = s.window("^Question$")
-        time.sleep(0.4)
+        s.settled(asked)
         shot(asked, "close-question")
         s.keys(asked, "Return")  # Yes
         try:

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,12 +96,21 @@ bool Exists(const std::string& Path) {
     return ::lstat(Path.c_str(), &St) == 0;
 }
 
-TChild::TChild(const std::vector<std::string>& Args, const std::string& OutFile) : FOut(OutFile) {
+TChild::TChild(const std::vector<std::string>& Args, const std::string& OutFile, bool ErrorsOnTerminal)
+    : FOut(OutFile) {
+    std::string Slave;
+    if (ErrorsOnTerminal) {
+        FTerminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(FTerminal, 0);
+        EXPECT_EQ(::grantpt(FTerminal), 0);
+        EXPECT_EQ(::unlockpt(FTerminal), 0);
+        Slave = ::ptsname(FTerminal);
+    }
     FPid = ::fork();
     if (FPid == 0) {
         const int Fd = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(Fd, 1);
-        ::dup2(Fd, 2);
+        ::dup2(ErrorsOnTerminal ? ::open(Slave.c_str(), O_RDWR | O_NOCTTY) : Fd, 2);
         std::vector<char*> Argv{const_cast<char*>(TORVA_CLI)};
         for (const auto& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
         Argv.push_back(nullptr);
@@ -107,16 +119,46 @@ TChild::TChild(const std::vector<std::string>& Args, const std::string& OutFile)
     }
 }
 
+TChild::~TChild() {
+    if (FTerminal >= 0) ::close(FTerminal);
+}
+
 void TChild::Kill() { ::kill(FPid, SIGKILL); }
 
 bool TChild::Running() { return ::waitpid(FPid, &FStatus, WNOHANG) == 0 ? true : (FDone = true, false); }
 
+bool TChild::ReadTerminal(int Milliseconds) {
+    if (FTerminal < 0) return false;
+    pollfd Ready{FTerminal, POLLIN, 0};
+    if (::poll(&Ready, 1, Milliseconds) <= 0) return false;
+    char Buffer[4096];
+    const ssize_t Got = ::read(FTerminal, Buffer, sizeof Buffer);
+    if (Got <= 0) return false;  // EIO once the program has closed it
+    FTerminalText.append(Buffer, static_cast<size_t>(Got));
+    return true;
+}
+
+bool TChild::WaitForError(const std::string& Text, int Seconds) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (FTerminalText.find(Text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        if (!ReadTerminal(100) && !Running()) {
+            while (ReadTerminal(0)) {}
+            return FTerminalText.find(Text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
 int TChild::Wait() {
+    // A terminal nobody reads would fill and stop the program: read it until the program ends.
+    while (FTerminal >= 0 && !FDone && Running()) ReadTerminal(50);
+    while (ReadTerminal(0)) {}
     if (!FDone) ::waitpid(FPid, &FStatus, 0);
     FDone = true;
     return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : 128 + WTERMSIG(FStatus);
 }
 
-std::string TChild::Output() const { return ReadFile(FOut); }
+std::string TChild::Output() const { return ReadFile(FOut) + FTerminalText; }
 
 }  // namespace clitest

@@ -22,23 +22,32 @@ TRunResult RunCli(const std::vector<std::string>& Args, const std::string& Cwd =
 // Runs a Python 3 script (text of the program) with Args; the test fails on a non-zero exit.
 std::string Python(const std::string& Script, const std::vector<std::string>& Args = {});
 
-// A torva-cli started in the background, both outputs into the file OutFile.
+// A torva-cli started in the background, both outputs into the file OutFile; with
+// ErrorsOnTerminal its standard error is a terminal of the test's own instead (as when a
+// person runs it), read with WaitForError.
 class TChild {
 public:
-    TChild(const std::vector<std::string>& Args, const std::string& OutFile);
+    TChild(const std::vector<std::string>& Args, const std::string& OutFile, bool ErrorsOnTerminal = false);
+    ~TChild();
     TChild(const TChild&) = delete;
     TChild& operator=(const TChild&) = delete;
     pid_t Pid() const { return FPid; }
     void Kill();
     bool Running();
     int Wait();  // the exit code, 128 + signal number when killed
-    std::string Output() const;
+    // True once Text stands in what the program wrote to its terminal; false when it ends,
+    // or Seconds pass, before that.
+    bool WaitForError(const std::string& Text, int Seconds = 60);
+    std::string Output() const;  // the output file, then what the terminal showed
 
 private:
+    bool ReadTerminal(int Milliseconds);  // false once the terminal is closed
     pid_t FPid = -1;
     int FStatus = 0;
     bool FDone = false;
     std::string FOut;
+    int FTerminal = -1;
+    std::string FTerminalText;
 };
 
 // A new folder below $TMPDIR (or /tmp), removed with everything in it at destruction.

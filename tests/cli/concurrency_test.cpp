@@ -29,6 +29,9 @@ int Pairs() {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
+// What torva-cli tells a person on its terminal right before it waits for another's lock.
+const std::string WaitingLine = "waiting for another program to finish with ";
+
 // "name:size,name:size..." of the archive, as Python's zipfile reads it after testing every
 // entry; "BAD ..." when it cannot.
 std::string PeerListing(const std::string& Archive) {
@@ -141,9 +144,9 @@ TEST_F(CliConcurrency, NoWaitFailsAtOnceAndOthersWaitForTheLock) {
         EXPECT_EQ(RunCli({"--no-wait", "add", Archive, File}).ExitCode, 1);
     }
     THeldLock Writer(Archive, true);
-    TChild Waiting({"add", "-j", Archive, File}, Dir / "wait.out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(Waiting.Running()) << "the add waits for the lock";
+    TChild Waiting({"add", "-j", Archive, File}, Dir / "wait.out", true);
+    EXPECT_TRUE(Waiting.WaitForError(WaitingLine)) << "the add waits for the lock: " << Waiting.Output();
+    EXPECT_TRUE(Waiting.Running());
     EXPECT_EQ(ReadFile(Archive), Before);
     Writer.Release();
     EXPECT_EQ(Waiting.Wait(), 0) << Waiting.Output();
@@ -169,9 +172,9 @@ TEST_F(CliConcurrency, ReplacingATargetWaitsForItsWriter) {
         EXPECT_EQ(R.ExitCode, 1) << Args[0];
         EXPECT_TRUE(Contains(R.Err, "in use by another program")) << R.Err;
 
-        TChild Waiting(Args, Dir / "wait.out");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_TRUE(Waiting.Running()) << Args[0] << " waits for the lock";
+        TChild Waiting(Args, Dir / "wait.out", true);
+        EXPECT_TRUE(Waiting.WaitForError(WaitingLine)) << Args[0] << " waits for the lock: " << Waiting.Output();
+        EXPECT_TRUE(Waiting.Running()) << Args[0];
         struct stat Now {};
         ASSERT_EQ(::stat(Target.c_str(), &Now), 0);
         EXPECT_EQ(Now.st_ino, Held.st_ino) << Args[0];
@@ -226,8 +229,8 @@ TEST_F(CliConcurrency, AChangeThatWaitedTakesTheFileTheNameHoldsThen) {
     const std::string Other = NewArchive(1);
     ASSERT_EQ(RunCli({"delete", Other, "old1.txt"}).ExitCode, 0);
     auto Lock = std::make_unique<THeldLock>(Archive, true);
-    TChild Waiting({"add", "-j", Archive, Source("x.txt", 10)}, Dir / "wait.out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TChild Waiting({"add", "-j", Archive, Source("x.txt", 10)}, Dir / "wait.out", true);
+    ASSERT_TRUE(Waiting.WaitForError(WaitingLine)) << Waiting.Output();
     ASSERT_EQ(::rename(Other.c_str(), Archive.c_str()), 0);
     Lock.reset();
     EXPECT_EQ(Waiting.Wait(), 0) << Waiting.Output();

@@ -1,5 +1,6 @@
 // extract: folder structure, patterns, refused entries, and targets outside the folder.
 #include "CliTestSupport.h"
+#include "EndedPid.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ using namespace clitest;
 namespace {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
-
-// The process id of a child that has ended: no process has it now.
-pid_t EndedPid() {
-    const pid_t Child = ::fork();
-    if (Child == 0) std::_Exit(0);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    return Child;
-}
 
 // Every path below Root, relative, sorted ("d/" for folders).
 std::vector<std::string> Tree(const std::string& Root) {

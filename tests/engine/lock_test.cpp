@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -148,15 +149,19 @@ TEST_F(ArchiveLock, AHeldLockMakesAChangeWaitOrFail) {
     EXPECT_EQ(Zip.Entries().Count(), 2);
 
     Zip.SetWaitForLock(true);
-    bool Told = false;
-    Zip.OnLockWait = [&](TTorva&) { Told = true; };
+    // The other program gives its lock back once the change says it waits (closing the
+    // descriptor releases it); the change, blocked on the lock by then, takes it.
+    std::promise<void> Waits;
+    Zip.OnLockWait = [&](TTorva&) { Waits.set_value(); };
+    std::future<void> Told = Waits.get_future();
+    bool Waited = false;
     std::thread Releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Other.reset();  // closing the descriptor gives its lock back
+        Waited = Told.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        Other.reset();
     });
     AddText(Zip, "x.txt", "x");
     Releaser.join();
-    EXPECT_TRUE(Told);
+    EXPECT_TRUE(Waited) << "the change did not say it waits";
     EXPECT_EQ(NamesIn(Path), (std::vector<std::string>{"one.txt", "two.txt", "x.txt"}));
 }
 

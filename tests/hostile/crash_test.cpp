@@ -40,15 +40,13 @@ std::vector<int> Points(int WriteCalls, bool Full) {
 }
 
 // 7z follows the local records from the start of the file when the file begins with one, and
-// refuses ("Headers Error", "Unconfirmed start of archive") a chain that breaks off before a
-// record the directory names. A change that rewrites the front of the file (a compaction whose
-// first gap is the first record, a copy-back of a smaller front) passes through such states
-// for a write or two; the adds in place and the comment never do. The counts are printed.
-bool SevenZipHolds(TOperation Op) {
-    return Op == TOperation::FastAdd || Op == TOperation::RebuildAdd || Op == TOperation::BatchAdd ||
-           Op == TOperation::BatchAddRebuild || Op == TOperation::Comment || Op == TOperation::Replace ||
-           Op == TOperation::ReplaceCase || Op == TOperation::BatchReplace;
-}
+// refuses ("Headers Error", "Unconfirmed start of archive") a chain that breaks off before the
+// first record the directory names. A change that rewrites the first record (a compaction
+// whose first gap is the first record, a copy-back that removes the first entry) passes
+// through such states for a write or two; every other change never does, the copy-backs
+// included (their staged directory names the unchanged front where it lies). The counts are
+// printed.
+bool SevenZipHolds(TOperation Op) { return Op != TOperation::BatchCompact && Op != TOperation::BatchRebuild; }
 
 std::string Join(const std::vector<int>& V) {
     std::string S;
@@ -182,11 +180,10 @@ TEST(CrashSafetyLargeDirectory, KilledAndTornChangesOpenAsOldOrNew) {
     if (Big) Sizes.push_back(70000);
     std::vector<TOperation> Ops = {TOperation::Replace, TOperation::Comment};
     if (Big)
-        Ops = {TOperation::FastAdd,       TOperation::Replace,
-               TOperation::ReplaceCase,   TOperation::BatchReplace,
-               TOperation::Compact,       TOperation::BatchCompact,
-               TOperation::Comment,       TOperation::RebuildAdd,
-               TOperation::RebuildRemove, TOperation::BatchReplaceRebuild};
+        Ops = {TOperation::FastAdd,        TOperation::Replace,      TOperation::ReplaceCase,
+               TOperation::BatchReplace,   TOperation::Compact,      TOperation::BatchCompact,
+               TOperation::Comment,        TOperation::RebuildAdd,   TOperation::RebuildRemove,
+               TOperation::RebuildReplace, TOperation::BatchRebuild, TOperation::BatchReplaceRebuild};
     for (const int Entries : Sizes)
         for (const TOperation Op : Ops) {
             SCOPED_TRACE(std::string(crash::OperationName(Op)) + ", " + std::to_string(Entries) + " entries");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -37,10 +38,9 @@ int64_t BytesIn(const fs::path& Folder, std::vector<std::string>& Names) {
     return Total;
 }
 
-// Runs torva-cli with Args and TMPDIR, killed after Delay (or done before).
-void RunKilled(const std::vector<std::string>& Args, const std::string& TempDir, std::chrono::microseconds Delay) {
+// Starts torva-cli with Args and TMPDIR, its output dropped.
+pid_t Start(const std::vector<std::string>& Args, const std::string& TempDir) {
     const pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
     if (Child == 0) {
         ::setenv("TMPDIR", TempDir.c_str(), 1);
         std::vector<char*> Argv{const_cast<char*>(TORVA_CLI_PATH)};
@@ -52,8 +52,23 @@ void RunKilled(const std::vector<std::string>& Args, const std::string& TempDir,
         ::execv(TORVA_CLI_PATH, Argv.data());
         ::_exit(127);
     }
+    return Child;
+}
+
+// Runs torva-cli with Args and TMPDIR, killed after Delay (or done before).
+void RunKilled(const std::vector<std::string>& Args, const std::string& TempDir, std::chrono::microseconds Delay) {
+    const pid_t Child = Start(Args, TempDir);
+    ASSERT_GE(Child, 0);
     std::this_thread::sleep_for(Delay);
     ::kill(Child, SIGKILL);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+}
+
+// Runs torva-cli with Args and TMPDIR to its end.
+void RunToEnd(const std::vector<std::string>& Args, const std::string& TempDir) {
+    const pid_t Child = Start(Args, TempDir);
+    ASSERT_GE(Child, 0);
     int Status = 0;
     ::waitpid(Child, &Status, 0);
 }
@@ -98,6 +113,15 @@ TEST(ScratchKills, RandomKillsOfEveryChangeLeaveNoTemporaryData) {
             EXPECT_EQ(BytesIn(Temp, Left), 0) << Change[0] << " " << Change[1];
             std::vector<std::string> Beside;
             BytesIn(Work, Beside);
+            // A kill between the link of a finished copy and its rename leaves it under its
+            // spare name (TARGET.torva-PID-N), a moment no order of calls closes: the next run
+            // that writes there removes it.
+            if (std::any_of(Beside.begin(), Beside.end(),
+                            [](const std::string& Name) { return Name.find(".torva-") != std::string::npos; })) {
+                RunToEnd(Change, Temp.string());
+                Beside.clear();
+                BytesIn(Work, Beside);
+            }
             std::sort(Beside.begin(), Beside.end());
             EXPECT_EQ(Beside, (std::vector<std::string>{"a.zip", "copy.zip"})) << Change[0] << " " << Change[1];
         }

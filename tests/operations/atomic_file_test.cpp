@@ -2,6 +2,7 @@
 // and rename goes with the next write there, and without /proc it writes through a named
 // temporary file that it removes.
 #include "AtomicFile.h"
+#include "EndedPid.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@ std::vector<std::string> FolderNames(const std::filesystem::path& Dir) {
 
 void WriteText(TStream& Out, const std::string& Text) {
     Out.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
-}
-
-// The process id of a child that has ended: no process has it now (a reuse in between is
-// very unlikely and only keeps the spare).
-pid_t EndedPid() {
-    const pid_t Child = ::fork();
-    if (Child == 0) std::_Exit(0);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    return Child;
 }
 
 TEST(AtomicFile, SparesOfAKilledRunGoWithTheNextWrite) {

@@ -5,6 +5,7 @@
 #include "FolderMembers.h"
 #include "ShownNames.h"
 #include "ZipBuilder.h"
+#include "base_text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,11 @@ TEST(ShownNames, DecodeTheWholeNameAsUtf8OrCodePage437) {
               "Gr\xc3\xbc\xc3\x9f"
               "e");
     EXPECT_EQ(ops::ShownText("\x81\xe1"), "\xc3\xbc\xc3\x9f");  // ü ß in code page 437
-    EXPECT_FALSE(ops::IsValidUtf8("\xc0\xaf"));                 // overlong "/"
-    EXPECT_FALSE(ops::IsValidUtf8("\xed\xa0\x80"));             // a surrogate
+    EXPECT_FALSE(torva::base::IsValidUtf8("\xc0\xaf"));         // overlong "/"
+    EXPECT_FALSE(torva::base::IsValidUtf8("\xed\xa0\x80"));     // a surrogate
     // The valid UTF-8 folder of a name whose file part is not is read as code page 437 too.
     const ops::TShownName Mixed = ops::ShownName("Gr\xc3\xbc/\x81.txt");
-    EXPECT_EQ(Mixed.Folder, ops::Cp437ToUtf8("Gr\xc3\xbc\\"));
+    EXPECT_EQ(Mixed.Folder, torva::base::Cp437ToUtf8("Gr\xc3\xbc\\"));
     EXPECT_EQ(Mixed.File, "\xc3\xbc.txt");
     const ops::TShownName Plain = ops::ShownName("C:/docs//a/b.txt");
     EXPECT_EQ(Plain.Folder, "docs\\a\\");

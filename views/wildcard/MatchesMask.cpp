@@ -1,5 +1,7 @@
 #include "MatchesMask.h"
 
+#include "base_text.h"
+
 namespace {
 
 constexpr int MaxFloating = 30;
@@ -18,31 +20,8 @@ EMaskError::EMaskError(std::string Mask, int Position)
     : std::runtime_error(MaskMessage(Mask, Position)), FMask(std::move(Mask)), FPosition(Position) {}
 
 size_t Utf8CharLength(std::string_view Text, size_t Pos) {
-    const auto At = [&](size_t I) { return static_cast<unsigned char>(Text[I]); };
-    const unsigned char B = At(Pos);
-    size_t Len;
-    uint32_t Min;
-    if (B < 0x80) return 1;
-    if (B >= 0xC2 && B <= 0xDF) {
-        Len = 2;
-        Min = 0x80;
-    } else if (B >= 0xE0 && B <= 0xEF) {
-        Len = 3;
-        Min = 0x800;
-    } else if (B >= 0xF0 && B <= 0xF4) {
-        Len = 4;
-        Min = 0x10000;
-    } else
-        return 1;
-    if (Pos + Len > Text.size()) return 1;
-    uint32_t Code = B & (0x7F >> Len);
-    for (size_t I = 1; I < Len; ++I) {
-        const unsigned char C = At(Pos + I);
-        if ((C & 0xC0) != 0x80) return 1;
-        Code = (Code << 6) | (C & 0x3F);
-    }
-    if (Code < Min || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return 1;
-    return Len;
+    const size_t Length = torva::base::Utf8SequenceLength(Text, Pos);
+    return Length == 0 ? 1 : Length;
 }
 
 TMask::TMask(std::string_view Mask) {
