@@ -12,6 +12,7 @@ usage: xvfb_put_back.py TORVA_BINARY OUTPUT_FOLDER
 Exit code 77 (skipped) when xdotool is not installed.
 """
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -43,6 +44,23 @@ def wait_for(what, done, timeout=20.0):
             return result
         time.sleep(0.1)
     raise SystemExit("timed out waiting for " + what)
+
+
+def closed_up(archive):
+    """True when the records lie end to end from the start up to the directory: the change
+    that put an entry back has also taken the replaced record's bytes away."""
+    try:
+        with zipfile.ZipFile(archive) as z, open(archive, "rb") as f:
+            at = 0
+            for info in sorted(z.infolist(), key=lambda i: i.header_offset):
+                if info.header_offset != at:
+                    return False
+                f.seek(at + 26)
+                name_length, extra_length = struct.unpack("<HH", f.read(4))
+                at += 30 + name_length + extra_length + info.compress_size
+            return at == z.start_dir
+    except (zipfile.BadZipFile, OSError, struct.error):
+        return False
 
 
 def entry(archive, name):
@@ -99,8 +117,8 @@ def main():
         question = s.window("^Question$")
         s.screenshot(question, os.path.join(out, "xvfb-put-back-question.png"))
         s.keys(question, "alt+y")
-        wait_for("the saved bytes in the archive",
-                 lambda: entry(archive, "notes.txt") == b"saved by the stand-in editor\n")
+        wait_for("the saved bytes in the archive, the replaced record's bytes taken away",
+                 lambda: entry(archive, "notes.txt") == b"saved by the stand-in editor\n" and closed_up(archive))
         with zipfile.ZipFile(archive) as z:
             if z.testzip() is not None or sorted(z.namelist()) != ["docs/guide.txt", "notes.txt"]:
                 raise SystemExit("the archive after the put-back: %r" % z.namelist())
