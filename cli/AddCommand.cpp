@@ -388,8 +388,9 @@ int AddToOutput(const ParsedArgs& Parsed, const std::vector<std::string>& Files,
 }  // namespace
 
 // Shared with `new`.
-bool WriteNewArchive(const std::string& Path, bool Replace) {
-    return WriteFileAtomically(Path, Replace, [](TStream& Out) { TTorva::WriteEmptyArchive(Out); });
+bool WriteNewArchive(const std::string& Path, bool Replace, bool Flush) {
+    return WriteFileAtomically(
+        Path, Replace, [](TStream& Out) { TTorva::WriteEmptyArchive(Out); }, Flush);
 }
 
 int CmdAdd(const TArgs& Args) {
@@ -448,7 +449,8 @@ int CmdAdd(const TArgs& Args) {
     for (int Round = 0; !Zip; ++Round) {
         if (::stat(Path.c_str(), &St) != 0) {
             if (errno != ENOENT) throw CliError(Path + ": " + SystemError(errno));
-            Created = WriteNewArchive(Path, false);
+            // With --no-sync the empty archive is not flushed either (the add that follows is not).
+            Created = WriteNewArchive(Path, false, !Parsed.Has("--no-sync"));
         }
         try {
             // An add reads only the local headers of the records it may write next to.

@@ -161,9 +161,10 @@ std::function<void()> LockWaitFor(const std::string& Path) {
     };
 }
 
-bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write) {
+bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write,
+                         bool Flush) {
     try {
-        return ops::WriteFileAtomically(Path, Replace, Write, LockWaitFor(Path));
+        return ops::WriteFileAtomically(Path, Replace, Write, LockWaitFor(Path), Flush);
     } catch (const ops::ETargetRefused& E) {
         throw CliError(E.what(), ExitUsage);
     }

@@ -86,7 +86,8 @@ void LockArchiveFile(TFileStream& Stream, bool Exclusive, const std::string& Pat
 // Writes the whole file Path through ops::WriteFileAtomically (see there), a replaced file
 // locked as every change locks an archive. A target that is no regular file raises CliError
 // with exit code 2.
-bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write);
+bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write,
+                         bool Flush = true);
 
 // Opens an existing archive read-only (Writable false) or for reading and writing.
 // The archive is locked (shared, or exclusive when Writable) before it is read, and its

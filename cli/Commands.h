@@ -22,8 +22,8 @@ int CmdNew(const TArgs& Args);
 int CmdCopy(const TArgs& Args);
 int CmdRepair(const TArgs& Args);
 
-// Writes a new, empty archive at Path (see WriteFileAtomically); false when Path exists
-// and Replace is false.
-bool WriteNewArchive(const std::string& Path, bool Replace);
+// Writes a new, empty archive at Path (see WriteFileAtomically), flushed to disk unless
+// Flush is false; false when Path exists and Replace is false.
+bool WriteNewArchive(const std::string& Path, bool Replace, bool Flush = true);
 
 }  // namespace cli

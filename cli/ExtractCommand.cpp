@@ -290,7 +290,8 @@ int CmdExtract(const TArgs& Args) {
         OpenForReading(Path, Selection.Everything() && !Selection.Excludes()
                                  ? TTorvaEntries::TNameFilter()
                                  : TTorvaEntries::TNameFilter([&Selection](std::string_view Stored) {
-                                       return Selection.Selects(ops::ShownText(Stored));
+                                       std::string Decoded;  // only for a name that is no UTF-8
+                                       return Selection.Selects(ops::ShownText(Stored, Decoded));
                                    }));
     ApplyPassword(Parsed, *Archive.Zip);
     if (Parsed.Has("-p")) {

@@ -7,19 +7,69 @@
 
 namespace cli {
 
-std::string FormatLocalTime(std::time_t Time, char Separator, bool WithOffset) {
+namespace {
+
+void AppendDigits(std::string& Out, long Value, int Width) {
+    char Digits[24];
+    int Length = 0;
+    unsigned long Magnitude = Value < 0 ? 0 - static_cast<unsigned long>(Value) : static_cast<unsigned long>(Value);
+    do {
+        Digits[Length++] = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude != 0);
+    if (Value < 0) Out += '-';
+    for (int Pad = Length; Pad < Width; ++Pad) Out += '0';
+    while (Length > 0) Out += Digits[--Length];
+}
+
+void AppendLocalTimeText(std::string& Out, std::time_t Time, char Separator, bool WithOffset) {
     struct tm Local {};
-    if (!::localtime_r(&Time, &Local)) return std::to_string(static_cast<long long>(Time));
-    char Buffer[64];
-    std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d%c%02d:%02d:%02d", Local.tm_year + 1900, Local.tm_mon + 1,
-                  Local.tm_mday, Separator, Local.tm_hour, Local.tm_min, Local.tm_sec);
-    std::string Text = Buffer;
+    if (!::localtime_r(&Time, &Local)) {
+        Out += std::to_string(static_cast<long long>(Time));
+        return;
+    }
+    AppendDigits(Out, Local.tm_year + 1900L, 4);
+    Out += '-';
+    AppendDigits(Out, Local.tm_mon + 1, 2);
+    Out += '-';
+    AppendDigits(Out, Local.tm_mday, 2);
+    Out += Separator;
+    AppendDigits(Out, Local.tm_hour, 2);
+    Out += ':';
+    AppendDigits(Out, Local.tm_min, 2);
+    Out += ':';
+    AppendDigits(Out, Local.tm_sec, 2);
     if (WithOffset) {
         const long Offset = Local.tm_gmtoff;
         const long Minutes = (Offset < 0 ? -Offset : Offset) / 60;
-        std::snprintf(Buffer, sizeof Buffer, "%c%02ld:%02ld", Offset < 0 ? '-' : '+', Minutes / 60, Minutes % 60);
-        Text += Buffer;
+        Out += Offset < 0 ? '-' : '+';
+        AppendDigits(Out, Minutes / 60, 2);
+        Out += ':';
+        AppendDigits(Out, Minutes % 60, 2);
     }
+}
+
+}  // namespace
+
+void AppendLocalTime(std::string& Out, std::time_t Time, char Separator, bool WithOffset) {
+    // The entries of an archive often share their time: each thread keeps its last text.
+    thread_local std::string Last;
+    thread_local std::time_t LastTime = 0;
+    thread_local char LastSeparator = 0;
+    thread_local bool LastWithOffset = false;
+    if (LastSeparator == 0 || LastTime != Time || LastSeparator != Separator || LastWithOffset != WithOffset) {
+        Last.clear();
+        AppendLocalTimeText(Last, Time, Separator, WithOffset);
+        LastTime = Time;
+        LastSeparator = Separator;
+        LastWithOffset = WithOffset;
+    }
+    Out += Last;
+}
+
+std::string FormatLocalTime(std::time_t Time, char Separator, bool WithOffset) {
+    std::string Text;
+    AppendLocalTimeText(Text, Time, Separator, WithOffset);
     return Text;
 }
 
@@ -95,14 +145,18 @@ std::string ModeText(const TTorvaEntriesEntry& Entry) {
     return Text;
 }
 
-std::string HexBytes(std::string_view Bytes) {
+void AppendHexBytes(std::string& Out, std::string_view Bytes) {
     static const char Hex[] = "0123456789abcdef";
+    for (unsigned char B : Bytes) {
+        Out += Hex[B >> 4];
+        Out += Hex[B & 15];
+    }
+}
+
+std::string HexBytes(std::string_view Bytes) {
     std::string Text;
     Text.reserve(Bytes.size() * 2);
-    for (unsigned char B : Bytes) {
-        Text += Hex[B >> 4];
-        Text += Hex[B & 15];
-    }
+    AppendHexBytes(Text, Bytes);
     return Text;
 }
 
@@ -125,10 +179,10 @@ std::string DisplayName(const std::string& Name) {
     return Result;
 }
 
-void AppendName(std::string& Out, const std::string& Name) {
+void AppendName(std::string& Out, std::string_view Name) {
     for (const char C : Name)
         if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) {
-            Out += DisplayName(Name);
+            Out += DisplayName(std::string(Name));
             return;
         }
     Out += Name;

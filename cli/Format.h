@@ -13,6 +13,8 @@ namespace cli {
 // A moment as the local clock shows it: "YYYY-MM-DD HH:MM:SS" with Separator between date
 // and time, and with WithOffset the offset from UTC after it ("+01:00"), as ISO 8601 has it.
 std::string FormatLocalTime(std::time_t Time, char Separator, bool WithOffset);
+// The same appended to Out.
+void AppendLocalTime(std::string& Out, std::time_t Time, char Separator, bool WithOffset);
 // Eight upper-case hex digits.
 std::string FormatCrc(uint32_t Crc);
 // Space saved by compression, in whole percent (negative when the data grew), as unzip -v
@@ -28,13 +30,14 @@ std::string MethodName(const TTorvaEntriesEntry& Entry);
 std::string ModeText(const TTorvaEntriesEntry& Entry);
 // Bytes as lower-case hex digits, two per byte.
 std::string HexBytes(std::string_view Bytes);
+void AppendHexBytes(std::string& Out, std::string_view Bytes);
 // A name as the text output shows it, so that a hostile name can neither send escape
 // sequences to a terminal nor fake a line or a field for a program that reads the output:
 // control characters become "?" when stdout is a terminal, "\xHH" (two upper-case hex
 // digits) otherwise; every other byte is unchanged.
 std::string DisplayName(const std::string& Name);
 // Appends Name as DisplayName shows it, without a copy when nothing needs replacing.
-void AppendName(std::string& Out, const std::string& Name);
+void AppendName(std::string& Out, std::string_view Name);
 
 // Writes Text to standard output through stdio's buffer (a large one when stdout is no
 // terminal: see UseLargeOutputBuffer), so that it keeps its order with printf.

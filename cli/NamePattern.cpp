@@ -2,6 +2,9 @@
 
 #include "Torva.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace cli {
 namespace {
 
@@ -181,18 +184,68 @@ TPatternSet::TPatternSet(const std::vector<std::string>& Patterns, bool IgnoreCa
     for (size_t P = 0; P < Patterns.size(); ++P) {
         TNamePattern Pattern(Patterns[P], IgnoreCase);
         if (Pattern.IsLiteral())
-            FLiterals.emplace(Pattern.Literal(), P);
+            FLiterals.push_back({Pattern.Literal(), P, HashOf(Pattern.Literal())});
         else
             FPatterns.emplace_back(std::move(Pattern), P);
     }
+    if (FLiterals.empty()) return;
+    // Mostly empty, so that the slot of a name that is none of them is found empty at once
+    // (a branch the processor then predicts).
+    size_t Size = 64;
+    while (Size < 8 * FLiterals.size()) Size *= 2;
+    FSlots.assign(Size, -1);
+    for (size_t L = 0; L < FLiterals.size(); ++L) {
+        size_t Slot = FLiterals[L].Hash & (Size - 1);
+        while (FSlots[Slot] >= 0) Slot = (Slot + 1) & (Size - 1);
+        FSlots[Slot] = static_cast<int32_t>(L);
+    }
+}
+
+uint64_t TPatternSet::HashOf(std::string_view Key) {
+    uint64_t First = 0, Last = 0;
+    if (Key.size() >= 8) {
+        std::memcpy(&First, Key.data(), 8);
+        std::memcpy(&Last, Key.data() + Key.size() - 8, 8);
+    } else {
+        for (size_t I = 0; I < Key.size(); ++I) First |= static_cast<uint64_t>(static_cast<uint8_t>(Key[I])) << (8 * I);
+    }
+    uint64_t Hash = (First ^ (Last * 0x9E3779B97F4A7C15ull) ^ Key.size()) * 0xFF51AFD7ED558CCDull;
+    return Hash ^ (Hash >> 29);
+}
+
+template <typename F>
+void TPatternSet::ForEachLiteral(std::string_view Key, F&& Found) const {
+    const uint64_t Hash = HashOf(Key);
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t Slot = Hash & Mask; FSlots[Slot] >= 0; Slot = (Slot + 1) & Mask) {
+        const TLiteral& L = FLiterals[static_cast<size_t>(FSlots[Slot])];
+        if (L.Hash == Hash && L.Text == Key) Found(L.Pattern);
+    }
+}
+
+std::string_view TPatternSet::KeyOf(std::string_view Name, std::string& Buffer) const {
+    // ASCII names (most) fold byte by byte, as FoldCase folds them, into the reused buffer.
+    Buffer.clear();
+    for (const char C : Name) {
+        if (static_cast<uint8_t>(C) >= 0x80) {
+            Buffer = FoldCase(Name);
+            return Buffer;
+        }
+        Buffer.push_back(C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C);
+    }
+    return Buffer;
 }
 
 bool TPatternSet::Match(std::string_view Name, std::vector<bool>& Used) const {
     bool Selected = false;
     if (!FLiterals.empty()) {
-        const std::string Key = FIgnoreCase ? FoldCase(Name) : std::string(Name);
-        const auto [First, Last] = FLiterals.equal_range(Key);
-        for (auto It = First; It != Last; ++It) Used[It->second] = Selected = true;
+        const auto Found = [&](size_t P) { Used[P] = Selected = true; };
+        if (FIgnoreCase) {
+            thread_local std::string Buffer;
+            ForEachLiteral(KeyOf(Name, Buffer), Found);
+        } else {
+            ForEachLiteral(Name, Found);
+        }
     }
     for (const auto& [Pattern, P] : FPatterns)
         if (Pattern.Matches(Name)) Used[P] = Selected = true;
@@ -200,7 +253,17 @@ bool TPatternSet::Match(std::string_view Name, std::vector<bool>& Used) const {
 }
 
 bool TPatternSet::Match(std::string_view Name) const {
-    if (!FLiterals.empty() && FLiterals.count(FIgnoreCase ? FoldCase(Name) : std::string(Name)) > 0) return true;
+    bool Selected = false;
+    if (!FLiterals.empty()) {
+        const auto Found = [&](size_t) { Selected = true; };
+        if (FIgnoreCase) {
+            thread_local std::string Buffer;
+            ForEachLiteral(KeyOf(Name, Buffer), Found);
+        } else {
+            ForEachLiteral(Name, Found);
+        }
+        if (Selected) return true;
+    }
     for (const auto& [Pattern, P] : FPatterns)
         if (Pattern.Matches(Name)) return true;
     return false;

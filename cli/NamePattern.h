@@ -5,9 +5,9 @@
 // from the window's DOS mask rules, which its filter keeps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cli {
@@ -49,7 +49,24 @@ public:
     bool Match(std::string_view Name) const;
 
 private:
-    std::unordered_multimap<std::string, size_t> FLiterals;
+    // Name folded as the literals of IgnoreCase are keyed, in Buffer. Allocates nothing for
+    // an ASCII name once Buffer has grown.
+    std::string_view KeyOf(std::string_view Name, std::string& Buffer) const;
+    // The literal patterns in an open-addressing table of a power-of-two size, at least eight
+    // times their count. A name is hashed from its length and its first and last eight bytes (a
+    // stored name is looked up once per entry: hashing all of its bytes cost more than the
+    // rest of reading the record), and a slot's hash is compared before its text.
+    struct TLiteral {
+        std::string Text;
+        size_t Pattern;
+        uint64_t Hash;
+    };
+    static uint64_t HashOf(std::string_view Key);
+    // Calls Found(pattern index) for every literal equal to Key.
+    template <typename F>
+    void ForEachLiteral(std::string_view Key, F&& Found) const;
+    std::vector<TLiteral> FLiterals;
+    std::vector<int32_t> FSlots;  // indexes into FLiterals, -1 for an empty slot
     std::vector<std::pair<TNamePattern, size_t>> FPatterns;
     size_t FCount;
     bool FIgnoreCase;

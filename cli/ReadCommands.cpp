@@ -35,52 +35,58 @@ TSelection PatternsAfterArchive(const ParsedArgs& Parsed) {
 // The collection's filter for a selection: none when it takes every entry.
 TTorvaEntries::TNameFilter FilterOf(TSelection& Selection) {
     if (Selection.Everything() && !Selection.Excludes()) return {};
-    // By the names as they are shown (see ops::ShownText).
-    return [&Selection](std::string_view Stored) { return Selection.Selects(ops::ShownText(Stored)); };
+    // By the names as they are shown (see ops::ShownText), decoded only when they are no UTF-8.
+    return [&Selection](std::string_view Stored) {
+        std::string Decoded;
+        return Selection.Selects(ops::ShownText(Stored, Decoded));
+    };
 }
+
+// The entries a listing shows, in directory order, each passed to Show. An archive file is
+// read and checked whole with no entry kept, then read once more with every record through
+// one reused entry (TTorvaEntries::VisitCentralDirectory): a listing of a million entries
+// costs the memory of its output, not of a million entries. An archive on a pipe holds the
+// selected entries already.
+class TListing {
+public:
+    TListing(const std::string& Path, TSelection& Selection)
+        : FKeep(FilterOf(Selection)), FVisit(!IsPipeArchive(Path)) {
+        Archive =
+            FVisit ? OpenForReading(Path, [](std::string_view) { return false; }) : OpenPipeForReading(Path, FKeep);
+    }
+
+    void ForEach(const TTorvaEntries::TEntryVisitor& Show) const {
+        TTorvaEntries& Entries = Archive.Zip->Entries();
+        if (!FVisit) {
+            for (int I = 0; I < Entries.Count(); ++I) Show(Entries.Items(I));
+            return;
+        }
+        // The filter as the reading of the directory applies it: by the stored name, or by
+        // the name of the Unicode Path field.
+        const auto Selected = [this](const TTorvaEntriesEntry& E) {
+            if (!FKeep || FKeep(E.FileName())) return true;
+            if (E.CentralRecord().Extra.empty()) return false;
+            const std::string Unicode = E.UnicodePath();
+            return !Unicode.empty() && FKeep(Unicode);
+        };
+        if (!Entries.VisitCentralDirectory(*Archive.Stream, [&](const TTorvaEntriesEntry& E) {
+                if (Selected(E)) Show(E);
+            }))
+            throw CliError(Archive.Zip->FileName() + ": " + Archive.Zip->LastParseError());
+    }
+
+    TReadOnlyArchive Archive;
+
+private:
+    TTorvaEntries::TNameFilter FKeep;
+    bool FVisit;
+};
 
 // Exactly one positional argument, the archive.
 std::string SingleArchive(const ParsedArgs& Parsed) {
     if (Parsed.Positional.empty()) throw UsageError("no archive given");
     if (Parsed.Positional.size() > 1) throw UsageError("unexpected argument '" + Parsed.Positional[1] + "'");
     return Parsed.Positional[0];
-}
-
-// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
-// whatever the count of entries.
-void ListJson(const TReadOnlyArchive& Archive, const std::string& Path) {
-    constexpr size_t Piece = 64 * 1024;
-    std::string Out = "{\"version\": " + std::to_string(JsonSchemaVersion) + ", " + JsonTextMember("archive", Path) +
-                      ", " + JsonTextMember("comment", Archive.CommentBytes()) + ", \"entries\": [";
-    TTorvaEntries& Entries = Archive.Zip->Entries();
-    for (int I = 0; I < Entries.Count(); ++I) {
-        const TTorvaEntriesEntry& E = Entries.Items(I);
-        const std::optional<std::time_t> OnDisk = ops::EntryTime(E);
-        const std::string Modified = OnDisk ? FormatLocalTime(*OnDisk, 'T', true) : std::string();
-        Out += I == 0 ? "\n" : ",\n";
-        Out += "  {\"index\": " + std::to_string(I);
-        const std::string Shown = ops::ShownEntryName(E);
-        Out += ", \"name\": " + JsonString(Shown);
-        if (Shown != E.FileName()) Out += ", \"name_bytes\": \"" + HexBytes(E.FileName()) + "\"";
-        Out += ", \"size\": " + std::to_string(E.UnpackedSize());
-        Out += ", \"packed\": " + std::to_string(E.PackedSize());
-        Out += ", \"method\": " + std::to_string(E.CentralRecord().Method);
-        Out += ", \"crc\": \"" + FormatCrc(E.Crc()) + "\"";
-        Out += ", \"modified\": " + (Modified.empty() ? std::string("null") : "\"" + Modified + "\"");
-        Out += ", \"attributes\": " + std::to_string(E.ExternalAttributes());
-        Out += ", \"mode\": " + (E.UnixMode() != 0 ? std::to_string(E.UnixMode()) : std::string("null"));
-        Out += ", \"unix_time\": " + (OnDisk ? std::to_string(*OnDisk) : std::string("null"));
-        Out += std::string(", \"encrypted\": ") + (E.Encrypted() ? "true" : "false");
-        Out += std::string(", \"directory\": ") + (E.IsDirectory() ? "true" : "false");
-        Out += ", " + JsonTextMember("comment", E.Comment());
-        Out += ", \"offset\": " + std::to_string(E.LocalOffset()) + "}";
-        if (Out.size() >= Piece) {
-            std::fwrite(Out.data(), 1, Out.size(), stdout);
-            Out.clear();
-        }
-    }
-    Out += Entries.Count() > 0 ? "\n]}\n" : "]}\n";
-    std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
 // info's facts as one JSON object.
@@ -134,9 +140,76 @@ void AppendCrc(std::string& Out, uint32_t Crc) {
     for (int Shift = 28; Shift >= 0; Shift -= 4) Out += Hex[(Crc >> Shift) & 15];
 }
 
+// The document goes out in pieces of about 64 KiB as it is made, so memory stays bounded
+// whatever the count of entries; each entry's object is appended in place.
+void ListJson(const TListing& Listing, const std::string& Path) {
+    constexpr size_t Piece = 64 * 1024;
+    const TReadOnlyArchive& Archive = Listing.Archive;
+    std::string Out = "{\"version\": " + std::to_string(JsonSchemaVersion) + ", " + JsonTextMember("archive", Path) +
+                      ", " + JsonTextMember("comment", Archive.CommentBytes()) + ", \"entries\": [";
+    Out.reserve(Piece + 4096);
+    std::string Decoded;
+    int64_t I = 0;
+    Listing.ForEach([&](const TTorvaEntriesEntry& E) {
+        Out += I == 0 ? "\n" : ",\n";
+        Out += "  {\"index\": ";
+        AppendNumber(Out, I, 0);
+        const std::string_view Shown = ops::ShownEntryName(E, Decoded);
+        Out += ", \"name\": ";
+        AppendJsonString(Out, Shown);
+        if (Shown != E.FileName()) {
+            Out += ", \"name_bytes\": \"";
+            AppendHexBytes(Out, E.FileName());
+            Out += '"';
+        }
+        Out += ", \"size\": ";
+        AppendNumber(Out, static_cast<int64_t>(E.UnpackedSize()), 0);
+        Out += ", \"packed\": ";
+        AppendNumber(Out, static_cast<int64_t>(E.PackedSize()), 0);
+        Out += ", \"method\": ";
+        AppendNumber(Out, E.CentralRecord().Method, 0);
+        Out += ", \"crc\": \"";
+        AppendCrc(Out, E.Crc());
+        Out += "\", \"modified\": ";
+        const std::optional<std::time_t> OnDisk = ops::EntryTime(E);
+        if (OnDisk) {
+            Out += '"';
+            AppendLocalTime(Out, *OnDisk, 'T', true);
+            Out += '"';
+        } else {
+            Out += "null";
+        }
+        Out += ", \"attributes\": ";
+        AppendNumber(Out, E.ExternalAttributes(), 0);
+        Out += ", \"mode\": ";
+        if (E.UnixMode() != 0)
+            AppendNumber(Out, E.UnixMode(), 0);
+        else
+            Out += "null";
+        Out += ", \"unix_time\": ";
+        if (OnDisk)
+            AppendNumber(Out, *OnDisk, 0);
+        else
+            Out += "null";
+        Out += E.Encrypted() ? ", \"encrypted\": true" : ", \"encrypted\": false";
+        Out += E.IsDirectory() ? ", \"directory\": true, " : ", \"directory\": false, ";
+        AppendJsonTextMember(Out, "comment", E.Comment());
+        Out += ", \"offset\": ";
+        AppendNumber(Out, static_cast<int64_t>(E.LocalOffset()), 0);
+        Out += '}';
+        if (Out.size() >= Piece) {
+            std::fwrite(Out.data(), 1, Out.size(), stdout);
+            Out.clear();
+        }
+        ++I;
+    });
+    Out += I > 0 ? "\n]}\n" : "]}\n";
+    std::fwrite(Out.data(), 1, Out.size(), stdout);
+}
+
 // One line per entry. The lines are built in one buffer and leave in large writes: a
 // listing of 65535 entries costs a few writes, not one per line.
-void ListText(TTorva& Zip, const std::string& Path) {
+void ListText(const TListing& Listing, const std::string& Path) {
     constexpr size_t FlushAt = 1 << 18;
     std::string Out;
     Out.reserve(FlushAt + 4096);
@@ -146,9 +219,9 @@ void ListText(TTorva& Zip, const std::string& Path) {
         "\nMode              Size     Packed Ratio  Method  Modified             CRC-32    Name\n"
         "----------  ---------- ---------- -----  ------  -------------------  --------  ----\n";
     uint64_t TotalSize = 0, TotalPacked = 0;
-    TTorvaEntries& Entries = Zip.Entries();
-    for (int I = 0; I < Entries.Count(); ++I) {
-        const TTorvaEntriesEntry& E = Entries.Items(I);
+    int64_t Count = 0;
+    std::string Decoded;
+    Listing.ForEach([&](const TTorvaEntriesEntry& E) {
         AppendPadded(Out, ModeText(E), 10);
         Out += "  ";
         AppendNumber(Out, E.UnpackedSize(), 10);
@@ -161,14 +234,14 @@ void ListText(TTorva& Zip, const std::string& Path) {
         Out += " ";
         const size_t DateStart = Out.size();
         if (const std::optional<std::time_t> OnDisk = ops::EntryTime(E))
-            Out += FormatLocalTime(*OnDisk, ' ', false);
+            AppendLocalTime(Out, *OnDisk, ' ', false);
         else
             Out += "(invalid date)";
         if (Out.size() - DateStart < 19) Out.append(19 - (Out.size() - DateStart), ' ');
         Out += "  ";
         AppendCrc(Out, E.Crc());
         Out += "  ";
-        AppendName(Out, ops::ShownEntryName(E));
+        AppendName(Out, ops::ShownEntryName(E, Decoded));
         Out += '\n';
         TotalSize += E.UnpackedSize();
         TotalPacked += E.PackedSize();
@@ -176,7 +249,8 @@ void ListText(TTorva& Zip, const std::string& Path) {
             WriteOut(Out);
             Out.clear();
         }
-    }
+        ++Count;
+    });
     Out += "----------  ---------- ---------- -----                                         ----\n";
     Out += "            ";
     AppendNumber(Out, static_cast<int64_t>(TotalSize), 10);
@@ -185,25 +259,25 @@ void ListText(TTorva& Zip, const std::string& Path) {
     Out += ' ';
     AppendNumber(Out, CompressionRatio(TotalSize, TotalPacked), 4);
     Out += "%                                         ";
-    AppendNumber(Out, Entries.Count(), 0);
-    Out += Entries.Count() == 1 ? " entry\n" : " entries\n";
+    AppendNumber(Out, Count, 0);
+    Out += Count == 1 ? " entry\n" : " entries\n";
     WriteOut(Out);
 }
 
 // -0: the names as patterns select them (shown names: the stored bytes when they are UTF-8),
 // each followed by a NUL byte and nothing escaped, for programs (the shell's completion
 // among them) that need every byte of a name.
-void ListNames(TTorva& Zip) {
+void ListNames(const TListing& Listing) {
     std::string Out;
-    TTorvaEntries& Entries = Zip.Entries();
-    for (int I = 0; I < Entries.Count(); ++I) {
-        Out += ops::ShownEntryName(Entries.Items(I));
+    std::string Decoded;
+    Listing.ForEach([&](const TTorvaEntriesEntry& E) {
+        Out += ops::ShownEntryName(E, Decoded);
         Out += '\0';
         if (Out.size() >= (1 << 18)) {
             WriteOut(Out);
             Out.clear();
         }
-    }
+    });
     WriteOut(Out);
 }
 
@@ -215,14 +289,13 @@ int CmdList(const TArgs& Args) {
     ParsedArgs Parsed = ParseArgs(Args, Specs);
     TSelection Selection = PatternsAfterArchive(Parsed);
     const std::string& Path = Parsed.Positional[0];
-    const TReadOnlyArchive Archive =
-        IsPipeArchive(Path) ? OpenPipeForReading(Path, FilterOf(Selection)) : OpenForReading(Path, FilterOf(Selection));
+    const TListing Listing(Path, Selection);
     if (Parsed.Has("--json"))
-        ListJson(Archive, Path);
+        ListJson(Listing, Path);
     else if (Parsed.Has("-0"))
-        ListNames(*Archive.Zip);
+        ListNames(Listing);
     else
-        ListText(*Archive.Zip, Path);
+        ListText(Listing, Path);
     return ReportUnusedPatterns(Selection) ? ExitOk : ExitSomeFailed;
 }
 
@@ -351,19 +424,25 @@ int CmdCat(const TArgs& Args) {
     // (either separator, case ignored). Only the entries of that name are built, not every
     // entry of the archive (the filter sees the Unicode Path names too).
     const auto Exact = [&](std::string_view Shown) { return Shown == Name; };
-    TReadOnlyArchive Archive =
-        OpenForReading(Path, [&](std::string_view Stored) { return Stored == Name || Exact(ops::ShownText(Stored)); });
+    TReadOnlyArchive Archive = OpenForReading(Path, [&](std::string_view Stored) {
+        std::string Decoded;
+        return Stored == Name || Exact(ops::ShownText(Stored, Decoded));
+    });
     const auto Find = [&](const std::function<bool(std::string_view)>& Same) -> TTorvaEntriesEntry* {
         TTorvaEntries& Entries = Archive.Zip->Entries();
+        std::string Decoded;
         for (int I = 0; I < Entries.Count(); ++I)
-            if (Same(ops::ShownEntryName(Entries.Items(I)))) return &Entries.Items(I);
+            if (Same(ops::ShownEntryName(Entries.Items(I), Decoded))) return &Entries.Items(I);
         return nullptr;
     };
     TTorvaEntriesEntry* Found = Find(Exact);
     if (!Found) {
         const std::string Wanted = FoldCase(ToZipName(Name));
         const auto Folded = [&](std::string_view Shown) { return FoldCase(ToZipName(std::string(Shown))) == Wanted; };
-        Archive = OpenForReading(Path, [&](std::string_view Stored) { return Folded(ops::ShownText(Stored)); });
+        Archive = OpenForReading(Path, [&](std::string_view Stored) {
+            std::string Decoded;
+            return Folded(ops::ShownText(Stored, Decoded));
+        });
         Found = Find(Folded);
     }
     if (!Found) throw CliError(Name + ": no such entry in " + Path);

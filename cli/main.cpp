@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -198,6 +199,13 @@ bool AsksForHelp(const TArgs& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A command's worker threads take and free buffers of some hundred KiB for every file;
+    // by default the allocator hands such memory back to the system at once and asks for it
+    // again (an madvise or mprotect each time, which also flushes the other threads' TLB
+    // entries). A run of torva-cli is short: its heaps keep what they have.
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TOP_PAD, 4 << 20);
     UseLargeOutputBuffer();
     TArgs Args(argv + 1, argv + argc);
     // --no-wait goes with any command, before or after its name.

@@ -125,7 +125,7 @@ TUniqueFd LockTarget(const std::string& Path, struct stat& St, const TLockWait& 
 }  // namespace
 
 bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write,
-                         const TLockWait& OnLockWait) {
+                         const TLockWait& OnLockWait, bool Flush) {
     struct stat Existing {};
     bool Exists = ExistingTarget(Path, Existing);
     if (Exists && !Replace) return false;
@@ -157,7 +157,7 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
     try {
         TFdStream Out(Fd, Path, false);
         Write(Out);
-        if (::fchmod(Fd, Mode) != 0 || ::fsync(Fd) != 0) RaiseSystem(Path, errno);
+        if (::fchmod(Fd, Mode) != 0 || (Flush && ::fsync(Fd) != 0)) RaiseSystem(Path, errno);
         bool Linked;
         if (!Replace) {
             Linked = LinkTo(Fd, Named, Path);
@@ -176,7 +176,7 @@ bool WriteFileAtomically(const std::string& Path, bool Replace, const std::funct
             RaiseSystem(Path, errno);
         }
         Fd = -1;
-        if (Linked) SyncFolder(Folder);
+        if (Linked && Flush) SyncFolder(Folder);
         return Linked;
     } catch (...) {
         if (Fd >= 0) ::close(Fd);

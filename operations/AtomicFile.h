@@ -28,8 +28,11 @@ using TLockWait = std::function<void()>;
 // change of an archive locks it, so that a program changing it is never replaced under its
 // feet; another program's lock is waited for (OnLockWait) or refused with EArchiveBusy. A
 // failure (EInOutError, or what Write raises) leaves Path as it was. A replaced file's
-// permission bits go over to the new one; a new file gets 0666 less the umask.
+// permission bits go over to the new one; a new file gets 0666 less the umask. Without
+// Flush (asked for by the user, as torva-cli's --no-sync asks) the file and the folder are
+// not flushed: the name still never shows a part of the file, but a crash of the system may
+// lose it.
 bool WriteFileAtomically(const std::string& Path, bool Replace, const std::function<void(TStream& Out)>& Write,
-                         const TLockWait& OnLockWait = {});
+                         const TLockWait& OnLockWait = {}, bool Flush = true);
 
 }  // namespace ops

@@ -10,6 +10,12 @@ using torva::base::IsValidUtf8;
 
 std::string ShownText(std::string_view Bytes) { return IsValidUtf8(Bytes) ? std::string(Bytes) : Cp437ToUtf8(Bytes); }
 
+std::string_view ShownText(std::string_view Bytes, std::string& Scratch) {
+    if (IsValidUtf8(Bytes)) return Bytes;
+    Scratch = Cp437ToUtf8(Bytes);
+    return Scratch;
+}
+
 TShownName ShownName(const std::string& StoredName) {
     const std::string Folder = TTorva::EntryFilePath(StoredName);
     const std::string File = TTorva::EntryFileName(StoredName);
@@ -23,6 +29,18 @@ std::string ShownEntryName(const TTorvaEntriesEntry& Entry) {
     std::string Unicode = Entry.UnicodePath();
     if (!Unicode.empty() && IsValidUtf8(Unicode)) return Unicode;
     return ShownText(Entry.FileName());
+}
+
+std::string_view ShownEntryName(const TTorvaEntriesEntry& Entry, std::string& Scratch) {
+    // Without an extra field there is no Unicode Path field to look for.
+    if (!Entry.CentralRecord().Extra.empty()) {
+        std::string Unicode = Entry.UnicodePath();
+        if (!Unicode.empty() && IsValidUtf8(Unicode)) {
+            Scratch = std::move(Unicode);
+            return Scratch;
+        }
+    }
+    return ShownText(Entry.FileName(), Scratch);
 }
 
 TShownName ShownName(const TTorvaEntriesEntry& Entry) { return ShownName(ShownEntryName(Entry)); }

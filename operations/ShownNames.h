@@ -13,6 +13,9 @@ namespace ops {
 
 // The text a person sees: Bytes when valid UTF-8, otherwise their code page 437 reading.
 std::string ShownText(std::string_view Bytes);
+// The same without a copy when Bytes are valid UTF-8 (a view of Bytes); otherwise Scratch
+// receives the decoded text and the view is of Scratch.
+std::string_view ShownText(std::string_view Bytes, std::string& Scratch);
 
 // An entry's name as the views show it: the DOS form ("\" between folders, drive cut off),
 // decoded as a whole, and split after its last "\" or ":" as the engine's EntryFilePath and
@@ -27,6 +30,10 @@ TShownName ShownName(const std::string& StoredName);
 // Unicode Path extra field when that field's CRC-32 matches the stored name and it is valid
 // UTF-8, otherwise the stored name as ShownText reads it.
 std::string ShownEntryName(const TTorvaEntriesEntry& Entry);
+// The same name without a copy in the common case: a view of the stored name, or of Scratch
+// when the name had to be decoded or comes from the Unicode Path field. Valid while Entry
+// and Scratch are unchanged.
+std::string_view ShownEntryName(const TTorvaEntriesEntry& Entry, std::string& Scratch);
 // The same name split as ShownName splits a stored one.
 TShownName ShownName(const TTorvaEntriesEntry& Entry);
 // Whether Entry's shown name is its stored name as it is, with "/" read as "\" (the common

@@ -1,6 +1,7 @@
 #include "base_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace torva::base {
 
@@ -51,6 +52,12 @@ size_t DecodeUtf8(std::string_view Text, size_t Pos, char32_t& CodePoint) {
 bool IsValidUtf8(std::string_view Text) {
     char32_t CodePoint = 0;
     for (size_t Pos = 0; Pos < Text.size();) {
+        // Names are mostly ASCII: eight bytes at a time while no high bit is set.
+        uint64_t Word;
+        if (Text.size() - Pos >= 8 && (std::memcpy(&Word, Text.data() + Pos, 8), (Word & 0x8080808080808080ull) == 0)) {
+            Pos += 8;
+            continue;
+        }
         if (static_cast<uint8_t>(Text[Pos]) < 0x80) {
             ++Pos;
             continue;

@@ -15,10 +15,41 @@ namespace {
 
 [[noreturn]] void RaiseError() { throw ECompressionError("Error"); }
 
+// A thread's zlib streams, one per level, made on first use, reset for each buffer and
+// ended with the thread. A stream holds about 256 KiB of state: made and freed for every
+// small file, it made the allocator hand that memory back to the system each time (a
+// madvise, and the other threads' TLB entries flushed with it).
+class TZlibStreams {
+public:
+    TZlibStreams() = default;
+    TZlibStreams(const TZlibStreams&) = delete;
+    TZlibStreams& operator=(const TZlibStreams&) = delete;
+    ~TZlibStreams() {
+        for (size_t L = 0; L < FByLevel.size(); ++L)
+            if (FReady[L]) deflateEnd(&FByLevel[L]);
+    }
+    // The stream of Level, ready for a new buffer.
+    z_stream& For(int Level) {
+        const auto L = static_cast<size_t>(Level);
+        z_stream& Z = FByLevel[L];
+        if (FReady[L]) {
+            if (deflateReset(&Z) != Z_OK) RaiseError();
+            return Z;
+        }
+        std::memset(&Z, 0, sizeof Z);
+        if (deflateInit2(&Z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) RaiseError();
+        FReady[L] = true;
+        return Z;
+    }
+
+private:
+    std::array<z_stream, 10> FByLevel{};
+    std::array<bool, 10> FReady{};
+};
+
 void ZlibWhole(const void* Data, size_t Size, int Level, std::string& Out) {
-    z_stream Z;
-    std::memset(&Z, 0, sizeof Z);
-    if (deflateInit2(&Z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) RaiseError();
+    thread_local TZlibStreams Streams;
+    z_stream& Z = Streams.For(Level);
     Out.resize(deflateBound(&Z, static_cast<uLong>(Size)) + 16);
     Z.next_in = static_cast<Bytef*>(const_cast<void*>(Data));
     Z.avail_in = static_cast<uInt>(Size);
@@ -26,7 +57,6 @@ void ZlibWhole(const void* Data, size_t Size, int Level, std::string& Out) {
     Z.avail_out = static_cast<uInt>(Out.size());
     const int Rc = deflate(&Z, Z_FINISH);
     const size_t Produced = Z.total_out;
-    deflateEnd(&Z);
     if (Rc != Z_STREAM_END) RaiseError();
     Out.resize(Produced);
 }

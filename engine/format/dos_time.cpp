@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -113,6 +116,49 @@ uint32_t DateTimeToDosClamped(TDateTime Value) {
     return DateTimeToDos(Value);
 }
 
+namespace {
+
+std::optional<int64_t> MakeTime(std::tm Local) {
+    Local.tm_isdst = -1;  // whatever the zone's rule was on that day
+    const std::time_t Time = std::mktime(&Local);
+    if (Time == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<int64_t>(Time);
+}
+
+// Whether Time shows as the wall clock time Hour:Minute:Second of Local's day.
+bool ShowsAs(std::time_t Time, const std::tm& Local, int Hour, int Minute, int Second) {
+    std::tm Shown{};
+    if (!::localtime_r(&Time, &Shown)) return false;
+    return Shown.tm_year == Local.tm_year && Shown.tm_mon == Local.tm_mon && Shown.tm_mday == Local.tm_mday &&
+           Shown.tm_hour == Hour && Shown.tm_min == Minute && Shown.tm_sec == Second;
+}
+
+// The local hours converted so far. mktime reloads the time zone on every call (with TZ
+// unset glibc stats /etc/localtime each time), and the entries of an archive span few
+// hours: an hour whose wall clock runs evenly (its first and last second both show as
+// themselves, so no change of the zone's offset falls inside it) converts every time in it
+// by adding the minutes and seconds to its start. Hours with a change convert one by one.
+struct THourCache {
+    struct TSlot {
+        int64_t Hour = -1;  // hours since year 0 of the local calendar; -1: empty
+        int64_t Start = 0;  // the UTC time of the hour's first second
+        bool Even = false;  // false: mktime for every time of this hour
+    };
+    std::string Zone;  // the TZ the slots were filled under
+    bool ZoneSet = false;
+    TSlot Slots[1024];
+
+    void Follow(const char* Tz) {
+        const bool Set = Tz != nullptr;
+        if (Set == ZoneSet && (!Set || Zone == Tz)) return;
+        ZoneSet = Set;
+        Zone = Set ? Tz : "";
+        for (TSlot& Slot : Slots) Slot = TSlot();
+    }
+};
+
+}  // namespace
+
 std::optional<int64_t> LocalDateTimeToUnixTime(TDateTime Value) {
     int Year, Month, Day, Hour, Minute, Second, Millisecond;
     DecodeDateTime(Value, Year, Month, Day, Hour, Minute, Second, Millisecond);
@@ -123,11 +169,23 @@ std::optional<int64_t> LocalDateTimeToUnixTime(TDateTime Value) {
     Local.tm_hour = Hour;
     Local.tm_min = Minute;
     Local.tm_sec = Second;
-    Local.tm_isdst = -1;  // whatever the zone's rule was on that day
-    // mktime reads and may reload the time zone: one thread at a time.
+    // mktime reads and may reload the time zone, and the cache is shared: one thread at a time.
     static std::mutex TimeZone;
+    static THourCache Cache;
     std::lock_guard<std::mutex> Guard(TimeZone);
-    const std::time_t Time = std::mktime(&Local);
-    if (Time == static_cast<std::time_t>(-1)) return std::nullopt;
-    return static_cast<int64_t>(Time);
+    Cache.Follow(std::getenv("TZ"));
+    const int64_t HourIndex = ((static_cast<int64_t>(Year) * 12 + (Month - 1)) * 31 + (Day - 1)) * 24 + Hour;
+    THourCache::TSlot& Slot = Cache.Slots[static_cast<size_t>(HourIndex) % std::size(Cache.Slots)];
+    if (Slot.Hour != HourIndex) {
+        std::tm First = Local;
+        First.tm_min = 0;
+        First.tm_sec = 0;
+        const std::optional<int64_t> Start = MakeTime(First);
+        Slot.Hour = HourIndex;
+        Slot.Start = Start.value_or(0);
+        Slot.Even = Start && ShowsAs(static_cast<std::time_t>(*Start), Local, Hour, 0, 0) &&
+                    ShowsAs(static_cast<std::time_t>(*Start + 3599), Local, Hour, 59, 59);
+    }
+    if (Slot.Even) return Slot.Start + Minute * 60 + Second;
+    return MakeTime(Local);
 }

@@ -63,23 +63,28 @@ std::array<uint8_t, TCentralDirectoryFile::FixedSize> TCentralDirectoryFile::Enc
 }
 
 void TCentralDirectoryFile::Decode(const uint8_t* Bytes) {
-    ByteReader R(Bytes, FixedSize);
-    Signature = R.U32();
-    VersionMadeBy = R.U16();
-    VersionNeeded = R.U16();
-    Flags = R.U16();
-    Method = R.U16();
-    DosDateTime = R.U32();
-    Crc = R.U32();
-    PackedSize = R.U32();
-    UnpackedSize = R.U32();
-    NameLength = R.U16();
-    ExtraLength = R.U16();
-    CommentLength = R.U16();
-    DiskStart = R.U16();
-    InternalAttributes = R.U16();
-    ExternalAttributes = R.U32();
-    HeaderOffset = R.U32();
+    // Read once per record of the directory: the fixed offsets straight, no bounds to check.
+    const auto U16 = [Bytes](size_t At) { return static_cast<uint16_t>(Bytes[At] | Bytes[At + 1] << 8); };
+    const auto U32 = [Bytes](size_t At) {
+        return static_cast<uint32_t>(Bytes[At]) | static_cast<uint32_t>(Bytes[At + 1]) << 8 |
+               static_cast<uint32_t>(Bytes[At + 2]) << 16 | static_cast<uint32_t>(Bytes[At + 3]) << 24;
+    };
+    Signature = U32(0);
+    VersionMadeBy = U16(4);
+    VersionNeeded = U16(6);
+    Flags = U16(8);
+    Method = U16(10);
+    DosDateTime = U32(12);
+    Crc = U32(16);
+    PackedSize = U32(20);
+    UnpackedSize = U32(24);
+    NameLength = U16(28);
+    ExtraLength = U16(30);
+    CommentLength = U16(32);
+    DiskStart = U16(34);
+    InternalAttributes = U16(36);
+    ExternalAttributes = U32(38);
+    HeaderOffset = U32(42);
 }
 
 std::array<uint8_t, TEndOfCentralDir::FixedSize> TEndOfCentralDir::Encode() const {

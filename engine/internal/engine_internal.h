@@ -4,10 +4,12 @@
 #include "Torva.h"
 #include "TorvaZlib.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace torva {
@@ -44,6 +46,53 @@ struct TRecordSpan {
 // Whether records with these spans overlap each other or the directory of Archive (see
 // TTorvaEntries::Overlapping).
 bool RecordSpansOverlap(const TTorva& Archive, const std::vector<TRecordSpan>& Records);
+// The same verdict over spans given one at a time, holding none of them while they come in
+// ascending order, as writers put the records (a million spans took 16 MB of memory only to
+// find them in order).
+class TOrderedSpans {
+public:
+    explicit TOrderedSpans(const TTorva& Archive);
+    // Takes the next span. False when it came out of order (and no overlap is found yet):
+    // then only RecordSpansOverlap over every span decides.
+    bool Add(const TRecordSpan& R) {
+        if (FOverlap) return true;
+        std::pair<int64_t, int64_t> Span;
+        bool InDirectory;
+        if (!SpanOf(R, Span, InDirectory)) return true;
+        if (InDirectory) {
+            FOverlap = true;
+            return true;
+        }
+        if (Span < FPrevious) return false;
+        if (Span.first < FPrevious.second) FOverlap = true;
+        FPrevious = Span;
+        return true;
+    }
+    // The spans so far overlap.
+    bool Overlap() const { return FOverlap; }
+    // The part of R before the directory; false for a damaged one, which is left out.
+    // InDirectory: R starts inside the directory.
+    bool SpanOf(const TRecordSpan& R, std::pair<int64_t, int64_t>& Span, bool& InDirectory) const {
+        InDirectory = false;
+        if (R.Offset > static_cast<uint64_t>(FArchiveEnd) || R.PackedSize > static_cast<uint64_t>(FArchiveEnd))
+            return false;  // damaged: see below
+        const auto Start = static_cast<int64_t>(R.Offset);
+        const int64_t End = Start + static_cast<int64_t>(TLocalFile::FixedSize) + static_cast<int64_t>(R.PackedSize);
+        // A record that runs past the end of the archive, or past the directory, is damage
+        // (its data ends early, and reading it says so) rather than overlap; one that starts
+        // inside a record before it, or inside the directory [offset, offset + size), is not.
+        // A record behind the directory is no overlap by itself.
+        if (End > FArchiveEnd) return false;
+        InDirectory = Start >= FDirectory && Start < FDirectoryEnd;
+        Span = {Start, Start < FDirectory ? std::min(End, FDirectory) : End};
+        return true;
+    }
+
+private:
+    int64_t FDirectory, FDirectoryEnd, FArchiveEnd;
+    std::pair<int64_t, int64_t> FPrevious{INT64_MIN, INT64_MIN};
+    bool FOverlap = false;
+};
 
 // Running CRC-32 of the ZIP format (start with 0).
 uint32_t UpdateCrc32(uint32_t Crc, const void* Data, size_t Size);

@@ -16,7 +16,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +59,102 @@ void CheckSizes(const TTorvaEntriesEntry& Item, const torva::TEntryPayload& Payl
     const bool DeflatePossible =
         Payload.Method != 8 || (Unpacked - std::min(Unpacked, DeflateSlack)) / MaxDeflateRatio <= Packed;
     if (!StoredSizesAgree || !DeflatePossible) throw EZipError(torva::RefusedMessage(Item.FileName()));
+}
+
+// Data of at least this size is decoded ahead on a thread of its own (see DecodeAhead).
+constexpr int64_t DecodeAheadSize = 16 << 20;
+
+// Reads Unpacked bytes from Decoder in blocks of OutputBlockSize on a thread of its own, a
+// few blocks ahead, and passes each to Emit on the calling thread, in order. False when the
+// data ended early (the blocks before were emitted); the decoder's error, or "longer than
+// its stated size" (Longer) when more data follows, is raised on the calling thread after
+// the blocks before it. An error of Emit stops the decoding.
+template <typename TEmit>
+bool DecodeAhead(TStream& Decoder, int64_t Unpacked, const TEmit& Emit, const std::string& Longer) {
+    constexpr int Slots = 3;
+    struct TBlock {
+        std::vector<char> Data;
+        int64_t Got = 0, Want = 0;
+        bool Full = false;
+    };
+    TBlock Blocks[Slots];
+    for (TBlock& B : Blocks) B.Data.resize(static_cast<size_t>(std::min<int64_t>(Unpacked, OutputBlockSize)));
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Stop = false, Ended = false, IsLonger = false;
+    std::exception_ptr Failure;
+    int Produced = 0;  // blocks decoded so far; block N lies in slot N % Slots
+    std::thread Worker([&] {
+        try {
+            for (int64_t Left = Unpacked, Next = 0; Left > 0; ++Next) {
+                TBlock& B = Blocks[Next % Slots];
+                {
+                    std::unique_lock<std::mutex> Guard(Lock);
+                    Changed.wait(Guard, [&] { return Stop || !B.Full; });
+                    if (Stop) return;
+                }
+                B.Want = std::min(Left, OutputBlockSize);
+                B.Got = Decoder.Read(B.Data.data(), B.Want);
+                Left -= B.Got;
+                const bool Short = B.Got < B.Want;
+                {
+                    std::lock_guard<std::mutex> Guard(Lock);
+                    B.Full = true;
+                    ++Produced;
+                    if (Short) Ended = true;
+                }
+                Changed.notify_all();
+                if (Short) return;
+            }
+            // The data must end where its stated size says: more output is damage too.
+            char Probe = 0;
+            const bool More = Decoder.Read(&Probe, 1) > 0;
+            std::lock_guard<std::mutex> Guard(Lock);
+            IsLonger = More;
+            Ended = true;
+        } catch (...) {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Failure = std::current_exception();
+            Ended = true;
+        }
+        Changed.notify_all();
+    });
+    const auto Halt = [&] {
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Worker.join();
+    };
+    try {
+        for (int Taken = 0;; ++Taken) {
+            TBlock& B = Blocks[Taken % Slots];
+            {
+                std::unique_lock<std::mutex> Guard(Lock);
+                Changed.wait(Guard, [&] { return B.Full || (Ended && Taken >= Produced); });
+                if (!B.Full) break;  // every block is taken
+            }
+            if (B.Got > 0) Emit(B.Data.data(), B.Got);
+            const bool Short = B.Got < B.Want;
+            {
+                std::lock_guard<std::mutex> Guard(Lock);
+                B.Full = false;
+            }
+            Changed.notify_all();
+            if (Short) {
+                Halt();
+                return false;
+            }
+        }
+    } catch (...) {
+        Halt();
+        throw;
+    }
+    Worker.join();
+    if (Failure) std::rethrow_exception(Failure);
+    if (IsLonger) throw EDecompressionError(Longer);
+    return true;
 }
 
 // Produces Item's uncompressed data into Out. False when the data ended before the stated
@@ -98,6 +198,13 @@ bool ExtractData(const TTorvaEntriesEntry& Item, const Sink& Out, const torva::T
         auto Other = torva::NewDecoder(Payload.Method, *Payload.Stream);
         if (How.OnDecodeProgress) Other->OnProgress = How.OnDecodeProgress;
         Decoder = std::move(Other);
+    }
+    // Without progress hooks, which must run on the caller's thread, large data is decoded
+    // ahead on a thread of its own: the caller's writes (the kernel's time for them) and
+    // checksum then overlap the decoding of the next block.
+    if (Unpacked >= DecodeAheadSize && !How.OnInflateProgress && !How.OnDecodeProgress) {
+        if (!DecodeAhead(*Decoder, Unpacked, Emit, LongerMessage(Item))) return false;
+        return Finish();
     }
     std::vector<char> Buffer(static_cast<size_t>(std::min<int64_t>(Unpacked, OutputBlockSize)));
     for (int64_t Left = Unpacked; Left > 0;) {

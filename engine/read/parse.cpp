@@ -77,19 +77,21 @@ private:
 class DirectoryReader {
 public:
     DirectoryReader(TStream& Stream, int64_t Start, int64_t Limit) : FStream(Stream), FNext(Start), FLimit(Limit) {}
-    int64_t Position() const { return FNext - static_cast<int64_t>(FBuffer.size() - FPos); }
+    int64_t Position() const { return FNext - static_cast<int64_t>(FEnd - FPos); }
     // Reads from the start up to End (the end records and the comment behind the directory
     // included) at once.
     void LoadWhole(int64_t End) {
         FBuffer.resize(static_cast<size_t>(std::max<int64_t>(End - FNext, 0)));
         FBuffer.resize(static_cast<size_t>(
             torva::ReadAtMost(FStream, FNext, FBuffer.data(), static_cast<int64_t>(FBuffer.size()))));
+        FEnd = FBuffer.size();
         FNext += static_cast<int64_t>(FBuffer.size());
         FWhole = true;
     }
     // After LoadWhole: the bytes read, when they are still the whole piece.
     std::optional<std::string> TakeWhole() {
         if (!FWhole) return std::nullopt;
+        FBuffer.resize(FEnd);
         return std::move(FBuffer);
     }
     // The next Count bytes, or nullptr when the directory's room holds fewer.
@@ -106,18 +108,22 @@ public:
     }
 
 private:
+    // The window moves on in reads of 1 MiB; its buffer is reused, never cleared.
+    static constexpr int64_t Piece = 1024 * 1024;
+
     bool Fill(size_t Count) {
         const int64_t At = Position();
         if (At > FLimit || static_cast<uint64_t>(FLimit - At) < Count) return false;
-        const size_t Have = FBuffer.size() - FPos;
+        const size_t Have = FEnd - FPos;
         if (Have >= Count) return true;
         FWhole = false;  // cut short after all: read on in windows
-        FBuffer.erase(0, FPos);
+        std::memmove(FBuffer.data(), FBuffer.data() + FPos, Have);
         FPos = 0;
         const int64_t More =
-            std::min<int64_t>(FLimit - FNext, std::max<int64_t>(static_cast<int64_t>(Count - Have), 1 << 20));
-        FBuffer.resize(Have + static_cast<size_t>(More));
+            std::min<int64_t>(FLimit - FNext, std::max<int64_t>(static_cast<int64_t>(Count - Have), Piece));
+        if (FBuffer.size() < Have + static_cast<size_t>(More)) FBuffer.resize(Have + static_cast<size_t>(More));
         torva::ReadExactAt(FStream, FNext, FBuffer.data() + Have, More);
+        FEnd = Have + static_cast<size_t>(More);
         FNext += More;
         return true;
     }
@@ -125,6 +131,7 @@ private:
     TStream& FStream;
     std::string FBuffer;
     size_t FPos = 0;
+    size_t FEnd = 0;  // FBuffer's bytes from the directory end here
     int64_t FNext, FLimit;
     bool FWhole = false;
 };
@@ -223,8 +230,31 @@ int64_t SearchWindows(const std::string& Tail, int64_t Lowest, int64_t S) {
     return -1;
 }
 
+// The spans of the first Count records of the directory at Start, which were read without
+// fault once already.
+std::vector<torva::TRecordSpan> RecordSpansBefore(TStream& Stream, int64_t Start, int64_t Limit, uint64_t Count,
+                                                  int64_t Shift) {
+    std::vector<torva::TRecordSpan> Spans;
+    Spans.reserve(static_cast<size_t>(Count) + 1);
+    DirectoryReader Reader(Stream, Start, Limit);
+    for (uint64_t I = 0; I < Count; ++I) {
+        const uint8_t* Fixed = Reader.Take(TCentralDirectoryFile::FixedSize);
+        if (!Fixed) break;
+        TCentralDirectoryFile Record;
+        Record.Decode(Fixed);
+        const uint8_t* Parts = Reader.Take(size_t{Record.NameLength} + Record.ExtraLength + Record.CommentLength);
+        if (!Parts) break;
+        const std::string_view Extra(reinterpret_cast<const char*>(Parts) + Record.NameLength, Record.ExtraLength);
+        torva::TZip64Values Values{Record.UnpackedSize, Record.PackedSize, Record.HeaderOffset, Record.DiskStart};
+        torva::ReadZip64Extra(Extra, Values);
+        Spans.push_back({Values.Offset + static_cast<uint64_t>(Shift), Values.Packed});
+    }
+    return Spans;
+}
+
 // Whether a filter on names keeps a record by the name of its Unicode Path field.
 bool KeepsUnicodeName(const TTorvaEntries::TNameFilter& Keep, std::string_view Name, std::string_view Extra) {
+    if (Extra.empty()) return false;
     const std::string Unicode = torva::UnicodePathName(Extra, Name);
     return !Unicode.empty() && Keep(Unicode);
 }
@@ -345,14 +375,12 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
         if (KeepTail)
             Reader.LoadWhole(A.FEnd.EndOfCentralDirOffset + static_cast<int64_t>(TEndOfCentralDir::FixedSize) +
                              A.FEnd.EndOfCentralDir.CommentLength);
-        // Under a filter the skipped records still count for the overlap check.
-        std::vector<torva::TRecordSpan> Spans;
-        if (Visit) {
-        } else if (Keep) {
-            Spans.reserve(static_cast<size_t>(Wanted));
-        } else {
-            FItems.reserve(static_cast<size_t>(Wanted));
-        }
+        // Under a filter the skipped records still count for the overlap check: decided as
+        // the records come while they lie in order, over all of their spans otherwise.
+        torva::TOrderedSpans Ordered(A);
+        std::vector<torva::TRecordSpan> Spans;  // every span so far, once one came out of order
+        bool AllSpans = false;
+        if (!Keep && !Visit) FItems.reserve(static_cast<size_t>(Wanted));
 
         uint64_t Found = 0;
         for (;; ++Found) {
@@ -389,7 +417,14 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
                 return false;
             }
             if (Keep && !Visit) {
-                Spans.push_back({Values.Offset + static_cast<uint64_t>(Shift), Values.Packed});
+                const torva::TRecordSpan Span{Values.Offset + static_cast<uint64_t>(Shift), Values.Packed};
+                if (AllSpans) {
+                    Spans.push_back(Span);
+                } else if (!Ordered.Add(Span)) {
+                    Spans = RecordSpansBefore(Stream, Start, Limit, Found, Shift);
+                    Spans.push_back(Span);
+                    AllSpans = true;
+                }
                 if (!Keep(Name) && !KeepsUnicodeName(Keep, Name, Extra)) continue;
             }
             ByteReader R(Parts, Variable);
@@ -423,7 +458,7 @@ bool TTorvaEntries::ReadCentralDirectory(TStream& Stream, const TNameFilter& Kee
             A.FEnd.EntryCountDisagrees = true;
             A.FEnd.EntryCount = Found;
         }
-        if (Keep) FOverlapping = torva::RecordSpansOverlap(A, Spans) ? 1 : 0;
+        if (Keep) FOverlapping = (AllSpans ? torva::RecordSpansOverlap(A, Spans) : Ordered.Overlap()) ? 1 : 0;
         if (KeepTail)
             if (std::optional<std::string> Tail = Reader.TakeWhole()) A.TakeKnownTail(Start, std::move(*Tail));
     } catch (const Exception& E) {

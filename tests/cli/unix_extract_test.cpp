@@ -178,6 +178,21 @@ open(sys.argv[1], "wb").write(data)
     EXPECT_EQ(ReadFile(Dir / "out/Grüße.txt"), "greetings");
     EXPECT_EQ(ReadFile(Dir / "out/stale.txt"), "kept its name");
     EXPECT_FALSE(Exists(Dir / "out/other.txt"));
+    // A listing shows and selects by the same names.
+    const struct {
+        std::vector<std::string> Patterns;
+        std::string Names;
+    } Lists[] = {{{}, std::string("Grüße.txt\0stale.txt\0", 22)},
+                 {{"Grüße.txt"}, std::string("Grüße.txt\0", 12)},
+                 {{"G*"}, std::string("Grüße.txt\0", 12)},
+                 {{"-x", "G*"}, std::string("stale.txt\0", 10)}};
+    for (const auto& L : Lists) {
+        std::vector<std::string> Args = {"list", "-0", Archive};
+        Args.insert(Args.end(), L.Patterns.begin(), L.Patterns.end());
+        const TRunResult Listed = RunCli(Args);
+        EXPECT_EQ(Listed.ExitCode, 0) << Listed.Err;
+        EXPECT_EQ(Listed.Out, L.Names) << (L.Patterns.empty() ? "" : L.Patterns.back());
+    }
 }
 
 // Without an extended timestamp the DOS time is local time, as unzip takes it, in any zone;

@@ -5,8 +5,11 @@
 #include "ZipBuilder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -217,6 +220,91 @@ TEST_F(ParallelRead, ManyThreadsAtOnceAgreeAndReportTheirData) {
     EXPECT_EQ(Mismatches, 0);
     EXPECT_EQ(HookMismatches, 0);
     EXPECT_EQ(Events, 0);
+}
+
+// Raw deflate data of Data that does not end: a sync flush leaves it at a block boundary,
+// so whatever follows is read as the next block's header.
+std::string UnfinishedDeflate(std::string_view Data) {
+    z_stream Z{};
+    if (deflateInit2(&Z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+    std::string Out(deflateBound(&Z, static_cast<uLong>(Data.size())) + 64, '\0');
+    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
+    Z.avail_in = static_cast<uInt>(Data.size());
+    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+    Z.avail_out = static_cast<uInt>(Out.size());
+    const int Result = deflate(&Z, Z_SYNC_FLUSH);
+    Out.resize(Z.total_out);
+    deflateEnd(&Z);
+    if (Result != Z_OK) throw std::runtime_error("deflate");
+    return Out;
+}
+
+// A stream that fails once it holds more than Limit bytes, as a full disk does.
+class TFillingStream : public TMemoryStream {
+public:
+    explicit TFillingStream(int64_t Limit) : FLimit(Limit) {}
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        if (Size() + Count > FLimit) throw EWriteError("Stream write error");
+        return TMemoryStream::Write(Buffer, Count);
+    }
+
+private:
+    int64_t FLimit;
+};
+
+// Entries large enough to be decoded ahead on a thread of their own when no progress hook
+// is asked for: the same bytes, verdicts and errors as the component's reading (which calls
+// its hooks, so decodes on the caller's thread), and a failing sink stops the decoding.
+TEST(ParallelReadLarge, DataDecodedAheadGivesWhatTheComponentGives) {
+    using zipbuilder::Entry;
+    constexpr size_t Large = (17u << 20) + 12345;  // more than 16 MiB, not a whole block
+    const std::string Content = Text(Large, 3);
+    std::vector<Entry> Entries;
+    Entry Whole{"whole.txt", Content};
+    Whole.method = 8;
+    Entries.push_back(Whole);
+    Entry Short = Whole;  // inflates to fewer bytes than stated
+    Short.name = "short.txt";
+    Short.unpackedSize = Large + (1u << 20);
+    Entries.push_back(Short);
+    Entry Longer = Whole;  // more data than stated
+    Longer.name = "longer.txt";
+    Longer.unpackedSize = Large - 100;
+    Entries.push_back(Longer);
+    Entry Broken = Whole;  // a reserved block type after 17 MiB of good data
+    Broken.name = "broken.txt";
+    Broken.packed = UnfinishedDeflate(Content) + std::string("\xff\xff\xff\xff", 4);
+    Entries.push_back(Broken);
+
+    ScratchDir Dir;
+    const std::string Path = Dir.File("large.zip");
+    WriteFile(Path, zipbuilder::Build(Entries).bytes);
+    TTorva Zip;
+    Zip.OpenFile(Path);
+    ASSERT_TRUE(Zip.IsZipFile());
+    Zip.OnDecompressFile = [](TTorva&, int32_t, int32_t) {};
+    TFileStream Source(Path, fmOpenRead);
+    std::vector<TOutcome> Got;
+    for (int I = 0; I < Zip.Entries().Count(); ++I) {
+        TTorvaEntriesEntry& E = Zip.Entries().Items(I);
+        SCOPED_TRACE(E.FileName());
+        const TOutcome Expected = Read([&](TStream& Out) { E.ExtractToStream(Out); }, [&] { return E.Test(); });
+        Got.push_back(
+            Read([&](TStream& Out) { ExtractEntryToStream(Source, E, Out); }, [&] { return TestEntry(Source, E); }));
+        EXPECT_TRUE(Got.back() == Expected);
+
+        // A sink that fails after a few blocks: its error, nothing kept, and no thread left.
+        TFillingStream Full(3 << 20);
+        EXPECT_THROW(ExtractEntryToStream(Source, E, Full), EWriteError);
+        EXPECT_EQ(Full.Size(), 0);
+    }
+    // The cases show what they claim.
+    EXPECT_EQ(Got[0].Direct, "ok:" + Content);
+    EXPECT_EQ(Got[0].Test, "ok:true");
+    EXPECT_EQ(Got[1].Direct, "ok:");
+    EXPECT_EQ(Got[1].Test, "ok:false");
+    EXPECT_NE(Got[2].Direct.find("The data of longer.txt is longer than its stated size"), std::string::npos);
+    EXPECT_NE(Got[3].Direct.find(": Error"), std::string::npos);
 }
 
 }  // namespace

@@ -400,6 +400,11 @@ TEST(Parse, DirectoryReadForNamedEntriesAgreesWithTheWholeReading) {
         {"a later record is damaged", Patched(Plain, Last, 0x12345678)},
         {"a later zip64 field is cut short", CutShort.bytes},
         {"a later record points into the directory", Patched(Plain, Last + 42, Plain.centralOffset)},
+        // The first and the last record (of the same size) trade places: out of order, apart.
+        {"records out of order",
+         Patched(zipbuilder::Archive{Patched(Plain, Plain.centralOffset + 42, Plain.localOffsets[4])}, Last + 42,
+                 Plain.localOffsets[0])},
+        {"records out of order that overlap", Patched(Plain, Second + 42, Plain.localOffsets[3])},
     };
     const std::vector<std::string> Names = {"a.txt", "c.txt", "B/b.txt", "b/", "none"};
     for (const auto& C : Cases) {
@@ -433,6 +438,12 @@ TEST(Parse, DirectoryReadForNamedEntriesAgreesWithTheWholeReading) {
                     .Overlapping);
     EXPECT_TRUE(ReadDirectory(
                     Cases[6].Bytes, [](std::string_view) { return false; }, true)
+                    .Overlapping);
+    EXPECT_FALSE(ReadDirectory(
+                     Cases[7].Bytes, [](std::string_view) { return false; }, true)
+                     .Overlapping);
+    EXPECT_TRUE(ReadDirectory(
+                    Cases[8].Bytes, [](std::string_view) { return false; }, true)
                     .Overlapping);
     EXPECT_FALSE(ReadDirectory(
                      Cases[4].Bytes, [](std::string_view) { return false; }, true)

@@ -9,6 +9,9 @@
 #include <limits>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -299,6 +302,48 @@ TEST(DosTime, DecodeRoundsToTheMillisecond) {
     DecodeDateTime(-1.25, Y, M, D, h, m, s, ms);  // before day 0 the fraction still counts forward
     EXPECT_EQ(Y * 10000 + M * 100 + D, 18991229);
     EXPECT_EQ(h, 6);
+}
+
+// Local times convert as mktime converts them, in hours the zone's offset changes in (at the
+// hour, on the half hour, a whole day skipped) and in the hours around them, whatever was
+// converted before and under whichever zone.
+TEST(DosTime, LocalTimesConvertAsMktimeDoes) {
+    const char* Saved = std::getenv("TZ");
+    const std::string Before = Saved ? Saved : "";
+    const struct {
+        int Year, Month, Day;
+    } Days[] = {{2024, 3, 31}, {2024, 10, 27}, {2024, 3, 10}, {2024, 11, 3},
+                {2024, 4, 7},  {2024, 10, 6},  {2011, 12, 30}};
+    for (const char* Zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Pacific/Apia"}) {
+        ::setenv("TZ", Zone, 1);
+        ::tzset();
+        for (const auto& D : Days)
+            for (int Hour = 0; Hour < 5; ++Hour)
+                for (int Minute = 0; Minute < 60; Minute += 7)
+                    for (int Second : {0, 58}) {
+                        SCOPED_TRACE(std::string(Zone) + " " + std::to_string(D.Year) + "-" + std::to_string(D.Month) +
+                                     "-" + std::to_string(D.Day) + " " + std::to_string(Hour) + ":" +
+                                     std::to_string(Minute) + ":" + std::to_string(Second));
+                        std::tm Local{};
+                        Local.tm_year = D.Year - 1900;
+                        Local.tm_mon = D.Month - 1;
+                        Local.tm_mday = D.Day;
+                        Local.tm_hour = Hour;
+                        Local.tm_min = Minute;
+                        Local.tm_sec = Second;
+                        Local.tm_isdst = -1;
+                        const std::time_t Expected = std::mktime(&Local);
+                        const auto Got =
+                            LocalDateTimeToUnixTime(EncodeDateTime(D.Year, D.Month, D.Day, Hour, Minute, Second, 0));
+                        ASSERT_TRUE(Got.has_value());
+                        EXPECT_EQ(*Got, static_cast<int64_t>(Expected));
+                    }
+    }
+    if (Saved)
+        ::setenv("TZ", Before.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 }  // namespace
