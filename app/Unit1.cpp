@@ -336,8 +336,9 @@ void TForm1::ConnectCommands() {
 
     connect(TorvaTreeView1, &TTorvaTreeView::Change, this,
             [this](QTreeWidgetItem* Node) { RunCommand([this, Node] { TorvaTreeView1Change(Node); }); });
-    connect(TorvaTreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* Node) { UpdateTreeIcon(Node); });
-    connect(TorvaTreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* Node) { UpdateTreeIcon(Node); });
+    // Every node of a kind shows the one icon of its kind, asked for as it is drawn.
+    TorvaTreeView1->SetNodeIcons(
+        [this](const QTreeWidgetItem* Node) { return TreeIcon(const_cast<QTreeWidgetItem*>(Node)); });
     OnCommand(TorvaTreeView1, &QTreeWidget::itemDoubleClicked, &TForm1::TorvaTreeView1DblClick);
     connect(TorvaTreeView1, &QWidget::customContextMenuRequested, this, &TForm1::ShowTreeMenu);
 
@@ -400,6 +401,7 @@ void TForm1::SetUpIcons() {
     const QIcon FolderIcon(Folder.Image(0));
     ImageList2 = {FolderIcon, FolderIcon, IconOf(Archive), IconOf(File)};
     FTreeIcons.clear();  // made again from these images
+    TorvaTreeView1->viewport()->update();
 }
 
 void TForm1::SetUpShortcutPrecedence() {
@@ -642,7 +644,179 @@ void TForm1::CloseZipArchive1Click() {
 // Refresh after every change, folder filter, icons, progress, view styles
 // ---------------------------------------------------------------------------------------
 
+// The views' rows and names, made from the entry collection when a view asks for them: the
+// list keeps the text of the rows it shows, the tree reads each name while it is built. Made
+// on the worker thread at the end of work (the folder of every entry, the entries' times),
+// read on the window's thread afterwards, and detached from the collection at its next change.
+class TArchiveRows final : public TViewRowSource, public TTreeNameSource {
+public:
+    explicit TArchiveRows(const TTorvaEntries& Entries) : FEntries(&Entries), FEncrypted(TForm1::tr("Encrypted")) {
+        const int Count = Entries.Count();
+        FKeyOf.reserve(size_t(Count));
+        Times.reserve(size_t(Count));
+        // An entry shown as stored has the folder of its stored bytes up to the last "/" or
+        // "\" (no UTF-8 sequence holds either byte): the entries of the same such bytes share
+        // a key, found through an open-addressing index of keys. Any other entry has a key of
+        // its own. Keys of the same text are tested alike, so the list shows the same.
+        std::vector<int> Slots(16, -1);
+        std::vector<size_t> Hashes;  // of every key, for growing the index
+        const auto Place = [&](int Key) {
+            const size_t Mask = Slots.size() - 1;
+            size_t S = Hashes[size_t(Key)] & Mask;
+            while (Slots[S] >= 0) S = (S + 1) & Mask;
+            Slots[S] = Key;
+        };
+        size_t SharedKeys = 0;
+        for (int I = 0; I < Count; ++I) {
+            const TTorvaEntriesEntry& Entry = Entries.Items(I);
+            Times.push_back(Entry.LastModified());
+            int Key = -1;
+            const bool Shared = ops::ShownAsStored(Entry);
+            if (Shared) {
+                const std::string_view Folder = StoredFolder(Entry);
+                const size_t Hash = std::hash<std::string_view>()(Folder);
+                const size_t Mask = Slots.size() - 1;
+                for (size_t S = Hash & Mask; Slots[S] >= 0 && Key < 0; S = (S + 1) & Mask)
+                    if (Hashes[size_t(Slots[S])] == Hash && StoredFolder(Entries.Items(FKeyFirst[Slots[S]])) == Folder)
+                        Key = Slots[S];
+                if (Key < 0) Hashes.push_back(Hash);
+            } else {
+                Hashes.push_back(0);
+            }
+            if (Key < 0) {
+                Key = int(FKeyFirst.size());
+                FKeyFirst.push_back(I);
+                if (Shared) {
+                    if (2 * ++SharedKeys > Slots.size()) {
+                        Slots.assign(Slots.size() * 2, -1);
+                        for (int K = 0; K < Key; ++K)
+                            if (ops::ShownAsStored(Entries.Items(FKeyFirst[size_t(K)]))) Place(K);
+                    }
+                    Place(Key);
+                }
+            }
+            FKeyOf.push_back(Key);
+        }
+    }
+
+    // The collection changed or went: from now on there are no rows and no names.
+    void Detach() { FEntries = nullptr; }
+
+    // The entries' modification times, by row (the date column sorts by them).
+    std::vector<double> Times;
+
+    int RowCount() const override { return FEntries ? int(FKeyOf.size()) : 0; }
+    int KeyCount() const override { return int(FKeyFirst.size()); }
+    QString KeyText(int Key) const override {
+        const TTorvaEntriesEntry& Entry = FEntries->Items(FKeyFirst[size_t(Key)]);
+        if (ops::ShownAsStored(Entry)) {  // the stored folder alone
+            const std::string_view Stored = StoredFolder(Entry);
+            return QString::fromUtf8(Stored.data(), qsizetype(Stored.size())).replace(u'/', u'\\');
+        }
+        qsizetype FolderLength;
+        return ShownNameOf(Entry, FolderLength).left(FolderLength);
+    }
+    int KeyOf(int Row) const override { return FKeyOf[size_t(Row)]; }
+    QString FileName(int Row) const override {
+        qsizetype FolderLength;
+        return ShownNameOf(FEntries->Items(Row), FolderLength).mid(FolderLength);
+    }
+    QString Row(int Row) const override;
+
+    int NameCount() const override { return RowCount(); }
+    QString Name(int I) const override {
+        qsizetype FolderLength;
+        return ShownNameOf(FEntries->Items(I), FolderLength);
+    }
+    qint32 Index(int I) const override { return I; }
+    qsizetype NameLength(int I) const override {
+        const TTorvaEntriesEntry& Entry = FEntries->Items(I);
+        if (!ops::ShownAsStored(Entry)) return Name(I).size();
+        // Valid UTF-8: a UTF-16 unit for every byte that starts a character, two for a
+        // character beyond the first plane.
+        qsizetype Units = 0;
+        for (const char C : Entry.FileName()) {
+            const auto B = static_cast<unsigned char>(C);
+            Units += (B & 0xC0) != 0x80;
+            Units += B >= 0xF0;
+        }
+        return Units;
+    }
+
+private:
+    // The stored name up to its last "/" or "\".
+    static std::string_view StoredFolder(const TTorvaEntriesEntry& Entry) {
+        const std::string& Stored = Entry.FileName();
+        const size_t Separator = Stored.find_last_of("/\\");
+        return std::string_view(Stored).substr(0, Separator == std::string::npos ? 0 : Separator + 1);
+    }
+    // The whole shown name in backslash form; its folder part ends after FolderLength units.
+    static QString ShownNameOf(const TTorvaEntriesEntry& Entry, qsizetype& FolderLength) {
+        if (ops::ShownAsStored(Entry)) {
+            const std::string& Stored = Entry.FileName();
+            QString Name = QString::fromUtf8(Stored.data(), qsizetype(Stored.size()));
+            Name.replace(u'/', u'\\');
+            FolderLength = Name.lastIndexOf(u'\\') + 1;
+            return Name;
+        }
+        const ops::TShownName Shown = ops::ShownName(Entry);
+        const QString Folder = QString::fromStdString(Shown.Folder);
+        FolderLength = Folder.size();
+        return Folder + QString::fromStdString(Shown.File);
+    }
+
+    const TTorvaEntries* FEntries;
+    std::vector<qint32> FKeyOf;     // each entry's key
+    std::vector<qint32> FKeyFirst;  // each key's first entry, whose folder is the key's text
+    QString FEncrypted;
+    mutable TDateFormatter FDates;
+};
+
+QString TArchiveRows::Row(int Row) const {
+    const TTorvaEntriesEntry& Entry = FEntries->Items(Row);
+    qsizetype FolderLength;
+    const QString Name = ShownNameOf(Entry, FolderLength);
+    const QStringView Folder = QStringView(Name).left(FolderLength);
+    const QStringView File = QStringView(Name).mid(FolderLength);
+    const QChar Tab = u'\t';
+
+    // The fields in text, then the row in one allocation of its exact size.
+    const QString& Date = FDates.Text(Entry.LastModified());
+    char Unpacked[24], Packed[24], Ratio[48], Crc[8], Attributes[24];
+    const auto UnpackedEnd = std::to_chars(Unpacked, std::end(Unpacked), Entry.UnpackedSize()).ptr;
+    const auto PackedEnd = std::to_chars(Packed, std::end(Packed), Entry.PackedSize()).ptr;
+    const int RatioLength = RatioChars(Entry.UnpackedSize(), Entry.PackedSize(), Ratio, sizeof Ratio);
+    for (int Digit = 0; Digit < 8; ++Digit) Crc[Digit] = "0123456789ABCDEF"[(Entry.Crc() >> (28 - 4 * Digit)) & 0xF];
+    // Entries made on Unix show their mode as ls does; the others the attribute value.
+    char* AttributesEnd;
+    if (Entry.UnixMode() != 0) {
+        const std::string Mode = UnixModeText(Entry.UnixMode());
+        AttributesEnd = std::copy_n(Mode.data(), std::min(Mode.size(), sizeof Attributes), Attributes);
+    } else {
+        AttributesEnd =
+            std::to_chars(Attributes, std::end(Attributes), static_cast<int32_t>(Entry.ExternalAttributes())).ptr;
+    }
+    const QString Comment = Entry.Comment().empty() ? QString() : DecodeName(Entry.Comment());
+    const QStringView Encrypted = Entry.Encrypted() ? QStringView(FEncrypted) : QStringView();
+
+    QString Text;
+    Text.reserve(2 * Folder.size() + File.size() + Date.size() + (UnpackedEnd - Unpacked) + (PackedEnd - Packed) +
+                 RatioLength + Comment.size() + 8 + Encrypted.size() + (AttributesEnd - Attributes) + 10);
+    Text.append(Folder).append(u'=').append(File).append(Tab).append(Folder).append(Tab).append(Date).append(Tab);
+    Text.append(QLatin1StringView(Unpacked, UnpackedEnd)).append(Tab);
+    Text.append(QLatin1StringView(Packed, PackedEnd)).append(Tab);
+    Text.append(QLatin1StringView(Ratio, RatioLength)).append(Tab);
+    Text.append(Comment).append(Tab);
+    Text.append(QLatin1StringView(Crc, 8)).append(Tab);
+    Text.append(Encrypted).append(Tab);
+    Text.append(QLatin1StringView(Attributes, AttributesEnd));
+    return Text;
+}
+
 void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
+    // The rows the views were filled from name entries that may be gone now.
+    if (FShownRows) FShownRows->Detach();
+    FShownRows.reset();
     if (ChangeType == zcOpened || ChangeType == zcClosed) WatchArchiveFile();
     TorvaListView1->Clear();
     TorvaTreeView1->clear();
@@ -659,85 +833,16 @@ void TForm1::Torva1ZipChange(TTorva&, int ChangeType) {
     StatusPanel1->clear();
     if (FSkipViewFill) return;
 
-    TViewRows Made;
-    const TViewRows& View = FPreparedRows ? *FPreparedRows : (Made = MakeViewRows());
-    TorvaTreeView1->BuildTree(View.Names);
-    UpdateTreeIcons();
-    TorvaListView1->SetFieldSortKeys(2, View.Times);  // the date column sorts by time
-    TorvaListView1->LoadRows(View.Rows);
+    std::shared_ptr<TArchiveRows> Rows = FPreparedRows ? std::move(FPreparedRows) : MakeViewRows();
+    FPreparedRows.reset();
+    TorvaTreeView1->BuildTree(*Rows);
+    TorvaListView1->SetFieldSortKeys(2, std::move(Rows->Times));  // the date column sorts by time
+    FShownRows = Rows;
+    TorvaListView1->LoadRowsFrom(std::move(Rows));
     UpdateStatusSummary();
 }
 
-TForm1::TViewRows TForm1::MakeViewRows() {
-    TTorvaEntries& Entries = Torva1.Entries();
-    const int Count = Entries.Count();
-    TViewRows View;
-    TTreeInputList& Names = View.Names;
-    Names.reserve(Count);
-    QStringList& Rows = View.Rows;
-    Rows.reserve(Count);
-    std::vector<double>& Times = View.Times;
-    Times.reserve(size_t(Count));
-    TDateFormatter Dates;
-    const QChar Tab = u'\t';
-    const QString EncryptedText = tr("Encrypted");
-    for (int i = 0; i < Count; ++i) {
-        const TTorvaEntriesEntry& Entry = Entries.Items(i);
-        // The whole shown name in one string, shared with the tree's input; its folder part
-        // ends after the last "\".
-        QString Name;
-        qsizetype FolderLength;
-        if (ops::ShownAsStored(Entry)) {
-            const std::string& Stored = Entry.FileName();
-            Name = QString::fromUtf8(Stored.data(), qsizetype(Stored.size()));
-            Name.replace(u'/', u'\\');
-            FolderLength = Name.lastIndexOf(u'\\') + 1;
-        } else {
-            const ops::TShownName Shown = ops::ShownName(Entry);
-            const QString Folder = QString::fromStdString(Shown.Folder);
-            Name = Folder + QString::fromStdString(Shown.File);
-            FolderLength = Folder.size();
-        }
-        Names.append({Name, i});
-        const QStringView Folder = QStringView(Name).left(FolderLength);
-        const QStringView File = QStringView(Name).mid(FolderLength);
-
-        // The fields in text, then the row in one allocation of its exact size.
-        const QString& Date = Dates.Text(Entry.LastModified());
-        Times.push_back(Entry.LastModified());
-        char Unpacked[24], Packed[24], Ratio[48], Crc[8], Attributes[24];
-        const auto UnpackedEnd = std::to_chars(Unpacked, std::end(Unpacked), Entry.UnpackedSize()).ptr;
-        const auto PackedEnd = std::to_chars(Packed, std::end(Packed), Entry.PackedSize()).ptr;
-        const int RatioLength = RatioChars(Entry.UnpackedSize(), Entry.PackedSize(), Ratio, sizeof Ratio);
-        for (int Digit = 0; Digit < 8; ++Digit)
-            Crc[Digit] = "0123456789ABCDEF"[(Entry.Crc() >> (28 - 4 * Digit)) & 0xF];
-        // Entries made on Unix show their mode as ls does; the others the attribute value.
-        char* AttributesEnd;
-        if (Entry.UnixMode() != 0) {
-            const std::string Mode = UnixModeText(Entry.UnixMode());
-            AttributesEnd = std::copy_n(Mode.data(), std::min(Mode.size(), sizeof Attributes), Attributes);
-        } else {
-            AttributesEnd =
-                std::to_chars(Attributes, std::end(Attributes), static_cast<int32_t>(Entry.ExternalAttributes())).ptr;
-        }
-        const QString Comment = Entry.Comment().empty() ? QString() : DecodeName(Entry.Comment());
-        const QStringView Encrypted = Entry.Encrypted() ? QStringView(EncryptedText) : QStringView();
-
-        QString Row;
-        Row.reserve(2 * Folder.size() + File.size() + Date.size() + (UnpackedEnd - Unpacked) + (PackedEnd - Packed) +
-                    RatioLength + Comment.size() + 8 + Encrypted.size() + (AttributesEnd - Attributes) + 10);
-        Row.append(Folder).append(u'=').append(File).append(Tab).append(Folder).append(Tab).append(Date).append(Tab);
-        Row.append(QLatin1StringView(Unpacked, UnpackedEnd)).append(Tab);
-        Row.append(QLatin1StringView(Packed, PackedEnd)).append(Tab);
-        Row.append(QLatin1StringView(Ratio, RatioLength)).append(Tab);
-        Row.append(Comment).append(Tab);
-        Row.append(QLatin1StringView(Crc, 8)).append(Tab);
-        Row.append(Encrypted).append(Tab);
-        Row.append(QLatin1StringView(Attributes, AttributesEnd));
-        Rows.append(std::move(Row));
-    }
-    return View;
-}
+std::shared_ptr<TArchiveRows> TForm1::MakeViewRows() { return std::make_shared<TArchiveRows>(Torva1.Entries()); }
 
 void TForm1::TorvaTreeView1Change(QTreeWidgetItem* Node) {
     QString Path;
@@ -771,7 +876,7 @@ int TForm1::TorvaTreeView1GetSelectedIndex(QTreeWidgetItem* Node) const {
     return -1;
 }
 
-void TForm1::UpdateTreeIcon(QTreeWidgetItem* Node) {
+QIcon TForm1::TreeIcon(QTreeWidgetItem* Node) {
     const int Normal = TorvaTreeView1GetImageIndex(Node);
     const int Selected = TorvaTreeView1GetSelectedIndex(Node);
     const QSize Size = TorvaTreeView1->iconSize().isValid() ? TorvaTreeView1->iconSize() : QSize(16, 16);
@@ -785,15 +890,7 @@ void TForm1::UpdateTreeIcon(QTreeWidgetItem* Node) {
         if (Selected >= 0 && Selected < ImageList2.size())
             At->second.addPixmap(ImageList2[Selected].pixmap(Size), QIcon::Selected);
     }
-    Node->setIcon(0, At->second);
-}
-
-void TForm1::UpdateTreeIcons() {
-    std::function<void(QTreeWidgetItem*)> Walk = [&](QTreeWidgetItem* Node) {
-        UpdateTreeIcon(Node);
-        for (int i = 0; i < Node->childCount(); ++i) Walk(Node->child(i));
-    };
-    for (int i = 0; i < TorvaTreeView1->topLevelItemCount(); ++i) Walk(TorvaTreeView1->topLevelItem(i));
+    return At->second;
 }
 
 void TForm1::Torva1CompressFile(TTorva&, int32_t Current, int32_t Total) {

@@ -45,6 +45,8 @@ class TWorkRunner;
 // BrowseForFolder's flag: only file-system folders can be chosen (the only kind there is here).
 constexpr unsigned BIF_RETURNONLYFSDIRS = 0x0001;
 
+class TArchiveRows;  // the views' rows and names over the entry collection (Unit1.cpp)
+
 class TForm1 : public QMainWindow, public Ui_TForm1 {
     Q_OBJECT
 
@@ -254,8 +256,9 @@ private:
     void FitToolbarCaptions();  // Unit1Theme.cpp
     void RestoreSettings();
     void SaveSettings();
-    void UpdateTreeIcons();
-    void UpdateTreeIcon(QTreeWidgetItem* Node);
+    // The icon of a tree node: the images of TorvaTreeView1GetImageIndex (normal) and
+    // TorvaTreeView1GetSelectedIndex (selected), one icon per pair.
+    QIcon TreeIcon(QTreeWidgetItem* Node);
     void ShowListMenu(const QPoint& Pos);
     void ShowTreeMenu(const QPoint& Pos);
     void ShowError(const QString& Message);
@@ -308,16 +311,13 @@ private:
     // Closes the window (queued) when closing was asked for and no work runs any more.
     void CloseIfAsked();
 
-    // The texts both views are filled from, made from the entry collection.
-    struct TViewRows {
-        TTreeInputList Names;
-        QStringList Rows;
-        std::vector<double> Times;
-    };
-    TViewRows MakeViewRows();
+    // The rows and names both views are filled from, over the entry collection.
+    std::shared_ptr<TArchiveRows> MakeViewRows();
     // Made on the worker thread at the end of long work that changed the archive, so the
     // refresh on the window's thread only fills the views; empty otherwise.
-    std::optional<TViewRows> FPreparedRows;
+    std::shared_ptr<TArchiveRows> FPreparedRows;
+    // What the views were filled from last; detached at the next change.
+    std::shared_ptr<TArchiveRows> FShownRows;
     // While the change notifications of one work are replayed, every one but the last
     // leaves the views empty: the last one fills them once.
     bool FSkipViewFill = false;

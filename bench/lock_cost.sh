@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cost of the archive lock, the freshness check and the flushes on the small changes:
-# add one 1 KiB file to an archive of 2000 files (about 30 MiB), replace one of its entries
-# and delete one entry from its middle, with and without --no-sync, timed for two torva-cli
-# builds side by side, and the delete by zip -d (with and without a sync) beside them.
+# add one 1 KiB file to an archive of 2000 files (about 30 MiB), replace one of its entries,
+# delete one entry from its middle and add a folder of 100 files of 1 KiB (a batch), with and
+# without --no-sync, and set the comment, timed for two torva-cli builds side by side, and
+# the delete by zip -d (with and without a sync) beside them.
 #
 #   bench/lock_cost.sh BASELINE_TORVA_CLI CANDIDATE_TORVA_CLI [RUNS]
 #
@@ -26,6 +27,11 @@ fi
 # A file of the name of an entry, for the replacing add.
 mkdir -p "$dir/dir24"
 [ -f "$dir/dir24/file1024.txt" ] || head -c 40000 /dev/urandom | base64 > "$dir/dir24/file1024.txt"
+# The folder of the batch add.
+if [ ! -d "$dir/batch" ]; then
+  mkdir -p "$dir/batch"
+  for i in $(seq -w 1 100); do head -c 1024 /dev/urandom > "$dir/batch/f$i.bin"; done
+fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 prep="cp $dir/a.zip $dir/w.zip && sync $dir/w.zip"
 hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-json "$dir/runs.json" \
@@ -42,7 +48,13 @@ hyperfine -N --warmup 2 --runs "$runs" --prepare "sh -c '$prep'" --export-json "
   -n "replace, baseline" "sh -c 'cd $dir && $base add w.zip dir24/file1024.txt'" \
   -n "replace, candidate" "sh -c 'cd $dir && $cand add w.zip dir24/file1024.txt'" \
   -n "replace --no-sync, baseline" "sh -c 'cd $dir && $base add --no-sync w.zip dir24/file1024.txt'" \
-  -n "replace --no-sync, candidate" "sh -c 'cd $dir && $cand add --no-sync w.zip dir24/file1024.txt'" >/dev/null
+  -n "replace --no-sync, candidate" "sh -c 'cd $dir && $cand add --no-sync w.zip dir24/file1024.txt'" \
+  -n "batch add, baseline" "sh -c 'cd $dir && $base add -r w.zip batch'" \
+  -n "batch add, candidate" "sh -c 'cd $dir && $cand add -r w.zip batch'" \
+  -n "batch add --no-sync, baseline" "sh -c 'cd $dir && $base add -r --no-sync w.zip batch'" \
+  -n "batch add --no-sync, candidate" "sh -c 'cd $dir && $cand add -r --no-sync w.zip batch'" \
+  -n "comment, baseline" "$base comment --set 'a note' $dir/w.zip" \
+  -n "comment, candidate" "$cand comment --set 'a note' $dir/w.zip" >/dev/null
 python3 - "$dir/runs.json" <<'PY'
 import json, sys
 rows = json.load(open(sys.argv[1]))["results"]

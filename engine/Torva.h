@@ -276,36 +276,38 @@ private:
     friend class TTorva;
     friend class torva::TArchiveWriter;
 
+    // The members are ordered so that the small ones share one word: an archive of a million
+    // entries holds a million of these.
     TTorvaEntries* FCollection;
     TCentralDirectoryFile FCentralRecord;
     // Held apart from the entry, and only once it is read or written: an archive opened for
     // a change of a few entries never builds the local records of the others.
     mutable std::unique_ptr<TLocalFile> FLocalRecord;
-    // False while a deferred local record is still to be read (see LocalRecord); set, with
-    // release order, only once FLocalRecord holds the record.
-    mutable std::atomic<bool> FLocalRecordRead{true};
     // Keeps Record as the entry's local record, read now.
     const TLocalFile& AdoptLocalRecord(TLocalFile&& Record) const;
     uint64_t FUnpackedSize = 0;
     uint64_t FPackedSize = 0;
     uint64_t FLocalOffset = 0;
     TDateTime FLastModified = 0;
-    bool FEncrypted = false;
-    bool FIsDirectory = false;
-    TZipCompressionType FCompressionKind = ctUnknown;
-    bool FMarked = false;
     // The name as IndexOf compares it (stored form, case folded), made on first use: a name
     // never changes once the entry is filled, and folding every name on every look-up made
-    // adding many files quadratic in folding work.
+    // adding many files quadratic in folding work. Held apart from the entry (most entries
+    // never need it), null until made.
+    mutable std::unique_ptr<std::string> FFoldedName;
+    const std::string& FoldedName() const;
+    TZipCompressionType FCompressionKind = ctUnknown;
+    // False while a deferred local record is still to be read (see LocalRecord); set, with
+    // release order, only once FLocalRecord holds the record.
+    mutable std::atomic<bool> FLocalRecordRead{true};
+    bool FEncrypted = false;
+    bool FIsDirectory = false;
+    bool FMarked = false;
     // Moves the entry's local header to Offset: the 64-bit value and the record's field
     // (all ones when it does not fit 32 bits).
     void PlaceAt(uint64_t Offset) {
         FLocalOffset = Offset;
         FCentralRecord.HeaderOffset = Offset >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(Offset);
     }
-    mutable std::string FFoldedName;
-    mutable bool FFoldedNameValid = false;
-    const std::string& FoldedName() const;
 };
 
 // ---------------------------------------------------------------------------------------

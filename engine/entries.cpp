@@ -35,11 +35,8 @@ void TTorvaEntries::Clear() {
 }
 
 const std::string& TTorvaEntriesEntry::FoldedName() const {
-    if (!FFoldedNameValid) {
-        FFoldedName = FoldCase(ToZipName(FileName()));
-        FFoldedNameValid = true;
-    }
-    return FFoldedName;
+    if (!FFoldedName) FFoldedName = std::make_unique<std::string>(FoldCase(ToZipName(FileName())));
+    return *FFoldedName;
 }
 
 namespace {
@@ -71,8 +68,7 @@ int TTorvaEntries::IndexOf(const std::string& FileName) const {
     for (size_t i = 0; i < FItems.size(); ++i) {
         const TTorvaEntriesEntry& Item = *FItems[i];
         // A single look-up need not fold and keep every name.
-        const TFoldedMatch Match =
-            Item.FFoldedNameValid ? TFoldedMatch::Unknown : CompareFolded(Item.FileName(), Wanted);
+        const TFoldedMatch Match = Item.FFoldedName ? TFoldedMatch::Unknown : CompareFolded(Item.FileName(), Wanted);
         if (Match == TFoldedMatch::Same || (Match == TFoldedMatch::Unknown && Item.FoldedName() == Wanted))
             return static_cast<int>(i);
     }

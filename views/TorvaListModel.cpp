@@ -69,10 +69,22 @@ void TTorvaListModel::Reorder(const std::vector<int>& Order) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> NewRowOf(Order.size());
     for (size_t K = 0; K < Order.size(); ++K) NewRowOf[Order[K]] = int(K);
-    std::vector<TListItem> Sorted;
-    Sorted.reserve(FItems.size());
-    for (int Old : Order) Sorted.push_back(std::move(FItems[Old]));
-    FItems.swap(Sorted);
+    // In place, cycle by cycle: a million items are not copied into a second vector.
+    std::vector<bool> Placed(Order.size(), false);
+    for (size_t Start = 0; Start < Order.size(); ++Start) {
+        if (Placed[Start]) continue;
+        TListItem Held = std::move(FItems[Start]);
+        for (size_t K = Start;;) {
+            Placed[K] = true;
+            const size_t From = size_t(Order[K]);
+            if (From == Start) {
+                FItems[K] = std::move(Held);
+                break;
+            }
+            FItems[K] = std::move(FItems[From]);
+            K = From;
+        }
+    }
     const QModelIndexList From = persistentIndexList();
     QModelIndexList To;
     To.reserve(From.size());

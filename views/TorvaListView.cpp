@@ -7,7 +7,6 @@
 #include "TorvaListModel.h"
 
 #include <QApplication>
-#include <QCollatorSortKey>
 #include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
@@ -128,7 +127,63 @@ QIcon GenericFileIcon(int Size) {
     return QIcon(Sheet);
 }
 
+// The rows of a string list as a source: every row has a key of its own.
+class TStringListRows final : public TViewRowSource {
+public:
+    explicit TStringListRows(QStringList Rows) : FRows(std::move(Rows)) {}
+    int RowCount() const override { return int(FRows.size()); }
+    int KeyCount() const override { return int(FRows.size()); }
+    QString KeyText(int Key) const override {
+        const qsizetype Eq = FRows[Key].indexOf(u'=');
+        return Eq < 0 ? QString() : FRows[Key].left(Eq);
+    }
+    int KeyOf(int Row) const override { return Row; }
+    QString Row(int Row) const override { return FRows[Row]; }
+
+private:
+    QStringList FRows;
+};
+
+// The folder names of a load, each once with case ignored: an open-addressing index of
+// positions in Names (the first form stays).
+class TFoldedNames {
+public:
+    explicit TFoldedNames(const QStringList& Names) : FNames(Names) {}
+    bool Contains(QStringView Name) const {
+        if (FSlots.empty()) return false;
+        const size_t Mask = FSlots.size() - 1;
+        for (size_t S = TorvaFoldedHash(Name) & Mask; FSlots[S] >= 0; S = (S + 1) & Mask)
+            if (TorvaFoldedEqual(FNames[FSlots[S]], Name)) return true;
+        return false;
+    }
+    // The last name of Names is new: index it.
+    void Added() {
+        if (2 * FNames.size() > qsizetype(FSlots.size())) {
+            FSlots.assign(std::max<size_t>(16, FSlots.size() * 2), -1);
+            for (int I = 0; I + 1 < int(FNames.size()); ++I) Place(I);
+        }
+        Place(int(FNames.size()) - 1);
+    }
+
+private:
+    void Place(int I) {
+        const size_t Mask = FSlots.size() - 1;
+        size_t S = TorvaFoldedHash(FNames[I]) & Mask;
+        while (FSlots[S] >= 0) S = (S + 1) & Mask;
+        FSlots[S] = I;
+    }
+    const QStringList& FNames;
+    std::vector<int> FSlots;
+};
+
 }  // namespace
+
+QString TViewRowSource::FileName(int Row) const {
+    const QString Text = this->Row(Row);
+    const qsizetype Start = Text.indexOf(u'=') + 1;
+    const qsizetype Tab = Text.indexOf(u'\t', Start);
+    return Tab < 0 ? QString() : Text.mid(Start, Tab - Start);
+}
 
 // ---- construction ------------------------------------------------------------------------------
 
@@ -352,6 +407,16 @@ void TTorvaListView::UpdateItemSize() {
 // ---- loading -----------------------------------------------------------------------------------
 
 void TTorvaListView::LoadRows(const QStringList& Rows) {
+    FStoredRows = Rows;
+    LoadFrom(std::make_shared<TStringListRows>(FStoredRows));
+}
+
+void TTorvaListView::LoadRowsFrom(std::shared_ptr<const TViewRowSource> Rows) {
+    FStoredRows.clear();
+    LoadFrom(std::move(Rows));
+}
+
+void TTorvaListView::LoadFrom(std::shared_ptr<const TViewRowSource> Rows) {
     FFolderNames.clear();
     const bool WasEnabled = updatesEnabled();
     setUpdatesEnabled(false);
@@ -359,61 +424,58 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
 
     const QString F = FFilterFolder;
     const QString LowerF = F.toLower();
-    FStoredRows = Rows;
+    FStoredSource = std::move(Rows);
+    const TViewRowSource* Source = FStoredSource.get();
+    const int RowCount = Source ? Source->RowCount() : 0;
 
-    // Pick the rows to show, and gather the folder names below F from the others.
-    struct TShownRow {
-        QStringView Rest;
-        int Index;
-    };
-    std::vector<TShownRow> Shown;
-    Shown.reserve(FStoredRows.size());
+    // Pick the rows to show, and gather the folder names below F from the others. Each key is
+    // tested once, at its first row.
+    std::vector<int> Shown;
     const bool UseMask = !FFilterWildcard.isEmpty() && FFilterWildcard != QLatin1String("*.*");
     std::optional<TMask> Mask;  // compiled when the first row reaches the wildcard test
-    QHash<QString, bool> FolderKeys;
+    TFoldedNames FolderKeys(FFolderNames);
     const bool DeriveFolders = FFiltered && FShowFolders;
-    // The folder of the row before is most often the folder of this one: it is known.
+    // The folder of the key before is most often the folder of this one: it is known.
     QString LastFolderName;
     const auto AddFolderName = [&](QStringView Name) {
         if (!LastFolderName.isNull() && Name == LastFolderName) return;
         LastFolderName = Name.toString();
-        QString Key = TorvaFoldKey(LastFolderName);
-        if (FolderKeys.contains(Key)) return;
-        FolderKeys.emplace(std::move(Key), true);
+        if (FolderKeys.Contains(LastFolderName)) return;
         FFolderNames.push_back(LastFolderName);
+        FolderKeys.Added();
     };
+    std::vector<signed char> KeyShown(size_t(Source ? std::max(0, Source->KeyCount()) : 0), -1);
 
-    for (int I = 0; I < FStoredRows.size(); ++I) {
-        const QString& Row = FStoredRows[I];
-        const qsizetype Eq = Row.indexOf(u'=');
-        const QStringView Key = Eq < 0 ? QStringView() : QStringView(Row).left(Eq);
-        const QStringView Rest = Eq < 0 ? QStringView(Row) : QStringView(Row).mid(Eq + 1);
-        bool IsShown = !FFiltered || Key.compare(F, Qt::CaseInsensitive) == 0;
-
-        if (!IsShown && DeriveFolders) {
-            if (!LowerF.isEmpty()) {
-                const QString LowerKey = Key.toString().toLower();
-                if (LowerKey.startsWith(LowerF)) {
-                    // Cut in the key's own letters when lower-casing kept its length.
-                    QStringView Below = LowerKey.size() == Key.size() ? Key : QStringView(LowerKey);
-                    Below = Below.mid(LowerF.size());
-                    if (Below.endsWith(u'\\')) Below.chop(1);
-                    const qsizetype Slash = Below.indexOf(u'\\');
-                    AddFolderName(Slash < 0 ? Below : Below.left(Slash));
+    for (int I = 0; I < RowCount; ++I) {
+        const int K = Source->KeyOf(I);
+        signed char& IsShown = KeyShown[size_t(K)];
+        if (IsShown < 0) {
+            const QString Key = Source->KeyText(K);
+            IsShown = !FFiltered || Key.compare(F, Qt::CaseInsensitive) == 0;
+            if (!IsShown && DeriveFolders) {
+                if (!LowerF.isEmpty()) {
+                    const QString LowerKey = Key.toLower();
+                    if (LowerKey.startsWith(LowerF)) {
+                        // Cut in the key's own letters when lower-casing kept its length.
+                        QStringView Below = LowerKey.size() == Key.size() ? QStringView(Key) : QStringView(LowerKey);
+                        Below = Below.mid(LowerF.size());
+                        if (Below.endsWith(u'\\')) Below.chop(1);
+                        const qsizetype Slash = Below.indexOf(u'\\');
+                        AddFolderName(Slash < 0 ? Below : Below.left(Slash));
+                    }
+                } else {
+                    const qsizetype Slash = Key.indexOf(u'\\');
+                    AddFolderName(Slash < 0 ? QStringView(Key) : QStringView(Key).left(Slash));
                 }
-            } else {
-                const qsizetype Slash = Key.indexOf(u'\\');
-                AddFolderName(Slash < 0 ? Key : Key.left(Slash));
             }
         }
-
-        if (IsShown && UseMask) {
+        if (!IsShown) continue;
+        if (UseMask) {
             if (!Mask) Mask.emplace(FFilterWildcard.toStdString());  // an invalid mask stops here
-            const qsizetype Tab = Rest.indexOf(u'\t');
-            const QByteArray Name = Tab < 0 ? QByteArray() : Rest.left(Tab).toUtf8();
-            IsShown = Mask->Matches(std::string_view(Name.constData(), size_t(Name.size())));
+            const QByteArray Name = Source->FileName(I).toUtf8();
+            if (!Mask->Matches(std::string_view(Name.constData(), size_t(Name.size())))) continue;
         }
-        if (IsShown) Shown.push_back({Rest, I});
+        Shown.push_back(I);
     }
 
     // Where each field goes: the sub-item of the first column tagged with its number.
@@ -427,15 +489,14 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
     Items.reserve(Shown.size() + 16);
     std::vector<TTextSpan> Spans;
     const int Columns = ColumnCount();
-    for (const TShownRow& S : Shown) {
-        const QString& Row = FStoredRows[S.Index];
-        const qsizetype Base = S.Rest.data() - Row.data();  // where the rest starts in the row
-        qsizetype Tab = S.Rest.indexOf(u'\t');
+    for (const int Index : Shown) {
+        QString Row = Source->Row(Index);
+        const qsizetype Base = Row.indexOf(u'=') + 1;  // where the rest starts in the row
+        qsizetype Tab = Row.indexOf(u'\t', Base) - Base;
         if (Tab <= 0) continue;  // no tab, or an empty file name (a folder entry): no item
         TListItem Item;
-        Item.Text = Row;  // shared, not copied
         Item.Caption = {qint32(Base), qint32(Tab)};
-        Item.Value = S.Index;
+        Item.Value = Index;
         Item.FirstSpan = qint32(Spans.size());
         Item.SubCount = Columns;  // as many (empty) sub-items as there are columns
         Spans.resize(Spans.size() + Columns);
@@ -452,19 +513,17 @@ void TTorvaListView::LoadRows(const QStringList& Rows) {
         }
         if ((FShowColumns & scAttributes) && SubItemFor(N) >= 0)
             Sub[SubItemFor(N)] = {qint32(Pos), qint32(Row.size() - Pos)};
+        Item.Text = std::move(Row);  // a row of the caller's list stays shared, not copied
         Items.push_back(std::move(Item));
     }
 
     if (FShowFolders) {
         if (!LowerF.isEmpty()) AddFolderName(ParentFolder);
         // FolderNames is ordered by the locale with case ignored (equal names keep their order).
-        const QCollator& Collator = TorvaCollatorIgnoreCase();
-        std::vector<QCollatorSortKey> Keys;
-        Keys.reserve(FFolderNames.size());
-        for (const QString& Name : FFolderNames) Keys.push_back(Collator.sortKey(Name));
         std::vector<int> Order(FFolderNames.size());
         std::iota(Order.begin(), Order.end(), 0);
-        std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) { return Keys[A].compare(Keys[B]) < 0; });
+        TorvaSortByText(
+            Order, [&](int K) { return QStringView(FFolderNames[K]); }, Qt::CaseInsensitive);
         QStringList Sorted;
         Sorted.reserve(FFolderNames.size());
         for (int K : Order) Sorted.push_back(FFolderNames[K]);
@@ -694,7 +753,6 @@ void TTorvaListView::SortItems() {
     std::vector<int> Folders, Files;
     for (int K = 0; K < N; ++K) (Items[K].Value == FolderValue ? Folders : Files).push_back(K);
 
-    const QCollator& Collator = TorvaCollator();
     const bool Descending = FSortDescending;
     // Sorts the positions in Order by Keys (indexed by item position), stable, reversed when
     // descending.
@@ -705,16 +763,7 @@ void TTorvaListView::SortItems() {
             std::stable_sort(Order.begin(), Order.end(), Less);
     };
     const auto SortByText = [&](std::vector<int>& Order, const auto& TextOf) {
-        std::vector<QCollatorSortKey> Keys;
-        Keys.reserve(Order.size());
-        for (int K : Order) Keys.push_back(Collator.sortKey(TextOf(K).toString()));
-        std::vector<int> Slots(Order.size());
-        std::iota(Slots.begin(), Slots.end(), 0);
-        SortBy(Slots, [&](int A, int B) { return Keys[A].compare(Keys[B]) < 0; });
-        std::vector<int> Sorted;
-        Sorted.reserve(Order.size());
-        for (int S : Slots) Sorted.push_back(Order[S]);
-        Order.swap(Sorted);
+        TorvaSortByText(Order, TextOf, Qt::CaseSensitive, Descending);
     };
 
     // Folder items: by caption around "..", which keeps its place, when sorting by the first

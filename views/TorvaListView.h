@@ -62,6 +62,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// View rows read on demand: a list loaded from a source keeps the text of the rows it shows,
+// not of every row. The rows are those of LoadRows(QStringList), in the same order; their keys
+// (the text before the first "=") are numbered, so that the list tests each key once.
+// The list reads the source only inside LoadRows and the reloads of its setters.
+class TViewRowSource {
+public:
+    virtual ~TViewRowSource() = default;
+    virtual int RowCount() const = 0;
+    // The number of distinct keys, the text of key K, and the key of row Row.
+    virtual int KeyCount() const = 0;
+    virtual QString KeyText(int Key) const = 0;
+    virtual int KeyOf(int Row) const = 0;
+    // Row's view row, whole.
+    virtual QString Row(int Row) const = 0;
+    // Row's file name (field 0: after the first "=" up to the first tab); a null string when no
+    // tab follows.
+    virtual QString FileName(int Row) const;
+};
+
 // One column of the list: Tag names the view-row field it shows (0 the file name, which
 // must be the first column; 1-9 the fields).
 struct TListColumn {
@@ -139,7 +158,10 @@ public:
     // Replaces all items from Rows (copied into StoredRows, not kept): see the file comment.
     // Sorts by the first column, loads icons (ShowIcons), widens columns (AutoSizeColumns).
     void LoadRows(const QStringList& Rows);
-    // The rows given to the last LoadRows: the source of every reload.
+    // The same from rows read on demand; the source is kept for the reloads (nullptr: no rows).
+    void LoadRowsFrom(std::shared_ptr<const TViewRowSource> Rows);
+    // The rows given to the last LoadRows(QStringList): the source of every reload. Empty when
+    // the list was loaded through LoadRowsFrom.
     const QStringList& StoredRows() const { return FStoredRows; }
     // The folder names of the last LoadRows: ordered by the locale with case ignored, each name
     // once (the first form seen stays); ".." included when FilterFolder is not empty.
@@ -262,7 +284,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    void Reload() { LoadRows(QStringList(FStoredRows)); }
+    void Reload() { LoadFrom(FStoredSource); }
+    void LoadFrom(std::shared_ptr<const TViewRowSource> Rows);
     void ApplyColumnsToViews();
     void ApplyViewStyle();
     // The size of every item in the icon and list styles, from the widest captions.
@@ -282,6 +305,7 @@ private:
     TViewStyle FViewStyle = vsIcon;
 
     QStringList FStoredRows;
+    std::shared_ptr<const TViewRowSource> FStoredSource;  // what reloads read: over FStoredRows, or the owner's
     QStringList FFolderNames;
     QList<TListColumn> FColumns;
     QHash<int, std::vector<double>> FFieldSortKeys;

@@ -10,10 +10,13 @@
 // through a QStyledItemDelegate or by setting each node's icon after BuildTree).
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeWidget>
+
+#include <functional>
 
 // One line of the folder-tree input list: an entry name in backslash form and its index in
 // the archive's entry collection.
@@ -22,6 +25,18 @@ struct TTreeInputItem {
     qint32 Index = 0;
 };
 using TTreeInputList = QList<TTreeInputItem>;
+
+// The folder-tree input list read on demand, so that its owner need not hold every name as
+// text: name I in backslash form and its entry index. Read only while BuildTree runs.
+class TTreeNameSource {
+public:
+    virtual ~TTreeNameSource() = default;
+    virtual int NameCount() const = 0;
+    virtual QString Name(int I) const = 0;
+    virtual qint32 Index(int I) const = 0;
+    // The length of Name(I) in UTF-16 units.
+    virtual qsizetype NameLength(int I) const { return Name(I).size(); }
+};
 
 class TTorvaTreeView : public QTreeWidget {
     Q_OBJECT
@@ -44,6 +59,13 @@ public:
     // Siblings are sorted alphabetically by the locale ('apple' before 'Banana'); the root is
     // expanded one level. Selects no node. Drawing is suspended for the whole build.
     void BuildTree(const TTreeInputList& FileNames);
+    // The same from names read on demand.
+    void BuildTree(const TTreeNameSource& FileNames);
+
+    // The icon of every node the tree made, asked for when the node is drawn (the owner's
+    // image events): the nodes hold no icon of their own. Nodes are drawn again when they
+    // expand or collapse.
+    void SetNodeIcons(std::function<QIcon(const QTreeWidgetItem* Node)> IconOf);
 
     // Selects, step by step, each folder of Path ('docs\old\'; "" or a text without "\" selects
     // the root), expanding it one level and scrolling it into view. Every step is a separate
@@ -84,11 +106,14 @@ signals:
     void Change(QTreeWidgetItem* Node);
 
 private:
+    friend class TTreeNode;
     QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* Parent, const QString& Name);
+    QTreeWidgetItem* FindChild(QTreeWidgetItem* Parent, QStringView Name);
     void SortChildren(QTreeWidgetItem* Node);
     void SelectAndShow(QTreeWidgetItem* Node);
 
     bool FShowFiles = false;
+    std::function<QIcon(const QTreeWidgetItem*)> FIconOf;
     QPersistentModelIndex FRoot;            // the root once it is in the widget
     QTreeWidgetItem* FBuildRoot = nullptr;  // the root while BuildTree fills it, before it is shown
 };

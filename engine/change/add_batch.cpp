@@ -569,7 +569,13 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
     const int64_t Offset = Old.Records.CentralDirOffset;  // the new records replace the old directory
     const size_t OldCount = FEntries.FItems.size();
     const size_t FirstSlot = Slots.size();
-    const std::string OldDirectory = EncodeDirectory(OldCount);
+    // Its capacity (room for a Zip64 field a header) holds the bridge's end records too: the
+    // bridge is written from this buffer without a copy. When no entry is replaced the new
+    // tail begins with it: the buffer moves into the tail, and the bridge is written from the
+    // tail's front (InTail).
+    std::string OldDirectory = EncodeDirectory(OldCount);
+    const size_t OldDirectorySize = OldDirectory.size();
+    bool InTail = false;
 
     // Readers find the old directory at LiveAt and the end record naming it behind that,
     // up to LiveEnd, the end of the file. Before new records reach LiveAt, a copy of the old
@@ -578,8 +584,11 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
     // false: no bridge (no room for one, or the archive's offsets do not count data in front
     // of it); the add goes without.
     bool Bridged = !Old.Shifted;
+    TTail Tail;
     const auto Relocate = [&](int64_t Position) {
-        const TBridge Bridge = PlaceBridgeCopy(Position, OldDirectory, OldCount, Old);
+        // Once the tail holds the old directory (InTail), the bridge takes its copy from there.
+        const TBridge Bridge = InTail ? PlaceBridge(Position, Tail.Bytes.substr(0, OldDirectorySize), OldCount, Old)
+                                      : PlaceBridgeCopy(Position, OldDirectory, OldCount, Old);
         if (!Bridge.Placed) return false;
         LiveAt = Bridge.Position;
         LiveEnd = Bridge.End;
@@ -590,15 +599,15 @@ TArchiveWriter::TRemoved TArchiveWriter::AppendInPlace(TFeed& Feed, const TAdmit
     std::vector<TReadyFile> Group;
     std::vector<TTorvaEntriesEntry*> Replaced;
     TRemoved Dead;
-    TTail Tail;
     bool TailBuilt = false;
     size_t Count = 0;  // files added
     // The new directory: the entries less the replaced ones, behind the records.
     const auto MakeTail = [&](int64_t At) {
         Dead = TakeOut(Replaced);
         const int Delta = static_cast<int>(FEntries.FItems.size()) - static_cast<int>(OldCount);
-        Tail = Dead.empty() ? BuildTail(At, Delta, Old.Comment, OldDirectory, OldCount)
-                            : BuildTail(At, Delta, Old.Comment);
+        InTail = Dead.empty();
+        Tail = InTail ? BuildTail(At, Delta, Old.Comment, std::move(OldDirectory), OldCount)
+                      : BuildTail(At, Delta, Old.Comment);
         TailBuilt = true;
     };
     const auto Writes = [&]() -> std::optional<TSettle> {

@@ -208,9 +208,16 @@ std::string TArchiveWriter::EncodeDirectory(size_t Count, std::vector<TOffsetFie
 TArchiveWriter::TTail TArchiveWriter::BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment,
                                                 std::string Leading, size_t LeadingCount) const {
     TTail Tail;
-    Tail.Bytes = std::move(Leading);
-    // Room for the rest, the end records (a Zip64 pair at most) and the comment.
-    Tail.Bytes.reserve(Tail.Bytes.size() + DirectoryBytesHint(LeadingCount) + 128 + Comment.size());
+    // Room for the leading headers, the rest, the end records (a Zip64 pair at most) and the
+    // comment. A buffer that has to grow is made once at that size: growing it in place
+    // would double it and copy a large directory into fresh pages.
+    const size_t Needed = Leading.size() + DirectoryBytesHint(LeadingCount) + 128 + Comment.size();
+    if (Leading.capacity() >= Needed) {
+        Tail.Bytes = std::move(Leading);
+    } else {
+        Tail.Bytes.reserve(Needed);
+        Tail.Bytes.append(Leading);
+    }
     AppendDirectory(Tail.Bytes, LeadingCount, FEntries.FItems.size());
     Tail.CentralDirOffset = CentralDirOffset;
     AppendTailEnd(Tail, static_cast<int64_t>(Tail.Bytes.size()), EntriesDelta, Comment);

@@ -267,6 +267,11 @@ void KernelCopy(TStream& Source, int64_t From, TStream& Dest, int64_t To, int64_
     }
 }
 
+void StartWriteback(TStream& Stream, int64_t Offset, int64_t Count) {
+    if (auto* File = dynamic_cast<TFileStream*>(&Stream); File && Count > 0)
+        (void)::sync_file_range(File->Handle(), Offset, Count, SYNC_FILE_RANGE_WRITE);
+}
+
 void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest) {
     // Through the kernel where it can, at the destination's position, which moves on as a
     // write's would.

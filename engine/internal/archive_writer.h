@@ -234,7 +234,9 @@ private:
     // The bytes of the central headers from First to the end, about (for reserving room).
     size_t DirectoryBytesHint(size_t First = 0) const;
     // Leading: the central headers of the first entries, already encoded (as EncodeDirectory
-    // gives them), the tail's first bytes (moved in, or copied); the rest are encoded here.
+    // gives them), the tail's first bytes: moved in when their buffer has room for the whole
+    // tail, else copied into one that is allocated once at its full size; the rest are
+    // encoded here.
     TTail BuildTail(int64_t CentralDirOffset, int EntriesDelta, const std::string& Comment, std::string Leading = {},
                     size_t LeadingCount = 0) const;
     // Appends to Tail.Bytes the end records and the comment for a directory of DirectorySize

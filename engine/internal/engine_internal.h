@@ -30,6 +30,10 @@ void CopyRange(TStream& Source, int64_t Offset, int64_t Count, TStream& Dest);
 // and at any failure, which the buffer's read or write then raises. Never raises itself;
 // the file positions stay as they are.
 void KernelCopy(TStream& Source, int64_t From, TStream& Dest, int64_t To, int64_t Count, int64_t& Done);
+// Starts writing Count bytes of Stream's file from Offset to the disk, without waiting
+// (sync_file_range): a flush that follows waits only for what is still in flight. Nothing
+// for other streams; never raises (the flush reports what fails).
+void StartWriteback(TStream& Stream, int64_t Offset, int64_t Count);
 
 // EZipError when Item's archive is an overlap bomb (TTorvaEntries::Overlapping).
 void RefuseOverlapping(const TTorvaEntriesEntry& Item);

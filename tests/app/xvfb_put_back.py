@@ -110,7 +110,8 @@ def main():
     try:
         program = subprocess.Popen([torva, archive], cwd=work, env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT)
-        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$", timeout=45.0)
+        main_window = s.window("^Torva Demo   " + archive.replace(".", "\\.") + "$", timeout=45.0,
+                               program=program)
 
         # A save answered Yes: the archive holds the saved bytes.
         open_notes(main_window, b"saved by the stand-in editor\n")

@@ -84,9 +84,12 @@ def changed(env, before, window=None, timeout=30.0):
 
 def start_xvfb(work, screen="1024x768x24"):
     """Starts Xvfb on a free display; returns it and the environment that runs torva there."""
-    # Xvfb picks a free display itself and writes its number to the pipe.
+    # Xvfb picks a free display itself and writes its number to the pipe. -noreset: an X
+    # server resets when its last client leaves (an xdotool call, a torva that ended), and a
+    # program that connects during the reset is refused.
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+                             "-noreset"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
     os.close(write_end)
     with os.fdopen(read_end) as pipe:

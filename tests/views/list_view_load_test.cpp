@@ -227,3 +227,59 @@ TEST_F(ListLoad, PropertiesHaveTheirInitialValuesAndAreQtProperties) {
 }
 
 }  // namespace
+
+// Rows read on demand, whose keys several rows share and whose first rows come in any order,
+// give the items and folder names the same rows give as a list, also on a reload.
+class TSharedKeyRows final : public TViewRowSource {
+public:
+    TSharedKeyRows(QStringList Keys, QList<int> KeyOf, QStringList Names)
+        : FKeys(std::move(Keys)), FKeyOf(std::move(KeyOf)), FNames(std::move(Names)) {}
+    int RowCount() const override { return int(FKeyOf.size()); }
+    int KeyCount() const override { return int(FKeys.size()); }
+    QString KeyText(int Key) const override { return FKeys[Key]; }
+    int KeyOf(int R) const override { return FKeyOf[R]; }
+    QString Row(int R) const override { return ::Row(FKeys[FKeyOf[R]], FNames[R]); }
+    QStringList Rows() const {
+        QStringList Out;
+        for (int R = 0; R < RowCount(); ++R) Out << Row(R);
+        return Out;
+    }
+
+private:
+    QStringList FKeys;
+    QList<int> FKeyOf;
+    QStringList FNames;
+};
+
+TEST_F(ListLoad, RowsReadOnDemandShowAsTheSameRowsInAList) {
+    const auto Source = std::make_shared<TSharedKeyRows>(
+        QStringList{"docs\\Old\\", "docs\\", "other\\", "docs\\old\\", "Docs\\"}, QList<int>{1, 0, 3, 1, 2, 4, 0, 1},
+        QStringList{"b.txt", "o1", "o2", "A.txt", "z", "c.TXT", "", "d.bin"});
+    TTorvaListView Reference;
+    Reference.SetShowIcons(false);
+    Reference.Loaded();
+    const auto Same = [&](const char* Step) {
+        Reference.SetShowFolders(List.ShowFolders());
+        Reference.SetFilterFolder(List.FilterFolder());
+        Reference.SetFilterWildcard(List.FilterWildcard());
+        Reference.SetFiltered(List.Filtered());
+        Reference.LoadRows(Source->Rows());
+        EXPECT_EQ(Captions(List), Captions(Reference)) << Step;
+        EXPECT_EQ(Values(List), Values(Reference)) << Step;
+        EXPECT_EQ(List.FolderNames(), Reference.FolderNames()) << Step;
+        EXPECT_EQ(ColumnTexts(List, 1), ColumnTexts(Reference, 1)) << Step;
+    };
+    Filter("docs\\");
+    List.LoadRowsFrom(Source);
+    EXPECT_TRUE(List.StoredRows().isEmpty());
+    EXPECT_EQ(Captions(List), QStringList({"..", "Old", "A.txt", "b.txt", "c.TXT", "d.bin"}));
+    Same("docs");
+    List.SetFilterFolder("");  // a reload reads the source again
+    EXPECT_EQ(Captions(List), QStringList({"docs", "other"}));
+    Same("top");
+    List.SetFilterFolder("DOCS\\");
+    List.SetFilterWildcard("*.txt");
+    Same("wildcard");
+    List.LoadRowsFrom(nullptr);
+    EXPECT_EQ(Captions(List), QStringList({".."}));
+}

@@ -1,10 +1,15 @@
 // The folder tree: building, folder merging and order, SelectFolder walks, GetSelectedFolder.
 #include "TestPrinters.h"
+#include "TorvaCollation.h"
 #include "TorvaTreeView.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -175,6 +180,36 @@ TEST_F(TreeView, VeryDeepNamesBuild) {
     int Depth = 0;
     for (QTreeWidgetItem* N = Tree.RootNode(); N->childCount() > 0; N = N->child(0)) ++Depth;
     EXPECT_EQ(Depth, 3000);
+}
+
+// The views sort texts of printable ASCII by the collator's own weights: the order must be the
+// collator's, for either case rule, in both directions, equal texts kept in their order.
+TEST(TreeCollation, SortByTextOrdersAsTheCollator) {
+    const QStringList Ascii{"b",  "B", "a", "A",  "ab",  "aB", "Ab", "a b", "a-b", "a_b", "a.b", "a~b", "10", "9", "_x",
+                            "-x", "x", "X", "x1", "x10", "x2", "zZ", "Zz",  "zz",  "$1",  "(a)", "[a]", "a",  "",  " "};
+    QStringList Mixed = Ascii;
+    Mixed << "\u00c4pfel"
+          << "apple"
+          << "\u00e9lan"
+          << "Elan"
+          << "tab\there";
+    for (const QStringList& Texts : {Ascii, Mixed})
+        for (const Qt::CaseSensitivity Case : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            for (const bool Descending : {false, true}) {
+                const QCollator& Collator = Case == Qt::CaseSensitive ? TorvaCollator() : TorvaCollatorIgnoreCase();
+                std::vector<int> Expected(Texts.size());
+                std::iota(Expected.begin(), Expected.end(), 0);
+                std::stable_sort(Expected.begin(), Expected.end(), [&](int A, int B) {
+                    const int C = Collator.compare(Texts[A], Texts[B]);
+                    return Descending ? C > 0 : C < 0;
+                });
+                std::vector<int> Order(Texts.size());
+                std::iota(Order.begin(), Order.end(), 0);
+                TorvaSortByText(
+                    Order, [&](int I) { return QStringView(Texts[I]); }, Case, Descending);
+                EXPECT_EQ(Order, Expected) << (Texts.size() == Ascii.size() ? "ascii" : "mixed") << " case "
+                                           << int(Case) << " descending " << Descending;
+            }
 }
 
 }  // namespace
