@@ -64,11 +64,8 @@ std::array<uint8_t, TCentralDirectoryFile::FixedSize> TCentralDirectoryFile::Enc
 
 void TCentralDirectoryFile::Decode(const uint8_t* Bytes) {
     // Read once per record of the directory: the fixed offsets straight, no bounds to check.
-    const auto U16 = [Bytes](size_t At) { return static_cast<uint16_t>(Bytes[At] | Bytes[At + 1] << 8); };
-    const auto U32 = [Bytes](size_t At) {
-        return static_cast<uint32_t>(Bytes[At]) | static_cast<uint32_t>(Bytes[At + 1]) << 8 |
-               static_cast<uint32_t>(Bytes[At + 2]) << 16 | static_cast<uint32_t>(Bytes[At + 3]) << 24;
-    };
+    const auto U16 = [Bytes](size_t At) { return torva::LoadLe16(Bytes + At); };
+    const auto U32 = [Bytes](size_t At) { return torva::LoadLe32(Bytes + At); };
     Signature = U32(0);
     VersionMadeBy = U16(4);
     VersionNeeded = U16(6);

@@ -12,6 +12,12 @@
 
 namespace torva {
 
+// Little-endian loads at a position the caller has already checked lies inside its buffer
+// (fixed offsets of a record whose whole fixed part is there): no bounds test per field.
+inline uint16_t LoadLe16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
+inline uint32_t LoadLe32(const uint8_t* P) { return LoadLe16(P) | static_cast<uint32_t>(LoadLe16(P + 2)) << 16; }
+inline uint64_t LoadLe64(const uint8_t* P) { return LoadLe32(P) | static_cast<uint64_t>(LoadLe32(P + 4)) << 32; }
+
 class ByteReader {
 public:
     ByteReader(const void* Data, size_t Size) : FData(static_cast<const uint8_t*>(Data)), FSize(Size) {}

@@ -6,6 +6,7 @@
 // the end, which catches an archive file that changed between the two passes.
 #include "internal/payload.h"
 
+#include "internal/byte_cursor.h"
 #include "internal/engine_internal.h"
 #include "internal/winzip_aes.h"
 
@@ -110,8 +111,6 @@ private:
     THmacSha1 FMac;
 };
 
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | P[1] << 8); }
-
 std::string CutShort(const TTorvaEntriesEntry& Item) {
     return "The encryption header of " + Item.FileName() + " is cut short";
 }
@@ -192,15 +191,15 @@ TEntryPayload OpenAes(const TTorvaEntriesEntry& Item, TStream& Archive, int64_t 
 std::optional<TAesField> FindAesField(const std::string& Extra) {
     const auto* P = reinterpret_cast<const uint8_t*>(Extra.data());
     for (size_t Pos = 0; Pos + 4 <= Extra.size();) {
-        const uint16_t Id = Le16(P + Pos), Size = Le16(P + Pos + 2);
+        const uint16_t Id = LoadLe16(P + Pos), Size = LoadLe16(P + Pos + 2);
         if (Pos + 4 + Size > Extra.size()) break;
         if (Id == AesExtraId) {
             const uint8_t* F = P + Pos + 4;
             if (Size < 7 || F[2] != 'A' || F[3] != 'E') return std::nullopt;
             TAesField Field;
-            Field.Version = Le16(F);
+            Field.Version = LoadLe16(F);
             Field.Strength = F[4];
-            Field.Method = Le16(F + 5);
+            Field.Method = LoadLe16(F + 5);
             if ((Field.Version != 1 && Field.Version != 2) || Field.Strength < 1 || Field.Strength > 3)
                 return std::nullopt;
             return Field;

@@ -1,6 +1,7 @@
 // TArchiveStreamReader: an archive read front to back through a 64 KiB window.
 #include "StreamReader.h"
 
+#include "internal/byte_cursor.h"
 #include "internal/decoders.h"
 
 #include <zlib.h>
@@ -12,28 +13,26 @@ namespace {
 
 constexpr size_t WindowSize = 1 << 16;
 
-uint16_t Le16(const uint8_t* P) { return static_cast<uint16_t>(P[0] | (P[1] << 8)); }
-uint32_t Le32(const uint8_t* P) { return Le16(P) | (static_cast<uint32_t>(Le16(P + 2)) << 16); }
-uint64_t Le64(const uint8_t* P) { return Le32(P) | (static_cast<uint64_t>(Le32(P + 4)) << 32); }
+using torva::LoadLe16, torva::LoadLe32, torva::LoadLe64;
 
 // The local extra field's Zip64 sizes and extended timestamp.
 void ReadExtra(TStreamedEntry& Entry) {
     const std::string& Extra = Entry.Header.Extra;
     const auto* Bytes = reinterpret_cast<const uint8_t*>(Extra.data());
     for (size_t At = 0; At + 4 <= Extra.size();) {
-        const uint16_t Id = Le16(Bytes + At), Length = Le16(Bytes + At + 2);
+        const uint16_t Id = LoadLe16(Bytes + At), Length = LoadLe16(Bytes + At + 2);
         const uint8_t* Field = Bytes + At + 4;
         if (At + 4 + Length > Extra.size()) break;
         if (Id == Zip64ExtraId) {
             Entry.Zip64 = true;
             size_t P = 0;
             if (Entry.Header.UnpackedSize == 0xFFFFFFFF && P + 8 <= Length) {
-                Entry.UnpackedSize = Le64(Field + P);
+                Entry.UnpackedSize = LoadLe64(Field + P);
                 P += 8;
             }
-            if (Entry.Header.PackedSize == 0xFFFFFFFF && P + 8 <= Length) Entry.PackedSize = Le64(Field + P);
+            if (Entry.Header.PackedSize == 0xFFFFFFFF && P + 8 <= Length) Entry.PackedSize = LoadLe64(Field + P);
         } else if (Id == 0x5455 && Length >= 5 && (Field[0] & 1)) {
-            Entry.UnixTime = static_cast<int32_t>(Le32(Field + 1));
+            Entry.UnixTime = static_cast<int32_t>(LoadLe32(Field + 1));
         }
         At += 4 + Length;
     }
@@ -94,12 +93,12 @@ void TArchiveStreamReader::Consume(size_t Count) {
 bool TArchiveStreamReader::Next(TStreamedEntry& Entry) {
     if (FDataPending) ReadData(nullptr);
     // The marker that a split archive (or one written as if it were) starts with.
-    if (FConsumed == 0 && Fill(4) && Le32(FBuffer.data() + FStart) == DataDescriptorSignature) Consume(4);
+    if (FConsumed == 0 && Fill(4) && LoadLe32(FBuffer.data() + FStart) == DataDescriptorSignature) Consume(4);
     if (!Fill(4)) {
         if (FEnd != FStart) throw EZipError("the archive ends inside a record");
         return false;
     }
-    const uint32_t Signature = Le32(FBuffer.data() + FStart);
+    const uint32_t Signature = LoadLe32(FBuffer.data() + FStart);
     if (Signature == CentralFileSignature || Signature == EndOfCentralDirSignature ||
         Signature == Zip64EndOfCentralDirSignature)
         return false;
@@ -208,13 +207,13 @@ void TArchiveStreamReader::StoredUntilDescriptor(TStreamedEntry& Entry, TStream*
                 break;
             }
             At = static_cast<size_t>(static_cast<const uint8_t*>(P) - Base);
-            if (Le32(Base + At) != DataDescriptorSignature) continue;
+            if (LoadLe32(Base + At) != DataDescriptorSignature) continue;
             const uint64_t Size = Result.Size + At;
             const uint32_t Crc = torva::UpdateCrc32(Result.Crc, Base, At);
             const bool Small =
-                Le32(Base + At + 4) == Crc && Le32(Base + At + 8) == Size && Le32(Base + At + 12) == Size;
-            const bool Large = At + 24 <= Available && Le32(Base + At + 4) == Crc && Le64(Base + At + 8) == Size &&
-                               Le64(Base + At + 16) == Size;
+                LoadLe32(Base + At + 4) == Crc && LoadLe32(Base + At + 8) == Size && LoadLe32(Base + At + 12) == Size;
+            const bool Large = At + 24 <= Available && LoadLe32(Base + At + 4) == Crc &&
+                               LoadLe64(Base + At + 8) == Size && LoadLe64(Base + At + 16) == Size;
             if (Small || Large) {
                 Found = true;
                 break;
@@ -231,19 +230,20 @@ void TArchiveStreamReader::StoredUntilDescriptor(TStreamedEntry& Entry, TStream*
 void TArchiveStreamReader::ReadDescriptor(TStreamedEntry& Entry, uint64_t Packed) {
     if (!Entry.SizesFollow) return;
     if (!Fill(12)) throw EZipError("the archive ends inside a data descriptor");
-    size_t At = Le32(FBuffer.data() + FStart) == DataDescriptorSignature ? 4 : 0;
+    size_t At = LoadLe32(FBuffer.data() + FStart) == DataDescriptorSignature ? 4 : 0;
     Fill(At + 20);
     const uint8_t* P = FBuffer.data() + FStart + At;
     const size_t Available = FEnd - FStart - At;
     // 8-byte sizes in a Zip64 entry; else 4, unless only the 8-byte reading agrees with the
     // data just read.
     bool Large = Entry.Zip64;
-    if (!Large && Available >= 20 && Le32(P + 4) != (Packed & 0xFFFFFFFF) && Le64(P + 4) == Packed) Large = true;
+    if (!Large && Available >= 20 && LoadLe32(P + 4) != (Packed & 0xFFFFFFFF) && LoadLe64(P + 4) == Packed)
+        Large = true;
     if (Large && Available < 20) throw EZipError("the archive ends inside a data descriptor");
     if (!Large && Available < 12) throw EZipError("the archive ends inside a data descriptor");
-    Entry.Crc = Le32(P);
-    Entry.PackedSize = Large ? Le64(P + 4) : Le32(P + 4);
-    Entry.UnpackedSize = Large ? Le64(P + 12) : Le32(P + 8);
+    Entry.Crc = LoadLe32(P);
+    Entry.PackedSize = Large ? LoadLe64(P + 4) : LoadLe32(P + 4);
+    Entry.UnpackedSize = Large ? LoadLe64(P + 12) : LoadLe32(P + 8);
     Consume(At + (Large ? 20 : 12));
 }
 
